@@ -1,0 +1,50 @@
+# JUCE from the system, compiled once into one static library that the
+# plug-ins, the tools and the tests all link.
+find_package(JUCE CONFIG REQUIRED)
+
+add_library(qmr_juce STATIC)
+target_link_libraries(qmr_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_opengl
+        juce::juce_audio_basics
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+
+target_compile_definitions(qmr_juce PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+    JUCE_USE_CURL=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_VST=0
+    JUCE_PLUGINHOST_LADSPA=0
+    JUCE_PLUGINHOST_LV2=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+# Re-export what the module targets gave us privately, so that consumers see
+# the module headers and settings without compiling the module sources again.
+target_include_directories(qmr_juce SYSTEM INTERFACE
+    $<TARGET_PROPERTY:qmr_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(qmr_juce INTERFACE
+    $<TARGET_PROPERTY:qmr_juce,COMPILE_DEFINITIONS>)
+set_target_properties(qmr_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

@@ -1,0 +1,2 @@
+#define FST2VST 1
+#include <pluginterfaces/fst/aeffectx.h>
