@@ -13,6 +13,16 @@ target_compile_options(qmr_numerics INTERFACE -fno-fast-math -ffp-contract=off)
 # Baseline instruction set for everything outside the per-level kernel units.
 set(QMR_BASELINE_FLAGS -msse2 CACHE STRING "Baseline ISA flags for x86-64")
 
+# Sanitizer for the whole build: "" (none), "thread" or "address".
+set(QMR_SANITIZE "" CACHE STRING "Sanitizer for all targets: empty, thread or address")
+set_property(CACHE QMR_SANITIZE PROPERTY STRINGS "" thread address)
+if(QMR_SANITIZE STREQUAL "thread" OR QMR_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=${QMR_SANITIZE} -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=${QMR_SANITIZE})
+elseif(NOT QMR_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "QMR_SANITIZE must be empty, thread or address, not '${QMR_SANITIZE}'")
+endif()
+
 # qmr_library(<name> SOURCES ... [DEPS ...]): one static library per folder.
 function(qmr_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})

@@ -2,20 +2,31 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# qmr_add_gtest(<name> SOURCES ... [LIBS ...] [GUI]): one test executable.
-# GUI tests need a display; CTest runs them under the Xvfb server that
-# tests/run-under-xvfb starts.
+# Builds every test executable labelled "tsan" (for the ThreadSanitizer run).
+add_custom_target(qmr_tsan_tests)
+
+# qmr_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [LABELS ...]): one test executable.
+# GUI tests need a display: tools/run-tests.sh runs CTest under Xvfb.
 function(qmr_add_gtest name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qmr_warnings qmr_numerics GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name} PRIVATE
         QMR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         QMR_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    set(props "")
+    set(labels ${ARG_LABELS})
     if(ARG_GUI)
-        set(props LABELS gui)
+        list(APPEND labels gui)
+    endif()
+    if("tsan" IN_LIST labels)
+        add_dependencies(qmr_tsan_tests ${name})
+    endif()
+    set(props "")
+    if(labels)
+        # A list value would be split into separate properties: join it.
+        string(REPLACE ";" "\\;" labels "${labels}")
+        set(props LABELS "${labels}")
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace qmr::render
+{
+
+struct ParameterInfo
+{
+    juce::String id;
+    juce::String name;
+    float defaultValue = 0.0f;
+    float value = 0.0f;
+    juce::String text;
+    int numSteps = 0; // 0: the format does not say
+    bool automatable = true;
+};
+
+// A loaded plug-in as the render host drives it. Failures throw std::runtime_error.
+class HostedPlugin
+{
+public:
+    virtual ~HostedPlugin() = default;
+
+    // Loads a .vst3 bundle (through JUCE's hosting) or a VST 2.4 .so (through our loader).
+    static std::unique_ptr<HostedPlugin> load (const juce::File& file);
+
+    virtual juce::String getFormatName() const = 0;
+    virtual juce::String getName() = 0;
+
+    virtual void prepare (double sampleRate, int maxBlockSize, int numChannels) = 0;
+    virtual void release() = 0;
+    virtual int getLatencySamples() = 0;
+
+    virtual int getNumParameters() = 0;
+    virtual ParameterInfo getParameterInfo (int index) = 0;
+    virtual void setParameter (int index, float normalisedValue) = 0;
+    virtual bool setParameterFromText (int index, const juce::String& text) = 0;
+
+    // Processes the buffer in place; MIDI positions are relative to the block.
+    virtual void process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) = 0;
+
+    virtual juce::MemoryBlock getState() = 0;
+    virtual void setState (const juce::MemoryBlock& state) = 0;
+
+    // The index of the parameter with this ID, or else with this name; -1 if none.
+    int findParameter (const juce::String& idOrName);
+};
+
+} // namespace qmr::render

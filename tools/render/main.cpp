@@ -1,0 +1,195 @@
+// qmr-render: loads a plug-in, describes it, and renders audio through it.
+
+#include "tools/render/HostedPlugin.h"
+#include "tools/render/MidiScript.h"
+#include "tools/render/RenderOptions.h"
+#include "tools/render/RenderSession.h"
+#include "tools/render/TestSignal.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+using namespace qmr::render;
+
+namespace
+{
+juce::File resolve (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        throw std::runtime_error ("cannot read audio file " + file.getFullPathName().toStdString());
+    if (reader->lengthInSamples > (juce::int64) 1 << 30 || reader->numChannels < 1)
+        throw std::runtime_error ("unsupported audio file " + file.getFullPathName().toStdString());
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    sampleRate = reader->sampleRate;
+    return buffer;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bits)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> out (stream.release());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (out.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bits, {}, 0));
+    if (writer == nullptr)
+        throw std::runtime_error ("cannot write a WAV file with these settings");
+    out.release();
+    if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+        throw std::runtime_error ("writing " + file.getFullPathName().toStdString() + " failed");
+}
+
+void describe (HostedPlugin& plugin)
+{
+    std::cout << "name: " << plugin.getName() << "\n"
+              << "format: " << plugin.getFormatName() << "\n"
+              << "latency: " << plugin.getLatencySamples() << "\n"
+              << "parameters: " << plugin.getNumParameters() << "\n";
+    int hidden = 0;
+    for (int i = 0; i < plugin.getNumParameters(); ++i)
+    {
+        const auto p = plugin.getParameterInfo (i);
+        if (! p.automatable)
+        {
+            ++hidden;
+            continue;
+        }
+        std::cout << "param id=" << p.id << " name=\"" << p.name << "\" default=" << juce::String (p.defaultValue, 6)
+                  << " value=" << juce::String (p.value, 6) << " text=\"" << p.text << "\" steps=";
+        if (p.numSteps <= 0 || p.numSteps == juce::AudioProcessor::getDefaultNumParameterSteps())
+            std::cout << "-";
+        else
+            std::cout << p.numSteps;
+        std::cout << "\n";
+    }
+    if (hidden > 0)
+        std::cout << "not automatable: " << hidden << " (not listed)\n";
+}
+
+int run (const RenderOptions& o)
+{
+    auto plugin = HostedPlugin::load (resolve (o.pluginPath));
+
+    if (o.loadStatePath.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        const auto file = resolve (o.loadStatePath);
+        if (! file.existsAsFile() || ! file.loadFileAsData (state) || state.getSize() == 0)
+            throw std::runtime_error ("cannot read the state file " + file.getFullPathName().toStdString());
+        plugin->setState (state);
+    }
+
+    double sampleRate = o.sampleRate.value_or (48000.0);
+    juce::AudioBuffer<float> input;
+    if (o.inputPath.isNotEmpty())
+    {
+        double fileRate = 0.0;
+        input = readWav (resolve (o.inputPath), fileRate);
+        if (o.sampleRate && std::abs (*o.sampleRate - fileRate) > 0.5)
+            throw std::runtime_error ("the input is at " + std::to_string ((int) fileRate) + " Hz; resampling is not supported");
+        sampleRate = fileRate;
+        if (o.numChannels && *o.numChannels != input.getNumChannels())
+            throw std::runtime_error ("the input has " + std::to_string (input.getNumChannels()) + " channels, not "
+                                      + std::to_string (*o.numChannels));
+        if (input.getNumChannels() > 2)
+            throw std::runtime_error ("inputs of more than two channels are not supported");
+    }
+    else
+    {
+        input = TestSignal::make (sampleRate, o.numChannels.value_or (2), o.seconds);
+    }
+
+    const int maxBlock = *std::max_element (o.blockSizes.begin(), o.blockSizes.end());
+    plugin->prepare (sampleRate, maxBlock, input.getNumChannels());
+
+    for (const auto& s : o.settings)
+    {
+        const int index = plugin->findParameter (s.key);
+        if (index < 0)
+            throw std::runtime_error ("no parameter with ID or name '" + s.key.toStdString() + "'");
+        if (s.isText)
+        {
+            if (! plugin->setParameterFromText (index, s.value))
+                throw std::runtime_error ("the plug-in did not take the text '" + s.value.toStdString() + "'");
+        }
+        else
+        {
+            plugin->setParameter (index, (float) s.value.getDoubleValue());
+        }
+    }
+
+    describe (*plugin);
+
+    if (o.outputPath.isNotEmpty())
+    {
+        const auto midi = MidiScript::parse (o.midiText, sampleRate);
+        const auto output = RenderSession::run (*plugin, input, o.blockSizes, midi);
+        const auto file = resolve (o.outputPath);
+        writeWav (file, output, sampleRate, o.bitDepth);
+        std::cout << "rendered: " << output.getNumSamples() << " samples, " << output.getNumChannels() << " channels, "
+                  << sampleRate << " Hz to " << file.getFullPathName() << "\n";
+    }
+
+    if (o.saveStatePath.isNotEmpty())
+    {
+        const auto state = plugin->getState();
+        const auto file = resolve (o.saveStatePath);
+        if (! file.replaceWithData (state.getData(), state.getSize()))
+            throw std::runtime_error ("cannot write the state file " + file.getFullPathName().toStdString());
+        std::cout << "state: " << state.getSize() << " bytes to " << file.getFullPathName() << "\n";
+    }
+
+    plugin->release();
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    RenderOptions options;
+    try
+    {
+        options = RenderOptions::parse (args);
+    }
+    catch (const std::invalid_argument& e)
+    {
+        std::cerr << "qmr-render: " << e.what() << "\n" << RenderOptions::usage();
+        return 2;
+    }
+
+    if (options.showHelp)
+    {
+        std::cout << RenderOptions::usage();
+        return 0;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    try
+    {
+        return run (options);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "qmr-render: error: " << e.what() << "\n";
+        return 1;
+    }
+}

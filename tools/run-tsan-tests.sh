@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the tests labelled "tsan" with ThreadSanitizer and runs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMR_SANITIZE=thread \
+    -DQMR_BUILD_PLUGINS=OFF -DQMR_BUILD_TOOLS=OFF -DQMR_BUILD_BENCH=OFF
+cmake --build build-tsan --parallel "$jobs" --target qmr_tsan_tests
+
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L tsan
