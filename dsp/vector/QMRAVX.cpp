@@ -1,0 +1,28 @@
+// Built with -mavx only; nothing of this unit may run on a lesser processor.
+#include "dsp/vector/QMRAVX.h"
+
+#if !defined(__AVX__)
+#error "QMRAVX.cpp must be compiled with -mavx"
+#endif
+
+#include "dsp/vector/vQMR_elementwise.h"
+#include "dsp/vector/vQMR_vec.h"
+
+namespace
+{
+using LevelF = vqmr::F32x8;
+using LevelD = vqmr::F64x4;
+using LevelI = vqmr::I32x4;
+constexpr unsigned kAlignment = 32;
+constexpr unsigned kLanesFloat = 8;
+constexpr unsigned kLanesDouble = 4;
+constexpr bool kFuseF1 = false;
+constexpr bool kFuseF2 = false;
+} // namespace
+
+QMRAVX::QMRAVX() noexcept = default;
+QMRAVX::~QMRAVX() = default;
+
+#define QMR_LEVEL_CLASS QMRAVX
+#include "dsp/vector/QMRSIMDLevel.inc"
+#undef QMR_LEVEL_CLASS

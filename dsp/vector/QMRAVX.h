@@ -1,0 +1,14 @@
+#pragma once
+
+#include "dsp/vector/QMRSIMDPending.h"
+
+// 256-bit AVX kernels, no fused multiply-add (128-bit integer kernels).
+// Compiled on its own with -mavx; create it only on a processor that has them.
+class QMRAVX final : public QMRSIMDPending
+{
+public:
+    QMRAVX() noexcept;
+    ~QMRAVX() override;
+
+#include "dsp/vector/QMRSIMDLevelOverrides.inc"
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "dsp/vector/QMRSIMDPending.h"
+
+// 256-bit AVX kernels; the multiply-add family is fused (128-bit integer kernels).
+// Compiled on its own with -mavx -mfma; create it only on a processor that has them.
+class QMRAVXFMA final : public QMRSIMDPending
+{
+public:
+    QMRAVXFMA() noexcept;
+    ~QMRAVXFMA() override;
+
+#include "dsp/vector/QMRSIMDLevelOverrides.inc"
+};
