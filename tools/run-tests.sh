@@ -14,3 +14,6 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX")
 fi
 "${xvfb[@]}" ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+# The thread-safety stress tests again, under ThreadSanitizer.
+tools/run-tsan-tests.sh

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/FunctionQueue.h"
+#include "core/QMRSingleFunctionWorkThread.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+
+namespace juce
+{
+
+// Hands functions from the audio thread to the message thread. The audio
+// thread only pushes into a ring; the JUCE update that drains it is posted
+// by a work thread, so the audio thread never posts a message itself.
+class LockFreeAsyncUpdateQueue : public AsyncUpdater
+{
+public:
+    using Function = std::function<void (LockFreeAsyncUpdateQueue*)>;
+
+    LockFreeAsyncUpdateQueue();
+    ~LockFreeAsyncUpdateQueue() override;
+
+    // Audio thread. A full ring drops f.
+    void push (const Function& f);
+
+    // Message thread.
+    void handleAsyncUpdate() override;
+
+    // Number of JUCE updates the work thread has posted.
+    std::uint64_t getTriggerCount() const noexcept { return mWorkThread.getRunCount(); }
+    // Blocks until the work thread has posted the update on its way, if any.
+    void waitForWorkThread() { mWorkThread.waitUntilIdle(); }
+
+private:
+    FunctionQueue<LockFreeAsyncUpdateQueue> mRing { false };
+    std::atomic<bool> mUpdatePending { false };
+    QMRSingleFunctionWorkThread mWorkThread;
+
+    JUCE_DECLARE_NON_COPYABLE (LockFreeAsyncUpdateQueue)
+};
+
+} // namespace juce

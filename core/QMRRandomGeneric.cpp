@@ -1,0 +1,3 @@
+#include "core/QMRRandomGeneric.h"
+
+QMRRandomGeneric::~QMRRandomGeneric() = default;

@@ -1,0 +1,6 @@
+#include "core/TKVAudioParameterUI.h"
+
+namespace juce
+{
+TKVAudioParameterUI::~TKVAudioParameterUI() = default;
+} // namespace juce
