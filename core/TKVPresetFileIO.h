@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/TKVPreset.h"
+
+#include <juce_core/juce_core.h>
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace juce
+{
+
+// Reading and writing of the preset files: the JSON layout, the channel
+// filter, the value conversion, the legacy root key and the exact text a
+// writer produces.
+class TKVPresetFileIO
+{
+public:
+    using Json = nlohmann::json;
+
+    // What reading the files gathers, in reading order.
+    struct Lists
+    {
+        std::vector<String> favourites;
+        std::vector<TKVPresetSection> sections;
+        std::vector<TKVPreset> presets;
+    };
+
+    // A preset object inside a document, found by its identity.
+    struct Location
+    {
+        Json* presets = nullptr; // the "presets" array holding it
+        size_t position = 0;
+    };
+
+    static constexpr const char* productKey = "MXK7";
+    static constexpr const char* legacyKey = "0712";
+
+    // Reads one file into the lists. Never throws: a missing, empty or
+    // unreadable file contributes nothing, a malformed section or preset is
+    // passed over. Only the legacy key migration writes to the file.
+    static void readFile(const TKVPresetFile& file, int inputChannels, int outputChannels, Lists& lists);
+
+    // Reads the presets of a parsed document. Throws when the favourite is
+    // of the wrong type; malformed sections and presets are passed over.
+    static void readDocument(const Json& root, int32_t kind, int inputChannels, int outputChannels, Lists& lists);
+
+    // Strict JSON (no comments); throws nlohmann::json::parse_error.
+    static Json parse(const String& text);
+
+    // The file's text parsed; an empty or missing file gives null unless
+    // emptyIsError, which then lets the parser fail on the empty text.
+    static Json readDocumentFile(const File& file, bool emptyIsError = false);
+
+    // Indent of 4, keys sorted, UTF-8 unescaped, no final line break.
+    static std::string serialise(const Json& document);
+
+    // Writes UTF-8 text without a byte-order mark and with CR LF line ends
+    // through a hidden temporary file in the same folder. False on failure,
+    // which leaves the file as it was.
+    static bool writeText(const File& file, const std::string& text);
+
+    // serialise + writeText; throws std::runtime_error when the write fails.
+    static void writeDocument(const File& file, const Json& document);
+
+    // The section a writer creates when a user file has no sections.
+    static Json makeUserSectionTemplate();
+
+    // The identity given to a preset read without a uuid: stable over
+    // reloads as long as the file keeps its section and the preset its name.
+    static String makeSyntheticUuid(int32_t kind, size_t sectionPosition, const std::string& sectionName,
+                                    const std::string& presetName, int occurrence);
+
+    // Every preset object of the document's sections whose identity (its
+    // uuid, or the synthetic one for a preset without) equals uuid, in
+    // document order. Throws nlohmann::json::type_error for a "presets"
+    // value that is an object or an entry that is not an object.
+    static std::vector<Location> findPresets(Json& root, int32_t kind, const String& uuid);
+
+    // The value of a JSON number as a float, saturating to +-inf.
+    static float toFloat(const Json& number);
+};
+
+} // namespace juce

@@ -1,0 +1,8 @@
+#include "core/TKVPresetHost.h"
+
+namespace juce
+{
+
+TKVPresetHost::~TKVPresetHost() = default;
+
+} // namespace juce
