@@ -1,0 +1,441 @@
+#include "platform/ipp/IppInternal.h"
+#include "platform/ipp/ipps.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <tuple>
+
+namespace
+{
+constexpr int kMaxOrder = 27;
+
+// ---- FFTW per precision -------------------------------------------------
+
+template <typename T>
+struct Fftw;
+
+template <>
+struct Fftw<float>
+{
+    using Plan = fftwf_plan;
+    using Complex = fftwf_complex;
+    static void* malloc(std::size_t n) { return fftwf_malloc(n); }
+    static void free(void* p) { fftwf_free(p); }
+    static bool planned(float* p) { return IppInternal::isAligned(p) || fftwf_alignment_of(p) == 0; }
+    static Plan r2c(int n, float* in, Complex* out, unsigned f) { return fftwf_plan_dft_r2c_1d(n, in, out, f); }
+    static Plan c2r(int n, Complex* in, float* out, unsigned f) { return fftwf_plan_dft_c2r_1d(n, in, out, f); }
+    static void execR2c(Plan p, float* in, Complex* out) { fftwf_execute_dft_r2c(p, in, out); }
+    static void execC2r(Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r(p, in, out); }
+};
+
+template <>
+struct Fftw<double>
+{
+    using Plan = fftw_plan;
+    using Complex = fftw_complex;
+    static void* malloc(std::size_t n) { return fftw_malloc(n); }
+    static void free(void* p) { fftw_free(p); }
+    static bool planned(double* p) { return IppInternal::isAligned(p) || fftw_alignment_of(p) == 0; }
+    static Plan r2c(int n, double* in, Complex* out, unsigned f) { return fftw_plan_dft_r2c_1d(n, in, out, f); }
+    static Plan c2r(int n, Complex* in, double* out, unsigned f) { return fftw_plan_dft_c2r_1d(n, in, out, f); }
+    static void execR2c(Plan p, double* in, Complex* out) { fftw_execute_dft_r2c(p, in, out); }
+    static void execC2r(Plan p, Complex* in, double* out) { fftw_execute_dft_c2r(p, in, out); }
+};
+
+// Estimate planning: quick set-up and the same plan, so the same rounding,
+// in every run on a given machine.
+constexpr unsigned kPlanFlags = FFTW_ESTIMATE;
+
+enum class Kind
+{
+    real32,
+    real64,
+    complex64
+};
+
+struct Plans
+{
+    void* forward = nullptr;
+    void* inverse = nullptr;
+};
+
+// FFTW's planner is not thread-safe: every plan is made under this lock.
+// Plans are made once per kind and length, on scratch arrays, and then run
+// with the new-array interface, which is thread-safe. They live as long as
+// the process, so freeing a spec's memory needs no call into FFTW.
+std::mutex& plannerLock()
+{
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+
+std::map<std::pair<Kind, int>, Plans>& planCache()
+{
+    static auto* cache = new std::map<std::pair<Kind, int>, Plans>();
+    return *cache;
+}
+
+template <typename T>
+bool makeRealPlans(int n, Plans& plans)
+{
+    using F = Fftw<T>;
+    auto* in = static_cast<T*>(F::malloc(sizeof(T) * static_cast<std::size_t>(n)));
+    auto* out = static_cast<typename F::Complex*>(F::malloc(sizeof(typename F::Complex) * static_cast<std::size_t>(n / 2 + 1)));
+    bool ok = false;
+    if (in != nullptr && out != nullptr)
+    {
+        auto fwd = F::r2c(n, in, out, kPlanFlags);
+        auto inv = F::c2r(n, out, in, kPlanFlags);
+        ok = fwd != nullptr && inv != nullptr;
+        plans.forward = fwd;
+        plans.inverse = inv;
+    }
+    F::free(in);
+    F::free(out);
+    return ok;
+}
+
+bool makeComplexPlans(int n, Plans& plans)
+{
+    auto* a = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<std::size_t>(n)));
+    auto* b = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<std::size_t>(n)));
+    bool ok = false;
+    if (a != nullptr && b != nullptr)
+    {
+        plans.forward = fftw_plan_dft_1d(n, a, b, FFTW_FORWARD, kPlanFlags);
+        plans.inverse = fftw_plan_dft_1d(n, a, b, FFTW_BACKWARD, kPlanFlags);
+        ok = plans.forward != nullptr && plans.inverse != nullptr;
+    }
+    fftw_free(a);
+    fftw_free(b);
+    return ok;
+}
+
+bool plansFor(Kind kind, int n, Plans& result)
+{
+    // Our lock covers our own planning; FFTW's own lock also covers other
+    // code in the process (another plug-in) planning with the same library.
+    static std::once_flag shared;
+    std::call_once(shared, [] {
+        fftw_make_planner_thread_safe();
+        fftwf_make_planner_thread_safe();
+    });
+    std::lock_guard<std::mutex> guard(plannerLock());
+    auto& cache = planCache();
+    const auto key = std::make_pair(kind, n);
+    auto it = cache.find(key);
+    if (it != cache.end())
+    {
+        result = it->second;
+        return true;
+    }
+    Plans plans;
+    bool ok = false;
+    try
+    {
+        ok = kind == Kind::real32 ? makeRealPlans<float>(n, plans)
+             : kind == Kind::real64 ? makeRealPlans<double>(n, plans)
+                                    : makeComplexPlans(n, plans);
+        if (ok)
+            cache.emplace(key, plans);
+    }
+    catch (const std::bad_alloc&)
+    {
+        ok = false;
+    }
+    // A failed pair is not kept; its plans are small and rare enough to leak.
+    if (ok)
+        result = plans;
+    return ok;
+}
+
+// ---- spec ---------------------------------------------------------------
+
+struct Spec
+{
+    unsigned magic;
+    Kind kind;
+    int order;
+    int n;
+    double scaleForward;
+    double scaleInverse;
+    Plans plans;
+};
+
+constexpr unsigned kSpecMagic = 0x51464654u;
+
+template <typename T>
+std::size_t realScratchBytes(int n)
+{
+    // Complex half spectrum (n/2 + 1 bins), then one real array of n.
+    const auto count = static_cast<std::size_t>(n);
+    return IppInternal::roundUp((count / 2 + 1) * 2 * sizeof(T)) + IppInternal::roundUp(count * sizeof(T));
+}
+
+std::size_t complexScratchBytes(int n) { return 2 * IppInternal::roundUp(static_cast<std::size_t>(n) * sizeof(fftw_complex)); }
+
+bool validFlag(int flag)
+{
+    return flag == IPP_FFT_DIV_FWD_BY_N || flag == IPP_FFT_DIV_INV_BY_N || flag == IPP_FFT_DIV_BY_SQRTN ||
+           flag == IPP_FFT_NODIV_BY_ANY;
+}
+
+IppStatus getSize(Kind kind, int order, int flag, int* pSpecSize, int* pSpecBufferSize, int* pBufferSize)
+{
+    if (pSpecSize == nullptr || pSpecBufferSize == nullptr || pBufferSize == nullptr)
+        return ippStsNullPtrErr;
+    if (order < 0 || order > kMaxOrder)
+        return ippStsFftOrderErr;
+    if (!validFlag(flag))
+        return ippStsFftFlagErr;
+    const int n = 1 << order;
+    const std::size_t scratch = kind == Kind::real32   ? realScratchBytes<float>(n)
+                                : kind == Kind::real64 ? realScratchBytes<double>(n)
+                                                       : complexScratchBytes(n);
+    const std::size_t buffer = scratch + IppInternal::kAlignment;
+    if (buffer > 0x7fffffffu)
+        return ippStsFftOrderErr;
+    *pSpecSize = static_cast<int>(IppInternal::roundUp(sizeof(Spec)) + IppInternal::kAlignment);
+    *pSpecBufferSize = 0;
+    *pBufferSize = static_cast<int>(buffer);
+    return ippStsNoErr;
+}
+
+template <typename Handle>
+IppStatus init(Kind kind, Handle** ppFFTSpec, int order, int flag, Ipp8u* pSpec)
+{
+    if (ppFFTSpec == nullptr || pSpec == nullptr)
+        return ippStsNullPtrErr;
+    if (order < 0 || order > kMaxOrder)
+        return ippStsFftOrderErr;
+    if (!validFlag(flag))
+        return ippStsFftFlagErr;
+    if (IppInternal::consumeInitFailure())
+        return ippStsMemAllocErr;
+
+    const int n = 1 << order;
+    Plans plans;
+    if (!plansFor(kind, n, plans))
+        return ippStsMemAllocErr;
+
+    auto* spec = new (IppInternal::alignUp(pSpec)) Spec();
+    spec->kind = kind;
+    spec->order = order;
+    spec->n = n;
+    const double invN = 1.0 / n;
+    const double invSqrtN = 1.0 / std::sqrt(static_cast<double>(n));
+    spec->scaleForward = flag == IPP_FFT_DIV_FWD_BY_N ? invN : flag == IPP_FFT_DIV_BY_SQRTN ? invSqrtN : 1.0;
+    spec->scaleInverse = flag == IPP_FFT_DIV_INV_BY_N ? invN : flag == IPP_FFT_DIV_BY_SQRTN ? invSqrtN : 1.0;
+    spec->plans = plans;
+    spec->magic = kSpecMagic;
+    *ppFFTSpec = reinterpret_cast<Handle*>(spec);
+    return ippStsNoErr;
+}
+
+IppStatus checkSpec(const void* handle, Kind kind, const Spec*& spec)
+{
+    spec = static_cast<const Spec*>(handle);
+    if (spec->magic != kSpecMagic || spec->kind != kind)
+        return ippStsContextMatchErr;
+    return ippStsNoErr;
+}
+
+template <typename T>
+void scale(T* data, std::size_t count, double factor)
+{
+    if (factor == 1.0)
+        return;
+    const T s = static_cast<T>(factor);
+    for (std::size_t i = 0; i < count; ++i)
+        data[i] *= s;
+}
+
+template <typename T>
+IppStatus forwardReal(const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffer)
+{
+    using F = Fftw<T>;
+    if (pSrc == nullptr || pDst == nullptr || handle == nullptr || pBuffer == nullptr)
+        return ippStsNullPtrErr;
+    const Spec* spec = nullptr;
+    if (const IppStatus st = checkSpec(handle, sizeof(T) == 4 ? Kind::real32 : Kind::real64, spec); st != ippStsNoErr)
+        return st;
+
+    const int n = spec->n;
+    const auto count = static_cast<std::size_t>(n);
+    std::uint8_t* scratch = IppInternal::alignUp(pBuffer);
+    auto* bins = reinterpret_cast<typename F::Complex*>(scratch);
+    auto* real = reinterpret_cast<T*>(scratch + IppInternal::roundUp((count / 2 + 1) * 2 * sizeof(T)));
+
+    // FFTW reads the input as it is when it has the planned alignment;
+    // otherwise through the aligned scratch copy. The input is not changed.
+    T* in = const_cast<T*>(pSrc);
+    if (!F::planned(in))
+    {
+        std::memcpy(real, pSrc, count * sizeof(T));
+        in = real;
+    }
+    F::execR2c(static_cast<typename F::Plan>(spec->plans.forward), in, bins);
+
+    // Perm: R0, R(n/2), then R1, I1, ... as FFTW stores bins 1 ... n/2 - 1.
+    const T* flat = reinterpret_cast<const T*>(bins);
+    pDst[0] = flat[0];
+    if (n > 1)
+    {
+        pDst[1] = flat[n];
+        std::memcpy(pDst + 2, flat + 2, (count - 2) * sizeof(T));
+    }
+    scale(pDst, count, spec->scaleForward);
+    return ippStsNoErr;
+}
+
+template <typename T>
+IppStatus inverseReal(const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffer)
+{
+    using F = Fftw<T>;
+    if (pSrc == nullptr || pDst == nullptr || handle == nullptr || pBuffer == nullptr)
+        return ippStsNullPtrErr;
+    const Spec* spec = nullptr;
+    if (const IppStatus st = checkSpec(handle, sizeof(T) == 4 ? Kind::real32 : Kind::real64, spec); st != ippStsNoErr)
+        return st;
+
+    const int n = spec->n;
+    const auto count = static_cast<std::size_t>(n);
+    std::uint8_t* scratch = IppInternal::alignUp(pBuffer);
+    auto* bins = reinterpret_cast<typename F::Complex*>(scratch);
+    auto* real = reinterpret_cast<T*>(scratch + IppInternal::roundUp((count / 2 + 1) * 2 * sizeof(T)));
+
+    T* flat = reinterpret_cast<T*>(bins);
+    flat[0] = pSrc[0];
+    flat[1] = T(0);
+    if (n > 1)
+    {
+        std::memcpy(flat + 2, pSrc + 2, (count - 2) * sizeof(T));
+        flat[n] = pSrc[1];
+        flat[n + 1] = T(0);
+    }
+
+    // The half spectrum is ours to overwrite; the output goes straight to
+    // pDst when it has the planned alignment.
+    T* out = F::planned(pDst) ? pDst : real;
+    F::execC2r(static_cast<typename F::Plan>(spec->plans.inverse), bins, out);
+    if (out != pDst)
+        std::memcpy(pDst, out, count * sizeof(T));
+    scale(pDst, count, spec->scaleInverse);
+    return ippStsNoErr;
+}
+
+IppStatus transformComplex(const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64f* pDstRe, Ipp64f* pDstIm,
+                           const void* handle, Ipp8u* pBuffer, bool forward)
+{
+    if (pSrcRe == nullptr || pSrcIm == nullptr || pDstRe == nullptr || pDstIm == nullptr || handle == nullptr ||
+        pBuffer == nullptr)
+        return ippStsNullPtrErr;
+    const Spec* spec = nullptr;
+    if (const IppStatus st = checkSpec(handle, Kind::complex64, spec); st != ippStsNoErr)
+        return st;
+
+    const int n = spec->n;
+    const auto count = static_cast<std::size_t>(n);
+    std::uint8_t* scratch = IppInternal::alignUp(pBuffer);
+    auto* a = reinterpret_cast<fftw_complex*>(scratch);
+    auto* b = reinterpret_cast<fftw_complex*>(scratch + IppInternal::roundUp(count * sizeof(fftw_complex)));
+
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        a[i][0] = pSrcRe[i];
+        a[i][1] = pSrcIm[i];
+    }
+    fftw_execute_dft(static_cast<fftw_plan>(forward ? spec->plans.forward : spec->plans.inverse), a, b);
+    const double factor = forward ? spec->scaleForward : spec->scaleInverse;
+    if (factor == 1.0)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            pDstRe[i] = b[i][0];
+            pDstIm[i] = b[i][1];
+        }
+    }
+    else
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            pDstRe[i] = b[i][0] * factor;
+            pDstIm[i] = b[i][1] * factor;
+        }
+    }
+    return ippStsNoErr;
+}
+}
+
+extern "C" {
+
+IppStatus ippsFFTGetSize_R_32f(int order, int flag, IppHintAlgorithm, int* pSpecSize, int* pSpecBufferSize,
+                               int* pBufferSize)
+{
+    return getSize(Kind::real32, order, flag, pSpecSize, pSpecBufferSize, pBufferSize);
+}
+
+IppStatus ippsFFTGetSize_R_64f(int order, int flag, IppHintAlgorithm, int* pSpecSize, int* pSpecBufferSize,
+                               int* pBufferSize)
+{
+    return getSize(Kind::real64, order, flag, pSpecSize, pSpecBufferSize, pBufferSize);
+}
+
+IppStatus ippsFFTGetSize_C_64f(int order, int flag, IppHintAlgorithm, int* pSpecSize, int* pSpecBufferSize,
+                               int* pBufferSize)
+{
+    return getSize(Kind::complex64, order, flag, pSpecSize, pSpecBufferSize, pBufferSize);
+}
+
+IppStatus ippsFFTInit_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int flag, IppHintAlgorithm, Ipp8u* pSpec, Ipp8u*)
+{
+    return init(Kind::real32, ppFFTSpec, order, flag, pSpec);
+}
+
+IppStatus ippsFFTInit_R_64f(IppsFFTSpec_R_64f** ppFFTSpec, int order, int flag, IppHintAlgorithm, Ipp8u* pSpec, Ipp8u*)
+{
+    return init(Kind::real64, ppFFTSpec, order, flag, pSpec);
+}
+
+IppStatus ippsFFTInit_C_64f(IppsFFTSpec_C_64f** ppFFTSpec, int order, int flag, IppHintAlgorithm, Ipp8u* pSpec, Ipp8u*)
+{
+    return init(Kind::complex64, ppFFTSpec, order, flag, pSpec);
+}
+
+IppStatus ippsFFTFwd_RToPerm_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
+{
+    return forwardReal(pSrc, pDst, pFFTSpec, pBuffer);
+}
+
+IppStatus ippsFFTFwd_RToPerm_64f(const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFTSpec_R_64f* pFFTSpec, Ipp8u* pBuffer)
+{
+    return forwardReal(pSrc, pDst, pFFTSpec, pBuffer);
+}
+
+IppStatus ippsFFTInv_PermToR_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
+{
+    return inverseReal(pSrc, pDst, pFFTSpec, pBuffer);
+}
+
+IppStatus ippsFFTInv_PermToR_64f(const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFTSpec_R_64f* pFFTSpec, Ipp8u* pBuffer)
+{
+    return inverseReal(pSrc, pDst, pFFTSpec, pBuffer);
+}
+
+IppStatus ippsFFTFwd_CToC_64f(const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64f* pDstRe, Ipp64f* pDstIm,
+                              const IppsFFTSpec_C_64f* pFFTSpec, Ipp8u* pBuffer)
+{
+    return transformComplex(pSrcRe, pSrcIm, pDstRe, pDstIm, pFFTSpec, pBuffer, true);
+}
+
+IppStatus ippsFFTInv_CToC_64f(const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64f* pDstRe, Ipp64f* pDstIm,
+                              const IppsFFTSpec_C_64f* pFFTSpec, Ipp8u* pBuffer)
+{
+    return transformComplex(pSrcRe, pSrcIm, pDstRe, pDstIm, pFFTSpec, pBuffer, false);
+}
+}
