@@ -106,7 +106,7 @@ IppStatus ippsMaxAbs_64f(const Ipp64f* pSrc, int len, Ipp64f* pMaxAbs);
 
 // ---- FFT ----------------------------------------------------------------
 //
-// Length n = 2^order, order 0 ... 27. The caller allocates the spec memory
+// Length n = 2^order, order 0 ... 27. The caller allocates the FFT spec memory
 // (pSpecSize bytes) and the work buffer (pBufferSize bytes) with ippMalloc;
 // the init buffer size is always 0. Init gets the FFTW plans (made once per
 // kind and length, under a process-wide lock, with estimated planning so
