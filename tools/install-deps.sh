@@ -11,6 +11,7 @@ packages=(
     libgl-dev libgl1-mesa-dri libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    fonts-dejavu-core fonts-wqy-microhei python3-fonttools
 )
 
 missing=()
