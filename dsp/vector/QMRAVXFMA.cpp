@@ -5,7 +5,12 @@
 #error "QMRAVXFMA.cpp must be compiled with -mavx -mfma"
 #endif
 
+#include "dsp/vector/vQMR_complex.h"
 #include "dsp/vector/vQMR_elementwise.h"
+#include "dsp/vector/vQMR_filters.h"
+#include "dsp/vector/vQMR_lookup.h"
+#include "dsp/vector/vQMR_reductions.h"
+#include "dsp/vector/vQMR_sortIndices.h"
 #include "dsp/vector/vQMR_vec.h"
 
 namespace
@@ -17,6 +22,10 @@ constexpr unsigned kAlignment = 32;
 constexpr unsigned kLanesFloat = 8;
 constexpr unsigned kLanesDouble = 4;
 constexpr bool kFuseF1 = true;
+using RedF = vqmr::F32x8;
+using RedD = vqmr::F64x4;
+constexpr unsigned kSignedBlockFloat = 32;
+constexpr bool kSignedTailNanLow = true;
 constexpr bool kFuseF2 = false;
 } // namespace
 

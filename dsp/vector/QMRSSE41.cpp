@@ -5,7 +5,12 @@
 #error "QMRSSE41.cpp must be compiled with -msse4.1"
 #endif
 
+#include "dsp/vector/vQMR_complex.h"
 #include "dsp/vector/vQMR_elementwise.h"
+#include "dsp/vector/vQMR_filters.h"
+#include "dsp/vector/vQMR_lookup.h"
+#include "dsp/vector/vQMR_reductions.h"
+#include "dsp/vector/vQMR_sortIndices.h"
 #include "dsp/vector/vQMR_vec.h"
 
 namespace
@@ -17,6 +22,10 @@ constexpr unsigned kAlignment = 16;
 constexpr unsigned kLanesFloat = 4;
 constexpr unsigned kLanesDouble = 2;
 constexpr bool kFuseF1 = false;
+using RedF = vqmr::F32x4;
+using RedD = vqmr::F64x2;
+constexpr unsigned kSignedBlockFloat = 16;
+constexpr bool kSignedTailNanLow = false;
 constexpr bool kFuseF2 = false;
 } // namespace
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dsp/vector/QMRSIMDPending.h"
+#include "dsp/vector/QMRSIMD.h"
 
 // 128-bit SSE4.1 kernels, no fused multiply-add.
 // Compiled on its own with -msse4.1; create it only on a processor that has them.
-class QMRSSE41 final : public QMRSIMDPending
+class QMRSSE41 final : public QMRSIMD
 {
 public:
     QMRSSE41() noexcept;

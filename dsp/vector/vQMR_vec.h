@@ -62,8 +62,9 @@ VQMR_INLINE double sAbs(double x) { return __builtin_fabs(x); }
 VQMR_INLINE int32_t sTruncToInt32(float x) { return _mm_cvttss_si32(_mm_set_ss(x)); }
 VQMR_INLINE int32_t sTruncToInt32(double x) { return _mm_cvttsd_si32(_mm_set_sd(x)); }
 #if defined(__FMA__)
-VQMR_INLINE float sFma(float a, float b, float c) { return _mm_cvtss_f32(_mm_fmadd_ss(_mm_set_ss(a), _mm_set_ss(b), _mm_set_ss(c))); }
-VQMR_INLINE double sFma(double a, double b, double c) { return _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(c))); }
+// With -mfma the builtins become one vfmadd instruction (no libm call).
+VQMR_INLINE float sFma(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
+VQMR_INLINE double sFma(double a, double b, double c) { return __builtin_fma(a, b, c); }
 #else
 // Only reached by code a level without FMA never instantiates.
 VQMR_INLINE float sFma(float a, float b, float c) { return __builtin_fmaf(a, b, c); }

@@ -62,12 +62,6 @@ TEST_P(Queries, FlushDenormalsChangesOnlyItsTwoBits)
     EXPECT_EQ(simd->readMxcsr(), 0x1f80u);
 }
 
-TEST_P(Queries, OperationsOfLaterGroupsAreNotAvailableYet)
-{
-    float x = 0;
-    EXPECT_THROW(simd->clearFloat(&x, 1), std::logic_error);
-}
-
 INSTANTIATE_TEST_SUITE_P(AllClasses, Queries, testing::ValuesIn(allSimdClasses()), simdClassName);
 
 TEST(vQMR_FlushDenormalsGuard, SetsAndRestoresAroundAScope)
