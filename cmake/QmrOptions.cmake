@@ -13,14 +13,18 @@ target_compile_options(qmr_numerics INTERFACE -fno-fast-math -ffp-contract=off)
 # Baseline instruction set for everything outside the per-level kernel units.
 set(QMR_BASELINE_FLAGS -msse2 CACHE STRING "Baseline ISA flags for x86-64")
 
-# Sanitizer for the whole build: "" (none), "thread" or "address".
-set(QMR_SANITIZE "" CACHE STRING "Sanitizer for all targets: empty, thread or address")
-set_property(CACHE QMR_SANITIZE PROPERTY STRINGS "" thread address)
-if(QMR_SANITIZE STREQUAL "thread" OR QMR_SANITIZE STREQUAL "address")
+# Sanitizer for the whole build: "" (none), "thread", "address" or
+# "address,undefined" (AddressSanitizer with UndefinedBehaviorSanitizer).
+set(QMR_SANITIZE "" CACHE STRING "Sanitizer for all targets: empty, thread, address or address,undefined")
+set_property(CACHE QMR_SANITIZE PROPERTY STRINGS "" thread address "address,undefined")
+if(QMR_SANITIZE STREQUAL "thread" OR QMR_SANITIZE STREQUAL "address" OR QMR_SANITIZE STREQUAL "address,undefined")
     add_compile_options(-fsanitize=${QMR_SANITIZE} -fno-omit-frame-pointer -g)
+    if(QMR_SANITIZE STREQUAL "address,undefined")
+        add_compile_options(-fno-sanitize-recover=undefined)
+    endif()
     add_link_options(-fsanitize=${QMR_SANITIZE})
 elseif(NOT QMR_SANITIZE STREQUAL "")
-    message(FATAL_ERROR "QMR_SANITIZE must be empty, thread or address, not '${QMR_SANITIZE}'")
+    message(FATAL_ERROR "QMR_SANITIZE must be empty, thread, address or address,undefined, not '${QMR_SANITIZE}'")
 endif()
 
 # qmr_library(<name> SOURCES ... [DEPS ...]): one static library per folder.

@@ -4,6 +4,8 @@ include(GoogleTest)
 
 # Builds every test executable labelled "tsan" (for the ThreadSanitizer run).
 add_custom_target(qmr_tsan_tests)
+# Builds every test executable labelled "asan" (AddressSanitizer and UBSan run).
+add_custom_target(qmr_asan_tests)
 
 # qmr_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [LABELS ...]): one test executable.
 # GUI tests need a display: tools/run-tests.sh runs CTest under Xvfb.
@@ -21,6 +23,9 @@ function(qmr_add_gtest name)
     endif()
     if("tsan" IN_LIST labels)
         add_dependencies(qmr_tsan_tests ${name})
+    endif()
+    if("asan" IN_LIST labels)
+        add_dependencies(qmr_asan_tests ${name})
     endif()
     set(props "")
     if(labels)

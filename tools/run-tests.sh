@@ -17,3 +17,6 @@ fi
 
 # The thread-safety stress tests again, under ThreadSanitizer.
 tools/run-tsan-tests.sh
+
+# The DSP tests again, under AddressSanitizer and UndefinedBehaviorSanitizer.
+tools/run-asan-tests.sh

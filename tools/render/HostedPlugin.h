@@ -33,6 +33,10 @@ public:
     virtual void prepare (double sampleRate, int maxBlockSize, int numChannels) = 0;
     virtual void release() = 0;
     virtual int getLatencySamples() = 0;
+    // Returns the plug-in to its initial processing state, as hosts do on a transport jump.
+    virtual void reset() {}
+    // The host's own bypass of the plug-in.
+    virtual void setBypass (bool) {}
 
     virtual int getNumParameters() = 0;
     virtual ParameterInfo getParameterInfo (int index) = 0;

@@ -140,6 +140,19 @@ int Vst2HostedPlugin::getNumParameters()
     return (int) mEffect->numParams;
 }
 
+void Vst2HostedPlugin::reset()
+{
+    if (! mResumed)
+        return;
+    dispatch (effMainsChanged, 0, 0);
+    dispatch (effMainsChanged, 0, 1);
+}
+
+void Vst2HostedPlugin::setBypass (bool bypassed)
+{
+    dispatch (effSetBypass, 0, bypassed ? 1 : 0);
+}
+
 void Vst2HostedPlugin::checkIndex (int index) const
 {
     if (! juce::isPositiveAndBelow (index, (int) mEffect->numParams))

@@ -23,6 +23,8 @@ public:
     void prepare (double sampleRate, int maxBlockSize, int numChannels) override;
     void release() override;
     int getLatencySamples() override;
+    void reset() override;
+    void setBypass (bool bypassed) override;
     int getNumParameters() override;
     ParameterInfo getParameterInfo (int index) override;
     void setParameter (int index, float normalisedValue) override;

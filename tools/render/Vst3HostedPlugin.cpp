@@ -55,6 +55,17 @@ int Vst3HostedPlugin::getLatencySamples()
     return mInstance->getLatencySamples();
 }
 
+void Vst3HostedPlugin::reset()
+{
+    mInstance->reset();
+}
+
+void Vst3HostedPlugin::setBypass (bool bypassed)
+{
+    if (auto* bypass = mInstance->getBypassParameter())
+        bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+}
+
 int Vst3HostedPlugin::getNumParameters()
 {
     return mInstance->getParameters().size();

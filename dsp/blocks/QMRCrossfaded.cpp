@@ -1,0 +1,4 @@
+#include "dsp/blocks/QMRCrossfaded.h"
+
+template class QMRCrossfaded<float, bool>;
+template class QMRCrossfaded<double, bool>;

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "dsp/blocks/QMRAudioBuffer.h"
+#include "dsp/blocks/QMREasingFloat.h"
+#include "dsp/blocks/QMRFAMEQBase.h"
+#include "dsp/blocks/QMRFIRDesigner.h"
+#include "dsp/blocks/QMRFIRFilter.h"
+#include "dsp/blocks/QMRPartitionedConvolver.h"
+#include "dsp/vector/QMRArray.h"
+
+#include <cstdint>
+#include <memory>
+
+// An arbitrary-magnitude FIR equaliser: a dB curve, one value per FFT bin,
+// becomes a windowed minimum-phase kernel convolved at zero latency. A new
+// curve is loaded into a second, idle engine and the output crossfades to
+// it; a flat curve is the identity and costs no convolution. T is the
+// sample type of the audio path, U that of the design arithmetic.
+template <typename T, typename U = double>
+class QMRFAMEQ : public QMRFAMEQBase<U>
+{
+public:
+    QMRFAMEQ();
+    ~QMRFAMEQ() override;
+
+    // Allocates everything; nothing is allocated afterwards.
+    void prepare (uint32_t blockSize, double sampleRate, uint32_t numChannels, uint32_t fftSize, bool linearPhase,
+                  double windowParam) override;
+    void reset() override;
+    // 0 switches at once.
+    void setSmoothingTime (double ms) override;
+    uint32_t getNumBins() const override { return numBins; }
+    void getBinFrequencies (U* out) const override;
+    // numBins dB values; designed at once unless a crossfade runs.
+    void setMagnitudes (const U* dB) override;
+    // Resamples a curve at n ascending frequencies (clipped in place to
+    // [1, sampleRate / 2]) onto the bins.
+    void setMagnitudesFromCurve (U* freqs, const U* dB, uint32_t n) override;
+    void process (QMRAudioBuffer<double>& buffer, uint32_t n) override;
+    void process (QMRAudioBuffer<float>& buffer, uint32_t n) override;
+    // In place; true when the signal was (or may have been) changed.
+    bool processBlock (QMRAudioBuffer<T>& buffer, uint32_t n);
+
+    bool isFading() const noexcept { return fading; }
+    bool isIdentity() const noexcept { return kernelIsIdentity; }
+    uint32_t getFftSize() const noexcept { return fftSize; }
+
+    uint32_t numChannels = 0;
+    double sampleRate = 0.0;
+    QMRArray<T> newWeights;
+    std::unique_ptr<QMREasingFloat<T>> crossfade;
+    std::unique_ptr<QMRAudioBuffer<T>> scratch;
+    QMRAudioBuffer<T> conversionBuffer;
+    std::unique_ptr<QMRPartitionedConvolver<T>> engineA;
+    std::unique_ptr<QMRPartitionedConvolver<T>> engineB;
+    std::unique_ptr<typename QMRFIRFilter<T>::Kernel> kernel;
+    bool designPending = false;
+    bool kernelReady = false;
+    bool fading = false;
+    bool engineAActive = false;
+    bool firstBlock = false;
+    bool kernelIsIdentity = false;
+    QMRArray<double> timeKernel;
+    QMRArray<double> curve;
+    QMRArray<double> window;
+    QMRArray<T> taps;
+    uint32_t fftSize = 0;
+    uint32_t numBins = 0;
+    std::unique_ptr<QMRFIRDesigner> designer;
+    QMRArray<T> oldWeights;
+    uint32_t blockSize = 0;
+
+private:
+    void design();
+    void beginBlock (bool fadeIn);
+    QMRPartitionedConvolver<T>& activeEngine() noexcept { return engineAActive ? *engineA : *engineB; }
+    QMRPartitionedConvolver<T>& idleEngine() noexcept { return engineAActive ? *engineB : *engineA; }
+};
+
+extern template class QMRFAMEQ<double, double>;
+extern template class QMRFAMEQ<float, double>;

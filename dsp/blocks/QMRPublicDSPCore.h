@@ -1,0 +1,89 @@
+#pragma once
+
+#include "dsp/blocks/QMRAbstractDSP.h"
+#include "dsp/blocks/QMRAudioBuffer.h"
+#include "dsp/blocks/QMRCrossfaded.h"
+#include "dsp/blocks/QMRDelay.h"
+#include "dsp/blocks/QMREasingFloat.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The one object through which the processor reaches the signal processing:
+// built per host configuration, it owns the chain, an input buffer the
+// processor fills per segment and an output buffer whose channel pointers
+// the processor sets to its own output before process(). Around the chain
+// it applies the input and output trims, crossfades to the latency-aligned
+// dry signal when the power parameter is off and flushes denormals.
+class QMRPublicDSPCore
+{
+public:
+    using ChainFactory = std::function<std::shared_ptr<QMRAbstractDSP> (const QMRAbstractDSP::HostConfig&)>;
+
+    // The host transport as the processor last handed it on.
+    struct Transport
+    {
+        bool playing = false;
+        bool previous = false;
+        bool changed = false;
+        bool force = false;
+        bool started = false;
+        bool stopped = false;
+    };
+
+    // The processed/dry switch and the dry path delayed by the chain latency.
+    struct BypassMixer
+    {
+        BypassMixer (uint32_t numChannels, uint32_t blockSize, uint32_t maxLatency, double sampleRate);
+
+        uint32_t numChannels;
+        uint32_t dryDelaySamples;
+        QMRAudioBuffer<float> dry;
+        QMRCrossfaded<float, bool> crossfade; // true: processed sound
+        std::unique_ptr<QMRDelay<float>> dryDelay;
+    };
+
+    static constexpr float bypassFadeMs = 50.0f;
+    static constexpr unsigned powerSlot = 0;
+    static constexpr unsigned inputTrimSlot = 10;
+    static constexpr unsigned outputTrimSlot = 11;
+
+    // Throws std::runtime_error "QMRVec: ipp init error" or "QMRVec: ipp
+    // version mismatch"; any exception leaves no object.
+    explicit QMRPublicDSPCore (const QMRAbstractDSP::HostConfig& config);
+    QMRPublicDSPCore (const QMRAbstractDSP::HostConfig& config, const ChainFactory& makeChain);
+    ~QMRPublicDSPCore();
+
+    QMRPublicDSPCore (const QMRPublicDSPCore&) = delete;
+    QMRPublicDSPCore& operator= (const QMRPublicDSPCore&) = delete;
+
+    // Audio thread: n samples (at most the block size) from inputBuffer into
+    // the channels outputBuffer points at.
+    void process (unsigned n);
+
+    // Returns everything to its initial state (equal re-preparation, host
+    // reset); the next changes are taken at once.
+    void resetState();
+
+    uint64_t getResetCount() const noexcept { return mResetCount; }
+
+    // The stand-in chain until the product chain exists.
+    static std::shared_ptr<QMRAbstractDSP> makeDefaultChain (const QMRAbstractDSP::HostConfig& config);
+
+    QMRAbstractDSP::HostConfig hostConfig;
+    std::atomic<int32_t> latencySamples { 0 };
+    std::shared_ptr<QMRAbstractDSP> dsp;
+    QMRAudioBuffer<float> inputBuffer;
+    QMRAudioBuffer<float> inputView;
+    std::unique_ptr<QMRAudioBuffer<float>> sidechainView;
+    QMRAudioBuffer<float> outputBuffer;
+    std::unique_ptr<BypassMixer> bypassMixer;
+    QMREasingFloat<float> preGain;
+    QMREasingFloat<float> postGain;
+    Transport transport;
+
+private:
+    uint64_t mResetCount = 0;
+};

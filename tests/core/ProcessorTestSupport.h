@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/TKVAudioProcessor.h"
+#include "product/TKVProductStrings.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace proctest
+{
+
+// Keeps the preset files of the tests away from the user's own.
+struct IsolatedFolders
+{
+    IsolatedFolders()
+    {
+        root = juce::File::createTempFile ("qmr-proc-test");
+        root.createDirectory();
+        setenv ("HOME", root.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_DOCUMENTS_DIR", root.getChildFile ("Documents").getFullPathName().toRawUTF8(), 1);
+        setInstalledDataRoot (root.getChildFile ("data"));
+    }
+    ~IsolatedFolders()
+    {
+        resetInstalledDataRoot();
+        root.deleteRecursively();
+    }
+    juce::File root;
+};
+
+// A product DSP that records what the processor hands it.
+class RecordingDSP : public QMRAbstractDSP
+{
+public:
+    struct Segment
+    {
+        unsigned length;
+        float firstSample;
+        std::vector<float> values;
+        double time;
+        double ppq;
+        int frameRate;
+        bool playing;
+    };
+
+    explicit RecordingDSP (const HostConfig& config)
+        : QMRAbstractDSP (config, 0, std::vector<float> (12, 0.0f), 1, 0, nullptr, nullptr)
+    {
+    }
+
+    void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>*,
+                  unsigned n, bool) override
+    {
+        out.copyFrom (in, n);
+        Segment s { n, in.channels.empty() ? 0.0f : in.channels[0][0], {}, timeInSeconds, ppqPosition, frameRate,
+                    playing.value };
+        for (const auto& slot : slots)
+            s.values.push_back (slot.value);
+        if (segments.size() < segments.capacity())
+            segments.push_back (std::move (s));
+    }
+
+    void setParameter (unsigned index, float value, bool snap) override
+    {
+        if (calls.size() < calls.capacity())
+            calls.push_back ({ index, value });
+        QMRAbstractDSP::setParameter (index, value, snap);
+    }
+
+    void onReset() override { ++resets; }
+
+    std::vector<Segment> segments;
+    std::vector<std::pair<unsigned, float>> calls;
+    int resets = 0;
+};
+
+inline juce::TKVAudioProcessor::FacadeFactory recordingFactory (int latency = 0)
+{
+    return [latency] (const QMRAbstractDSP::HostConfig& config) {
+        auto facade = std::make_unique<QMRPublicDSP> (config);
+        auto dsp = std::make_shared<RecordingDSP> (config);
+        dsp->segments.reserve (4096);
+        dsp->calls.reserve (65536);
+        facade->dsp = dsp;
+        facade->latencySamples = latency;
+        return facade;
+    };
+}
+
+inline RecordingDSP& recorder (juce::TKVAudioProcessor& p)
+{
+    return static_cast<RecordingDSP&> (*p.getFacade()->dsp);
+}
+
+// A play head that reports what the test sets.
+struct FakePlayHead : public juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    juce::Optional<PositionInfo> info;
+};
+
+inline juce::MidiBuffer midiOf (std::initializer_list<std::pair<int, juce::MidiMessage>> events)
+{
+    juce::MidiBuffer b;
+    for (const auto& [pos, m] : events)
+        b.addEvent (m, pos);
+    return b;
+}
+
+// Runs what the audio thread handed to the message thread.
+inline void deliverAsync (juce::TKVAudioProcessor& p)
+{
+    p.mAsyncUpdateQueue.waitForWorkThread();
+    p.mAsyncUpdateQueue.handleUpdateNowIfNeeded();
+}
+
+} // namespace proctest

@@ -1,0 +1,137 @@
+// Counts heap allocations made through operator new while the audio-thread
+// operations of the filters run after preparation.
+#include "dsp/blocks/QMRAnalogTHD.h"
+#include "dsp/blocks/QMRBiquad.h"
+#include "dsp/blocks/QMRBiquadM.h"
+#include "dsp/blocks/QMRFIRDesigner.h"
+#include "dsp/blocks/QMRFIRFilter.h"
+#include "dsp/blocks/QMRFilterDesign.h"
+#include "dsp/blocks/QMRInterpolatedDelay.h"
+#include "dsp/blocks/QMRNoiseSource.h"
+#include "dsp/blocks/QMRPartitionedConvolver.h"
+#include "dsp/blocks/QMRVSButterworth.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace
+{
+std::atomic<bool> gCounting { false };
+std::atomic<long> gAllocations { 0 };
+
+struct CountAllocations
+{
+    CountAllocations()
+    {
+        gAllocations = 0;
+        gCounting = true;
+    }
+    ~CountAllocations() { gCounting = false; }
+    long count() const { return gAllocations.load(); }
+};
+
+template <typename T>
+QMRAudioBuffer<T> buffer (unsigned channels, unsigned n)
+{
+    QMRAudioBuffer<T> b (channels);
+    b.setSize (n);
+    for (unsigned c = 0; c < channels; ++c)
+        for (unsigned i = 0; i < n; ++i)
+            b.channels[c][i] = T (0.25) * T ((i * 7 + c) % 11) - T (1);
+    return b;
+}
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    if (gCounting)
+        ++gAllocations;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+
+TEST (FiltersNoAllocation, TheCounterSeesAllocations)
+{
+    CountAllocations counter;
+    std::vector<double> v (100, 1.0);
+    volatile double sink = v[50];
+    (void) sink;
+    EXPECT_GE (counter.count(), 1);
+}
+
+TEST (FiltersNoAllocation, DesignChangesAndProcessingAllocateNothing)
+{
+    const double fs = 48000.0;
+    const unsigned block = 128;
+    QMRBiquad<double> smooth (4, block, fs, true, nullptr);
+    QMRBiquad<float> plain (QMRAudioParams (block, fs), 2, false);
+    QMRBiquadM<double> multi (2, 4, block, fs, true);
+    QMRVSButterworth<double> vs (2, block, fs, nullptr);
+    QMRAnalogTHD<float> thd (QMRAudioParams (2, block, fs));
+    QMRNoiseSource noise (block);
+    QMRFIRDesigner designer (1024);
+    std::vector<double> taps (1024);
+    QMRFIRFilter<double> fir (2, block, 64);
+    QMRPartitionedConvolver<double> conv (2, 1024);
+    QMRInterpolatedDelay<double> delay;
+    delay.setup (4, 2, block, 200, fs, 1);
+    std::vector<QMRFilterSpec> specs { { 500.0, 0.0, 0.7, 4.0, butterworthHighPass, false },
+                                       { 3000.0, 3.0, 1.0, 0.0, peaking, false } };
+    auto bufD = buffer<double> (2, block);
+    auto bufF = buffer<float> (2, block);
+    std::vector<double> delays (block, 12.5), out (block);
+
+    CountAllocations counter;
+    for (int k = 0; k < 200; ++k)
+    {
+        const double f = 200.0 + 10.0 * k;
+        smooth.setFilter (f, 0.0, 0.7, 6.0, butterworthLowPass);
+        smooth.process (bufD.channels[0], block);
+        plain.setFilter (f, 2.0, 0.9, 0.0, lowShelf);
+        plain.process (bufF.channels[0], block);
+        multi.setFilters (specs);
+        multi.process (bufD, block);
+        vs.setFrequencyAndSlope (f, 0.5 + k % 4, 0.0);
+        vs.processChannel (bufD.channels[0], 0, block);
+        vs.processChannel (bufD.channels[1], 1, block);
+        thd.measure (block);
+        noise.process (bufD, block - k % 3);
+        for (unsigned i = 0; i < designer.getNumBins(); ++i)
+            designer.getInput()[i] = -3.0 * i / designer.getNumBins();
+        designer.design (taps.data());
+        fir.getKernel().setTaps (taps.data());
+        fir.process (bufD, bufD, block);
+        if (k % 50 == 0)
+        {
+            conv.reset();
+            conv.setKernel (taps.data());
+        }
+        conv.process (bufD, bufD, k % 2 == 0 ? block : 77);
+        delay.write (bufD, block);
+        delay.readFractional (1, delays.data(), out.data(), block);
+        delay.read (3u, out.data(), block);
+        if (k % 40 == 0)
+        {
+            smooth.reset();
+            multi.reset();
+            vs.reset();
+            thd.reset();
+        }
+    }
+    EXPECT_EQ (counter.count(), 0);
+}

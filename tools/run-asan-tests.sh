@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the tests labelled "asan" with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMR_SANITIZE=address,undefined \
+    -DQMR_BUILD_PLUGINS=OFF -DQMR_BUILD_TOOLS=OFF -DQMR_BUILD_BENCH=OFF
+cmake --build build-asan --parallel "$jobs" --target qmr_asan_tests
+
+export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 ${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
+ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan
