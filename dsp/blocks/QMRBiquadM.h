@@ -21,7 +21,7 @@ public:
     QMRBiquadM (unsigned numChannels, unsigned blockSize, double sampleRate);
     ~QMRBiquadM() override;
 
-    // Designs every spec in order on channel 0 and copies it to the others.
+    // Designs every request in order on channel 0 and copies it to the others.
     void setFilters (const std::vector<QMRFilterSpec>& specs);
     // Appends a design to channel 0 and copies it to the others.
     void addFilter (double freq, double gainDb, double Q, double order, int type);

@@ -272,7 +272,7 @@ TEST (QMRBiquadM, EveryChannelGetsChannelZerosDesign)
         for (int k = 0; k < 20; ++k)
             EXPECT_EQ (m[c].getStagedCoefficients()[k], m[0].getStagedCoefficients()[k]);
     }
-    // The first spec's invert flips the whole cascade.
+    // The first request's invert flips the whole cascade.
     std::vector<QMRBiquadCoefficients> s (2);
     designFilter (s, 48000.0, 1000.0, 0.0, 0.7, 4.0, butterworthLowPass, false);
     const cplx h = stagedResponse (m[1].getStagedCoefficients(), 2, 500.0, 48000.0);
