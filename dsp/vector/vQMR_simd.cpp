@@ -24,6 +24,18 @@ void releaseAtExit()
 {
     delete vqmr_detail::gSimd.exchange(nullptr, std::memory_order_acq_rel);
 }
+
+// A static object rather than std::atexit: its destructor belongs to this
+// module, so it also runs when a plug-in library is unloaded before the
+// process exits (an atexit handler may be run after the unload).
+void registerReleaseAtExit()
+{
+    static const struct Release
+    {
+        ~Release() { releaseAtExit(); }
+    } release;
+    (void)release;
+}
 } // namespace
 
 std::unique_ptr<QMRSIMD> vQMR_createSimd(int level, bool hasFma)
@@ -59,7 +71,7 @@ QMRSIMD* vqmr_detail::chooseSimd()
         throw std::runtime_error("vQMR: CPU does not support SSE3");
     if (!gExitHandlerRegistered)
     {
-        std::atexit(&releaseAtExit);
+        registerReleaseAtExit();
         gExitHandlerRegistered = true;
     }
     QMRSIMD* chosen = simd.release();
@@ -77,7 +89,7 @@ std::unique_ptr<QMRSIMD> vQMR_replaceSimd(std::unique_ptr<QMRSIMD> replacement)
     std::lock_guard<std::mutex> lock(gChoiceMutex);
     if (replacement != nullptr && !gExitHandlerRegistered)
     {
-        std::atexit(&releaseAtExit);
+        registerReleaseAtExit();
         gExitHandlerRegistered = true;
     }
     return std::unique_ptr<QMRSIMD>(vqmr_detail::gSimd.exchange(replacement.release(), std::memory_order_acq_rel));

@@ -82,11 +82,13 @@ public:
 inline juce::TKVAudioProcessor::FacadeFactory recordingFactory (int latency = 0)
 {
     return [latency] (const QMRAbstractDSP::HostConfig& config) {
-        auto facade = std::make_unique<QMRPublicDSP> (config);
-        auto dsp = std::make_shared<RecordingDSP> (config);
-        dsp->segments.reserve (4096);
-        dsp->calls.reserve (65536);
-        facade->dsp = dsp;
+        auto facade = std::make_unique<QMRPublicDSP> (config, [] (const QMRAbstractDSP::HostConfig& c) {
+            auto dsp = std::make_shared<RecordingDSP> (c);
+            dsp->segments.reserve (4096);
+            dsp->calls.reserve (65536);
+            return dsp;
+        });
+        // Reported to the host only: the recorder itself adds no delay.
         facade->latencySamples = latency;
         return facade;
     };

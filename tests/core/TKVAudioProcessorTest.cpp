@@ -168,6 +168,32 @@ TEST_F (ProcessorTest, ChannelTypeAndFrameRateCodes)
 }
 
 //==============================================================================
+TEST_F (ProcessorTest, TheProductFacadeReportsItsChainLatencyAndBypassesAligned)
+{
+    P p;
+    p.prepareToPlay (48000.0, 256);
+    ASSERT_NE (p.getFacade(), nullptr);
+    EXPECT_EQ (p.getLatencySamples(), p.getFacade()->dsp->getLatencySamples());
+    EXPECT_GT (p.getLatencySamples(), 0);
+    EXPECT_EQ (p.mAudioParamsForUI[0].read()->latency, p.getLatencySamples());
+
+    // Host bypass: after the fade the output is the input delayed by the latency.
+    MidiBuffer midi;
+    AudioBuffer<float> b (2, 256);
+    for (int k = 0; k < 20; ++k)
+    {
+        b.clear();
+        p.processBlockBypassed (b, midi);
+    }
+    b.clear();
+    b.setSample (0, 10, 1.0f);
+    b.setSample (1, 10, 1.0f);
+    p.processBlockBypassed (b, midi);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (b.getSample (c, 10 + p.getLatencySamples()), 1.0f);
+    EXPECT_EQ (b.getMagnitude (0, 256), 1.0f);
+}
+
 TEST_F (ProcessorTest, PreparationReusesAnEqualConfigurationAndRebuildsOtherwise)
 {
     P p;

@@ -205,16 +205,33 @@ TEST_P (PluginStress, BlocksLongerThanPreparedPassThrough)
     std::mt19937 rng (7);
     juce::AudioBuffer<float> block (2, 4096);
     fillNoise (block, rng);
-    juce::AudioBuffer<float> input (block);
+    const juce::AudioBuffer<float> input (block);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 64), 3000);
     plugin->process (block, midi);
     ASSERT_TRUE (allFinite (block));
+
+    // The same signal in blocks of the prepared size through a fresh instance.
+    auto reference = load();
+    reference->prepare (48000.0, 256, 2);
+    juce::AudioBuffer<float> expected (input);
+    for (int start = 0; start < 4096; start += 256)
+    {
+        juce::AudioBuffer<float> part (expected.getArrayOfWritePointers(), 2, start, 256);
+        juce::MidiBuffer partMidi;
+        if (start <= 3000 && 3000 < start + 256)
+            partMidi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 64), 3000 - start);
+        reference->process (part, partMidi);
+    }
+
     int differences = 0;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 4096; ++i)
-            differences += block.getSample (c, i) != input.getSample (c, i);
+            differences += block.getSample (c, i) != expected.getSample (c, i);
     EXPECT_EQ (differences, 0);
+    EXPECT_GT (block.getMagnitude (0, 4096), 0.1f);
+    reference->release();
+    plugin->release();
 }
 
 TEST_P (PluginStress, CorruptWrapperDataAtTheEndOfAStateIsIgnored)

@@ -1,5 +1,8 @@
 #include "tools/render/Vst3HostedPlugin.h"
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <stdexcept>
 
 namespace qmr::render
@@ -52,6 +55,27 @@ void Vst3HostedPlugin::release()
 
 int Vst3HostedPlugin::getLatencySamples()
 {
+    // A plug-in announces a new latency with restartComponent, which JUCE's
+    // hosting only takes in from its message loop; this host runs none, so
+    // it asks the component's audio processor, as a host does on that call.
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    mInstance->getExtensions (visitor);
+    if (auto* component = visitor.component)
+    {
+        Steinberg::Vst::IAudioProcessor* processor = nullptr;
+        if (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor))
+                == Steinberg::kResultOk
+            && processor != nullptr)
+        {
+            const auto latency = processor->getLatencySamples();
+            processor->release();
+            return static_cast<int> (latency);
+        }
+    }
     return mInstance->getLatencySamples();
 }
 

@@ -1,4 +1,4 @@
-#include "dsp/blocks/QMRPublicDSPCore.h"
+#include "dsp/blocks/QMRPublicDSP.h"
 #include "dsp/blocks/QMRStandInDSP.h"
 #include "dsp/vector/vQMR_simd.h"
 #include "platform/ipp/IppTestSeam.h"
@@ -22,7 +22,7 @@ QMRAbstractDSP::HostConfig makeConfig (int32_t inputs = 2, int32_t outputs = 2, 
     return c;
 }
 
-QMRPublicDSPCore::ChainFactory standIn (uint32_t latency, float gain)
+QMRPublicDSP::ChainFactory standIn (uint32_t latency, float gain)
 {
     return [=] (const QMRAbstractDSP::HostConfig& c) { return std::make_shared<QMRStandInDSP> (c, 0u, latency, gain); };
 }
@@ -30,7 +30,7 @@ QMRPublicDSPCore::ChainFactory standIn (uint32_t latency, float gain)
 // Drives a facade as the processor does, one segment at a time.
 struct Driver
 {
-    explicit Driver (QMRPublicDSPCore& f) : facade (f), out (f.outputBuffer.numChannels)
+    explicit Driver (QMRPublicDSP& f) : facade (f), out (f.outputBuffer.numChannels)
     {
         out.setSize (static_cast<uint32_t> (f.hostConfig.blockSize));
     }
@@ -57,7 +57,7 @@ struct Driver
 
     void setPower (bool on) { facade.dsp->setParameter (0, on ? 1.0f : 0.0f, false); }
 
-    QMRPublicDSPCore& facade;
+    QMRPublicDSP& facade;
     QMRAudioBuffer<float> out;
 };
 
@@ -70,9 +70,9 @@ std::vector<float> impulses (size_t length, size_t every)
 }
 } // namespace
 
-TEST (QMRPublicDSPCore, ReportsTheChainLatencyAndBuildsItsBuffers)
+TEST (QMRPublicDSP, ReportsTheChainLatencyAndBuildsItsBuffers)
 {
-    QMRPublicDSPCore f (makeConfig(), standIn (40, 0.5f));
+    QMRPublicDSP f (makeConfig(), standIn (40, 0.5f));
     EXPECT_EQ (f.latencySamples.load(), 40);
     EXPECT_EQ (f.inputBuffer.numChannels, 2u);
     EXPECT_EQ (f.inputBuffer.numSamples, 256u);
@@ -82,16 +82,16 @@ TEST (QMRPublicDSPCore, ReportsTheChainLatencyAndBuildsItsBuffers)
     EXPECT_EQ (f.bypassMixer->dryDelaySamples, 40u);
     EXPECT_TRUE (f.bypassMixer->crossfade.current);
 
-    QMRPublicDSPCore standard (makeConfig());
+    QMRPublicDSP standard (makeConfig());
     EXPECT_EQ (standard.latencySamples.load(), static_cast<int32_t> (QMRStandInDSP::defaultLatency));
 }
 
-TEST (QMRPublicDSPCore, IppStartUpFailuresThrow)
+TEST (QMRPublicDSP, IppStartUpFailuresThrow)
 {
     IppTestSeam::setLibVersion (2021, 8);
     try
     {
-        QMRPublicDSPCore f (makeConfig());
+        QMRPublicDSP f (makeConfig());
         FAIL();
     }
     catch (const std::runtime_error& e)
@@ -100,12 +100,12 @@ TEST (QMRPublicDSPCore, IppStartUpFailuresThrow)
     }
     IppTestSeam::reset();
     IppTestSeam::setLibVersionMissing (true);
-    EXPECT_THROW (QMRPublicDSPCore f (makeConfig()), std::runtime_error);
+    EXPECT_THROW (QMRPublicDSP f (makeConfig()), std::runtime_error);
     IppTestSeam::reset();
     IppTestSeam::setInitStatus (-1);
     try
     {
-        QMRPublicDSPCore f (makeConfig());
+        QMRPublicDSP f (makeConfig());
         FAIL();
     }
     catch (const std::runtime_error& e)
@@ -115,12 +115,12 @@ TEST (QMRPublicDSPCore, IppStartUpFailuresThrow)
     IppTestSeam::reset();
 }
 
-TEST (QMRPublicDSPCore, BypassedOutputIsTheInputDelayedByTheLatencyForAnyBlockLength)
+TEST (QMRPublicDSP, BypassedOutputIsTheInputDelayedByTheLatencyForAnyBlockLength)
 {
     for (uint32_t latency : { 0u, 3u, 40u, 388u })
         for (unsigned n : { 1u, 7u, 64u, 256u })
         {
-            QMRPublicDSPCore f (makeConfig (2, 2, 256), standIn (latency, 0.5f));
+            QMRPublicDSP f (makeConfig (2, 2, 256), standIn (latency, 0.5f));
             Driver d (f);
             d.setPower (false); // first block: dry at once
             const auto input = impulses (3000, 97);
@@ -133,11 +133,11 @@ TEST (QMRPublicDSPCore, BypassedOutputIsTheInputDelayedByTheLatencyForAnyBlockLe
         }
 }
 
-TEST (QMRPublicDSPCore, CrossfadesInEitherDirectionMixAlignedSignals)
+TEST (QMRPublicDSP, CrossfadesInEitherDirectionMixAlignedSignals)
 {
     for (uint32_t latency : { 0u, 40u, 388u })
     {
-        QMRPublicDSPCore f (makeConfig (2, 2, 512), standIn (latency, 0.5f));
+        QMRPublicDSP f (makeConfig (2, 2, 512), standIn (latency, 0.5f));
         Driver d (f);
         const auto input = impulses (48000, 100);
         std::vector<float> out;
@@ -168,9 +168,9 @@ TEST (QMRPublicDSPCore, CrossfadesInEitherDirectionMixAlignedSignals)
     }
 }
 
-TEST (QMRPublicDSPCore, TogglingBypassTwiceWithinTheFadeDoesNotClick)
+TEST (QMRPublicDSP, TogglingBypassTwiceWithinTheFadeDoesNotClick)
 {
-    QMRPublicDSPCore f (makeConfig (2, 2, 64), standIn (0, 0.5f));
+    QMRPublicDSP f (makeConfig (2, 2, 64), standIn (0, 0.5f));
     Driver d (f);
     const std::vector<float> ones (64, 1.0f);
     std::vector<float> out;
@@ -196,9 +196,9 @@ TEST (QMRPublicDSPCore, TogglingBypassTwiceWithinTheFadeDoesNotClick)
     EXPECT_FALSE (f.bypassMixer->crossfade.switching);
 }
 
-TEST (QMRPublicDSPCore, TrimsRampAndPowerOffMovesThemToZeroDecibels)
+TEST (QMRPublicDSP, TrimsRampAndPowerOffMovesThemToZeroDecibels)
 {
-    QMRPublicDSPCore f (makeConfig (2, 2, 480), standIn (0, 1.0f));
+    QMRPublicDSP f (makeConfig (2, 2, 480), standIn (0, 1.0f));
     Driver d (f);
     f.dsp->setParameter (11, -6.0f, false);
     const std::vector<float> ones (48000, 1.0f);
@@ -215,11 +215,11 @@ TEST (QMRPublicDSPCore, TrimsRampAndPowerOffMovesThemToZeroDecibels)
     EXPECT_EQ (f.getResetCount(), 1u);
 }
 
-TEST (QMRPublicDSPCore, MonoInputFillsBothDryChannels)
+TEST (QMRPublicDSP, MonoInputFillsBothDryChannels)
 {
     for (uint32_t latency : { 0u, 10u })
     {
-        QMRPublicDSPCore f (makeConfig (1, 2, 64), standIn (latency, 0.5f));
+        QMRPublicDSP f (makeConfig (1, 2, 64), standIn (latency, 0.5f));
         Driver d (f);
         d.setPower (false);
         const auto input = impulses (640, 50);
@@ -245,10 +245,10 @@ struct ModeProbe : QMRStandInDSP
 };
 } // namespace
 
-TEST (QMRPublicDSPCore, FlushesDenormalsAroundTheChainAndRestoresTheMode)
+TEST (QMRPublicDSP, FlushesDenormalsAroundTheChainAndRestoresTheMode)
 {
     std::shared_ptr<ModeProbe> probe;
-    QMRPublicDSPCore f (makeConfig(), [&] (const QMRAbstractDSP::HostConfig& c) {
+    QMRPublicDSP f (makeConfig(), [&] (const QMRAbstractDSP::HostConfig& c) {
         probe = std::make_shared<ModeProbe> (c, 0u, 8u, 1.0f);
         return probe;
     });

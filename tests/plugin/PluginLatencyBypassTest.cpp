@@ -1,0 +1,187 @@
+#include "tools/render/HostedPlugin.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace qmr::render;
+
+namespace
+{
+struct Deliverable
+{
+    const char* label;
+    const char* path;
+};
+
+void PrintTo (const Deliverable& d, std::ostream* os)
+{
+    *os << d.label;
+}
+
+const Deliverable deliverables[] = { { "VST3", QMR_VST3_PATH }, { "VST", QMR_VST2_PATH } };
+
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+constexpr int expectedLatency = 64; // the chain's look-ahead
+constexpr int masterOnOff = 0;
+
+class PluginLatencyBypass : public ::testing::TestWithParam<Deliverable>
+{
+protected:
+    static void SetUpTestSuite() { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    static void TearDownTestSuite() { juceInit.reset(); }
+
+    void SetUp() override
+    {
+        plugin = HostedPlugin::load (juce::File (GetParam().path));
+        plugin->prepare (rate, block, 2);
+    }
+    void TearDown() override
+    {
+        plugin->release();
+        plugin.reset();
+    }
+
+    // Runs `input` (the same on both channels) through the plug-in in host
+    // blocks; before block b, `before (b)` may change parameters. Returns
+    // both output channels one after the other.
+    template <typename BeforeBlock>
+    std::vector<std::vector<float>> render (const std::vector<float>& input, BeforeBlock before)
+    {
+        std::vector<std::vector<float>> out (2);
+        juce::AudioBuffer<float> buffer (2, block);
+        const juce::MidiBuffer midi;
+        for (size_t start = 0, b = 0; start < input.size(); start += block, ++b)
+        {
+            before (b);
+            const int n = (int) std::min<size_t> (block, input.size() - start);
+            buffer.setSize (2, n, false, false, true);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, input[start + (size_t) i]);
+            plugin->process (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                out[(size_t) c].insert (out[(size_t) c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
+        }
+        return out;
+    }
+
+    std::vector<std::vector<float>> render (const std::vector<float>& input)
+    {
+        return render (input, [] (size_t) {});
+    }
+
+    void setPower (bool on) { plugin->setParameter (masterOnOff, on ? 1.0f : 0.0f); }
+
+    std::unique_ptr<HostedPlugin> plugin;
+    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
+};
+
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> PluginLatencyBypass::juceInit;
+
+std::vector<float> impulseAt (size_t position, size_t length)
+{
+    std::vector<float> x (length, 0.0f);
+    x[position] = 1.0f;
+    return x;
+}
+
+float largestStep (const std::vector<float>& x)
+{
+    float step = 0.0f;
+    for (size_t i = 1; i < x.size(); ++i)
+        step = std::max (step, std::abs (x[i] - x[i - 1]));
+    return step;
+}
+} // namespace
+
+TEST_P (PluginLatencyBypass, AnImpulseComesOutDelayedByTheReportedLatencyProcessedAndBypassed)
+{
+    ASSERT_EQ (plugin->getLatencySamples(), expectedLatency);
+
+    // The impulse sits mid-block, so a wrong delay cannot hide at a block edge.
+    const size_t at = 1000;
+    for (bool on : { true, false })
+    {
+        SCOPED_TRACE (on ? "processed" : "bypassed");
+        setPower (on);
+        render (std::vector<float> (12000, 0.0f)); // past any fade
+        const auto out = render (impulseAt (at, 8 * block));
+        for (const auto& channel : out)
+        {
+            const auto peak = std::max_element (channel.begin(), channel.end(),
+                                                 [] (float a, float b) { return std::abs (a) < std::abs (b); });
+            EXPECT_EQ ((size_t) (peak - channel.begin()), at + expectedLatency);
+            // The stand-in chain halves the signal; the dry path is unity.
+            EXPECT_NEAR (*peak, on ? 0.5f : 1.0f, 1e-5f);
+            for (size_t i = 0; i < channel.size(); ++i)
+            {
+                if (i != at + expectedLatency)
+                {
+                    ASSERT_LT (std::abs (channel[i]), 1e-6f) << "sample " << i;
+                }
+            }
+        }
+    }
+    EXPECT_EQ (plugin->getLatencySamples(), expectedLatency);
+}
+
+TEST_P (PluginLatencyBypass, TogglingMasterOnOffGivesNoStepLargerThanTheSignalsOwn)
+{
+    // A 1 kHz sine and the blocks before which "Master On/Off" flips,
+    // including flips back inside a running fade (a fade lasts ten blocks).
+    std::vector<float> sine ((size_t) rate);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / rate);
+    const std::vector<size_t> flips { 20, 40, 43, 47, 90, 91, 140 };
+
+    bool on = true;
+    const auto out = render (sine, [&] (size_t b) {
+        if (std::find (flips.begin(), flips.end(), b) != flips.end())
+        {
+            on = ! on;
+            setPower (on);
+        }
+    });
+
+    // The delayed dry path and the processed path stay aligned, so the mix is
+    // a sine of changing gain; misaligned or switched hard it would jump.
+    const float own = largestStep (sine);
+    for (const auto& channel : out)
+    {
+        EXPECT_LE (largestStep (channel), own * 1.01f);
+        // Both states were reached: processed at half gain, dry at full.
+        const auto peakIn = [&] (size_t from, size_t to) {
+            float p = 0.0f;
+            for (size_t i = from; i < to; ++i)
+                p = std::max (p, std::abs (channel[i]));
+            return p;
+        };
+        EXPECT_NEAR (peakIn (15 * block, 20 * block), 0.25f, 1e-3f);
+        EXPECT_NEAR (peakIn (32 * block, 40 * block), 0.5f, 1e-3f);
+        EXPECT_NEAR (peakIn (160 * block, 180 * block), 0.5f, 1e-3f); // ends dry
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, PluginLatencyBypass, ::testing::ValuesIn (deliverables),
+                          [] (const ::testing::TestParamInfo<Deliverable>& p) { return std::string (p.param.label); });
+
+TEST (RenderHostLatency, TheCommandDescribesTheChainLatencyInBothFormats)
+{
+    for (const auto& d : deliverables)
+    {
+        SCOPED_TRACE (d.label);
+        juce::ChildProcess host;
+        ASSERT_TRUE (host.start (juce::StringArray { QMR_RENDER_PATH, d.path, "--rate", "44100" },
+                                 juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        const auto text = host.readAllProcessOutput();
+        host.waitForProcessToFinish (60000);
+        EXPECT_EQ (host.getExitCode(), 0u) << text;
+        EXPECT_TRUE (text.contains ("latency: " + juce::String (expectedLatency) + "\n")) << text;
+    }
+}
