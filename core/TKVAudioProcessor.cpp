@@ -1,5 +1,6 @@
 #include "core/TKVAudioProcessor.h"
 
+#include "dsp/chain/QMR0712DSP.h"
 #include "dsp/vector/vQMR_simd.h"
 #include "product/TKVParameterDescription.h"
 #include "product/TKVParameterRange.h"
@@ -19,6 +20,12 @@ namespace juce
 namespace
 {
 using CT = AudioChannelSet::ChannelType;
+
+// The product's signal processor, without oversampling.
+std::shared_ptr<QMRAbstractDSP> makeProductChain (const QMRAbstractDSP::HostConfig& config)
+{
+    return std::make_shared<QMR0712DSP> (config, 0u);
+}
 
 // Channel types of each layout index, in the order they are added.
 const std::vector<std::vector<int>>& layoutTable()
@@ -576,7 +583,7 @@ void TKVAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     {
         std::lock_guard<std::mutex> lock (mDSPMutex);
         std::shared_ptr<QMRPublicDSP> facade (mFacadeFactory ? mFacadeFactory (config)
-                                                             : std::make_unique<QMRPublicDSP> (config));
+                                                             : std::make_unique<QMRPublicDSP> (config, makeProductChain));
         mDSPOwner = std::move (facade);
         mDSP = mDSPOwner.get();
     }

@@ -69,7 +69,8 @@ public:
 
     uint64_t getResetCount() const noexcept { return mResetCount; }
 
-    // The stand-in chain until the product chain exists.
+    // A stand-in chain for the facade on its own; the processor passes the
+    // product chain as makeChain.
     static std::shared_ptr<QMRAbstractDSP> makeDefaultChain (const QMRAbstractDSP::HostConfig& config);
 
     QMRAbstractDSP::HostConfig hostConfig;

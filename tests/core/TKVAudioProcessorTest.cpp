@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace juce;
 using namespace proctest;
@@ -185,13 +186,26 @@ TEST_F (ProcessorTest, TheProductFacadeReportsItsChainLatencyAndBypassesAligned)
         b.clear();
         p.processBlockBypassed (b, midi);
     }
-    b.clear();
-    b.setSample (0, 10, 1.0f);
-    b.setSample (1, 10, 1.0f);
-    p.processBlockBypassed (b, midi);
-    for (int c = 0; c < 2; ++c)
-        EXPECT_EQ (b.getSample (c, 10 + p.getLatencySamples()), 1.0f);
-    EXPECT_EQ (b.getMagnitude (0, 256), 1.0f);
+    // The latency may span several blocks.
+    const int latency = p.getLatencySamples();
+    const int blocks = (10 + latency) / 256 + 1;
+    std::vector<std::vector<float>> out (2);
+    for (int k = 0; k < blocks; ++k)
+    {
+        b.clear();
+        if (k == 0)
+        {
+            b.setSample (0, 10, 1.0f);
+            b.setSample (1, 10, 1.0f);
+        }
+        p.processBlockBypassed (b, midi);
+        for (int c = 0; c < 2; ++c)
+            out[static_cast<size_t> (c)].insert (out[static_cast<size_t> (c)].end(), b.getReadPointer (c),
+                                                 b.getReadPointer (c) + 256);
+    }
+    for (const auto& ch : out)
+        for (size_t i = 0; i < ch.size(); ++i)
+            EXPECT_EQ (ch[i], i == static_cast<size_t> (10 + latency) ? 1.0f : 0.0f) << i;
 }
 
 TEST_F (ProcessorTest, PreparationReusesAnEqualConfigurationAndRebuildsOtherwise)

@@ -1,3 +1,4 @@
+#include "dsp/chain/QMR0712DSP.h"
 #include "tools/render/HostedPlugin.h"
 
 #include <juce_events/juce_events.h>
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace qmr::render;
@@ -27,7 +29,18 @@ const Deliverable deliverables[] = { { "VST3", QMR_VST3_PATH }, { "VST", QMR_VST
 
 constexpr double rate = 48000.0;
 constexpr int block = 256;
-constexpr int expectedLatency = 64; // the chain's look-ahead
+// The product chain's latency for a stereo configuration at fs.
+int chainLatency (double fs)
+{
+    QMRAbstractDSP::HostConfig c;
+    c.blockSize = block;
+    c.sampleRate = fs;
+    c.numInputs = c.numOutputs = 2;
+    c.channelTypes = { 1, 2 };
+    return QMR0712DSP (c, 0).getLatencySamples();
+}
+
+const int expectedLatency = chainLatency (rate);
 constexpr int masterOnOff = 0;
 
 class PluginLatencyBypass : public ::testing::TestWithParam<Deliverable>
@@ -116,16 +129,29 @@ TEST_P (PluginLatencyBypass, AnImpulseComesOutDelayedByTheReportedLatencyProcess
         {
             const auto peak = std::max_element (channel.begin(), channel.end(),
                                                  [] (float a, float b) { return std::abs (a) < std::abs (b); });
-            EXPECT_EQ ((size_t) (peak - channel.begin()), at + expectedLatency);
-            // The stand-in chain halves the signal; the dry path is unity.
-            EXPECT_NEAR (*peak, on ? 0.5f : 1.0f, 1e-5f);
-            for (size_t i = 0; i < channel.size(); ++i)
+            if (! on)
             {
-                if (i != at + expectedLatency)
+                // The dry path is the input delayed, to the bit.
+                EXPECT_EQ ((size_t) (peak - channel.begin()), at + (size_t) expectedLatency);
+                EXPECT_EQ (*peak, 1.0f);
+                for (size_t i = 0; i < channel.size(); ++i)
                 {
-                    ASSERT_LT (std::abs (channel[i]), 1e-6f) << "sample " << i;
+                    if (i != at + (size_t) expectedLatency)
+                    {
+                        ASSERT_EQ (channel[i], 0.0f) << "sample " << i;
+                    }
                 }
+                continue;
             }
+            // Processed, the tape's colouring spreads the impulse by a few
+            // samples around the latency; nothing of it comes out earlier.
+            ASSERT_GT (std::abs (*peak), 0.01f);
+            size_t onset = 0;
+            while (std::abs (channel[onset]) < 0.01f * std::abs (*peak))
+                ++onset;
+            EXPECT_LE (std::abs ((int) onset - (int) at - expectedLatency), 3);
+            for (size_t i = 0; i + 3 < at + (size_t) expectedLatency; ++i)
+                ASSERT_LT (std::abs (channel[i]), 1e-4f) << "sample " << i;
         }
     }
     EXPECT_EQ (plugin->getLatencySamples(), expectedLatency);
@@ -140,6 +166,11 @@ TEST_P (PluginLatencyBypass, TogglingMasterOnOffGivesNoStepLargerThanTheSignalsO
         sine[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / rate);
     const std::vector<size_t> flips { 20, 40, 43, 47, 90, 91, 140 };
 
+    // The processed sine alone, for its own largest step.
+    const auto processed = render (sine);
+    const std::vector<float> settled (processed[0].begin() + (long) rate / 2, processed[0].end());
+    const float processedStep = largestStep (settled);
+
     bool on = true;
     const auto out = render (sine, [&] (size_t b) {
         if (std::find (flips.begin(), flips.end(), b) != flips.end())
@@ -149,20 +180,20 @@ TEST_P (PluginLatencyBypass, TogglingMasterOnOffGivesNoStepLargerThanTheSignalsO
         }
     });
 
-    // The delayed dry path and the processed path stay aligned, so the mix is
-    // a sine of changing gain; misaligned or switched hard it would jump.
-    const float own = largestStep (sine);
+    // The delayed dry path and the processed path stay aligned, so the mix
+    // moves between two sines; misaligned or switched hard it would jump.
+    const float own = std::max (largestStep (sine), processedStep);
     for (const auto& channel : out)
     {
-        EXPECT_LE (largestStep (channel), own * 1.01f);
-        // Both states were reached: processed at half gain, dry at full.
+        EXPECT_LE (largestStep (channel), own * 1.05f);
         const auto peakIn = [&] (size_t from, size_t to) {
             float p = 0.0f;
             for (size_t i = from; i < to; ++i)
                 p = std::max (p, std::abs (channel[i]));
             return p;
         };
-        EXPECT_NEAR (peakIn (15 * block, 20 * block), 0.25f, 1e-3f);
+        // Both states were reached: processed, then dry at full level.
+        EXPECT_GT (peakIn (15 * block, 20 * block), 0.2f);
         EXPECT_NEAR (peakIn (32 * block, 40 * block), 0.5f, 1e-3f);
         EXPECT_NEAR (peakIn (160 * block, 180 * block), 0.5f, 1e-3f); // ends dry
     }
@@ -182,6 +213,57 @@ TEST (RenderHostLatency, TheCommandDescribesTheChainLatencyInBothFormats)
         const auto text = host.readAllProcessOutput();
         host.waitForProcessToFinish (60000);
         EXPECT_EQ (host.getExitCode(), 0u) << text;
-        EXPECT_TRUE (text.contains ("latency: " + juce::String (expectedLatency) + "\n")) << text;
+        EXPECT_TRUE (text.contains ("latency: " + juce::String (chainLatency (44100.0)) + "\n")) << text;
     }
+}
+
+TEST (PluginStateSound, StateSavedInOneFormatRestoresTheSameSoundInTheOther)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::vector<float> input (24000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = (float) (0.6 * std::sin (0.031 * (double) i) + 0.3 * std::sin (0.0021 * (double) i * (double) (i % 977)));
+
+    auto renderWith = [&] (const char* path, const juce::MemoryBlock* state) {
+        auto plugin = HostedPlugin::load (juce::File (path));
+        if (state != nullptr)
+            plugin->setState (*state);
+        else
+            for (int p = 1; p <= 9; ++p)
+                plugin->setParameter (p, 0.1f * (float) p);
+        plugin->prepare (rate, block, 2);
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, block);
+        const juce::MidiBuffer midi;
+        for (size_t start = 0; start < input.size(); start += block)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, input[start + (size_t) i]);
+            plugin->process (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+        auto state2 = plugin->getState();
+        plugin->release();
+        return std::make_pair (out, state2);
+    };
+
+    for (const auto& from : deliverables)
+        for (const auto& to : deliverables)
+        {
+            if (std::string (from.label) == to.label)
+                continue;
+            SCOPED_TRACE (std::string (from.label) + " to " + to.label);
+            const auto [original, state] = renderWith (from.path, nullptr);
+            const auto [restored, unused] = renderWith (to.path, &state);
+            ASSERT_EQ (original.size(), restored.size());
+            float diff = 0.0f, level = 0.0f;
+            for (size_t i = 0; i < original.size(); ++i)
+            {
+                diff = std::max (diff, std::abs (original[i] - restored[i]));
+                level = std::max (level, std::abs (original[i]));
+            }
+            EXPECT_GT (level, 0.05f);
+            EXPECT_LE (diff, 1e-5f);
+        }
 }

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "dsp/blocks/QMRAbstractDSP.h"
+#include "dsp/blocks/QMRAnalogTHD.h"
+#include "dsp/blocks/QMRAudioBuffer.h"
+#include "dsp/blocks/QMRCurveMeterFeed.h"
+#include "dsp/blocks/QMREasingFloat.h"
+#include "dsp/blocks/QMRSeamlessSwitcher.h"
+#include "dsp/chain/QMR0654DSP.h"
+#include "dsp/chain/QMR0712Clipper.h"
+#include "dsp/chain/QMRGainMeterBuffer.h"
+#include "dsp/chain/QMROptoCompressor.h"
+
+#if QMR_CHAIN_HAS_TAPE
+#include "dsp/chain/QMR0526DSP.h"
+#endif
+
+#include <cstdint>
+#include <memory>
+
+// The product's signal processor: input gain, the compressor, the drive and
+// soft-clip processor and the tube-and-tape processor in one of six orders
+// (changes fade out, reset the stages and fade in), output gain and the
+// output clipper, with the seven meter feeds and the host's gain-reduction
+// value.
+class QMR0712DSP : public QMRAbstractDSP
+{
+public:
+    enum Slot : unsigned
+    {
+        masterSlot = 0,
+        inputSlot = 1,
+        compSlot = 2,
+        clipSlot = 3,
+        tapeSlot = 4,
+        toneSlot = 5,
+        outputSlot = 6,
+        vuModeSlot = 7,
+        speedLimitSlot = 8,
+        orderSlot = 9
+    };
+
+    static constexpr unsigned numOrders = 6;
+    static constexpr uint8_t aaxWrapperType = 5;
+    // Whether the tube-and-tape stage is part of this build.
+    static constexpr bool hasTapeStage =
+#if QMR_CHAIN_HAS_TAPE
+        true;
+#else
+        false;
+#endif
+
+    // Settings sent to the children, computed from the product's values in
+    // single precision.
+    struct SpeedSettings
+    {
+        float mix = 1.0f;        // 0.5 at 25 .. 1 from 65 on
+        float multiplier = 1.0f; // 1 up to 65 .. 4/3 at 99
+        float slowness = 1.0f;   // 1 up to 65 .. 0 at 99
+    };
+    static SpeedSettings speedSettings (float v, float s25, float s65, float s99) noexcept;
+    static float driveFor (float amount, float multiplier) noexcept;
+    static float wowAmountFor (float tapeDrive) noexcept;
+    static float tapeSpeedFor (float tone) noexcept;
+
+    QMR0712DSP (const HostConfig& config, unsigned oversamplingFactor);
+    ~QMR0712DSP() override;
+
+    void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* sidechain,
+                  unsigned n, bool flag) override;
+    void reset() override;
+
+    float s25, s65, s99;
+#if QMR_CHAIN_HAS_TAPE
+    std::shared_ptr<QMR0526DSP> tape;
+#endif
+    std::shared_ptr<QMR0654DSP> clip;
+    float speedMultiplier = 1.0f;
+    QMRAudioBuffer<double> work;
+    QMRSeamlessSwitcher<double> orderSwitch;
+    QMREasingFloat<double> inputGain;
+    QMREasingFloat<double> outputGain;
+    QMRAnalogTHD<float> driveMeter;
+    QMRCurveMeterFeed curveFeed;
+    QMRAudioBuffer<float> driveLevel;
+    QMRAudioBuffer<float> outputMagnitude;
+    QMRAudioBuffer<float> overallGain;
+    QMRAudioBuffer<float> clipperGain;
+    QMRAudioBuffer<double> overallGainDouble;
+    QMR0712Clipper outputClipper;
+    QMROptoCompressor compressor;
+    QMRGainMeterBuffer compMeter;
+
+private:
+    void applyParameters();
+    void resetStages();
+    void runComp (QMRAudioBuffer<double>& block, unsigned n);
+    void runClip (QMRAudioBuffer<double>& block, unsigned n);
+    void runTape (QMRAudioBuffer<double>& block, unsigned n);
+    void feedMeters (const QMRAudioBuffer<float>& out, unsigned n);
+    const QMRAudioBuffer<float>* tapeGain() const noexcept;
+};
