@@ -17,15 +17,19 @@ set(QMR_BASELINE_FLAGS -msse2 CACHE STRING "Baseline ISA flags for x86-64")
 # "address,undefined" (AddressSanitizer with UndefinedBehaviorSanitizer).
 set(QMR_SANITIZE "" CACHE STRING "Sanitizer for all targets: empty, thread, address or address,undefined")
 set_property(CACHE QMR_SANITIZE PROPERTY STRINGS "" thread address "address,undefined")
+# Only our own code is instrumented: JUCE and the system libraries stay as
+# they are, so a sanitizer build reuses the release build's JUCE objects.
+add_library(qmr_sanitize INTERFACE)
 if(QMR_SANITIZE STREQUAL "thread" OR QMR_SANITIZE STREQUAL "address" OR QMR_SANITIZE STREQUAL "address,undefined")
-    add_compile_options(-fsanitize=${QMR_SANITIZE} -fno-omit-frame-pointer -g)
+    target_compile_options(qmr_sanitize INTERFACE -fsanitize=${QMR_SANITIZE} -fno-omit-frame-pointer -g)
     if(QMR_SANITIZE STREQUAL "address,undefined")
-        add_compile_options(-fno-sanitize-recover=undefined)
+        target_compile_options(qmr_sanitize INTERFACE -fno-sanitize-recover=undefined)
     endif()
-    add_link_options(-fsanitize=${QMR_SANITIZE})
+    target_link_options(qmr_sanitize INTERFACE -fsanitize=${QMR_SANITIZE})
 elseif(NOT QMR_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QMR_SANITIZE must be empty, thread, address or address,undefined, not '${QMR_SANITIZE}'")
 endif()
+target_link_libraries(qmr_warnings INTERFACE qmr_sanitize)
 
 # qmr_library(<name> SOURCES ... [DEPS ...]): one static library per folder.
 function(qmr_library name)

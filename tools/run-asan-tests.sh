@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMR_SANITIZE=address,undefined \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_SANITIZE=address,undefined \
     -DQMR_BUILD_PLUGINS=OFF -DQMR_BUILD_TOOLS=OFF -DQMR_BUILD_BENCH=OFF
 cmake --build build-asan --parallel "$jobs" --target qmr_asan_tests
 
