@@ -265,9 +265,12 @@ void QMR0526AnalogTape::modeChangeStep (unsigned n)
         voicingEq.setFilters (v.voicingEq);
         outputBase = std::pow (10.0, v.outputDb / 20.0);
         exponentBase = v.levelExponent;
-        signalFilter.setFilters ({ v.signalFilter });
-        noiseFilter.setFilters ({ v.noiseFilter });
-        hissFilter.setFilters ({ v.hissFilter[0], v.hissFilter[1], v.hissFilter[2] });
+        signalSpecs[0] = v.signalFilter;
+        noiseSpecs[0] = v.noiseFilter;
+        std::copy (v.hissFilter.begin(), v.hissFilter.end(), hissSpecs.begin());
+        signalFilter.setFilters (signalSpecs);
+        noiseFilter.setFilters (noiseSpecs);
+        hissFilter.setFilters (hissSpecs);
         transferTable = v.transferTable;
         copyTransferTableToFloat();
         offsetChanging = true;

@@ -97,6 +97,8 @@ public:
     QMRBiquadM<double> hissFilter;
     QMRAudioBuffer<double> signalCopy, modulationNoise;
     QMRBiquadM<double> signalFilter, noiseFilter;
+    // Filter lists for a mode change, sized once so the change allocates nothing.
+    std::vector<QMRFilterSpec> signalSpecs { 1 }, noiseSpecs { 1 }, hissSpecs { 3 };
     bool reseedNoise = true;
     bool hissActive = false;
     bool reseedRandom = true;

@@ -92,10 +92,7 @@ TEST (QMR0712DSPAllocation, ProcessingAllocatesNothingWhileEverythingMoves)
                 const float t = static_cast<float> ((k * 7 + static_cast<int> (p) * 3) % 11) / 10.0f;
                 dsp.setParameter (p, row.minimum + t * (row.maximum - row.minimum), true);
             }
-            // The first block applies the children's fixed settings.
             Armed armed;
-            if (k == 0)
-                counting = false;
             dsp.beginBlock();
             dsp.process (in, out, nullptr, n, false);
             dsp.processOutput (out, n);
