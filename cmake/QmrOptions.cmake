@@ -21,7 +21,8 @@ set_property(CACHE QMR_SANITIZE PROPERTY STRINGS "" thread address "address,unde
 # they are, so a sanitizer build reuses the release build's JUCE objects.
 add_library(qmr_sanitize INTERFACE)
 if(QMR_SANITIZE STREQUAL "thread" OR QMR_SANITIZE STREQUAL "address" OR QMR_SANITIZE STREQUAL "address,undefined")
-    target_compile_options(qmr_sanitize INTERFACE -fsanitize=${QMR_SANITIZE} -fno-omit-frame-pointer -g)
+    # -O1 and line tables keep the instrumented builds quick to compile and readable.
+    target_compile_options(qmr_sanitize INTERFACE -fsanitize=${QMR_SANITIZE} -fno-omit-frame-pointer -O1 -g1)
     if(QMR_SANITIZE STREQUAL "address,undefined")
         target_compile_options(qmr_sanitize INTERFACE -fno-sanitize-recover=undefined)
     endif()
