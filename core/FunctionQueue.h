@@ -49,57 +49,12 @@ public:
     // Consumer side: runs every queued function, also those pushed meanwhile.
     // A function that throws is not run again; its exception leaves the drain
     // and the functions after it wait for the next drain.
-    void drain (T* target)
-    {
-        auto read = mRead.load (std::memory_order_relaxed);
-        while (read != mWrite.load (std::memory_order_acquire))
-        {
-            const auto next = advance (read);
-            auto& f = mSlots[read];
-            if (f)
-            {
-                try
-                {
-                    f (target);
-                }
-                catch (...)
-                {
-                    mRead.store (next, std::memory_order_release);
-                    throw;
-                }
-            }
-            read = next;
-            mRead.store (read, std::memory_order_release);
-        }
-    }
+    void drain (T* target) { drainAll<false> (target); }
 
     // Consumer side for threads that must not see exceptions (the audio
     // thread): runs every queued function and swallows what they throw.
     // Returns the number of functions that threw.
-    std::uint32_t drainCatching (T* target) noexcept
-    {
-        std::uint32_t failures = 0;
-        auto read = mRead.load (std::memory_order_relaxed);
-        while (read != mWrite.load (std::memory_order_acquire))
-        {
-            const auto next = advance (read);
-            auto& f = mSlots[read];
-            if (f)
-            {
-                try
-                {
-                    f (target);
-                }
-                catch (...)
-                {
-                    ++failures;
-                }
-            }
-            read = next;
-            mRead.store (read, std::memory_order_release);
-        }
-        return failures;
-    }
+    std::uint32_t drainCatching (T* target) noexcept { return drainAll<true> (target); }
 
     // Consumer side: opens the gate. Anything left from before is discarded,
     // so a consumer starts with the functions pushed while it is open.
@@ -123,6 +78,39 @@ public:
     }
 
 private:
+    // The read index passes a function before its exception leaves, so a
+    // throwing function never runs twice.
+    template <bool catchAll>
+    std::uint32_t drainAll (T* target)
+    {
+        std::uint32_t failures = 0;
+        auto read = mRead.load (std::memory_order_relaxed);
+        while (read != mWrite.load (std::memory_order_acquire))
+        {
+            const auto next = advance (read);
+            auto& f = mSlots[read];
+            if (f)
+            {
+                try
+                {
+                    f (target);
+                }
+                catch (...)
+                {
+                    if constexpr (! catchAll)
+                    {
+                        mRead.store (next, std::memory_order_release);
+                        throw;
+                    }
+                    ++failures;
+                }
+            }
+            read = next;
+            mRead.store (read, std::memory_order_release);
+        }
+        return failures;
+    }
+
     static std::uint32_t advance (std::uint32_t i) noexcept { return i + 1 == capacity ? 0 : i + 1; }
 
     bool pushLocked (const Function& f)
