@@ -1,21 +1,14 @@
 #include "dsp/chain/QMR0526DSP.h"
+#include "dsp/vector/vQMR_FlushDenormalsGuard.h"
 #include "dsp/chain/QMR0526Parameters.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
-#include <xmmintrin.h>
 
 namespace
 {
-struct Denormals
-{
-    Denormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040); }
-    ~Denormals() { _mm_setcsr (saved); }
-    unsigned saved;
-};
-
 QMRAbstractDSP::HostConfig config (double fs, int block)
 {
     QMRAbstractDSP::HostConfig c;
@@ -30,7 +23,7 @@ QMRAbstractDSP::HostConfig config (double fs, int block)
 // settings (tube stage and compressor off), 1 = the same with the tube on.
 void BM_QMR0526DSP (benchmark::State& state)
 {
-    Denormals ftz;
+    vQMR_FlushDenormalsGuard ftz;
     constexpr unsigned block = 512;
     QMR0526DSP d (config (48000.0, block), 0);
     d.setParameter (QMR0526Parameters::tpm, 4.0f, true);

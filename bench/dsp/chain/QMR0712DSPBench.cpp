@@ -1,26 +1,19 @@
 #include "dsp/chain/QMR0712DSP.h"
+#include "dsp/vector/vQMR_FlushDenormalsGuard.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
-#include <xmmintrin.h>
 
 // The full product chain, one second of stereo audio per iteration. The
 // "realtime_factor" counter is seconds of audio processed per second of CPU
 // on one core.
 namespace
 {
-struct Denormals
-{
-    Denormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040); }
-    ~Denormals() { _mm_setcsr (saved); }
-    unsigned saved;
-};
-
 void productChain (benchmark::State& state)
 {
-    Denormals denormals;
+    vQMR_FlushDenormalsGuard denormals;
     const double fs = static_cast<double> (state.range (0));
     const auto block = static_cast<unsigned> (state.range (1));
     QMRAbstractDSP::HostConfig config;

@@ -1,4 +1,5 @@
 #include "dsp/chain/QMR0381DSP.h"
+#include "dsp/vector/vQMR_FlushDenormalsGuard.h"
 #include "dsp/chain/QMR0381Parameters.h"
 #include "dsp/chain/QMR0526AnalogTape.h"
 
@@ -8,17 +9,9 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <xmmintrin.h>
 
 namespace
 {
-struct Denormals
-{
-    Denormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040); }
-    ~Denormals() { _mm_setcsr (saved); }
-    unsigned saved;
-};
-
 QMRAbstractDSP::HostConfig config (double fs, int block)
 {
     QMRAbstractDSP::HostConfig c;
@@ -61,7 +54,7 @@ std::unique_ptr<QMR0381DSP> productWow (double fs, int block)
 // Time per stereo sample: items are sample frames.
 static void BM_WowProcess (benchmark::State& state)
 {
-    Denormals guard;
+    vQMR_FlushDenormalsGuard guard;
     const unsigned n = 512;
     auto dsp = productWow (48000.0, n);
     auto b = noiseBuffer (n);
@@ -77,7 +70,7 @@ BENCHMARK (BM_WowProcess);
 // A reset followed by the next block, with the ring full of old signal.
 static void BM_WowResetAndNextBlock (benchmark::State& state)
 {
-    Denormals guard;
+    vQMR_FlushDenormalsGuard guard;
     const double fs = static_cast<double> (state.range (0));
     const unsigned n = 512;
     auto dsp = productWow (fs, n);
@@ -97,7 +90,7 @@ BENCHMARK (BM_WowResetAndNextBlock)->Arg (48000)->Arg (192000)->Unit (benchmark:
 // For comparison: one block without a reset, and zeroing the whole ring.
 static void BM_WowBlockOnly (benchmark::State& state)
 {
-    Denormals guard;
+    vQMR_FlushDenormalsGuard guard;
     const double fs = static_cast<double> (state.range (0));
     const unsigned n = 512;
     auto dsp = productWow (fs, n);
@@ -128,7 +121,7 @@ BENCHMARK (BM_WholeRingZeroing)->Arg (48000)->Arg (192000)->Unit (benchmark::kMi
 // wow processor, per stereo sample at 48 kHz.
 static void BM_TapeStageProcess (benchmark::State& state)
 {
-    Denormals guard;
+    vQMR_FlushDenormalsGuard guard;
     const unsigned n = 512;
     const double fs = 48000.0;
     QMR0526AnalogTape tape (n, fs, 2, std::make_shared<QMRResetter>(), 77, false, nullptr);
