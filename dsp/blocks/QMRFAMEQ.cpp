@@ -46,6 +46,10 @@ void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, ui
     designer = std::make_unique<QMRFIRDesigner> (size);
 
     sampleRate = rate;
+    designSpreadSamples = std::max (1u, size / 16);
+    stage = JobStage::none;
+    loadNext = 0;
+    idleLoaded = false;
     kernelReady = true;
     engineAActive = true;
     firstBlock = true;
@@ -77,10 +81,7 @@ template <typename T, typename U>
 void QMRFAMEQ<T, U>::setMagnitudes (const U* dB)
 {
     std::copy (dB, dB + numBins, curve.begin());
-    if (! fading)
-        design();
-    else
-        designPending = true;
+    requestDesign();
 }
 
 template <typename T, typename U>
@@ -113,53 +114,145 @@ void QMRFAMEQ<T, U>::setMagnitudesFromCurve (U* freqs, const U* dB, uint32_t n)
         }
     }
     std::copy (values, values + numBins, curve.begin());
-    if (! fading)
-        design();
-    else
+    requestDesign();
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::requestDesign()
+{
+    if (fading || stage != JobStage::none)
+    {
+        // Designed once the running crossfade or design is over; the last
+        // curve wins.
         designPending = true;
+        return;
+    }
+    startJob();
+    // Before any audio the whole design runs at once, so the first block
+    // already has it.
+    if (firstBlock)
+        design();
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::startJob() noexcept
+{
+    stage = JobStage::start;
+    kernelReady = false;
+    idleLoaded = false;
 }
 
 template <typename T, typename U>
 void QMRFAMEQ<T, U>::design()
 {
-    double largest = 0.0;
-    for (uint32_t k = 0; k < numBins; ++k)
-        largest = std::max (largest, std::fabs (curve[k]));
-
-    if (largest < 1e-6)
-    {
-        kernel->setIdentity();
-    }
-    else
-    {
-        double* in = designer->getInput();
-        for (uint32_t k = 0; k < numBins; ++k)
-            in[k] = std::clamp (curve[k], -300.0, 300.0);
-        designer->design (timeKernel.data());
-        for (uint32_t k = 0; k < fftSize; ++k)
-            taps[k] = (T) (timeKernel[k] * window[k]);
-        kernel->setTaps (taps.data());
-    }
-    designPending = false;
-    kernelReady = true;
+    if (stage == JobStage::none)
+        startJob();
+    while (stage != JobStage::none)
+        stepJob();
 }
 
 template <typename T, typename U>
-void QMRFAMEQ<T, U>::beginBlock (bool fadeIn)
+uint32_t QMRFAMEQ<T, U>::jobSteps() const noexcept
+{
+    const uint32_t partitions = engineA->getNumPartitions();
+    return 2 + designer->getNumSteps() + (partitions + partitionsPerStep - 1) / partitionsPerStep;
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::stepJob()
+{
+    switch (stage)
+    {
+        case JobStage::none:
+            return;
+
+        case JobStage::start:
+        {
+            // The curve is read here only, so later curves may overwrite it.
+            double largest = 0.0;
+            for (uint32_t k = 0; k < numBins; ++k)
+                largest = std::max (largest, std::fabs (curve[k]));
+            designPending = false;
+            if (largest < 1e-6)
+            {
+                kernel->setIdentity();
+                stage = JobStage::loading;
+                loadNext = 0;
+                return;
+            }
+            double* in = designer->getInput();
+            for (uint32_t k = 0; k < numBins; ++k)
+                in[k] = std::clamp (curve[k], -300.0, 300.0);
+            designer->beginDesign();
+            stage = JobStage::designing;
+            return;
+        }
+
+        case JobStage::designing:
+            if (designer->designStep (timeKernel.data()))
+                stage = JobStage::windowing;
+            return;
+
+        case JobStage::windowing:
+            for (uint32_t k = 0; k < fftSize; ++k)
+                taps[k] = (T) (timeKernel[k] * window[k]);
+            kernel->setTaps (taps.data());
+            stage = JobStage::loading;
+            loadNext = 0;
+            return;
+
+        case JobStage::loading:
+        {
+            // No crossfade runs while a job does, so the idle engine is free.
+            auto& idle = idleEngine();
+            const uint32_t partitions = idle.getNumPartitions();
+            if (loadNext == 0)
+                idle.reset();
+            if (kernel->identity)
+                idle.setPassThrough();
+            else
+            {
+                idle.loadKernelPartitions (kernel->taps.data(), loadNext, partitionsPerStep);
+                loadNext += partitionsPerStep;
+                if (loadNext < partitions)
+                    return;
+            }
+            stage = JobStage::none;
+            kernelReady = true;
+            idleLoaded = true;
+            return;
+        }
+    }
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::beginBlock (bool fadeIn, uint32_t n)
 {
     firstBlock = false;
-    if (designPending && ! fading)
-        design();
+    if (designPending && ! fading && stage == JobStage::none)
+        startJob();
+    if (stage != JobStage::none)
+    {
+        // A share of the job in proportion to the block, at least one step.
+        const uint64_t total = jobSteps();
+        uint64_t steps = (total * n + designSpreadSamples - 1) / designSpreadSamples;
+        for (steps = std::max<uint64_t> (steps, 1); steps > 0 && stage != JobStage::none; --steps)
+            stepJob();
+    }
     if (! kernelReady || fading)
         return;
 
     kernelIsIdentity = kernel->identity;
-    auto& idle = idleEngine();
-    idle.reset();
-    if (kernelIsIdentity)
-        idle.setPassThrough();
-    else
-        idle.setKernel (kernel->taps.data());
+    if (! idleLoaded)
+    {
+        auto& idle = idleEngine();
+        idle.reset();
+        if (kernelIsIdentity)
+            idle.setPassThrough();
+        else
+            idle.setKernel (kernel->taps.data());
+    }
+    idleLoaded = false;
 
     if (fadeIn)
     {
@@ -181,7 +274,9 @@ void QMRFAMEQ<T, U>::reset()
 {
     if (engineA == nullptr)
         return;
-    beginBlock (false);
+    // A design under way goes on in the coming blocks and fades in; a ready
+    // kernel switches in at once.
+    beginBlock (false, 0);
     engineA->reset();
     engineB->reset();
 }
@@ -189,7 +284,7 @@ void QMRFAMEQ<T, U>::reset()
 template <typename T, typename U>
 bool QMRFAMEQ<T, U>::processBlock (QMRAudioBuffer<T>& x, uint32_t n)
 {
-    beginBlock (! firstBlock);
+    beginBlock (! firstBlock, n);
 
     if (! fading)
     {

@@ -16,10 +16,24 @@
 // curve is loaded into a second, idle engine and the output crossfades to
 // it; a flat curve is the identity and costs no convolution. T is the
 // sample type of the audio path, U that of the design arithmetic.
+//
+// Once audio runs, a design and the loading of its kernel are spread over
+// the blocks of the next fftSize / 16 samples (at least one step a block, a
+// reset included), so that no single block pays for a whole design.
 template <typename T, typename U = double>
 class QMRFAMEQ : public QMRFAMEQBase<U>
 {
 public:
+    // Where a spread design stands.
+    enum class JobStage : uint8_t
+    {
+        none,
+        start,
+        designing,
+        windowing,
+        loading
+    };
+
     QMRFAMEQ();
     ~QMRFAMEQ() override;
 
@@ -42,6 +56,9 @@ public:
     bool processBlock (QMRAudioBuffer<T>& buffer, uint32_t n);
 
     bool isFading() const noexcept { return fading; }
+    // A design or the loading of its kernel is under way.
+    bool isDesigning() const noexcept { return stage != JobStage::none; }
+    uint32_t getDesignSpreadSamples() const noexcept { return designSpreadSamples; }
     bool isIdentity() const noexcept { return kernelIsIdentity; }
     uint32_t getFftSize() const noexcept { return fftSize; }
 
@@ -69,10 +86,23 @@ public:
     std::unique_ptr<QMRFIRDesigner> designer;
     QMRArray<T> oldWeights;
     uint32_t blockSize = 0;
+    JobStage stage = JobStage::none;
+    uint32_t loadNext = 0;
+    uint32_t designSpreadSamples = 1;
+    // The ready kernel already sits in the idle engine.
+    bool idleLoaded = false;
+
+    // Partitions loaded into an engine per design step.
+    static constexpr uint32_t partitionsPerStep = 64;
 
 private:
+    void requestDesign();
+    // Runs the whole job (starting one if none runs) now.
     void design();
-    void beginBlock (bool fadeIn);
+    void startJob() noexcept;
+    void stepJob();
+    uint32_t jobSteps() const noexcept;
+    void beginBlock (bool fadeIn, uint32_t n);
     QMRPartitionedConvolver<T>& activeEngine() noexcept { return engineAActive ? *engineA : *engineB; }
     QMRPartitionedConvolver<T>& idleEngine() noexcept { return engineAActive ? *engineB : *engineA; }
 };

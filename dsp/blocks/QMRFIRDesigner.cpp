@@ -24,55 +24,96 @@ QMRFIRDesigner::QMRFIRDesigner (unsigned requestedLength, bool linearPhaseIn)
       imaginary (fftLength),
       foldedRe (fftLength),
       foldedIm (fftLength),
-      forwardComplex (std::make_unique<vQMR_FFT::FFTData<1, double>> (fftLength)),
-      inverseComplex (std::make_unique<vQMR_FFT::FFTData<1, double>> (fftLength)),
+      forwardReal (std::make_unique<vQMR_FFT::FFTData<0, double>> (fftLength)),
       inverseReal (std::make_unique<vQMR_FFT::FFTData<0, double>> (fftLength))
 {
 }
 
-void QMRFIRDesigner::design (double* out)
+uint32_t QMRFIRDesigner::getNumSteps() const noexcept
 {
     if (linearPhase)
+        return 1;
+    return 3 + (numBins + binsPerStep - 1) / binsPerStep;
+}
+
+void QMRFIRDesigner::design (double* out)
+{
+    beginDesign();
+    while (! designStep (out))
     {
-        designLinearPhase (out);
-        return;
     }
-    const uint32_t N = fftLength;
+}
+
+bool QMRFIRDesigner::designStep (double* out)
+{
+    const uint32_t steps = getNumSteps();
+    if (nextStep >= steps)
+        return true;
+    const uint32_t step = nextStep++;
+    if (linearPhase)
+        designLinearPhase (out);
+    else if (step == 0)
+        cepstrum();
+    else if (step == 1)
+        foldAndTransform();
+    else if (step + 1 < steps)
+    {
+        const uint32_t first = (step - 2) * binsPerStep;
+        spectrumChunk (first, std::min (numBins, first + binsPerStep));
+    }
+    else
+        vQMR_FFT::inverseRealDouble (inverseReal, foldedRe.data(), foldedIm.data(), out);
+    return nextStep >= steps;
+}
+
+// The log magnitude as a real even spectrum (the Nyquist bin repeats the last
+// bin), in packed form, back to time: the real cepstrum in foldedRe.
+void QMRFIRDesigner::cepstrum()
+{
     const uint32_t n = numBins;
     double* x = input.data();
     double* im = imaginary.data();
-    double* cRe = foldedRe.data();
-    double* cIm = foldedIm.data();
-
-    // Log magnitude as a real even spectrum; the Nyquist bin repeats the last bin.
     for (uint32_t k = 0; k < n; ++k)
         x[k] = x[k] * kDbToLog;
-    x[n] = x[n - 1];
+    im[0] = x[n - 1];
+    std::fill (im + 1, im + n, 0.0);
+    vQMR_FFT::inverseRealDouble (inverseReal, x, im, foldedRe.data());
+}
+
+// Fold onto the causal side, then forward: A in input, B in imaginary
+// (packed: A at Nyquist in imaginary[0]).
+void QMRFIRDesigner::foldAndTransform()
+{
+    const uint32_t N = fftLength;
+    const uint32_t n = numBins;
+    double* c = foldedRe.data();
     for (uint32_t k = 1; k < n; ++k)
-        x[N - k] = x[k];
-    std::fill (im, im + N, 0.0);
+        c[k] = 2.0 * c[k];
+    std::fill (c + n, c + N, 0.0);
+    vQMR_FFT::forwardRealDouble (forwardReal, c, input.data(), imaginary.data());
+}
 
-    // Real cepstrum.
-    vQMR_FFT::inverseComplexDouble (inverseComplex, x, im, cRe, cIm);
-
-    // Fold onto the causal side.
-    for (uint32_t k = 1; k < n; ++k)
-        cRe[k] = 2.0 * cRe[k];
-    std::fill (cRe + n, cRe + N, 0.0);
-    std::fill (cIm, cIm + N, 0.0);
-
-    // Back to the spectrum: A + jB, then exp (A) (cos B + j sin B).
-    vQMR_FFT::forwardComplexDouble (forwardComplex, cRe, cIm, x, im);
-    for (uint32_t k = 0; k <= n; ++k)
+// exp (A) (cos B + j sin B) for bins [first, end), packed into foldedRe and
+// foldedIm.
+void QMRFIRDesigner::spectrumChunk (uint32_t first, uint32_t end)
+{
+    const double* a = input.data();
+    const double* b = imaginary.data();
+    double* re = foldedRe.data();
+    double* im = foldedIm.data();
+    uint32_t k = first;
+    if (k == 0)
     {
-        const double m = std::exp (x[k]);
-        cRe[k] = m * std::cos (im[k]);
-        cIm[k] = m * std::sin (im[k]);
+        re[0] = std::exp (a[0]);
+        im[0] = std::exp (b[0]);
+        k = 1;
     }
-    // Packed split form: the Nyquist real part sits in the slot of bin 0's
-    // imaginary part.
-    cIm[0] = cRe[n];
-    vQMR_FFT::inverseRealDouble (inverseReal, cRe, cIm, out);
+    for (; k < end; ++k)
+    {
+        const double m = std::exp (a[k]);
+        re[k] = m * std::cos (b[k]);
+        im[k] = m * std::sin (b[k]);
+    }
 }
 
 void QMRFIRDesigner::designLinearPhase (double* out)

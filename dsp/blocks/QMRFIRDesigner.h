@@ -25,8 +25,23 @@ public:
     // Writes N taps.
     void design (double* out);
 
+    // The same design in steps of bounded cost, for callers that spread it
+    // over several audio blocks: beginDesign() once the input is written,
+    // then designStep (out) until it returns true (out then holds the taps).
+    // Nothing else may touch the input while the steps run.
+    void beginDesign() noexcept { nextStep = 0; }
+    bool designStep (double* out);
+    // Steps of one design.
+    uint32_t getNumSteps() const noexcept;
+
+    // Bins turned back into a spectrum per step.
+    static constexpr uint32_t binsPerStep = 2048;
+
 private:
     void designLinearPhase (double* out);
+    void cepstrum();
+    void foldAndTransform();
+    void spectrumChunk (uint32_t first, uint32_t end);
 
     bool linearPhase;
     uint32_t fftLength;
@@ -35,7 +50,9 @@ private:
     QMRArray<double> imaginary;
     QMRArray<double> foldedRe;
     QMRArray<double> foldedIm;
-    std::unique_ptr<vQMR_FFT::FFTData<1, double>> forwardComplex;
-    std::unique_ptr<vQMR_FFT::FFTData<1, double>> inverseComplex;
+    // The spectra are real and even, so real transforms do the work of
+    // complex ones at half the cost.
+    std::unique_ptr<vQMR_FFT::FFTData<0, double>> forwardReal;
     std::unique_ptr<vQMR_FFT::FFTData<0, double>> inverseReal;
+    uint32_t nextStep = 0;
 };

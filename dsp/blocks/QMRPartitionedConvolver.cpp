@@ -87,17 +87,27 @@ QMRPartitionedConvolver<T>::QMRPartitionedConvolver (unsigned channelCount, unsi
 template <typename T>
 void QMRPartitionedConvolver<T>::setKernel (const T* taps)
 {
+    loadKernelPartitions (taps, 0, numPartitions);
+}
+
+template <typename T>
+void QMRPartitionedConvolver<T>::loadKernelPartitions (const T* taps, uint32_t firstPartition, uint32_t count)
+{
     passThrough = false;
-    head.getKernel().setTaps (taps, std::min (kernelLength, 2 * partitionLength));
+    if (firstPartition == 0)
+        head.getKernel().setTaps (taps, std::min (kernelLength, 2 * partitionLength));
     const uint32_t P = numPartitions;
+    if (firstPartition >= P)
+        return;
+    const uint32_t end = firstPartition + std::min (count, P - firstPartition);
     T* x = fftInput.data();
-    for (uint32_t p = 0; p < P; ++p)
+    for (uint32_t p = firstPartition; p < end; ++p)
     {
         const uint32_t first = p * partitionLength;
-        const uint32_t count = first < kernelLength ? std::min (partitionLength, kernelLength - first) : 0u;
+        const uint32_t length = first < kernelLength ? std::min (partitionLength, kernelLength - first) : 0u;
         std::fill (x, x + fftLength, T (0));
-        if (count > 0)
-            std::memcpy (x, taps + first, count * sizeof (T));
+        if (length > 0)
+            std::memcpy (x, taps + first, length * sizeof (T));
         const uint32_t slot = P - 1 - p;
         forwardReal (forwardFft, x, partitionRe.data() + slot * partitionLength,
                      partitionIm.data() + slot * partitionLength);

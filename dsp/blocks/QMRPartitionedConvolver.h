@@ -30,6 +30,10 @@ public:
     // Reads kernelLength taps (the rest of the last partition is zero) and
     // leaves pass-through.
     void setKernel (const T* taps);
+    // setKernel in pieces: partitions [first, first + count) of the same taps
+    // (the head with partition 0). The engine must not process until every
+    // partition is in.
+    void loadKernelPartitions (const T* taps, uint32_t first, uint32_t count);
     void setPassThrough() noexcept { passThrough = true; }
     bool isPassThrough() const noexcept { return passThrough; }
 

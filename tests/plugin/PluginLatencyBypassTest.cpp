@@ -117,44 +117,56 @@ TEST_P (PluginLatencyBypass, AnImpulseComesOutDelayedByTheReportedLatencyProcess
 {
     ASSERT_EQ (plugin->getLatencySamples(), expectedLatency);
 
-    // The impulse sits mid-block, so a wrong delay cannot hide at a block edge.
-    const size_t at = 1000;
-    for (bool on : { true, false })
+    for (const double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        SCOPED_TRACE (on ? "processed" : "bypassed");
-        setPower (on);
-        render (std::vector<float> (12000, 0.0f)); // past any fade
-        const auto out = render (impulseAt (at, 8 * block));
-        for (const auto& channel : out)
+        SCOPED_TRACE (fs);
+        plugin->release();
+        plugin->prepare (fs, block, 2);
+        const int latency = chainLatency (fs);
+        ASSERT_EQ (plugin->getLatencySamples(), latency);
+        // The tape's wow: up to about 4 samples at 48 kHz on top of the
+        // latency, through an interpolator that may start 3 samples early.
+        const int wow = (int) std::ceil (fs * 8.4e-5);
+
+        // The impulse sits mid-block, so a wrong delay cannot hide at a block edge.
+        const size_t at = 1000;
+        for (bool on : { true, false })
         {
-            const auto peak = std::max_element (channel.begin(), channel.end(),
-                                                 [] (float a, float b) { return std::abs (a) < std::abs (b); });
-            if (! on)
+            SCOPED_TRACE (on ? "processed" : "bypassed");
+            setPower (on);
+            render (std::vector<float> ((size_t) (fs * 0.25), 0.0f)); // past any fade
+            const auto out = render (impulseAt (at, at + (size_t) latency + 4 * block));
+            for (const auto& channel : out)
             {
-                // The dry path is the input delayed, to the bit.
-                EXPECT_EQ ((size_t) (peak - channel.begin()), at + (size_t) expectedLatency);
-                EXPECT_EQ (*peak, 1.0f);
-                for (size_t i = 0; i < channel.size(); ++i)
+                const auto peak = std::max_element (channel.begin(), channel.end(),
+                                                     [] (float a, float b) { return std::abs (a) < std::abs (b); });
+                if (! on)
                 {
-                    if (i != at + (size_t) expectedLatency)
+                    // The dry path is the input delayed, to the bit.
+                    EXPECT_EQ ((size_t) (peak - channel.begin()), at + (size_t) latency);
+                    EXPECT_EQ (*peak, 1.0f);
+                    for (size_t i = 0; i < channel.size(); ++i)
                     {
-                        ASSERT_EQ (channel[i], 0.0f) << "sample " << i;
+                        if (i != at + (size_t) latency)
+                        {
+                            ASSERT_EQ (channel[i], 0.0f) << "sample " << i;
+                        }
                     }
+                    continue;
                 }
-                continue;
+                // Processed: the impulse starts at the latency, moved only by
+                // the wow; nothing of it comes out earlier.
+                ASSERT_GT (std::abs (*peak), 0.01f);
+                size_t onset = 0;
+                while (std::abs (channel[onset]) < 0.01f * std::abs (*peak))
+                    ++onset;
+                EXPECT_GE ((int) onset - (int) at, latency - 3);
+                EXPECT_LE ((int) onset - (int) at, latency + wow);
+                for (size_t i = 0; i + 3 < at + (size_t) latency; ++i)
+                    ASSERT_LT (std::abs (channel[i]), 1e-4f) << "sample " << i;
             }
-            // Processed, the tape's colouring spreads the impulse by a few
-            // samples around the latency; nothing of it comes out earlier.
-            ASSERT_GT (std::abs (*peak), 0.01f);
-            size_t onset = 0;
-            while (std::abs (channel[onset]) < 0.01f * std::abs (*peak))
-                ++onset;
-            EXPECT_LE (std::abs ((int) onset - (int) at - expectedLatency), 3);
-            for (size_t i = 0; i + 3 < at + (size_t) expectedLatency; ++i)
-                ASSERT_LT (std::abs (channel[i]), 1e-4f) << "sample " << i;
         }
     }
-    EXPECT_EQ (plugin->getLatencySamples(), expectedLatency);
 }
 
 TEST_P (PluginLatencyBypass, TogglingMasterOnOffGivesNoStepLargerThanTheSignalsOwn)

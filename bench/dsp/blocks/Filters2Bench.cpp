@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -31,7 +33,9 @@ void fillSine (QMRAudioBuffer<T>& b, unsigned n, uint64_t& phase)
     phase += n;
 }
 
-// One curve change: the design (three FFTs of N) alone.
+// One curve change done at once, as before any audio or in a block as long
+// as the spread: the design (three real FFTs of N) and loading the idle
+// engine (N / 128 forward FFTs of 256).
 void FAMEQ_Design (benchmark::State& state)
 {
     const unsigned N = (unsigned) state.range (0);
@@ -41,38 +45,54 @@ void FAMEQ_Design (benchmark::State& state)
     bool flip = false;
     for (auto _ : state)
     {
-        eq.curve[0] = 0.0;
-        eq.fading = false;
         eq.setMagnitudes ((flip = ! flip) ? a.data() : b.data());
         benchmark::ClobberMemory();
     }
 }
 
-// The spike block: design, loading the idle engine (P forward FFTs of 256)
-// and processing the 64-sample block in which the new kernel starts.
-void FAMEQ_RedesignSpike (benchmark::State& state)
+// Continuous automation in 64-sample blocks at the rate that uses size N
+// (8192 at 48 kHz, 16384 at 96 kHz, 32768 at 192 kHz): a new curve every
+// block, so a spread design, its crossfade and the next design follow each
+// other without end. Reports the mean block and the worst block, also as a
+// share of a 64-sample block at 48 kHz and at the rate itself.
+void FAMEQ_AutomatedBlock (benchmark::State& state)
 {
     const unsigned N = (unsigned) state.range (0);
+    const double fs = rate * N / 8192.0;
     QMRFAMEQ<float> eq;
-    eq.prepare (block, rate, 2, N, false, 1.0);
-    eq.setSmoothingTime (0.0); // every change completes within its block
+    eq.prepare (block, fs, 2, N, false, 1.0);
     QMRAudioBuffer<float> buf (2);
     buf.setSize (block);
     uint64_t phase = 0;
     const auto a = bell (N / 2, N, 1000.0, 6.0), b = bell (N / 2, N, 3000.0, -4.0);
     bool flip = false;
-    for (int k = 0; k < 4; ++k)
-    {
-        fillSine (buf, block, phase);
-        eq.processBlock (buf, block);
-    }
+    fillSine (buf, block, phase);
+    eq.processBlock (buf, block);
+    std::vector<double> times;
+    times.reserve (1u << 22);
+    int64_t designing = 0;
     for (auto _ : state)
     {
         fillSine (buf, block, phase);
+        const auto t0 = std::chrono::steady_clock::now();
         eq.setMagnitudes ((flip = ! flip) ? a.data() : b.data());
         eq.processBlock (buf, block);
         benchmark::ClobberMemory();
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime (seconds);
+        if (times.size() < times.capacity())
+            times.push_back (seconds);
+        designing += eq.isDesigning() ? 1 : 0;
     }
+    // The worst block without the rare ones the scheduler stretches: the
+    // 99.9th percentile.
+    std::sort (times.begin(), times.end());
+    const double worst = times.empty() ? 0.0 : times[(size_t) ((double) (times.size() - 1) * 0.999)];
+    state.counters["p999_us"] = worst * 1e6;
+    state.counters["max_us"] = times.empty() ? 0.0 : times.back() * 1e6;
+    state.counters["worst_of_block_48k"] = worst / (block / rate);
+    state.counters["worst_of_block_own_rate"] = worst / (block / fs);
+    state.counters["designing_share"] = (double) designing / (double) state.iterations();
 }
 
 // Settled: a non-identity kernel, no crossfade, per sample and channel.
@@ -157,7 +177,12 @@ void Ladder_Settled (benchmark::State& state)
 } // namespace
 
 BENCHMARK (FAMEQ_Design)->Arg (8192)->Arg (16384)->Arg (32768)->Unit (benchmark::kMicrosecond);
-BENCHMARK (FAMEQ_RedesignSpike)->Arg (8192)->Arg (16384)->Arg (32768)->Unit (benchmark::kMicrosecond);
+BENCHMARK (FAMEQ_AutomatedBlock)
+    ->Arg (8192)
+    ->Arg (16384)
+    ->Arg (32768)
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (FAMEQ_Settled)->Args ({ 1024, 64 })->Args ({ 8192, 64 })->Args ({ 32768, 64 })->Args ({ 8192, 512 });
 BENCHMARK (Ladder_Moving)->Arg (0)->Arg (1);
 BENCHMARK (Ladder_Settled);

@@ -3,6 +3,7 @@
 #include "dsp/blocks/QMRAnalogTHD.h"
 #include "dsp/blocks/QMRBiquad.h"
 #include "dsp/blocks/QMRBiquadM.h"
+#include "dsp/blocks/QMRFAMEQ.h"
 #include "dsp/blocks/QMRFIRDesigner.h"
 #include "dsp/blocks/QMRFIRFilter.h"
 #include "dsp/blocks/QMRFilterDesign.h"
@@ -132,6 +133,32 @@ TEST (FiltersNoAllocation, DesignChangesAndProcessingAllocateNothing)
             vs.reset();
             thd.reset();
         }
+    }
+    EXPECT_EQ (counter.count(), 0);
+}
+
+TEST (FiltersNoAllocation, SpreadFAMEQDesignsUnderAutomationAllocateNothing)
+{
+    const double fs = 192000.0;
+    const unsigned block = 64, N = 32768;
+    QMRFAMEQ<float> eq;
+    eq.prepare (block, fs, 2, N, false, 1.0);
+    auto buf = buffer<float> (2, block);
+    auto bufD = buffer<double> (2, block);
+    std::vector<double> curve (N / 2);
+    eq.processBlock (buf, block);
+
+    CountAllocations counter;
+    for (int k = 0; k < 1500; ++k)
+    {
+        std::fill (curve.begin(), curve.end(), k % 7 == 3 ? 0.0 : 3.0 * std::sin (0.02 * k));
+        eq.setMagnitudes (curve.data());
+        if (k % 2 == 0)
+            eq.processBlock (buf, block);
+        else
+            eq.process (bufD, block - 5);
+        if (k == 900)
+            eq.reset();
     }
     EXPECT_EQ (counter.count(), 0);
 }

@@ -233,4 +233,138 @@ TEST (QMRFAMEQ, CurveResamplingHoldsTheEndValues)
     EXPECT_DOUBLE_EQ (eq.curve[0], -2.0);
     EXPECT_DOUBLE_EQ (eq.curve[511], 2.0);
 }
+// A sine through an equaliser at `fs`, in blocks of `blockLength`; the curve
+// arrives after the first block. Returns the output.
+template <typename T>
+std::vector<double> sineThroughCurveChange (QMRFAMEQ<T>& eq, double fs, unsigned blockLength, const double* curve,
+                                            unsigned length, unsigned* designBlocks = nullptr)
+{
+    QMRAudioBuffer<T> b (1);
+    b.setSize (blockLength);
+    std::vector<double> out;
+    unsigned designing = 0;
+    for (unsigned pos = 0, k = 0; pos < length; pos += blockLength, ++k)
+    {
+        if (k == 1)
+            eq.setMagnitudes (curve);
+        for (unsigned i = 0; i < blockLength; ++i)
+            b.channels[0][i] = (T) (0.5 * std::sin (2.0 * M_PI * 3000.0 * (pos + i) / fs));
+        eq.processBlock (b, blockLength);
+        designing += eq.isDesigning() ? 1 : 0;
+        for (unsigned i = 0; i < blockLength; ++i)
+            out.push_back ((double) b.channels[0][i]);
+    }
+    if (designBlocks != nullptr)
+        *designBlocks = designing;
+    return out;
+}
+
+TEST (QMRFAMEQ, ASpreadDesignEndsWithTheKernelOfAnImmediateOne)
+{
+    // The size used at 192 kHz: small blocks spread the design, a block as
+    // long as the spread takes it at once.
+    const double fs = 192000.0;
+    const unsigned N = 32768, small = 64;
+    QMRFAMEQ<float> spread, immediate;
+    spread.prepare (small, fs, 1, N, false, 1.0);
+    immediate.prepare (N / 16, fs, 1, N, false, 1.0);
+    ASSERT_EQ (spread.getDesignSpreadSamples(), N / 16);
+    std::vector<double> curve (N / 2);
+    for (unsigned k = 0; k < N / 2; ++k)
+    {
+        const double o = std::log2 (std::max (k * fs / N, 1.0) / 3000.0);
+        curve[k] = 8.0 * std::exp (-o * o / 2.0);
+    }
+    const unsigned length = 32 * (N / 16) + N / 16; // the fade and the spread well past
+    unsigned designBlocks = 0, immediateBlocks = 0;
+    const auto a = sineThroughCurveChange (spread, fs, small, curve.data(), length, &designBlocks);
+    const auto b = sineThroughCurveChange (immediate, fs, N / 16, curve.data(), length, &immediateBlocks);
+
+    // Spread over more than a few blocks, and done within the spread and a block.
+    EXPECT_GT (designBlocks, 8u);
+    EXPECT_LE (designBlocks * small, N / 16 + small);
+    EXPECT_EQ (immediateBlocks, 0u);
+    EXPECT_FALSE (spread.isFading());
+    // Both settle on the same filter: +8 dB on the sine.
+    double peakA = 0.0;
+    for (size_t i = a.size() - 4096; i < a.size(); ++i)
+    {
+        ASSERT_NEAR (a[i], b[i], 2e-5) << i;
+        peakA = std::max (peakA, std::fabs (a[i]));
+    }
+    EXPECT_NEAR (20.0 * std::log10 (peakA / 0.5), 8.0, 0.1);
+}
+
+TEST (QMRFAMEQ, ContinuousAutomationKeepsDesigningTheLatestCurve)
+{
+    const double fs = 192000.0;
+    const unsigned N = 32768, small = 32;
+    QMRFAMEQ<float> eq;
+    eq.prepare (small, fs, 2, N, false, 1.0);
+    QMRAudioBuffer<float> b (2);
+    b.setSize (small);
+    std::vector<double> curve (N / 2);
+    int designs = 0;
+    bool wasDesigning = false;
+    double worst = 0.0;
+    // Two seconds of a curve that moves every block, then it stops at +5 dB.
+    const unsigned moving = (unsigned) (2.0 * fs) / small;
+    for (unsigned k = 0; k < moving + 1200; ++k)
+    {
+        const double gain = k < moving ? 5.0 * std::sin (0.01 * k) : 5.0;
+        if (k <= moving)
+        {
+            std::fill (curve.begin(), curve.end(), gain);
+            eq.setMagnitudes (curve.data());
+        }
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned i = 0; i < small; ++i)
+                b.channels[c][i] = (float) (0.25 * std::sin (0.003 * (k * small + i)));
+        eq.processBlock (b, small);
+        designs += (wasDesigning && ! eq.isDesigning()) ? 1 : 0;
+        wasDesigning = eq.isDesigning();
+        for (unsigned i = 0; i < small; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (b.channels[0][i]));
+            worst = std::max (worst, (double) std::fabs (b.channels[1][i]));
+        }
+    }
+    // A design every fade (75 ms) and spread (about 11 ms): some 20 in 2 s.
+    EXPECT_GE (designs, 15);
+    EXPECT_LE (worst, 0.25 * std::pow (10.0, 5.0 / 20.0) * 1.02);
+    EXPECT_FALSE (eq.isDesigning() || eq.isFading() || eq.designPending);
+    // The last curve is the one in effect: +5 dB.
+    double peak = 0.0;
+    for (unsigned i = 0; i < small; ++i)
+        peak = std::max (peak, (double) std::fabs (b.channels[0][i]));
+    EXPECT_GT (20.0 * std::log10 (peak / 0.25), 4.0);
+    EXPECT_LT (20.0 * std::log10 (peak / 0.25), 5.1);
+}
+
+TEST (QMRFAMEQ, AResetLeavesASpreadDesignToTheComingBlocks)
+{
+    const unsigned N = 16384;
+    QMRFAMEQ<double> eq;
+    eq.prepare (block, rate, 1, N, false, 1.0);
+    QMRAudioBuffer<double> b (1);
+    b.setSize (block);
+    b.clear (block);
+    eq.processBlock (b, block);
+    const auto curve = bellCurve (N / 2, N, 1000.0, -6.0);
+    eq.setMagnitudes (curve.data());
+    eq.processBlock (b, block);
+    ASSERT_TRUE (eq.isDesigning());
+    // A reset (as on an order change) takes one step, not the whole design.
+    eq.reset();
+    EXPECT_TRUE (eq.isDesigning());
+    eq.setSmoothingTime (0.0);
+    int blocks = 0;
+    for (; eq.isDesigning() && blocks < 100; ++blocks)
+        eq.processBlock (b, block);
+    EXPECT_GT (blocks, 1);
+    EXPECT_LE (blocks * block, N / 16);
+    const auto h = impulseResponse (eq, N);
+    EXPECT_NEAR (magnitudeDbAt (h, 1000.0), -6.0, 0.3);
+}
+
 } // namespace

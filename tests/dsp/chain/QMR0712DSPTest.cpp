@@ -205,32 +205,76 @@ class QMR0712DSPLatency : public ::testing::TestWithParam<double>
 {
 };
 
-TEST_P (QMR0712DSPLatency, ReportedLatencyIsTheImpulseDelay)
+struct ImpulseTiming
 {
-    const double fs = GetParam();
-    QMR0712DSP dsp (stereo (fs, 512), 0);
+    int32_t onset; // first sample at 1 % of the peak, relative to the input impulse
+    int32_t peak;
+};
+
+// The tape stage's wow amount, which the chain sets from the Tape control.
+constexpr unsigned tapeWowAmountSlot = 45;
+
+// An impulse through a fresh chain at fs, 0.2 s in; with wowStill the tape's
+// wow is held at rest (amount 0) from the first block on.
+ImpulseTiming impulseTiming (QMR0712DSP& dsp, double fs, bool wowStill)
+{
     dsp.reset();
-    const auto total = static_cast<unsigned> (fs * 0.25);
-    const unsigned at = static_cast<unsigned> (fs * 0.1);
-    auto in = makeSignal (total, [at] (unsigned, unsigned i) { return i == at ? 0.05f : 0.0f; });
-    const auto out = render (dsp, in, 512);
-    ASSERT_TRUE (allFinite (out));
-    // The first sample that carries the impulse. The tape's wow delay and
-    // colouring filters spread the impulse by a few samples around it.
+    const unsigned block = 512;
+    render (dsp, makeSignal (block, [] (unsigned, unsigned) { return 0.0f; }), block);
+#if QMR_CHAIN_HAS_TAPE
+    if (wowStill)
+        dsp.tape->setParameter (tapeWowAmountSlot, 0.0f, true);
+#else
+    (void) wowStill;
+#endif
+    const auto total = static_cast<unsigned> (fs * 0.3);
+    const unsigned at = static_cast<unsigned> (fs * 0.2);
+    const auto out = render (dsp, makeSignal (total, [at] (unsigned, unsigned i) { return i == at ? 0.05f : 0.0f; }),
+                             block);
+    EXPECT_TRUE (allFinite (out));
     const auto& left = out[0];
     const unsigned top = argmaxAbs (left);
     const float threshold = 0.01f * std::abs (left[top]);
     unsigned onset = 0;
     while (onset < left.size() && std::abs (left[onset]) < threshold)
         ++onset;
+    return { static_cast<int32_t> (onset) - static_cast<int32_t> (at),
+             static_cast<int32_t> (top) - static_cast<int32_t> (at) };
+}
+
+// The reported latency is the sum of the chain's fixed delays: with the
+// tape's wow at rest an impulse starts exactly there, at every rate; the
+// tape's minimum-phase colouring then puts its peak a few samples (at most
+// 50 us) later.
+TEST_P (QMR0712DSPLatency, ReportedLatencyIsTheImpulseDelay)
+{
+    const double fs = GetParam();
+    QMR0712DSP dsp (stereo (fs, 512), 0);
     const int32_t latency = dsp.getLatencySamples();
-    const int32_t spread = QMR0712DSP::hasTapeStage ? 3 : 0;
-    EXPECT_LE (std::abs (static_cast<int32_t> (onset - at) - latency), spread) << "onset " << onset - at;
-    EXPECT_GE (static_cast<int32_t> (top - at), latency - spread);
-    EXPECT_LE (static_cast<double> (top - at) - latency, QMR0712DSP::hasTapeStage ? fs * 1e-4 : 0.0);
+    EXPECT_GT (latency, 0);
     EXPECT_EQ (latency, static_cast<int32_t> (dsp.outputClipper.getLatency() + dsp.clip->getTotalLatency())
                             + (QMR0712DSP::hasTapeStage ? dsp.children.front()->getLatencySamples() : 0));
-    EXPECT_GT (dsp.getLatencySamples(), 0);
+    const auto t = impulseTiming (dsp, fs, true);
+    EXPECT_GE (t.onset, latency);
+    EXPECT_LE (t.onset, latency + (QMR0712DSP::hasTapeStage && fs > 100000.0 ? 1 : 0));
+    EXPECT_GE (t.peak, latency);
+    EXPECT_LE (t.peak - latency, QMR0712DSP::hasTapeStage ? static_cast<int32_t> (fs * 5e-5) : 0);
+}
+
+// The wow always runs in the product: a unipolar delay modulation of up to
+// about 4 samples at 48 kHz (83 us at any rate) on top of the latency, read
+// through an interpolator that may start a couple of samples early.
+TEST_P (QMR0712DSPLatency, TheWowOnlyAddsItsOwnModulationToTheLatency)
+{
+    const double fs = GetParam();
+    QMR0712DSP dsp (stereo (fs, 512), 0);
+    const int32_t latency = dsp.getLatencySamples();
+    const auto t = impulseTiming (dsp, fs, false);
+    const int32_t early = QMR0712DSP::hasTapeStage ? 3 : 0;
+    const int32_t wow = QMR0712DSP::hasTapeStage ? static_cast<int32_t> (std::ceil (fs * 8.4e-5)) : 0;
+    EXPECT_GE (t.onset, latency - early);
+    EXPECT_LE (t.onset, latency + wow);
+    EXPECT_LE (t.peak - latency, wow + (QMR0712DSP::hasTapeStage ? static_cast<int32_t> (fs * 5e-5) : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, QMR0712DSPLatency, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
