@@ -46,7 +46,7 @@ void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, ui
     designer = std::make_unique<QMRFIRDesigner> (size);
 
     sampleRate = rate;
-    designSpreadSamples = std::max (1u, size / 16);
+    designSpreadSamples = std::max (1u, size / 8);
     stage = JobStage::none;
     loadNext = 0;
     idleLoaded = false;

@@ -18,7 +18,7 @@
 // sample type of the audio path, U that of the design arithmetic.
 //
 // Once audio runs, a design and the loading of its kernel are spread over
-// the blocks of the next fftSize / 16 samples (at least one step a block, a
+// the blocks of the next fftSize / 8 samples (at least one step a block, a
 // reset included), so that no single block pays for a whole design.
 template <typename T, typename U = double>
 class QMRFAMEQ : public QMRFAMEQBase<U>
@@ -93,7 +93,7 @@ public:
     bool idleLoaded = false;
 
     // Partitions loaded into an engine per design step.
-    static constexpr uint32_t partitionsPerStep = 64;
+    static constexpr uint32_t partitionsPerStep = 16;
 
 private:
     void requestDesign();

@@ -24,8 +24,7 @@ QMRFIRDesigner::QMRFIRDesigner (unsigned requestedLength, bool linearPhaseIn)
       imaginary (fftLength),
       foldedRe (fftLength),
       foldedIm (fftLength),
-      forwardReal (std::make_unique<vQMR_FFT::FFTData<0, double>> (fftLength)),
-      inverseReal (std::make_unique<vQMR_FFT::FFTData<0, double>> (fftLength))
+      transform (std::make_unique<QMRSteppedRealFFT> (std::max (4u, fftLength)))
 {
 }
 
@@ -33,7 +32,7 @@ uint32_t QMRFIRDesigner::getNumSteps() const noexcept
 {
     if (linearPhase)
         return 1;
-    return 3 + (numBins + binsPerStep - 1) / binsPerStep;
+    return 3 * transform->getNumSteps() + (numBins + binsPerStep - 1) / binsPerStep;
 }
 
 void QMRFIRDesigner::design (double* out)
@@ -46,29 +45,72 @@ void QMRFIRDesigner::design (double* out)
 
 bool QMRFIRDesigner::designStep (double* out)
 {
-    const uint32_t steps = getNumSteps();
-    if (nextStep >= steps)
-        return true;
-    const uint32_t step = nextStep++;
     if (linearPhase)
-        designLinearPhase (out);
-    else if (step == 0)
-        cepstrum();
-    else if (step == 1)
-        foldAndTransform();
-    else if (step + 1 < steps)
     {
-        const uint32_t first = (step - 2) * binsPerStep;
-        spectrumChunk (first, std::min (numBins, first + binsPerStep));
+        if (stage != Stage::done)
+            designLinearPhase (out);
+        stage = Stage::done;
+        return true;
     }
-    else
-        vQMR_FFT::inverseRealDouble (inverseReal, foldedRe.data(), foldedIm.data(), out);
-    return nextStep >= steps;
+    switch (stage)
+    {
+        case Stage::cepstrum:
+            if (! transformRunning)
+            {
+                beginCepstrum();
+                transformRunning = true;
+            }
+            if (transform->step())
+            {
+                transformRunning = false;
+                stage = Stage::fold;
+            }
+            return false;
+
+        case Stage::fold:
+            if (! transformRunning)
+            {
+                beginFold();
+                transformRunning = true;
+            }
+            if (transform->step())
+            {
+                transformRunning = false;
+                stage = Stage::spectrum;
+                chunkIndex = 0;
+            }
+            return false;
+
+        case Stage::spectrum:
+        {
+            const uint32_t first = chunkIndex * binsPerStep;
+            spectrumChunk (first, std::min (numBins, first + binsPerStep));
+            if (++chunkIndex * binsPerStep >= numBins)
+                stage = Stage::impulse;
+            return false;
+        }
+
+        case Stage::impulse:
+            if (! transformRunning)
+            {
+                transform->beginInverse (foldedRe.data(), foldedIm.data(), out);
+                transformRunning = true;
+            }
+            if (! transform->step())
+                return false;
+            transformRunning = false;
+            stage = Stage::done;
+            return true;
+
+        case Stage::done:
+            return true;
+    }
+    return true;
 }
 
 // The log magnitude as a real even spectrum (the Nyquist bin repeats the last
 // bin), in packed form, back to time: the real cepstrum in foldedRe.
-void QMRFIRDesigner::cepstrum()
+void QMRFIRDesigner::beginCepstrum()
 {
     const uint32_t n = numBins;
     double* x = input.data();
@@ -77,12 +119,12 @@ void QMRFIRDesigner::cepstrum()
         x[k] = x[k] * kDbToLog;
     im[0] = x[n - 1];
     std::fill (im + 1, im + n, 0.0);
-    vQMR_FFT::inverseRealDouble (inverseReal, x, im, foldedRe.data());
+    transform->beginInverse (x, im, foldedRe.data());
 }
 
 // Fold onto the causal side, then forward: A in input, B in imaginary
 // (packed: A at Nyquist in imaginary[0]).
-void QMRFIRDesigner::foldAndTransform()
+void QMRFIRDesigner::beginFold()
 {
     const uint32_t N = fftLength;
     const uint32_t n = numBins;
@@ -90,7 +132,7 @@ void QMRFIRDesigner::foldAndTransform()
     for (uint32_t k = 1; k < n; ++k)
         c[k] = 2.0 * c[k];
     std::fill (c + n, c + N, 0.0);
-    vQMR_FFT::forwardRealDouble (forwardReal, c, input.data(), imaginary.data());
+    transform->beginForward (c, input.data(), imaginary.data());
 }
 
 // exp (A) (cos B + j sin B) for bins [first, end), packed into foldedRe and
@@ -130,5 +172,6 @@ void QMRFIRDesigner::designLinearPhase (double* out)
         im[k] = 0.0;
     }
     im[0] = std::exp (x[n - 1] * kDbToLog) * ((n & 1) != 0 ? -1.0 : 1.0);
-    vQMR_FFT::inverseRealDouble (inverseReal, re, im, out);
+    transform->beginInverse (re, im, out);
+    transform->run();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dsp/blocks/QMRSteppedRealFFT.h"
 #include "dsp/vector/QMRArray.h"
-#include "dsp/vector/vQMR_FFT.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,18 +29,32 @@ public:
     // over several audio blocks: beginDesign() once the input is written,
     // then designStep (out) until it returns true (out then holds the taps).
     // Nothing else may touch the input while the steps run.
-    void beginDesign() noexcept { nextStep = 0; }
+    void beginDesign() noexcept
+    {
+        stage = Stage::cepstrum;
+        chunkIndex = 0;
+        transformRunning = false;
+    }
     bool designStep (double* out);
     // Steps of one design.
     uint32_t getNumSteps() const noexcept;
 
     // Bins turned back into a spectrum per step.
-    static constexpr uint32_t binsPerStep = 2048;
+    static constexpr uint32_t binsPerStep = 1024;
 
 private:
+    enum class Stage : uint8_t
+    {
+        cepstrum,
+        fold,
+        spectrum,
+        impulse,
+        done
+    };
+
     void designLinearPhase (double* out);
-    void cepstrum();
-    void foldAndTransform();
+    void beginCepstrum();
+    void beginFold();
     void spectrumChunk (uint32_t first, uint32_t end);
 
     bool linearPhase;
@@ -51,8 +65,9 @@ private:
     QMRArray<double> foldedRe;
     QMRArray<double> foldedIm;
     // The spectra are real and even, so real transforms do the work of
-    // complex ones at half the cost.
-    std::unique_ptr<vQMR_FFT::FFTData<0, double>> forwardReal;
-    std::unique_ptr<vQMR_FFT::FFTData<0, double>> inverseReal;
-    uint32_t nextStep = 0;
+    // complex ones at half the cost; long ones run in steps.
+    std::unique_ptr<QMRSteppedRealFFT> transform;
+    Stage stage = Stage::done;
+    uint32_t chunkIndex = 0;
+    bool transformRunning = false;
 };

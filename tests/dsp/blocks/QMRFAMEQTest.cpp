@@ -177,6 +177,8 @@ TEST (QMRFAMEQ, OnlyTheLastCurveOfACrossfadeIsDesigned)
     const auto third = bellCurve (N / 2, N, 300.0, 3.0);
     eq.setMagnitudes (first.data());
     eq.processBlock (b, block);
+    for (int k = 0; k < 10 && eq.isDesigning(); ++k) // a spread design
+        eq.processBlock (b, block);
     ASSERT_TRUE (eq.isFading());
     eq.setMagnitudes (second.data());
     eq.setMagnitudes (third.data());
@@ -267,22 +269,22 @@ TEST (QMRFAMEQ, ASpreadDesignEndsWithTheKernelOfAnImmediateOne)
     const unsigned N = 32768, small = 64;
     QMRFAMEQ<float> spread, immediate;
     spread.prepare (small, fs, 1, N, false, 1.0);
-    immediate.prepare (N / 16, fs, 1, N, false, 1.0);
-    ASSERT_EQ (spread.getDesignSpreadSamples(), N / 16);
+    immediate.prepare (N / 8, fs, 1, N, false, 1.0);
+    ASSERT_EQ (spread.getDesignSpreadSamples(), N / 8);
     std::vector<double> curve (N / 2);
     for (unsigned k = 0; k < N / 2; ++k)
     {
         const double o = std::log2 (std::max (k * fs / N, 1.0) / 3000.0);
         curve[k] = 8.0 * std::exp (-o * o / 2.0);
     }
-    const unsigned length = 32 * (N / 16) + N / 16; // the fade and the spread well past
+    const unsigned length = 16 * (N / 8) + N / 8; // the fade and the spread well past
     unsigned designBlocks = 0, immediateBlocks = 0;
     const auto a = sineThroughCurveChange (spread, fs, small, curve.data(), length, &designBlocks);
-    const auto b = sineThroughCurveChange (immediate, fs, N / 16, curve.data(), length, &immediateBlocks);
+    const auto b = sineThroughCurveChange (immediate, fs, N / 8, curve.data(), length, &immediateBlocks);
 
     // Spread over more than a few blocks, and done within the spread and a block.
     EXPECT_GT (designBlocks, 8u);
-    EXPECT_LE (designBlocks * small, N / 16 + small);
+    EXPECT_LE (designBlocks * small, N / 8 + small);
     EXPECT_EQ (immediateBlocks, 0u);
     EXPECT_FALSE (spread.isFading());
     // Both settle on the same filter: +8 dB on the sine.
@@ -362,7 +364,7 @@ TEST (QMRFAMEQ, AResetLeavesASpreadDesignToTheComingBlocks)
     for (; eq.isDesigning() && blocks < 100; ++blocks)
         eq.processBlock (b, block);
     EXPECT_GT (blocks, 1);
-    EXPECT_LE (blocks * block, N / 16);
+    EXPECT_LE (blocks * block, N / 8);
     const auto h = impulseResponse (eq, N);
     EXPECT_NEAR (magnitudeDbAt (h, 1000.0), -6.0, 0.3);
 }
