@@ -1,5 +1,6 @@
 # JUCE from the system, compiled once into one static library that the
-# plug-ins, the tools and the tests all link.
+# plug-ins, the tools and the tests all link. VST3 and LV2 hosting are on for
+# the render host (LV2 through the lilv, serd, sord and sratom copies in JUCE).
 find_package(JUCE CONFIG REQUIRED)
 
 add_library(qmr_juce STATIC)
@@ -30,7 +31,7 @@ target_compile_definitions(qmr_juce PUBLIC
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_VST=0
     JUCE_PLUGINHOST_LADSPA=0
-    JUCE_PLUGINHOST_LV2=0
+    JUCE_PLUGINHOST_LV2=1
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
@@ -48,3 +49,8 @@ set_target_properties(qmr_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# The LV2 support libraries give their C functions default visibility; a
+# plug-in or other shared library that links JUCE must not export them.
+target_link_options(qmr_juce INTERFACE
+    "$<$<OR:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>,$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>>:-Wl,--exclude-libs,$<TARGET_FILE_NAME:qmr_juce>>")

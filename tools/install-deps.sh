@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the plug-ins and the tests need.
-# Does nothing when they are all there already.
+# Installs the Debian packages the build, the plug-ins and the tests need, or
+# only the packages given as arguments. Does nothing when they are all there already.
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++ pkg-config ccache
-    juce-modules-source fst-dev nlohmann-json3-dev
-    libfftw3-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libicu-dev
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-    libgl-dev libgl1-mesa-dri libasound2-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
-    fonts-dejavu-core fonts-wqy-microhei python3-fonttools
-)
+if [ $# -gt 0 ]; then
+    packages=("$@")
+else
+    packages=(
+        cmake ninja-build g++ pkg-config ccache
+        juce-modules-source fst-dev nlohmann-json3-dev
+        libfftw3-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libicu-dev
+        libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+        libgl-dev libgl1-mesa-dri libasound2-dev
+        libgtest-dev libgmock-dev libbenchmark-dev
+        xvfb xauth
+        fonts-dejavu-core fonts-wqy-microhei python3-fonttools
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

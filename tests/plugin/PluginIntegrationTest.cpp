@@ -1,5 +1,6 @@
 #include "product/TKVParameterDescription.h"
 #include "product/TKVParameterRange.h"
+#include "tests/tools/render/RenderHostRun.h"
 #include "tools/render/HostedPlugin.h"
 #include "tools/render/RenderSession.h"
 #include "tools/render/TestSignal.h"
@@ -114,27 +115,6 @@ TEST_P (PluginIntegration, StateRestoresInTheOtherFormat)
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, PluginIntegration, ::testing::ValuesIn (deliverables),
                           [] (const ::testing::TestParamInfo<Deliverable>& p) { return std::string (p.param.label); });
-
-namespace
-{
-struct Run
-{
-    int exitCode;
-    juce::String output;
-};
-
-Run runHost (const juce::StringArray& args)
-{
-    juce::StringArray command { QMR_RENDER_PATH };
-    command.addArray (args);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, {} };
-    auto text = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), text };
-}
-} // namespace
 
 TEST (RenderHostCommand, RendersAndDescribesBothFormats)
 {

@@ -1,8 +1,10 @@
 #include "tools/render/HostedPlugin.h"
 
+#include "tools/render/Lv2HostedPlugin.h"
 #include "tools/render/Vst2HostedPlugin.h"
 #include "tools/render/Vst3HostedPlugin.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace qmr::render
@@ -20,6 +22,13 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& file)
         return std::make_unique<Vst2HostedPlugin> (file);
 
     throw std::runtime_error ("not a plug-in file (expected .vst3 or .so): " + file.getFullPathName().toStdString());
+}
+
+std::unique_ptr<HostedPlugin> HostedPlugin::open (const juce::String& pluginArgument)
+{
+    if (pluginArgument.startsWith (lv2Prefix))
+        return std::make_unique<Lv2HostedPlugin> (pluginArgument.substring ((int) std::strlen (lv2Prefix)));
+    return load (juce::File::getCurrentWorkingDirectory().getChildFile (pluginArgument));
 }
 
 int HostedPlugin::findParameter (const juce::String& idOrName)

@@ -27,6 +27,11 @@ public:
     // Loads a .vst3 bundle (through JUCE's hosting) or a VST 2.4 .so (through our loader).
     static std::unique_ptr<HostedPlugin> load (const juce::File& file);
 
+    // Opens what the command line names: "lv2:" and an LV2 plug-in URI (through
+    // JUCE's hosting), or else a file as for load, relative to the working directory.
+    static std::unique_ptr<HostedPlugin> open (const juce::String& pluginArgument);
+    static constexpr const char* lv2Prefix = "lv2:";
+
     virtual juce::String getFormatName() const = 0;
     virtual juce::String getName() = 0;
 

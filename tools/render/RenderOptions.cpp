@@ -122,7 +122,8 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args)
 juce::String RenderOptions::usage()
 {
     return "usage: qmr-render PLUGIN [options]\n"
-           "  PLUGIN                 a .vst3 bundle or a VST 2.4 .so\n"
+           "  PLUGIN                 a .vst3 bundle, a VST 2.4 .so, or lv2:URI for an installed LV2\n"
+           "                         plug-in (e.g. lv2:http://calf.sourceforge.net/plugins/Compressor)\n"
            "  --in FILE.wav          input audio (default: the built-in test signal)\n"
            "  --out FILE.wav         render into this file (without it, only the plug-in is described)\n"
            "  --rate HZ              sample rate of the test signal (default 48000); must match --in\n"

@@ -17,40 +17,10 @@ Vst3HostedPlugin::Vst3HostedPlugin (const juce::File& bundle)
         throw std::runtime_error ("no VST3 plug-in found in " + bundle.getFullPathName().toStdString());
 
     juce::String error;
-    mInstance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-    if (mInstance == nullptr)
+    auto created = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    if (created == nullptr)
         throw std::runtime_error ("cannot create the VST3 plug-in: " + error.toStdString());
-}
-
-Vst3HostedPlugin::~Vst3HostedPlugin()
-{
-    release();
-}
-
-juce::String Vst3HostedPlugin::getName()
-{
-    return mInstance->getName();
-}
-
-void Vst3HostedPlugin::prepare (double sampleRate, int maxBlockSize, int numChannels)
-{
-    release();
-    const auto set = juce::AudioChannelSet::canonicalChannelSet (numChannels);
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    if (! mInstance->setBusesLayout (layout))
-        throw std::runtime_error ("the plug-in does not support " + std::to_string (numChannels) + " channels");
-    mInstance->setRateAndBufferSizeDetails (sampleRate, maxBlockSize);
-    mInstance->prepareToPlay (sampleRate, maxBlockSize);
-    mPrepared = true;
-}
-
-void Vst3HostedPlugin::release()
-{
-    if (mPrepared && mInstance != nullptr)
-        mInstance->releaseResources();
-    mPrepared = false;
+    adopt (std::move (created));
 }
 
 int Vst3HostedPlugin::getLatencySamples()
@@ -63,7 +33,7 @@ int Vst3HostedPlugin::getLatencySamples()
         void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
         Steinberg::Vst::IComponent* component = nullptr;
     } visitor;
-    mInstance->getExtensions (visitor);
+    instance().getExtensions (visitor);
     if (auto* component = visitor.component)
     {
         Steinberg::Vst::IAudioProcessor* processor = nullptr;
@@ -76,77 +46,14 @@ int Vst3HostedPlugin::getLatencySamples()
             return static_cast<int> (latency);
         }
     }
-    return mInstance->getLatencySamples();
-}
-
-void Vst3HostedPlugin::reset()
-{
-    mInstance->reset();
-}
-
-void Vst3HostedPlugin::setBypass (bool bypassed)
-{
-    if (auto* bypass = mInstance->getBypassParameter())
-        bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
-}
-
-int Vst3HostedPlugin::getNumParameters()
-{
-    return mInstance->getParameters().size();
-}
-
-juce::AudioProcessorParameter& Vst3HostedPlugin::parameter (int index)
-{
-    auto& params = mInstance->getParameters();
-    if (! juce::isPositiveAndBelow (index, params.size()))
-        throw std::runtime_error ("no parameter with index " + std::to_string (index));
-    return *params[index];
-}
-
-ParameterInfo Vst3HostedPlugin::getParameterInfo (int index)
-{
-    auto& p = parameter (index);
-    ParameterInfo info;
-    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&p))
-        info.id = hosted->getParameterID();
-    else
-        info.id = juce::String (index);
-    info.name = p.getName (1024);
-    info.defaultValue = p.getDefaultValue();
-    info.value = p.getValue();
-    info.text = p.getCurrentValueAsText();
-    info.numSteps = p.getNumSteps();
-    info.automatable = p.isAutomatable();
-    return info;
-}
-
-void Vst3HostedPlugin::setParameter (int index, float normalisedValue)
-{
-    parameter (index).setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalisedValue));
-}
-
-bool Vst3HostedPlugin::setParameterFromText (int index, const juce::String& text)
-{
-    auto& p = parameter (index);
-    const float value = p.getValueForText (text);
-    if (! std::isfinite (value))
-        return false;
-    p.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
-    return true;
-}
-
-void Vst3HostedPlugin::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
-{
-    juce::MidiBuffer events (midi);
-    mInstance->processBlock (buffer, events);
+    return instance().getLatencySamples();
 }
 
 // JUCE's VST3 hosting wraps the component's state in an XML record of its own;
 // the state file holds only the plug-in's chunk, the same bytes in every format.
 juce::MemoryBlock Vst3HostedPlugin::getState()
 {
-    juce::MemoryBlock wrapped;
-    mInstance->getStateInformation (wrapped);
+    const auto wrapped = JuceHostedPlugin::getState();
     juce::MemoryBlock chunk;
     if (auto xml = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize()))
         if (auto* component = xml->getChildByName ("IComponent"))
@@ -160,7 +67,7 @@ void Vst3HostedPlugin::setState (const juce::MemoryBlock& state)
     xml.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
     juce::MemoryBlock wrapped;
     juce::AudioProcessor::copyXmlToBinary (xml, wrapped);
-    mInstance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    JuceHostedPlugin::setState (wrapped);
 }
 
 } // namespace qmr::render

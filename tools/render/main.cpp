@@ -83,7 +83,7 @@ void describe (HostedPlugin& plugin)
 
 int run (const RenderOptions& o)
 {
-    auto plugin = HostedPlugin::load (resolve (o.pluginPath));
+    auto plugin = HostedPlugin::open (o.pluginPath);
 
     if (o.loadStatePath.isNotEmpty())
     {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "tools/render/HostedPlugin.h"
+
+namespace qmr::render
+{
+
+// A plug-in hosted through JUCE's plug-in formats: what every such format does
+// the same way. A format that differs overrides the call.
+class JuceHostedPlugin : public HostedPlugin
+{
+public:
+    ~JuceHostedPlugin() override;
+
+    juce::String getName() override;
+    void prepare (double sampleRate, int maxBlockSize, int numChannels) override;
+    void release() override;
+    int getLatencySamples() override;
+    void reset() override;
+    void setBypass (bool bypassed) override;
+    int getNumParameters() override;
+    ParameterInfo getParameterInfo (int index) override;
+    void setParameter (int index, float normalisedValue) override;
+    bool setParameterFromText (int index, const juce::String& text) override;
+    void process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) override;
+    juce::MemoryBlock getState() override;
+    void setState (const juce::MemoryBlock& state) override;
+
+protected:
+    JuceHostedPlugin() = default;
+
+    // Takes the instance, and the format it was made by when the instance refers
+    // to the format's data; the format is kept until the instance is gone.
+    void adopt (std::unique_ptr<juce::AudioPluginInstance> instance,
+                std::unique_ptr<juce::AudioPluginFormat> format = nullptr);
+
+    // Gives the main input and output bus numChannels each; throws if the plug-in refuses.
+    virtual void applyBusesLayout (int numChannels);
+    // The parameter's ID for getParameterInfo.
+    virtual juce::String parameterId (int index, juce::AudioProcessorParameter& p);
+
+    juce::AudioPluginInstance& instance() { return *mInstance; }
+    juce::AudioProcessorParameter& parameter (int index);
+    bool isPrepared() const { return mPrepared; }
+    double getPreparedSampleRate() const { return mSampleRate; }
+    int getPreparedBlockSize() const { return mBlockSize; }
+
+private:
+    std::unique_ptr<juce::AudioPluginFormat> mFormat;
+    std::unique_ptr<juce::AudioPluginInstance> mInstance;
+    juce::MidiBuffer mEvents;
+    double mSampleRate = 48000.0;
+    int mBlockSize = 512;
+    bool mPrepared = false;
+};
+
+} // namespace qmr::render
