@@ -148,7 +148,7 @@ void QMRFAMEQ<T, U>::design()
     if (stage == JobStage::none)
         startJob();
     while (stage != JobStage::none)
-        stepJob();
+        stepJob (true);
 }
 
 template <typename T, typename U>
@@ -159,7 +159,7 @@ uint32_t QMRFAMEQ<T, U>::jobSteps() const noexcept
 }
 
 template <typename T, typename U>
-void QMRFAMEQ<T, U>::stepJob()
+void QMRFAMEQ<T, U>::stepJob (bool atOnce)
 {
     switch (stage)
     {
@@ -189,7 +189,12 @@ void QMRFAMEQ<T, U>::stepJob()
         }
 
         case JobStage::designing:
-            if (designer->designStep (timeKernel.data()))
+            if (atOnce)
+            {
+                designer->finishDesign (timeKernel.data());
+                stage = JobStage::windowing;
+            }
+            else if (designer->designStep (timeKernel.data()))
                 stage = JobStage::windowing;
             return;
 
@@ -236,6 +241,8 @@ void QMRFAMEQ<T, U>::beginBlock (bool fadeIn, uint32_t n)
         // A share of the job in proportion to the block, at least one step.
         const uint64_t total = jobSteps();
         uint64_t steps = (total * n + designSpreadSamples - 1) / designSpreadSamples;
+        if (stage == JobStage::start && steps >= total)
+            design(); // a block as long as the spread: all of it, the fast way
         for (steps = std::max<uint64_t> (steps, 1); steps > 0 && stage != JobStage::none; --steps)
             stepJob();
     }

@@ -100,7 +100,8 @@ private:
     // Runs the whole job (starting one if none runs) now.
     void design();
     void startJob() noexcept;
-    void stepJob();
+    // atOnce: the design part in one go (the fastest way when nothing is spread).
+    void stepJob (bool atOnce = false);
     uint32_t jobSteps() const noexcept;
     void beginBlock (bool fadeIn, uint32_t n);
     QMRPartitionedConvolver<T>& activeEngine() noexcept { return engineAActive ? *engineA : *engineB; }

@@ -38,13 +38,17 @@ uint32_t QMRFIRDesigner::getNumSteps() const noexcept
 void QMRFIRDesigner::design (double* out)
 {
     beginDesign();
-    while (! designStep (out))
-    {
-    }
+    finishDesign (out);
 }
 
-bool QMRFIRDesigner::designStep (double* out)
+bool QMRFIRDesigner::advance (double* out, bool atOnce)
 {
+    const auto transformDone = [this, atOnce] {
+        if (! atOnce)
+            return transform->step();
+        transform->run();
+        return true;
+    };
     if (linearPhase)
     {
         if (stage != Stage::done)
@@ -60,7 +64,7 @@ bool QMRFIRDesigner::designStep (double* out)
                 beginCepstrum();
                 transformRunning = true;
             }
-            if (transform->step())
+            if (transformDone())
             {
                 transformRunning = false;
                 stage = Stage::fold;
@@ -73,7 +77,7 @@ bool QMRFIRDesigner::designStep (double* out)
                 beginFold();
                 transformRunning = true;
             }
-            if (transform->step())
+            if (transformDone())
             {
                 transformRunning = false;
                 stage = Stage::spectrum;
@@ -96,7 +100,7 @@ bool QMRFIRDesigner::designStep (double* out)
                 transform->beginInverse (foldedRe.data(), foldedIm.data(), out);
                 transformRunning = true;
             }
-            if (! transform->step())
+            if (! transformDone())
                 return false;
             transformRunning = false;
             stage = Stage::done;

@@ -35,7 +35,14 @@ public:
         chunkIndex = 0;
         transformRunning = false;
     }
-    bool designStep (double* out);
+    bool designStep (double* out) { return advance (out, false); }
+    // The rest of a design begun with beginDesign(), at once.
+    void finishDesign (double* out)
+    {
+        while (! advance (out, true))
+        {
+        }
+    }
     // Steps of one design.
     uint32_t getNumSteps() const noexcept;
 
@@ -52,6 +59,8 @@ private:
         done
     };
 
+    // One step, or with atOnce each transform whole.
+    bool advance (double* out, bool atOnce);
     void designLinearPhase (double* out);
     void beginCepstrum();
     void beginFold();

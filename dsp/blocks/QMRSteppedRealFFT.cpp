@@ -16,10 +16,10 @@ QMRSteppedRealFFT::QMRSteppedRealFFT (uint32_t n, uint32_t maxSubLength)
     : length (std::max (4u, n)), half (length / 2), subLen (std::max (2u, maxSubLength)),
       subCount (1), chunk (1), numSteps (1)
 {
+    direct = std::make_unique<vQMR_FFT::FFTData<0, double>> (length);
     if (half <= subLen)
     {
         subLen = half;
-        direct = std::make_unique<vQMR_FFT::FFTData<0, double>> (length);
         return;
     }
     subCount = half / subLen;
@@ -76,7 +76,7 @@ void QMRSteppedRealFFT::beginForward (const double* in, double* re, double* im) 
     input = in;
     outRe = re;
     outIm = im;
-    phase = direct != nullptr ? Phase::direct : Phase::subTransforms;
+    phase = subCount == 1 ? Phase::direct : Phase::subTransforms;
     index = 0;
 }
 
@@ -86,8 +86,16 @@ void QMRSteppedRealFFT::beginInverse (const double* re, const double* im, double
     inRe = re;
     inIm = im;
     output = out;
-    phase = direct != nullptr ? Phase::direct : Phase::finish;
+    phase = subCount == 1 ? Phase::direct : Phase::finish;
     index = 0;
+}
+
+void QMRSteppedRealFFT::run() noexcept
+{
+    if (phase == Phase::done)
+        return;
+    phase = Phase::direct;
+    step();
 }
 
 bool QMRSteppedRealFFT::step() noexcept

@@ -27,12 +27,9 @@ public:
     // One step; true once the transform begun last is complete. The arrays
     // given to begin must stay untouched until then.
     bool step() noexcept;
-    void run() noexcept
-    {
-        while (! step())
-        {
-        }
-    }
+    // The whole transform begun last at once, through the library's one-shot
+    // transform (faster than the steps when nothing needs spreading).
+    void run() noexcept;
     uint32_t getNumSteps() const noexcept { return numSteps; }
     uint32_t getLength() const noexcept { return length; }
 
