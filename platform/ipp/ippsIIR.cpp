@@ -104,6 +104,38 @@ IppStatus filter(T* data, int len, void* handle)
     T* const state = s->dly;
     const T* const taps = s->taps;
     const int sections = s->numBq;
+    // One or two sections (most filters here) keep their state in registers;
+    // the arithmetic is the same in every form.
+    if (sections == 1 || sections == 2)
+    {
+        const T* c = taps;
+        T z0 = state[0], z1 = state[1];
+        const T* d = taps + 5;
+        T w0 = sections == 2 ? state[2] : T(0), w1 = sections == 2 ? state[3] : T(0);
+        for (int i = 0; i < len; ++i)
+        {
+            const T x = data[i];
+            T y = x * c[0] + z0;
+            z0 = (x * c[1] + z1) - y * c[3];
+            z1 = x * c[2] - y * c[4];
+            if (sections == 2)
+            {
+                const T v = y * d[0] + w0;
+                w0 = (y * d[1] + w1) - v * d[3];
+                w1 = y * d[2] - v * d[4];
+                y = v;
+            }
+            data[i] = y;
+        }
+        state[0] = z0;
+        state[1] = z1;
+        if (sections == 2)
+        {
+            state[2] = w0;
+            state[3] = w1;
+        }
+        return ippStsNoErr;
+    }
     for (int i = 0; i < len; ++i)
     {
         T x = data[i];
