@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -14,21 +15,34 @@
 // on one core.
 namespace
 {
+// A stereo chain at fs with its block buffers.
+struct Rig
+{
+    Rig (double fs, unsigned block)
+    {
+        QMRAbstractDSP::HostConfig config;
+        config.blockSize = static_cast<int32_t> (block);
+        config.sampleRate = fs;
+        config.numInputs = config.numOutputs = 2;
+        config.channelTypes = { 1, 2 };
+        dsp = std::make_unique<QMR0712DSP> (config, 0);
+        dsp->reset();
+        in.setSize (block);
+        out.setSize (block);
+    }
+    std::unique_ptr<QMR0712DSP> dsp;
+    QMRAudioBuffer<float> in { 2 }, out { 2 };
+};
+
 void productChain (benchmark::State& state)
 {
     vQMR_FlushDenormalsGuard denormals;
     const double fs = static_cast<double> (state.range (0));
     const auto block = static_cast<unsigned> (state.range (1));
-    QMRAbstractDSP::HostConfig config;
-    config.blockSize = static_cast<int32_t> (block);
-    config.sampleRate = fs;
-    config.numInputs = config.numOutputs = 2;
-    config.channelTypes = { 1, 2 };
-    QMR0712DSP dsp (config, 0);
-    dsp.reset();
-    QMRAudioBuffer<float> in (2), out (2);
-    in.setSize (block);
-    out.setSize (block);
+    Rig rig (fs, block);
+    auto& dsp = *rig.dsp;
+    auto& in = rig.in;
+    auto& out = rig.out;
     std::mt19937 rng (1);
     std::uniform_real_distribution<float> u (-0.5f, 0.5f);
     const auto blocksPerSecond = static_cast<unsigned> (std::ceil (fs / block));
@@ -59,16 +73,10 @@ void productChainAutomated (benchmark::State& state)
     vQMR_FlushDenormalsGuard denormals;
     const double fs = static_cast<double> (state.range (0));
     constexpr unsigned block = 64;
-    QMRAbstractDSP::HostConfig config;
-    config.blockSize = static_cast<int32_t> (block);
-    config.sampleRate = fs;
-    config.numInputs = config.numOutputs = 2;
-    config.channelTypes = { 1, 2 };
-    QMR0712DSP dsp (config, 0);
-    dsp.reset();
-    QMRAudioBuffer<float> in (2), out (2);
-    in.setSize (block);
-    out.setSize (block);
+    Rig rig (fs, block);
+    auto& dsp = *rig.dsp;
+    auto& in = rig.in;
+    auto& out = rig.out;
     std::mt19937 rng (1);
     std::uniform_real_distribution<float> u (-0.5f, 0.5f);
     std::vector<double> times;
