@@ -49,8 +49,3 @@ set_target_properties(qmr_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
-
-# The LV2 support libraries give their C functions default visibility; a
-# plug-in or other shared library that links JUCE must not export them.
-target_link_options(qmr_juce INTERFACE
-    "$<$<OR:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>,$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>>:-Wl,--exclude-libs,$<TARGET_FILE_NAME:qmr_juce>>")

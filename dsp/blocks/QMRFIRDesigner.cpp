@@ -35,6 +35,14 @@ uint32_t QMRFIRDesigner::getNumSteps() const noexcept
     return 3 * transform->getNumSteps() + (numBins + binsPerStep - 1) / binsPerStep;
 }
 
+void QMRFIRDesigner::beginDesign()
+{
+    stage = Stage::cepstrum;
+    chunkIndex = 0;
+    if (! linearPhase)
+        beginCepstrum();
+}
+
 void QMRFIRDesigner::design (double* out)
 {
     beginDesign();
@@ -59,27 +67,16 @@ bool QMRFIRDesigner::advance (double* out, bool atOnce)
     switch (stage)
     {
         case Stage::cepstrum:
-            if (! transformRunning)
-            {
-                beginCepstrum();
-                transformRunning = true;
-            }
             if (transformDone())
             {
-                transformRunning = false;
+                beginFold();
                 stage = Stage::fold;
             }
             return false;
 
         case Stage::fold:
-            if (! transformRunning)
-            {
-                beginFold();
-                transformRunning = true;
-            }
             if (transformDone())
             {
-                transformRunning = false;
                 stage = Stage::spectrum;
                 chunkIndex = 0;
             }
@@ -90,19 +87,16 @@ bool QMRFIRDesigner::advance (double* out, bool atOnce)
             const uint32_t first = chunkIndex * binsPerStep;
             spectrumChunk (first, std::min (numBins, first + binsPerStep));
             if (++chunkIndex * binsPerStep >= numBins)
+            {
+                transform->beginInverse (foldedRe.data(), foldedIm.data(), out);
                 stage = Stage::impulse;
+            }
             return false;
         }
 
         case Stage::impulse:
-            if (! transformRunning)
-            {
-                transform->beginInverse (foldedRe.data(), foldedIm.data(), out);
-                transformRunning = true;
-            }
             if (! transformDone())
                 return false;
-            transformRunning = false;
             stage = Stage::done;
             return true;
 

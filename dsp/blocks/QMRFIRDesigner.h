@@ -29,12 +29,7 @@ public:
     // over several audio blocks: beginDesign() once the input is written,
     // then designStep (out) until it returns true (out then holds the taps).
     // Nothing else may touch the input while the steps run.
-    void beginDesign() noexcept
-    {
-        stage = Stage::cepstrum;
-        chunkIndex = 0;
-        transformRunning = false;
-    }
+    void beginDesign();
     bool designStep (double* out) { return advance (out, false); }
     // The rest of a design begun with beginDesign(), at once.
     void finishDesign (double* out)
@@ -78,5 +73,4 @@ private:
     std::unique_ptr<QMRSteppedRealFFT> transform;
     Stage stage = Stage::done;
     uint32_t chunkIndex = 0;
-    bool transformRunning = false;
 };
