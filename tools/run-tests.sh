@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 
-jobs=$(nproc)
+jobs=${QMR_JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel "$jobs"
 
