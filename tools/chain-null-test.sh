@@ -19,9 +19,9 @@ cache="${QMR_NULL_CACHE:-${TMPDIR:-/tmp}/qmr-chain-null}/$sha"
 
 build_tool() { # source dir, build dir
     if [ ! -f "$2/CMakeCache.txt" ]; then
-        cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$2.configure.log"
+        cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
     fi
-    cmake --build "$2" -j "$jobs" --target qmr-chain-render > "$2.build.log" || { tail -30 "$2.build.log"; exit 2; }
+    cmake --build "$2" -j "$jobs" --target qmr-chain-render > "$2/chain-render-build.log" || { tail -30 "$2/chain-render-build.log"; exit 2; }
 }
 
 refRenders="$cache/renders${filter:+-$filter}"

@@ -45,13 +45,14 @@ float QMR0381DSP::noteValue (int index) noexcept
     return (index >= 0 && index < 16) ? notes[index] : 0.0f;
 }
 
-uint32_t QMR0381DSP::maximumModulationDelay (double fs) noexcept
+uint32_t QMR0381DSP::maximumModulationDelay (double fs, unsigned maxAmountMultiplier) noexcept
 {
     const double tenth = static_cast<double> (0.1f);
+    const double most = std::ldexp (1.0, static_cast<int> (std::min (maxAmountMultiplier, 8u)));
     const double wow = std::abs (1.0 - std::pow (2.0, wowSemitones / 12.0));
     const double flutter = std::abs (1.0 - std::pow (2.0, flutterSemitones / 12.0));
-    return static_cast<uint32_t> (std::ceil (fs * 0.5) + std::ceil (wow * fs * 0.5 * 256.0 / (1.0 * tenth))
-                                  + std::ceil (256.0 * 2.0 * flutter * fs * 0.5 / (18.0 * tenth)));
+    return static_cast<uint32_t> (std::ceil (fs * 0.5) + std::ceil (wow * fs * 0.5 * most / (1.0 * tenth))
+                                  + std::ceil (most * 2.0 * flutter * fs * 0.5 / (18.0 * tenth)));
 }
 
 int32_t QMR0381DSP::reseedValue (double timeInSeconds, double fs, float seed) noexcept
@@ -66,7 +67,7 @@ int32_t QMR0381DSP::reseedValue (double timeInSeconds, double fs, float seed) no
                                                         : static_cast<int64_t> (wrapped));
 }
 
-QMR0381DSP::QMR0381DSP (const HostConfig& config, unsigned k)
+QMR0381DSP::QMR0381DSP (const HostConfig& config, unsigned k, unsigned maxAmountMultiplier)
     : QMRAbstractDSP (config, k, P::ranges.data(), P::numParameters, 0, 10, &P::snapToLegalValue, &P::convertTo0to1),
       controlBlockSize (nextPowerOfTwo (static_cast<uint32_t> (std::round (processSampleRate * 0.005)))),
       controlParams (static_cast<uint32_t> (std::max (numOutputs, 1)), controlBlockSize, processSampleRate, resetter),
@@ -108,7 +109,8 @@ QMR0381DSP::QMR0381DSP (const HostConfig& config, unsigned k)
     for (auto* e : { &speed, &stereoPhase, &phaseOffset, &wowAmount, &flutterAmount, &mix, &multiplier, &shape })
         e->reset();
 
-    const uint32_t maxDelay = maximumModulationDelay (fs);
+    maxMultiplierIndex = std::min (maxAmountMultiplier, 8u);
+    const uint32_t maxDelay = maximumModulationDelay (fs, maxMultiplierIndex);
     const int type = k < 2 ? 4 : 2;
     wetDelay.setup (type, numChannels, controlBlockSize, maxDelay, std::max (k, 1u));
     lookAhead = wetDelay.getLookAhead();
@@ -291,7 +293,7 @@ void QMR0381DSP::controlUpdate()
 
     if (changed (P::amountMultiplier))
     {
-        const float am = value (P::amountMultiplier);
+        const float am = std::min (value (P::amountMultiplier), static_cast<float> (maxMultiplierIndex));
         multiplier.setTarget ((am >= 0.0f && am <= 8.0f && am == std::trunc (am)) ? std::ldexp (1.0, static_cast<int> (am))
                                                                                  : 0.0);
     }
