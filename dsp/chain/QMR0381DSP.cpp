@@ -1,6 +1,7 @@
 #include "dsp/chain/QMR0381DSP.h"
 
 #include "dsp/chain/QMR0381Parameters.h"
+#include "platform/ipp/ipps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -404,6 +405,13 @@ void QMR0381DSP::computeWave (const double* p, double* out, double depthSemitone
     const bool usePar = shapeMoves || hc < 0.5;
     const bool useCos = shapeMoves || (hc > 0.0 && hc < 1.0);
     const bool useTri = shapeMoves || hc > 0.5;
+    double* cosine = raisedCosine.channels[0];
+    if (useCos)
+    {
+        for (unsigned i = 0; i < m; ++i)
+            cosine[i] = 2.0 * M_PI * p[i];
+        ippsCos_64f_A53 (cosine, cosine, static_cast<int> (m));
+    }
     for (unsigned i = 0; i < m; ++i)
     {
         const double x = p[i];
@@ -417,7 +425,7 @@ void QMR0381DSP::computeWave (const double* p, double* out, double depthSemitone
             wave += w1 * (t <= 0.25 ? 8.0 * t * t : 1.0 - 8.0 * (0.5 - t) * (0.5 - t));
         }
         if (useCos)
-            wave += w2 * (0.5 - 0.5 * std::cos (2.0 * M_PI * x));
+            wave += w2 * (0.5 - 0.5 * cosine[i]);
         if (useTri)
             wave += w3 * std::abs (2.0 * (x - std::floor (x + 0.5)));
         const double rate = tempo ? static_cast<double> (r.tempoRate) : hz[i];
