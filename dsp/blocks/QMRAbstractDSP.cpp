@@ -1,6 +1,6 @@
 #include "dsp/blocks/QMRAbstractDSP.h"
 
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QMRChecked.h"
+#include "core/base/QMRChecked.h"
 #include "dsp/blocks/QMRAudioBase.h"
 #include "dsp/blocks/QMRAudioBuffer.h"
 #include "dsp/vector/QMRArray.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QMRChecked.h"
+#include "core/base/QMRChecked.h"
 #include "dsp/blocks/QMRAudioBaseM.h"
 #include "dsp/blocks/QMRAudioBuffer.h"
 #include "dsp/blocks/QMRBiquadCoefficients.h"

@@ -1,6 +1,5 @@
 #include "dsp/blocks/QMRPublicDSP.h"
 
-#include "dsp/blocks/QMRStandInDSP.h"
 #include "dsp/vector/vQMR_FlushDenormalsGuard.h"
 #include "platform/ipp/ippcore.h"
 
@@ -49,15 +48,6 @@ QMRPublicDSP::BypassMixer::BypassMixer (uint32_t channels, uint32_t blockSize, u
         dryDelay = std::make_unique<QMRDelay<float>>();
         dryDelay->allocate (channels, blockSize, maxLatency);
     }
-}
-
-std::shared_ptr<QMRAbstractDSP> QMRPublicDSP::makeDefaultChain (const QMRAbstractDSP::HostConfig& config)
-{
-    return std::make_shared<QMRStandInDSP> (config, 0u);
-}
-
-QMRPublicDSP::QMRPublicDSP (const QMRAbstractDSP::HostConfig& config) : QMRPublicDSP (config, makeDefaultChain)
-{
 }
 
 QMRPublicDSP::QMRPublicDSP (const QMRAbstractDSP::HostConfig& config, const ChainFactory& makeChain)

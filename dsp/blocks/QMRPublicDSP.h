@@ -51,8 +51,8 @@ public:
     static constexpr unsigned outputTrimSlot = 11;
 
     // Throws std::runtime_error "QMRVec: ipp init error" or "QMRVec: ipp
-    // version mismatch"; any exception leaves no object.
-    explicit QMRPublicDSP (const QMRAbstractDSP::HostConfig& config);
+    // version mismatch"; any exception leaves no object. makeChain builds
+    // the effect chain this facade runs.
     QMRPublicDSP (const QMRAbstractDSP::HostConfig& config, const ChainFactory& makeChain);
     ~QMRPublicDSP();
 
@@ -68,10 +68,6 @@ public:
     void resetState();
 
     uint64_t getResetCount() const noexcept { return mResetCount; }
-
-    // A stand-in chain for the facade on its own; the processor passes the
-    // product chain as makeChain.
-    static std::shared_ptr<QMRAbstractDSP> makeDefaultChain (const QMRAbstractDSP::HostConfig& config);
 
     QMRAbstractDSP::HostConfig hostConfig;
     std::atomic<int32_t> latencySamples { 0 };

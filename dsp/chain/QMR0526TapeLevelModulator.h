@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QMRRandom.h"
+#include "core/base/QMRRandom.h"
 #include "dsp/blocks/QMRAudioBuffer.h"
 #include "dsp/blocks/QMRBiquadM.h"
 #include "dsp/blocks/QMREasingFloat.h"

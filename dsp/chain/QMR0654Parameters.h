@@ -1,6 +1,6 @@
 #pragma once
 
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <array>
 #include <cstdint>

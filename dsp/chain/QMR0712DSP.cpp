@@ -1,6 +1,6 @@
 #include "dsp/chain/QMR0712DSP.h"
 
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 #include "dsp/vector/vQMR_simd.h"
 
 #include <algorithm>
@@ -142,10 +142,8 @@ QMR0712DSP::QMR0712DSP (const HostConfig& config, unsigned factor)
       compressor (ioParams, isOversampled, outputClipper.getLatency()),
       compMeter (blockOf (*this), outputsOf (config))
 {
-#if QMR_CHAIN_HAS_TAPE
     tape = std::make_shared<QMR0526DSP> (config, factor);
     addChild (tape);
-#endif
     clip = std::make_shared<QMR0654DSP> (config, factor);
     addChild (clip);
 
@@ -155,12 +153,10 @@ QMR0712DSP::QMR0712DSP (const HostConfig& config, unsigned factor)
     compMeter.enabled = true;
     compMeter.reset();
 
-#if QMR_CHAIN_HAS_TAPE
     tape->setParameter (tapeModeSlot, 4.0f, true);
     tape->setParameter (tubeOnSlot, 0.0f, true);
     tape->setParameter (optoOnSlot, 0.0f, true);
     tape->setParameter (tapeVuModeSlot, 1.0f, true);
-#endif
     clip->setParameter (clipModeSlot, 0.0f, true);
     clip->setParameter (clipListenSlot, 0.0f, true);
 
@@ -219,23 +215,14 @@ void QMR0712DSP::runClip (QMRAudioBuffer<double>& b, unsigned n)
 
 void QMR0712DSP::runTape (QMRAudioBuffer<double>& b, unsigned n)
 {
-#if QMR_CHAIN_HAS_TAPE
     scale (b, tapePad, n);
     tape->process64 (b, b, nullptr, n, false);
     divide (b, tapePad, n);
-#else
-    (void) b;
-    (void) n;
-#endif
 }
 
 const QMRAudioBuffer<float>* QMR0712DSP::tapeGain() const noexcept
 {
-#if QMR_CHAIN_HAS_TAPE
     return &tape->chain.gainVectorA.gain;
-#else
-    return nullptr;
-#endif
 }
 
 void QMR0712DSP::applyParameters()
@@ -246,9 +233,7 @@ void QMR0712DSP::applyParameters()
     {
         const auto sp = speedSettings (s[speedLimitSlot].value, s25, s65, s99);
         compressor.setMix (sp.mix);
-#if QMR_CHAIN_HAS_TAPE
         tape->setParameter (tapeMixSlot, 100.0f * sp.mix, true);
-#endif
         clip->setParameter (clipMixSlot, 100.0f * sp.mix, true);
         outputClipper.setSpeed (sp.mix);
         speedMultiplier = sp.multiplier;
@@ -260,7 +245,6 @@ void QMR0712DSP::applyParameters()
         compressor.setCompAmount (0.01f * s[compSlot].value);
     if (s[clipSlot].changed || speedChanged)
         clip->setParameter (clipDriveSlot, driveFor (s[clipSlot].value, speedMultiplier), true);
-#if QMR_CHAIN_HAS_TAPE
     if (s[tapeSlot].changed || speedChanged)
     {
         const float a = driveFor (s[tapeSlot].value, speedMultiplier);
@@ -269,7 +253,6 @@ void QMR0712DSP::applyParameters()
     }
     if (s[toneSlot].changed)
         tape->setParameter (tapeSpeedSlot, tapeSpeedFor (s[toneSlot].value), true);
-#endif
     if (s[outputSlot].changed)
         outputGain.setTarget (s[outputSlot].value);
     if (s[orderSlot].changed)
@@ -298,9 +281,7 @@ void QMR0712DSP::process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>
     {
         resetStages();
         clip->reset();
-#if QMR_CHAIN_HAS_TAPE
         tape->reset();
-#endif
     }
     orderSwitch.process (work, n);
 

@@ -11,9 +11,7 @@
 #include "dsp/chain/QMRGainMeterBuffer.h"
 #include "dsp/chain/QMROptoCompressor.h"
 
-#if QMR_CHAIN_HAS_TAPE
 #include "dsp/chain/QMR0526DSP.h"
-#endif
 
 #include <cstdint>
 #include <memory>
@@ -42,14 +40,6 @@ public:
 
     static constexpr unsigned numOrders = 6;
     static constexpr uint8_t aaxWrapperType = 5;
-    // Whether the tube-and-tape stage is part of this build.
-    static constexpr bool hasTapeStage =
-#if QMR_CHAIN_HAS_TAPE
-        true;
-#else
-        false;
-#endif
-
     // Settings sent to the children, computed from the product's values in
     // single precision.
     struct SpeedSettings
@@ -71,9 +61,7 @@ public:
     void reset() override;
 
     float s25, s65, s99;
-#if QMR_CHAIN_HAS_TAPE
     std::shared_ptr<QMR0526DSP> tape;
-#endif
     std::shared_ptr<QMR0654DSP> clip;
     float speedMultiplier = 1.0f;
     QMRAudioBuffer<double> work;

@@ -1,6 +1,6 @@
 #include "dsp/blocks/QMRAbstractDSP.h"
 #include "dsp/blocks/QMREasingFloat.h"
-#include "dsp/blocks/QMRStandInDSP.h"
+#include "support/QMRStandInDSP.h"
 
 #include <gtest/gtest.h>
 

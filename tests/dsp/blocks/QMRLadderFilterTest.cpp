@@ -1,4 +1,4 @@
-#include "Filters2TestHelpers.h"
+#include "FilterTestHelpers.h"
 
 #include "dsp/blocks/QMRAnalogModel.h"
 #include "dsp/blocks/QMRLadderFilter.h"
@@ -17,7 +17,7 @@ const double fourPoles = -std::log (13.0) / std::log (25.0); // slope value 4
 
 double measure (QMRLadderFilterBase& f, double hz, double seconds = 0.6)
 {
-    return filters2::sineGainDb<double> (hz, rate, 1, block, seconds,
+    return filtertest::sineGainDb<double> (hz, rate, 1, block, seconds,
                                          [&] (QMRAudioBuffer<double>& b, unsigned n) { f.process (b, n); });
 }
 

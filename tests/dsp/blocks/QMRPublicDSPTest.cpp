@@ -1,5 +1,5 @@
 #include "dsp/blocks/QMRPublicDSP.h"
-#include "dsp/blocks/QMRStandInDSP.h"
+#include "support/QMRStandInDSP.h"
 #include "dsp/vector/vQMR_simd.h"
 #include "platform/ipp/IppTestSeam.h"
 
@@ -82,7 +82,7 @@ TEST (QMRPublicDSP, ReportsTheChainLatencyAndBuildsItsBuffers)
     EXPECT_EQ (f.bypassMixer->dryDelaySamples, 40u);
     EXPECT_TRUE (f.bypassMixer->crossfade.current);
 
-    QMRPublicDSP standard (makeConfig());
+    QMRPublicDSP standard (makeConfig(), standIn (QMRStandInDSP::defaultLatency, 1.0f));
     EXPECT_EQ (standard.latencySamples.load(), static_cast<int32_t> (QMRStandInDSP::defaultLatency));
 }
 
@@ -91,7 +91,7 @@ TEST (QMRPublicDSP, IppStartUpFailuresThrow)
     IppTestSeam::setLibVersion (2021, 8);
     try
     {
-        QMRPublicDSP f (makeConfig());
+        QMRPublicDSP f (makeConfig(), standIn (0, 1.0f));
         FAIL();
     }
     catch (const std::runtime_error& e)
@@ -100,12 +100,12 @@ TEST (QMRPublicDSP, IppStartUpFailuresThrow)
     }
     IppTestSeam::reset();
     IppTestSeam::setLibVersionMissing (true);
-    EXPECT_THROW (QMRPublicDSP f (makeConfig()), std::runtime_error);
+    EXPECT_THROW (QMRPublicDSP f (makeConfig(), standIn (0, 1.0f)), std::runtime_error);
     IppTestSeam::reset();
     IppTestSeam::setInitStatus (-1);
     try
     {
-        QMRPublicDSP f (makeConfig());
+        QMRPublicDSP f (makeConfig(), standIn (0, 1.0f));
         FAIL();
     }
     catch (const std::runtime_error& e)

@@ -3,6 +3,8 @@
 #include "dsp/chain/QMR0526Parameters.h"
 
 
+#include "support/AudioThreadGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,56 +12,6 @@
 #include <cmath>
 #include <new>
 
-// Counts the allocations made through operator new while armed.
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct Armed
-{
-    Armed()
-    {
-        allocations = 0;
-        counting = true;
-    }
-    ~Armed() { counting = false; }
-};
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    return allocate (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return allocate (size);
-}
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
 using P = QMR0526Parameters;
 
 namespace
@@ -95,7 +47,7 @@ TEST (QMR0526Allocation, ProcessorAllocatesNothingWhileTheProductsParametersMove
         QMRAudioBuffer<double> b (2);
         b.setSize (256);
         runBlocks (d, b, 40, 256);
-        Armed armed;
+        audioguard::Scope armed;
         for (int k = 0; k < 20; ++k)
         {
             d.setParameter (P::tp, 50.0f + 7.0f * k, true);
@@ -104,6 +56,6 @@ TEST (QMR0526Allocation, ProcessorAllocatesNothingWhileTheProductsParametersMove
             d.setParameter (P::tb, 100.0f + 3.0f * k, true);
             runBlocks (d, b, 2, 256);
         }
-        EXPECT_EQ (allocations.load(), 0) << "tube " << tube;
+        EXPECT_EQ (static_cast<long> (armed.counts().allocations), 0) << "tube " << tube;
     }
 }

@@ -1,5 +1,7 @@
 #include "dsp/chain/QMR0712DSP.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
+
+#include "support/AudioThreadGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,56 +11,6 @@
 #include <new>
 #include <vector>
 
-// Counts the allocations made through operator new while armed.
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct Armed
-{
-    Armed()
-    {
-        allocations = 0;
-        counting = true;
-    }
-    ~Armed() { counting = false; }
-};
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    return allocate (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return allocate (size);
-}
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
 
 TEST (QMR0712DSPAllocation, ProcessingAllocatesNothingWhileEverythingMoves)
 {
@@ -92,14 +44,14 @@ TEST (QMR0712DSPAllocation, ProcessingAllocatesNothingWhileEverythingMoves)
                 const float t = static_cast<float> ((k * 7 + static_cast<int> (p) * 3) % 11) / 10.0f;
                 dsp.setParameter (p, row.minimum + t * (row.maximum - row.minimum), true);
             }
-            Armed armed;
+            audioguard::Scope armed;
             dsp.beginBlock();
             dsp.process (in, out, nullptr, n, false);
             dsp.processOutput (out, n);
             dsp.endBlock();
             if (k % 50 == 0)
                 dsp.reset();
-            total += allocations.load();
+            total += static_cast<long> (armed.counts().allocations);
         }
         EXPECT_EQ (total, 0) << int (wrapper);
     }
@@ -107,7 +59,8 @@ TEST (QMR0712DSPAllocation, ProcessingAllocatesNothingWhileEverythingMoves)
 
 TEST (QMR0712DSPAllocation, TheCounterSeesAllocations)
 {
-    Armed armed;
+    QMR_REQUIRE_ALLOCATION_COUNTING();
+    audioguard::Scope armed;
     std::vector<double> v (16);
-    EXPECT_EQ (allocations.load(), 1);
+    EXPECT_EQ (static_cast<long> (armed.counts().allocations), 1);
 }

@@ -1,6 +1,6 @@
 #include "dsp/chain/QMR0712DSP.h"
 
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <gtest/gtest.h>
 
@@ -192,13 +192,11 @@ TEST (QMR0712DSPMapping, ChildrenGetTheirFixedAndFollowedSettings)
     render (dsp, in, 128);
     EXPECT_EQ (dsp.clip->slots[14].value, 100.0f);
     EXPECT_FLOAT_EQ (dsp.clip->slots[12].value, dsp.clip->snapFunction (12, 160.0f));
-#if QMR_CHAIN_HAS_TAPE
     EXPECT_EQ (dsp.tape->slots[8].value, 4.0f);
     EXPECT_EQ (dsp.tape->slots[16].value, 0.0f);
     EXPECT_EQ (dsp.tape->slots[18].value, 0.0f);
     EXPECT_EQ (dsp.tape->slots[22].value, 1.0f);
     EXPECT_EQ (dsp.tape->slots[15].value, 100.0f);
-#endif
 }
 
 class QMR0712DSPLatency : public ::testing::TestWithParam<double>
@@ -221,12 +219,8 @@ ImpulseTiming impulseTiming (QMR0712DSP& dsp, double fs, bool wowStill)
     dsp.reset();
     const unsigned block = 512;
     render (dsp, makeSignal (block, [] (unsigned, unsigned) { return 0.0f; }), block);
-#if QMR_CHAIN_HAS_TAPE
     if (wowStill)
         dsp.tape->setParameter (tapeWowAmountSlot, 0.0f, true);
-#else
-    (void) wowStill;
-#endif
     const auto total = static_cast<unsigned> (fs * 0.3);
     const unsigned at = static_cast<unsigned> (fs * 0.2);
     const auto out = render (dsp, makeSignal (total, [at] (unsigned, unsigned i) { return i == at ? 0.05f : 0.0f; }),
@@ -253,12 +247,12 @@ TEST_P (QMR0712DSPLatency, ReportedLatencyIsTheImpulseDelay)
     const int32_t latency = dsp.getLatencySamples();
     EXPECT_GT (latency, 0);
     EXPECT_EQ (latency, static_cast<int32_t> (dsp.outputClipper.getLatency() + dsp.clip->getTotalLatency())
-                            + (QMR0712DSP::hasTapeStage ? dsp.children.front()->getLatencySamples() : 0));
+                            + dsp.children.front()->getLatencySamples());
     const auto t = impulseTiming (dsp, fs, true);
     EXPECT_GE (t.onset, latency);
-    EXPECT_LE (t.onset, latency + (QMR0712DSP::hasTapeStage && fs > 100000.0 ? 1 : 0));
+    EXPECT_LE (t.onset, latency + (fs > 100000.0 ? 1 : 0));
     EXPECT_GE (t.peak, latency);
-    EXPECT_LE (t.peak - latency, QMR0712DSP::hasTapeStage ? static_cast<int32_t> (fs * 5e-5) : 0);
+    EXPECT_LE (t.peak - latency, static_cast<int32_t> (fs * 5e-5));
 }
 
 // The wow always runs in the product: a unipolar delay modulation of up to
@@ -270,11 +264,11 @@ TEST_P (QMR0712DSPLatency, TheWowOnlyAddsItsOwnModulationToTheLatency)
     QMR0712DSP dsp (stereo (fs, 512), 0);
     const int32_t latency = dsp.getLatencySamples();
     const auto t = impulseTiming (dsp, fs, false);
-    const int32_t early = QMR0712DSP::hasTapeStage ? 3 : 0;
-    const int32_t wow = QMR0712DSP::hasTapeStage ? static_cast<int32_t> (std::ceil (fs * 8.4e-5)) : 0;
+    const int32_t early = 3;
+    const int32_t wow = static_cast<int32_t> (std::ceil (fs * 8.4e-5));
     EXPECT_GE (t.onset, latency - early);
     EXPECT_LE (t.onset, latency + wow);
-    EXPECT_LE (t.peak - latency, wow + (QMR0712DSP::hasTapeStage ? static_cast<int32_t> (fs * 5e-5) : 0));
+    EXPECT_LE (t.peak - latency, wow + static_cast<int32_t> (fs * 5e-5));
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, QMR0712DSPLatency, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
@@ -355,16 +349,7 @@ TEST (QMR0712DSPAudio, SixOrdersGiveSixDifferentOutputs)
     }
     for (unsigned a = 0; a < outs.size(); ++a)
         for (unsigned b = a + 1; b < outs.size(); ++b)
-        {
-            // Without the tape stage, orders differing only by its place coincide.
-            if (! QMR0712DSP::hasTapeStage)
-            {
-                auto withoutTape = [] (unsigned k) { return k == 0 || k == 1 || k == 4 ? 0 : 1; };
-                if (withoutTape (a) == withoutTape (b))
-                    continue;
-            }
             EXPECT_GT (difference (outs[a], outs[b], 4800), 1e-3) << a << " vs " << b;
-        }
 }
 
 TEST (QMR0712DSPAudio, OrderChangesDuringPlaybackFadeWithoutClicks)

@@ -1,4 +1,4 @@
-#include "core/TKVSignals.h"
+#include "core/base/TKVSignals.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QMRRandomGeneric.h"
+#include "core/base/QMRRandomGeneric.h"
 
 #include <cstdint>
 #include <random>

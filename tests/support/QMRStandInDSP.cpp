@@ -1,7 +1,7 @@
-#include "dsp/blocks/QMRStandInDSP.h"
+#include "support/QMRStandInDSP.h"
 
 #include "product/TKVParameterDescription.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 #include "dsp/vector/vQMR_simd.h"
 
 #include <algorithm>

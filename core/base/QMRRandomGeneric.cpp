@@ -1,3 +1,3 @@
-#include "core/QMRRandomGeneric.h"
+#include "core/base/QMRRandomGeneric.h"
 
 QMRRandomGeneric::~QMRRandomGeneric() = default;

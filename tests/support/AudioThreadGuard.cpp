@@ -1,11 +1,13 @@
-#include "AudioThreadGuard.h"
+#include "support/AudioThreadGuard.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
+#if ! QMR_SANITIZED
 extern "C" void* __libc_malloc (size_t);
 extern "C" void __libc_free (void*);
 extern "C" void* __libc_calloc (size_t, size_t);
@@ -39,6 +41,11 @@ void countFree (void* p) noexcept
 
 namespace audioguard
 {
+bool available()
+{
+    return true;
+}
+
 Scope::Scope()
 {
     (void) resolvedAtStart;
@@ -80,11 +87,18 @@ void* realloc (void* p, size_t n)
 int posix_memalign (void** out, size_t alignment, size_t n)
 {
     countAllocation();
+    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
     void* p = __libc_memalign (alignment, n);
-    if (p == nullptr)
-        return 12; // ENOMEM
+    if (p == nullptr && n != 0)
+        return ENOMEM;
     *out = p;
     return 0;
+}
+void* memalign (size_t alignment, size_t n)
+{
+    countAllocation();
+    return __libc_memalign (alignment, n);
 }
 void* aligned_alloc (size_t alignment, size_t n)
 {
@@ -136,3 +150,21 @@ void operator delete (void* p, std::align_val_t) noexcept { free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { free (p); }
 void operator delete (void* p, size_t, std::align_val_t) noexcept { free (p); }
 void operator delete[] (void* p, size_t, std::align_val_t) noexcept { free (p); }
+
+#else
+
+namespace audioguard
+{
+bool available()
+{
+    return false;
+}
+Scope::Scope() = default;
+Scope::~Scope() = default;
+Counts Scope::counts() const
+{
+    return {};
+}
+} // namespace audioguard
+
+#endif

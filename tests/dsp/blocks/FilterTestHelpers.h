@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace filters2
+namespace filtertest
 {
 // Gain in dB of a sine at hz through process (called per block, in place),
 // measured over the last quarter of `seconds` of signal.
@@ -38,4 +38,4 @@ double sineGainDb (double hz, double rate, unsigned channels, unsigned block, do
     }
     return 10.0 * std::log10 (outPower / inPower);
 }
-} // namespace filters2
+} // namespace filtertest

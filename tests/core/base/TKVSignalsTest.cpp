@@ -1,5 +1,5 @@
-#include "core/QMRChecked.h"
-#include "core/TKVSignals.h"
+#include "core/base/QMRChecked.h"
+#include "core/base/TKVSignals.h"
 
 #include <gtest/gtest.h>
 

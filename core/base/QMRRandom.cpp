@@ -1,4 +1,4 @@
-#include "core/QMRRandom.h"
+#include "core/base/QMRRandom.h"
 
 #include <array>
 #include <cmath>

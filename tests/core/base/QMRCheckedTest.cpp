@@ -1,4 +1,4 @@
-#include "core/QMRChecked.h"
+#include "core/base/QMRChecked.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/QMRSingleFunctionWorkThread.h"
+#include "core/base/QMRSingleFunctionWorkThread.h"
 
 #include <gtest/gtest.h>
 

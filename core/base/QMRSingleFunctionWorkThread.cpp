@@ -1,4 +1,4 @@
-#include "core/QMRSingleFunctionWorkThread.h"
+#include "core/base/QMRSingleFunctionWorkThread.h"
 
 QMRSingleFunctionWorkThread::QMRSingleFunctionWorkThread()
     : mThread ([this] { run(); })

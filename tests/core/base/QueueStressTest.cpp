@@ -1,6 +1,6 @@
 // Concurrency tests; the build with QMR_SANITIZE=thread runs them under ThreadSanitizer.
-#include "core/FunctionQueue.h"
-#include "core/TKVTripleBuffer.h"
+#include "core/base/FunctionQueue.h"
+#include "core/base/TKVTripleBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <cmath>
 #include <limits>

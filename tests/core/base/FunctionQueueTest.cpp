@@ -1,4 +1,4 @@
-#include "core/FunctionQueue.h"
+#include "core/base/FunctionQueue.h"
 
 #include <gtest/gtest.h>
 
