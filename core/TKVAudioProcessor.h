@@ -11,10 +11,10 @@
 #include "core/base/TKVSignals.h"
 #include "core/base/TKVTripleBuffer.h"
 #include "core/TKVUndoManager.h"
-#include "dsp/blocks/MeterMessaging.h"
-#include "dsp/blocks/QMRAbstractDSP.h"
-#include "dsp/blocks/QMRAudioBuffer.h"
-#include "dsp/blocks/QMRPublicDSP.h"
+#include "dsp/blocks/metering/MeterMessaging.h"
+#include "dsp/blocks/base/QMRAbstractDSP.h"
+#include "dsp/blocks/base/QMRAudioBuffer.h"
+#include "dsp/blocks/base/QMRPublicDSP.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,5 +1,5 @@
 #include "core/TKVAudioProcessor.h"
-#include "dsp/chain/QMR0712DSP.h"
+#include "dsp/chain/product/QMR0712DSP.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/TKVAudioProcessor.h"
-#include "dsp/chain/QMR0712DSP.h"
+#include "dsp/chain/product/QMR0712DSP.h"
 #include "product/TKVProductStrings.h"
 
 #include <juce_events/juce_events.h>

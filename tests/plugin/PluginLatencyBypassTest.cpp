@@ -1,4 +1,4 @@
-#include "dsp/chain/QMR0712DSP.h"
+#include "dsp/chain/product/QMR0712DSP.h"
 #include "tools/render/HostedPlugin.h"
 
 #include <juce_events/juce_events.h>

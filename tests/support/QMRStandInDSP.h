@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/blocks/QMRAbstractDSP.h"
-#include "dsp/blocks/QMRDelay.h"
+#include "dsp/blocks/base/QMRAbstractDSP.h"
+#include "dsp/blocks/delays/QMRDelay.h"
 
 // Stands in for the product chain until it exists: the product's parameter
 // slots, a fixed latency and a fixed gain on every output channel.

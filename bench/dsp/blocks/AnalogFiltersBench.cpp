@@ -1,5 +1,5 @@
-#include "dsp/blocks/QMRFAMEQ.h"
-#include "dsp/blocks/QMRLadderFilter.h"
+#include "dsp/blocks/equaliser/QMRFAMEQ.h"
+#include "dsp/blocks/filters/QMRLadderFilter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "dsp/blocks/QMRBiquad.h"
-#include "dsp/blocks/QMRFIRFilter.h"
-#include "dsp/blocks/QMRFilterDesign.h"
-#include "dsp/blocks/QMRPartitionedConvolver.h"
+#include "dsp/blocks/filters/QMRBiquad.h"
+#include "dsp/blocks/equaliser/QMRFIRFilter.h"
+#include "dsp/blocks/filters/QMRFilterDesign.h"
+#include "dsp/blocks/equaliser/QMRPartitionedConvolver.h"
 
 #include <benchmark/benchmark.h>
 

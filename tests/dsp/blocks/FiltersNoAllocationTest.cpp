@@ -1,16 +1,16 @@
 // Counts heap allocations made while the audio-thread
 // operations of the filters run after preparation.
-#include "dsp/blocks/QMRAnalogTHD.h"
-#include "dsp/blocks/QMRBiquad.h"
-#include "dsp/blocks/QMRBiquadM.h"
-#include "dsp/blocks/QMRFAMEQ.h"
-#include "dsp/blocks/QMRFIRDesigner.h"
-#include "dsp/blocks/QMRFIRFilter.h"
-#include "dsp/blocks/QMRFilterDesign.h"
-#include "dsp/blocks/QMRInterpolatedDelay.h"
-#include "dsp/blocks/QMRNoiseSource.h"
-#include "dsp/blocks/QMRPartitionedConvolver.h"
-#include "dsp/blocks/QMRVSButterworth.h"
+#include "dsp/blocks/noise/QMRAnalogTHD.h"
+#include "dsp/blocks/filters/QMRBiquad.h"
+#include "dsp/blocks/filters/QMRBiquadM.h"
+#include "dsp/blocks/equaliser/QMRFAMEQ.h"
+#include "dsp/blocks/equaliser/QMRFIRDesigner.h"
+#include "dsp/blocks/equaliser/QMRFIRFilter.h"
+#include "dsp/blocks/filters/QMRFilterDesign.h"
+#include "dsp/blocks/delays/QMRInterpolatedDelay.h"
+#include "dsp/blocks/noise/QMRNoiseSource.h"
+#include "dsp/blocks/equaliser/QMRPartitionedConvolver.h"
+#include "dsp/blocks/filters/QMRVSButterworth.h"
 
 #include "support/AudioThreadGuard.h"
 

@@ -1,7 +1,7 @@
-#include "dsp/blocks/QMRResetter.h"
-#include "dsp/chain/QMR0654DSP.h"
-#include "dsp/chain/QMR0712Clipper.h"
-#include "dsp/chain/QMROptoCompressor.h"
+#include "dsp/blocks/base/QMRResetter.h"
+#include "dsp/chain/softclip/QMR0654DSP.h"
+#include "dsp/chain/product/QMR0712Clipper.h"
+#include "dsp/chain/opto/QMROptoCompressor.h"
 
 #include "DynamicsTestSignals.h"
 
