@@ -1,4 +1,10 @@
+// The chain's header moved once; either layout builds, so that older commits
+// can be rendered for comparison.
+#if __has_include("dsp/chain/product/QMR0712DSP.h")
+#include "dsp/chain/product/QMR0712DSP.h"
+#else
 #include "dsp/chain/QMR0712DSP.h"
+#endif
 #include "dsp/vector/vQMR_FlushDenormalsGuard.h"
 
 #include <algorithm>
