@@ -278,11 +278,9 @@ void productChainStageBlocks (benchmark::State& state)
                 const double t0 = threadSeconds();
                 if (stage == 0)
                 {
-#if QMR_CHAIN_HAS_TAPE
                     dsp.tape->beginBlock();
                     dsp.tape->process64 (x, x, nullptr, block, false);
                     dsp.tape->endBlock();
-#endif
                 }
                 else if (stage == 1)
                 {

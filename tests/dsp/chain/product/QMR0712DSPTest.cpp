@@ -176,7 +176,6 @@ TEST (QMR0712DSPMapping, DrivesAreCappedAndWowAndToneFollowTheirCurves)
     EXPECT_FLOAT_EQ (QMR0712DSP::tapeSpeedFor (50.0f), 0.75f * 0.125f + 0.25f);
 }
 
-#if QMR_CHAIN_HAS_TAPE
 // The product leaves the tape's modulation noise at level 0, so that step
 // does no work (and so no sound) at any Tape or Tone setting.
 TEST (QMR0712DSPMapping, TapeModulationNoiseRests)
@@ -191,7 +190,6 @@ TEST (QMR0712DSPMapping, TapeModulationNoiseRests)
         EXPECT_TRUE (dsp.tape->chain.tape.modulationNoiseResting) << tape;
     }
 }
-#endif
 
 TEST (QMR0712DSPMapping, ChildrenGetTheirFixedAndFollowedSettings)
 {
