@@ -90,9 +90,8 @@ TEST_P(TextGolden, MatchesWithinTolerance)
     sktest::Raster r(kW * gp.scale, kH * gp.scale);
     r.canvas()->scale(float(gp.scale), float(gp.scale));
     drawPicture(r.canvas(), scripts[gp.script], themes[gp.theme]);
-    r.surface->pixels();
     const std::string name = nameOf(gp);
-    sktest::expectMatchesGolden(sktest::sourcePath("tests/ui/toolkit/golden/" + name + ".png"), name, r.pixels, r.width, r.height);
+    tktest::expectMatchesGolden(sktest::sourcePath("tests/ui/toolkit/golden/" + name + ".png"), name, r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, TextGolden, testing::ValuesIn(params()),

@@ -77,4 +77,21 @@ std::string familyOf(const SkTypeface* tf)
     if (tf) tf->getFamilyName(&name);
     return name.str();
 }
+void expectMatchesGolden(const std::string& goldenPath, const std::string& name, sktest::Raster& r, int tolerance)
+{
+    r.surface->pixels();
+    if (golden::updateRequested())
+    {
+        golden::savePng(goldenPath, r.pixels, r.width, r.height);
+        GTEST_SKIP() << "golden written";
+    }
+    std::vector<uint32_t> want;
+    int w = 0, h = 0;
+    ASSERT_TRUE(golden::loadPng(goldenPath, want, w, h)) << goldenPath;
+    ASSERT_EQ(w, r.width);
+    ASSERT_EQ(h, r.height);
+    const golden::Difference d = golden::compare(want, r.pixels, tolerance);
+    if (d.bad > 0) golden::savePng(std::string(QMR_BINARY_DIR) + "/" + name + ".actual.png", r.pixels, r.width, r.height);
+    EXPECT_EQ(d.bad, 0) << name << ": worst channel difference " << d.worst;
+}
 } // namespace tktest
