@@ -50,6 +50,8 @@ struct GoldenParam
     int scale;
 };
 
+void PrintTo(const GoldenParam& p, std::ostream* os) { *os << scripts[p.script].name << " " << themes[p.theme].name << " x" << p.scale; }
+
 std::vector<GoldenParam> params()
 {
     std::vector<GoldenParam> v;

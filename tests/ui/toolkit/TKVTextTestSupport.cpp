@@ -5,13 +5,18 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace tktest
 {
 std::string textFontSource() { return sktest::sourcePath("resources/fonts/installed/textv.ttf"); }
 std::string text2FontSource() { return sktest::sourcePath("resources/fonts/installed/text2v.ttf"); }
 
-std::string testDataRoot() { return std::string(QMR_BINARY_DIR) + "/tests/ui/toolkit/data-root"; }
+// One folder per test process: ctest runs several at once.
+std::string testDataRoot()
+{
+    return std::string(QMR_BINARY_DIR) + "/tests/ui/toolkit/data-root-" + std::to_string(::getpid());
+}
 
 namespace
 {
@@ -28,6 +33,7 @@ public:
         ASSERT_TRUE(juce::File(text2FontSource()).copyFileTo(assets.getChildFile(".text2v.1")));
         setInstalledDataRoot(root);
     }
+    void TearDown() override { juce::File(testDataRoot()).deleteRecursively(); }
 };
 
 [[maybe_unused]] testing::Environment* const installedFonts = testing::AddGlobalTestEnvironment(new InstalledFonts);

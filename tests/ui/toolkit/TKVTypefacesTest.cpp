@@ -43,6 +43,8 @@ const FontRow fontRows[] = {
     { 13, "TKVTextVariable", Source::Text2, 0, 0, 0 },
 };
 
+void PrintTo(const FontRow& row, std::ostream* os) { *os << row.family; }
+
 float coordinate(const SkTypeface& tf, SkFourByteTag axis)
 {
     SkFontArguments::VariationPosition::Coordinate c[8];
