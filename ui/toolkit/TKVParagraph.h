@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QMRChecked.h"
+#include "core/base/QMRChecked.h"
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/textlayout/Paragraph.h"
 #include "platform/skia/textlayout/ParagraphBuilder.h"
