@@ -243,7 +243,7 @@ TEST (SketchLayerSurface, MatchesTheTargetsSizeAndTransformAndStartsClear)
         ASSERT_NE (layer.surface, nullptr) << kind;
         EXPECT_EQ (layer.surface->width(), 60);
         EXPECT_EQ (layer.surface->height(), 40);
-        EXPECT_EQ (layer.surface->imageInfo().colorType(), kRGBA_8888_SkColorType);
+        EXPECT_EQ (layer.surface->imageInfo().colorType(), kN32_SkColorType);
         EXPECT_EQ (layer.pixelBytes, 60u * 40u * 4u);
         EXPECT_EQ (layer.pixels.size(), layer.pixelBytes);
         EXPECT_EQ (reinterpret_cast<uintptr_t> (layer.pixels.data()) % 16u, 0u);
