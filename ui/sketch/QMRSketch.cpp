@@ -1,6 +1,7 @@
 #include "ui/sketch/QMRSketch.h"
 
 #include "ui/sketch/QMRSketchUtilities.h"
+#include "ui/toolkit/TKVComponent.h"
 
 #include <cmath>
 #include <limits>
@@ -295,9 +296,9 @@ bool QMRSketch::hitTest (float x, float y) const
 void QMRSketch::setSketchControls (std::vector<std::shared_ptr<juce::TKVComponent>> controls)
 {
     sketchControls.clear();
-    // Only sketch controls bound to a parameter of the list are kept; no
-    // component type of the toolkit is one yet, so nothing is.
-    (void) controls;
+    // Only sketch controls bound to a parameter of the element's list are
+    // kept. No component of the toolkit is a sketch control, so none is.
+    controls.clear();
 }
 
 void QMRSketch::setLayerFlag (bool hide)

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 using Point = SharedMeterTypes::DataPoint<float>;
 using Ring = AtomicFIFODataStore<Point>;
@@ -356,4 +357,26 @@ TEST (MeterRegistration, RefusesKeysWithoutAMeterAndEmptyBlocks)
     EXPECT_NO_THROW (QMRMeterRegistration::addListener (hub, { 2, 0 }, ignore, noChannels));
     EXPECT_FALSE (hub.hasStore ({ 0, 0 }));
     EXPECT_TRUE (hub.hasStore ({ 6, 1 }));
+}
+
+TEST (MeterRegistration, AShallowHubStillGivesEveryRingOneRecord)
+{
+    TKSketchAudioParams params;
+    params.outputChannels = 2;
+    params.processingBlockSize = 64;
+    for (const uint32_t depth : { 0u, 1u })
+    {
+        MeterMessaging hub (7, depth);
+        std::vector<float> seen;
+        QMRMeterRegistration::addListener (
+            hub, { 2, 0 }, [&] (const MeterData& d) { seen.push_back (dynamic_cast<const Point&> (d).value); }, params);
+        hub.enable();
+        EXPECT_TRUE (hub.pushValue (2, 0.25f)) << depth;
+        EXPECT_FALSE (hub.pushValue (2, 0.5f)) << depth;
+        EXPECT_TRUE (hub.overflowed.load());
+        hub.processMessages();
+        EXPECT_EQ (seen, std::vector<float> { 0.25f }) << depth;
+        EXPECT_TRUE (hub.pushValue (2, 0.75f));
+        hub.clearListeners();
+    }
 }

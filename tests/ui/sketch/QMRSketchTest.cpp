@@ -3,6 +3,9 @@
 #include "dsp/blocks/MeterMessaging.h"
 
 #include "platform/skia/SkTestSupport.h"
+#include "ui/toolkit/TKVComponent.h"
+
+#include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
@@ -305,11 +308,19 @@ TEST (SketchElement, HitTestIsTheClosedRectangle)
         EXPECT_EQ (e.hitTest (c.x, c.y), c.hit) << c.x << ", " << c.y;
 }
 
-TEST (SketchElement, SketchControlsKeepNothingForEmptyParameterLists)
+TEST (SketchElement, SketchControlsKeepNoPlainComponent)
 {
-    Fixture e;
-    e.setSketchControls ({ nullptr, nullptr });
-    EXPECT_TRUE (e.sketchControls.empty());
+    juce::ScopedJuceInitialiser_GUI gui;
+    for (const int id : { 0, 5, 6 })
+    {
+        QMRSketch e (id, {});
+        auto a = std::make_shared<juce::TKVComponent>();
+        auto b = std::make_shared<juce::TKVComponent>();
+        e.setSketchControls ({ a, b, nullptr });
+        EXPECT_TRUE (e.sketchControls.empty()) << id;
+        EXPECT_EQ (a.use_count(), 1); // not held on
+        EXPECT_EQ (b.use_count(), 1);
+    }
 }
 
 TEST (SketchLayer, ACopyOwnsItsPixelsAndOutlivesTheOriginal)
