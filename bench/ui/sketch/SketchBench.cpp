@@ -12,11 +12,12 @@
 
 namespace
 {
-// Every ring of the seven meters full (45 records each), then one drain.
-// The listeners scan every sample of a block, as the level meters do.
-void BM_DrainFullRings (benchmark::State& state)
+// Every ring of the seven meters holding some records (45: full), then one
+// drain. The listeners scan every sample of a block, as the level meters do.
+void BM_Drain (benchmark::State& state)
 {
     const auto blockSize = static_cast<uint32_t> (state.range (0));
+    const auto waiting = static_cast<int> (state.range (1));
     TKSketchAudioParams params;
     params.outputChannels = 2;
     params.processingBlockSize = static_cast<int32_t> (blockSize);
@@ -62,7 +63,7 @@ void BM_DrainFullRings (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        for (int k = 0; k < 45; ++k)
+        for (int k = 0; k < waiting; ++k)
         {
             for (int id : { 1, 2, 3 })
                 hub.pushValue (id, 0.5f);
@@ -74,15 +75,23 @@ void BM_DrainFullRings (benchmark::State& state)
         }
         state.ResumeTiming();
         hub.processMessages();
-        records += 45u * 8u;
+        records += static_cast<uint64_t> (waiting) * 8u;
     }
     benchmark::DoNotOptimize (sink);
     state.counters["records"] = benchmark::Counter (double (records), benchmark::Counter::kIsRate);
     hub.clearListeners();
 }
 // 256 and 2048 at 48 kHz; 8192 is a 2048-sample block taken four times over
-// to 192 kHz (and a host block of 8192 at 192 kHz).
-BENCHMARK (BM_DrainFullRings)->Arg (256)->Arg (2048)->Arg (8192)->Unit (benchmark::kMicrosecond);
+// to 192 kHz (and a host block of 8192 at 192 kHz). Full rings, then what a
+// 60 Hz frame gathers in steady state (4 blocks of 256, 1 of 2048 at 48 kHz;
+// 1 of 8192 at 192 kHz).
+BENCHMARK (BM_Drain)
+    ->ArgsProduct ({ { 256, 2048, 8192 }, { 45 } })
+    ->Args ({ 256, 4 })
+    ->Args ({ 2048, 1 })
+    ->Args ({ 8192, 1 })
+    ->ArgNames ({ "block", "waiting" })
+    ->Unit (benchmark::kMicrosecond);
 
 // A level meter's shape: a still scale and a moving bar.
 class StillAndMoving : public QMRSketch
