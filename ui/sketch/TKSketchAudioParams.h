@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-// The audio configuration a sketch is built for.
+// The audio configuration a sketch is built for: a plain value, copied
+// from the processor's record for the render thread.
 struct TKSketchAudioParams
 {
     int32_t processingBlockSize = 0; // host block x the DSP's oversampling factor
