@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/blocks/MeterMessaging.h"
+#include "dsp/blocks/metering/MeterMessaging.h"
 #include "ui/sketch/TKSketchAudioParams.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QMRChecked.h"
+#include "core/base/QMRChecked.h"
 #include "product/TKVCheckedMap.h"
 #include "product/TKVMeterDescription.h"
 

@@ -1,6 +1,6 @@
 #include "MeterRoadTestSupport.h"
 
-#include "core/AudioThreadGuard.h"
+#include "support/AudioThreadGuard.h"
 #include "core/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +15,12 @@ using namespace juce;
 // and drains.
 TEST (MeterRoadRealtime, FeedingTheMetersAllocatesNothingAndTakesNoLock)
 {
+    QMR_REQUIRE_ALLOCATION_COUNTING();
     proctest::IsolatedFolders folders;
     ScopedJuceInitialiser_GUI gui;
     for (const int blockSize : { 64, 256, 2048 })
     {
-        TKVAudioProcessor processor;
+        proctest::ProductProcessor processor;
         processor.prepareToPlay (48000.0, blockSize);
         const auto* published = processor.mAudioParamsForUI[1].read();
         ASSERT_NE (published, nullptr);

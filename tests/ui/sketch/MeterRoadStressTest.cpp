@@ -65,7 +65,7 @@ TEST (MeterRoadStress, ProductChainFeedsSketchRebuildsCleanly)
 {
     proctest::IsolatedFolders folders;
     ScopedJuceInitialiser_GUI gui;
-    TKVAudioProcessor processor;
+    proctest::ProductProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     const auto* published = processor.mAudioParamsForUI[1].read();
     ASSERT_NE (published, nullptr);

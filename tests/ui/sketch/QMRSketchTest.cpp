@@ -1,6 +1,6 @@
 #include "ui/sketch/QMRSketch.h"
 
-#include "dsp/blocks/MeterMessaging.h"
+#include "dsp/blocks/metering/MeterMessaging.h"
 
 #include "platform/skia/SkTestSupport.h"
 #include "ui/toolkit/TKVComponent.h"
