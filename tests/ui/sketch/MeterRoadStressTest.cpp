@@ -56,48 +56,88 @@ private:
     std::atomic<uint64_t> processed { 0 };
     std::thread thread;
 };
+
+// Rebuilds of the render side (clear, register all keys, enable) and its
+// drains, while the audio thread writes.
+uint32_t rebuildAndDrain (AudioThread& audio, TKVAudioProcessor& processor, MeterMessaging& hub,
+                          const TKSketchAudioParams& params, meterroad::RenderSide& render, int rounds)
+{
+    uint32_t throwing = 0;
+    audio.waitForBlocks (4);
+    auto* vuMode = processor.mParameters[7];
+    for (int round = 0; round < rounds; ++round)
+    {
+        render.rebuild (hub, params);
+        if (round % 40 == 39) // the VU meter's feed follows its mode
+            vuMode->setValueNotifyingHost (static_cast<float> ((round / 40) % 3) / 2.0f);
+        if (round % 10 == 5) // the rings fill up: the drain takes the newest only
+            audio.waitForBlocks (50);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            if (frame == 2)
+                audio.waitForBlocks (1);
+            throwing += hub.processMessages();
+            std::this_thread::yield();
+        }
+    }
+    return throwing;
+}
+
+struct Published
+{
+    std::shared_ptr<MeterMessaging> hub;
+    TKSketchAudioParams params;
+};
+
+// What the render thread takes after a preparation.
+Published takePublished (TKVAudioProcessor& processor)
+{
+    const auto* record = processor.mAudioParamsForUI[1].read();
+    if (record == nullptr || record->meterMessaging == nullptr)
+        return {};
+    return { record->meterMessaging, TKSketchAudioParams::from (*record) };
+}
 } // namespace
 
-// The render side rebuilds its sketch (clears, registers all keys, enables)
-// and drains while the product chain writes meter data: no race, no use of a
-// freed ring, every record of its key's type with plausible values.
+// The render side rebuilds its sketch and drains while the product chain
+// writes meter data, then the host prepares again (a new DSP with a new hub)
+// and the render side moves over: no race, no use of a freed ring or hub,
+// every record of its key's type with plausible values.
 TEST (MeterRoadStress, ProductChainFeedsSketchRebuildsCleanly)
 {
     proctest::IsolatedFolders folders;
     ScopedJuceInitialiser_GUI gui;
     proctest::ProductProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    const auto* published = processor.mAudioParamsForUI[1].read();
-    ASSERT_NE (published, nullptr);
-    const std::shared_ptr<MeterMessaging> hub = published->meterMessaging;
-    ASSERT_NE (hub, nullptr);
-    const auto params = TKSketchAudioParams::from (*published);
-    ASSERT_GT (params.processingBlockSize, 0);
+    Published first = takePublished (processor);
+    ASSERT_NE (first.hub, nullptr);
+    ASSERT_GT (first.params.processingBlockSize, 0);
 
     meterroad::RenderSide render;
     uint32_t throwing = 0;
     {
         AudioThread audio (processor, 256);
-        audio.waitForBlocks (4);
-        auto* vuMode = processor.mParameters[7];
-        for (int round = 0; round < 120; ++round)
-        {
-            render.rebuild (*hub, params);
-            if (round % 40 == 39) // the VU meter's feed follows its mode
-                vuMode->setValueNotifyingHost (static_cast<float> ((round / 40) % 3) / 2.0f);
-            if (round % 10 == 5) // the rings fill up: the drain takes the newest only
-                audio.waitForBlocks (50);
-            for (int frame = 0; frame < 4; ++frame)
-            {
-                if (frame == 2)
-                    audio.waitForBlocks (1);
-                throwing += hub->processMessages();
-                std::this_thread::yield();
-            }
-        }
+        throwing += rebuildAndDrain (audio, processor, *first.hub, first.params, render, 120);
         audio.stop();
     }
-    throwing += render.finish (*hub);
+    EXPECT_EQ (first.hub->getNumRetiredStores(), 0u);
+
+    // A new configuration: the render side clears the old hub, which lets
+    // its elements go, and moves to the new one.
+    processor.prepareToPlay (96000.0, 512);
+    Published second = takePublished (processor);
+    ASSERT_NE (second.hub, nullptr);
+    ASSERT_NE (second.hub, first.hub);
+    EXPECT_EQ (second.params.processingBlockSize, 512);
+    throwing += render.finish (*first.hub);
+    EXPECT_TRUE (render.allReleased());
+    EXPECT_FALSE (first.hub->hasListeners.load());
+    first = {};
+    {
+        AudioThread audio (processor, 512);
+        throwing += rebuildAndDrain (audio, processor, *second.hub, second.params, render, 40);
+        audio.stop();
+    }
+    throwing += render.finish (*second.hub);
     render.expectClean (throwing, "stress");
-    EXPECT_EQ (hub->getNumRetiredStores(), 0u);
 }
