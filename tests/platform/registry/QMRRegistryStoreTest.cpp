@@ -99,8 +99,27 @@ TEST_F (RegistryStoreTest, FailedReadsLeaveTheOutputUntouched)
     std::string s = "keep";
     EXPECT_FALSE (store.readString (Root::currentUser, kProductKey, "Number", s)); // dword asked as string
     EXPECT_FALSE (store.readDword (Root::currentUser, kProductKey, "Text", n));    // string asked as dword
-    EXPECT_FALSE (store.readString (Root::currentUser, kProductKey, "Empty", s));  // empty string
     EXPECT_EQ (n, 99u);
+    EXPECT_EQ (s, "keep");
+}
+
+TEST_F (RegistryStoreTest, EmptyTextReadsBackAsFound)
+{
+    // A stored text keeps its terminating NUL, so even an empty one has data.
+    QMRRegistryStore store (mFolder);
+    ASSERT_TRUE (store.writeString (Root::currentUser, kProductKey, "Empty", ""));
+    ASSERT_TRUE (store.writeDword (Root::currentUser, kProductKey, "Number", 0));
+
+    std::string s = "keep";
+    EXPECT_TRUE (store.readString (Root::currentUser, kProductKey, "Empty", s));
+    EXPECT_EQ (s, "");
+
+    std::uint32_t n = 99;
+    EXPECT_FALSE (store.readDword (Root::currentUser, kProductKey, "Empty", n));
+    EXPECT_EQ (n, 99u);
+    s = "keep";
+    EXPECT_FALSE (store.readString (Root::currentUser, kProductKey, "Number", s));
+    EXPECT_FALSE (store.readString (Root::currentUser, kProductKey, "Absent", s));
     EXPECT_EQ (s, "keep");
 }
 
