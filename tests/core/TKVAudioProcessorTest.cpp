@@ -115,6 +115,9 @@ TEST_F (ProcessorTest, AnswersTheConstantQuestions)
     EXPECT_TRUE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getProgramName (0), "MX-704");
+    p.changeProgramName (0, "Other");
+    EXPECT_EQ (p.getProgramName (p.getCurrentProgram()), "MX-704");
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
     EXPECT_EQ (p.getMainBusNumInputChannels(), 2);
@@ -346,6 +349,38 @@ TEST_F (ProcessorTest, BadChunksRestoreNothingWrong)
         EXPECT_NEAR (listener.told, p.mParameters[3]->getValue(), 1e-6) << text;
     }
     p.removeListener (&listener);
+}
+
+TEST_F (ProcessorTest, DeeplyNestedStateIsRefusedAndTheStateStays)
+{
+    P p;
+    p.mParameters[3]->setValueNotifyingHost (0.25f);
+    const float before = p.mParameters[3]->getValue();
+    p.mPluginState.mXml.setAttribute ("LastPresetRecorded", "u-1");
+
+    // About 200 KB of nesting: deep enough to overflow the parser's stack.
+    String text = R"(<?xml version="1.0" encoding="UTF-8"?><MYPLUGINSETTINGS _3="0.75"><PluginState LastPresetRecorded="x">)";
+    for (int i = 0; i < 30000; ++i)
+        text << "<a>";
+    for (int i = 0; i < 30000; ++i)
+        text << "</a>";
+    text << "</PluginState></MYPLUGINSETTINGS>";
+    MemoryBlock chunk;
+    {
+        MemoryOutputStream out (chunk, false);
+        out.writeInt (0x21324356);
+        out.writeInt (text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    }
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (p.mParameters[3]->getValue(), before);
+    EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("LastPresetRecorded"), "u-1");
+
+    // A sound chunk is read as before.
+    const auto sound = chunkOf (R"(<MYPLUGINSETTINGS _3="0.75"><PluginState LastPresetRecorded="x"/></MYPLUGINSETTINGS>)");
+    p.setStateInformation (sound.getData(), (int) sound.getSize());
+    EXPECT_NEAR (p.mParameters[3]->getValue(), 0.75f, 0.01f);
+    EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("LastPresetRecorded"), "x");
 }
 
 TEST_F (ProcessorTest, OldStateGetsTheFirstVersionAndKeepsUnknownAttributes)

@@ -69,6 +69,12 @@ TEST_P (PluginIntegration, ExposesTheTwelveProductParameters)
     }
 }
 
+TEST_P (PluginIntegration, TheOneProgramHasTheProductName)
+{
+    auto plugin = load();
+    EXPECT_EQ (plugin->getProgramName(), "MX-704");
+}
+
 TEST_P (PluginIntegration, RendersFiniteAudioOfTheInputLength)
 {
     auto plugin = load();
@@ -111,6 +117,36 @@ TEST_P (PluginIntegration, StateRestoresInTheOtherFormat)
         for (int i = 0; i < 12; ++i)
             EXPECT_NEAR (values[(size_t) i], expected[(size_t) i], 1.0e-6) << "parameter " << i;
     }
+}
+
+TEST_P (PluginIntegration, DeeplyNestedStateIsRefusedAndTheStateStays)
+{
+    auto plugin = load();
+    plugin->setParameter (1, 0.25f);
+    const float before = plugin->getParameterInfo (1).value;
+
+    // About 200 KB: enough nesting to overflow the stack of an XML parser.
+    juce::String text = R"(<?xml version="1.0" encoding="UTF-8"?><MYPLUGINSETTINGS _1="0.75"><PluginState>)";
+    for (int i = 0; i < 30000; ++i)
+        text << "<a>";
+    for (int i = 0; i < 30000; ++i)
+        text << "</a>";
+    text << "</PluginState></MYPLUGINSETTINGS>";
+    juce::MemoryBlock chunk;
+    {
+        juce::MemoryOutputStream out (chunk, false);
+        out.writeInt (0x21324356);
+        out.writeInt (text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    }
+    plugin->setState (chunk);
+    EXPECT_EQ (plugin->getParameterInfo (1).value, before);
+
+    // The instance goes on as before.
+    plugin->prepare (48000.0, 512, 2);
+    const auto input = TestSignal::make (48000.0, 2, 0.1);
+    EXPECT_TRUE (allFinite (RenderSession::run (*plugin, input, { 512 }, {})));
+    plugin->release();
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, PluginIntegration, ::testing::ValuesIn (deliverables),
