@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <limits>
 #include <vector>
 
 using namespace filters_test;
@@ -301,4 +302,22 @@ TEST (QMRBiquadM, BufferWithFewerChannelsThanFiltersIsSafe)
     buf.setSize (64);
     m.process (buf, 64);
     SUCCEED();
+}
+
+TEST (QMRBiquad, ANonFiniteStateStartsAfreshInsteadOfLastingForGood)
+{
+    for (bool smooth : { false, true })
+    {
+        QMRBiquad<double> f (2, 64, 48000.0, smooth, nullptr);
+        f.setFilter (1000.0, 0.0, 0.7, 2.0, lowPass);
+        QMRBiquad<double> fresh (2, 64, 48000.0, smooth, nullptr);
+        fresh.setFilter (1000.0, 0.0, 0.7, 2.0, lowPass);
+
+        auto x = noise (64, 3);
+        x[10] = std::numeric_limits<double>::quiet_NaN();
+        run (f, x, 64);
+        // The next blocks are those of a filter that starts from silence.
+        const auto y = noise (640, 4);
+        EXPECT_EQ (run (f, y, 64), run (fresh, y, 64)) << (smooth ? "smoothed" : "plain");
+    }
 }
