@@ -624,11 +624,29 @@ TEST_F (ProcessorTest, LearnsTheLastUnmappedControllerOfTheBlock)
     EXPECT_EQ (stored.at ({ P::controller, 22 }), 2);
     EXPECT_EQ (changed, 1);
 
-    // Learning a mapped key for another parameter moves it.
+    // Learning a mapped key for another parameter moves it. The key is mapped
+    // to the power switch, which takes notes only: its aftertouch changes
+    // nothing there, so it is the candidate and moves to Tape.
+    auto map = p->mPluginState.getMidiMap();
+    map[{ P::note, 60 }] = 0;
+    p->mPluginState.setMidiMap (map);
+    p->midiMapUpdated();
+    p->mMidiLearn = false;
+    process (*p, 64);
+    ASSERT_EQ (p->getAudioThreadMidiMap().get (P::note, 60), 0);
+    const float power = p->mParameters[0]->getValue();
+    const float tape = p->mParameters[4]->getValue();
+
     p->mMidiLearnTarget = 4;
-    p->mParameters[2]->setValue (0.0f);
-    process (*p, 64, midiOf ({ { 0, MidiMessage::controllerEvent (1, 23, 64) } }));
-    EXPECT_EQ (p->getAudioThreadMidiMap().get (P::controller, 23), 4);
+    p->mMidiLearn = true;
+    process (*p, 64, midiOf ({ { 0, MidiMessage::aftertouchChange (1, 60, 100) } }));
+    EXPECT_EQ (p->getAudioThreadMidiMap().get (P::note, 60), 4);
+    EXPECT_EQ (p->mParameters[0]->getValue(), power);
+    EXPECT_NE (p->mParameters[4]->getValue(), tape);
+    EXPECT_NEAR (p->mParameters[4]->getValue(), convertTo0to1 (4, snapToLegalValue (4, convertFrom0to1 (4, 100.0f / 127.0f))),
+                 1e-6f);
+    deliverAsync (*p);
+    EXPECT_EQ (p->mPluginState.getMidiMap().at ({ P::note, 60 }), 4);
 }
 
 TEST_F (ProcessorTest, ReportsMidiChangesToTheHostOnTheMessageThread)
@@ -707,9 +725,12 @@ TEST_F (ProcessorTest, StartsFromTheDefaultPresetClampedAndRecordsIt)
 
 TEST_F (ProcessorTest, EditorRingsCarryTransportOnlyWhileOpen)
 {
+    // The hooks are plain functions: their record is static, and starts
+    // empty in every run of the test.
     static std::vector<std::pair<double, double>> tempos;
-    static int redraws = 0, resets = 0;
+    static int redraws, resets;
     tempos.clear();
+    redraws = resets = 0;
     auto& hooks = P::editorHooks();
     const auto saved = hooks;
     hooks.tempo = [] (TKVAudioProcessorEditor*, double ppq, double tempo) { tempos.push_back ({ ppq, tempo }); };
