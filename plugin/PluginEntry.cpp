@@ -1,6 +1,7 @@
 #include "plugin/PluginEntry.h"
 
 #include "core/TKVAudioProcessor.h"
+#include "dsp/chain/product/QMR0712DSP.h"
 
 #include <exception>
 
@@ -10,7 +11,10 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     // goes to the format wrapper, which gives the host no instance.
     try
     {
-        return new juce::TKVAudioProcessor();
+        // The product's signal processor, without oversampling.
+        return new juce::TKVAudioProcessor ([] (const QMRAbstractDSP::HostConfig& config) {
+            return std::make_shared<QMR0712DSP> (config, 0u);
+        });
     }
     catch (const std::exception& e)
     {
