@@ -252,3 +252,28 @@ TEST (RegistryStoreDefaults, RootIsTheUserApplicationDataFolder)
                juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quillmoor"));
     EXPECT_EQ (QMRRegistryStore::getInstance().getRootFolder(), QMRRegistryStore::getDefaultRootFolder());
 }
+
+TEST_F (RegistryStoreTest, AKeyFileThatIsNotAPlainFileReadsAsEmptyWithoutWaiting)
+{
+    QMRRegistryStore store (mFolder);
+    const auto file = store.getKeyFile (kProductKey);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    const std::string path = file.getFullPathName().toStdString();
+
+    // A blocking read of a pipe would hang here: the test ends the process instead.
+    ::alarm (30);
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        file.deleteRecursively();
+        if (kind == 0)
+            ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0);
+        else if (kind == 1)
+            ASSERT_EQ (::symlink ("/dev/zero", path.c_str()), 0);
+        else
+            ASSERT_TRUE (file.createDirectory().wasOk());
+        std::uint32_t n = 5;
+        EXPECT_FALSE (store.readDword (Root::currentUser, kProductKey, "Number", n)) << kind;
+        EXPECT_EQ (n, 5u);
+    }
+    ::alarm (0);
+}
