@@ -27,10 +27,9 @@ bool XmlNestingCheck::binaryMayNestDeeperThan (const void* data, int sizeInBytes
     if (data == nullptr || sizeInBytes <= 8)
         return false;
     const auto* bytes = static_cast<const unsigned char*> (data);
-    const auto readLittleEndian = [bytes] (int at)
-    {
+    const auto readLittleEndian = [bytes] (int at) {
         return static_cast<std::uint32_t> (bytes[at]) | static_cast<std::uint32_t> (bytes[at + 1]) << 8
-             | static_cast<std::uint32_t> (bytes[at + 2]) << 16 | static_cast<std::uint32_t> (bytes[at + 3]) << 24;
+            | static_cast<std::uint32_t> (bytes[at + 2]) << 16 | static_cast<std::uint32_t> (bytes[at + 3]) << 24;
     };
     if (readLittleEndian (0) != magicXmlNumber)
         return false;
@@ -38,7 +37,8 @@ bool XmlNestingCheck::binaryMayNestDeeperThan (const void* data, int sizeInBytes
     if (length <= 0)
         return false;
     const auto available = static_cast<std::size_t> (sizeInBytes - 8);
-    const auto textLength = static_cast<std::size_t> (length) < available ? static_cast<std::size_t> (length) : available;
+    const auto textLength = static_cast<std::size_t> (length) < available ? static_cast<std::size_t> (length)
+                                                                          : available;
     return mayNestDeeperThan (reinterpret_cast<const char*> (bytes + 8), textLength, limit);
 }
 

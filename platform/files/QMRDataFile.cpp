@@ -30,7 +30,9 @@ QMRDataFile::Status QMRDataFile::read (const std::string& path, std::size_t maxB
     if (file.fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? Status::missing : Status::unreadable;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat (file.fd, &info) != 0)
         return Status::unreadable;
     if (! S_ISREG (info.st_mode))

@@ -14,10 +14,10 @@ public:
     enum class Status
     {
         ok,
-        missing,    // nothing at the path
+        missing, // nothing at the path
         notRegular, // a pipe, a device, a socket or a folder
-        tooLarge,   // more than the limit
-        unreadable  // no permission, or a read error
+        tooLarge, // more than the limit
+        unreadable // no permission, or a read error
     };
 
     // On ok, out holds the bytes; otherwise it is left untouched.

@@ -41,7 +41,9 @@ TEST (XmlNestingCheck, BoundsTheDepthWhateverHidesIt)
         bool deep;
     };
     const Case cases[] = {
-        { "a state chunk", R"(<?xml version="1.0" encoding="UTF-8"?><MYPLUGINSETTINGS _0="1.0"><PluginState MidiMap="[[[1,7],1]]"/></MYPLUGINSETTINGS>)", false },
+        { "a state chunk",
+          R"(<?xml version="1.0" encoding="UTF-8"?><MYPLUGINSETTINGS _0="1.0"><PluginState MidiMap="[[[1,7],1]]"/></MYPLUGINSETTINGS>)",
+          false },
         { "at the limit", nested (64), false },
         { "one past", nested (65), true },
         { "deep", nested (30000), true },
