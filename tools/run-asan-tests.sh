@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the tests labelled "asan" with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them.
+# UndefinedBehaviorSanitizer and runs them; the plug-in files are built
+# instrumented too, for the tests that load them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${QMR_JOBS:-$(nproc)}
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_SANITIZE=address,undefined \
-    -DQMR_BUILD_PLUGINS=OFF -DQMR_BUILD_TOOLS=OFF -DQMR_BUILD_BENCH=OFF
+    -DQMR_BUILD_PLUGINS=ON -DQMR_BUILD_TOOLS=ON -DQMR_BUILD_BENCH=OFF
 cmake --build build-asan --parallel "$jobs" --target qmr_asan_tests
 
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 ${ASAN_OPTIONS:-}"
