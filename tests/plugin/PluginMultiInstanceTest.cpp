@@ -56,7 +56,10 @@ struct Render
     int setting = 0;
 };
 
-juce::AudioBuffer<float> makeInput (int rate) { return TestSignal::make (rates[rate], 2, renderSeconds); }
+juce::AudioBuffer<float> makeInput (int rate)
+{
+    return TestSignal::make (rates[rate], 2, renderSeconds);
+}
 
 std::unique_ptr<HostedPlugin> create (const Render& r)
 {
