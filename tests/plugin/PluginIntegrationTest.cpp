@@ -155,6 +155,21 @@ TEST (RenderHostCommand, ReportsBadInputWithANonZeroExit)
     EXPECT_EQ (runHost ({ QMR_VST2_PATH, "--load-state", "/nonexistent.state" }).exitCode, 1);
 }
 
+// The render host runs many instances at once and finds them all equal.
+TEST (RenderHostCommand, ManyInstancesAtOnceRenderAsTheFirst)
+{
+    for (const auto& d : deliverables)
+    {
+        SCOPED_TRACE (d.label);
+        const auto wav = juce::File::createTempFile (".wav");
+        const auto r = runHost ({ d.path, "--out", wav.getFullPathName(), "--seconds", "0.1", "--rate", "96000",
+                                  "--block", "256,17", "--set", "Ordering=0.6", "--instances", "16" });
+        EXPECT_EQ (r.exitCode, 0) << r.output;
+        EXPECT_TRUE (r.output.contains ("instances: 16 of 16 rendered the first one's output")) << r.output;
+        wav.deleteFile();
+    }
+}
+
 // Separate runs of the render host give one render, to the bit from the first
 // sample, and it is the render of an instance in this process.
 TEST (RenderHostCommand, EveryRunRendersTheSameFromTheFirstSample)
