@@ -11,7 +11,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_SANITIZE=addr
     -DQMR_BUILD_PLUGINS=ON -DQMR_BUILD_TOOLS=ON -DQMR_BUILD_BENCH=OFF
 cmake --build build-asan --parallel "$jobs" --target qmr_asan_tests
 
-# A failed allocation returns null, so that the tests of allocation failures run.
+# A refused allocation returns null, so tests of allocation failure see bad_alloc.
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt ${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
