@@ -8,7 +8,10 @@
 #include "platform/skia/SkDiscretePathEffect.h"
 #include "platform/skia/SkGradientShader.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace juce
@@ -18,8 +21,31 @@ namespace
 using json = nlohmann::json;
 
 // Const JSON is read with at() only: operator[] past the end is undefined.
-uint32_t argbOf (const json& value) { return value.get<uint32_t>(); }
-float numberOf (const json& value) { return value.get<float>(); }
+// Numbers from outside (the overlay) convert without overflow: a colour
+// keeps its low 32 bits, out-of-range or non-finite values saturate.
+double doubleOf (const json& value) { return value.get<double>(); }
+
+float numberOf (const json& value)
+{
+    const double d = doubleOf (value);
+    return std::isnan (d) ? 0.0f : float (std::clamp (d, -1.0e30, 1.0e30));
+}
+
+int intOf (const json& value)
+{
+    if (value.is_number_integer())
+        return int (std::clamp<int64_t> (value.get<int64_t>(), INT_MIN, INT_MAX));
+    const double d = doubleOf (value);
+    return std::isnan (d) ? 0 : int (std::clamp (d, double (INT_MIN), double (INT_MAX)));
+}
+
+uint32_t argbOf (const json& value)
+{
+    if (value.is_number_integer())
+        return uint32_t (value.get<uint64_t>()); // low 32 bits
+    const double d = doubleOf (value);
+    return d >= 0.0 && d < 4294967296.0 ? uint32_t (d) : 0u;
+}
 
 SkPoint pointOf (const json& pair) { return { numberOf (pair.at (0)), numberOf (pair.at (1)) }; }
 
@@ -85,10 +111,9 @@ void parseStyle (const json& style, TKDrawingItem& item)
     if (style.contains ("shadow"))
     {
         const auto& shadow = style.at ("shadow");
-        item.shadow.radius = int (shadow.at (0).get<double>());
+        item.shadow.radius = intOf (shadow.at (0));
         const auto& r = shadow.at (2);
-        item.shadow.rectangle = { int (r.at (0).get<double>()), int (r.at (1).get<double>()),
-                                  int (r.at (2).get<double>()), int (r.at (3).get<double>()) };
+        item.shadow.rectangle = { intOf (r.at (0)), intOf (r.at (1)), intOf (r.at (2)), intOf (r.at (3)) };
         item.shadow.colour = (argbOf (shadow.at (3)) & 0x00ffffffu) | (uint32_t (alphaOf (numberOf (shadow.at (1)))) << 24);
         item.shadow.valid = true;
         item.fillColour = 0;
@@ -106,7 +131,7 @@ SkPath parsePath (const json& item)
     if (item.contains ("sk_verbs"))
         for (const auto& verb : item.at ("sk_verbs").get_ref<const json::array_t&>())
         {
-            const int v = verb.get<int>();
+            const int v = intOf (verb);
             verbs.push_back (v >= 0 && v <= 5 ? uint8_t (v) : uint8_t (0xff)); // 0xff: refused by Make
         }
 
@@ -114,12 +139,21 @@ SkPath parsePath (const json& item)
                          SkPathFillType::kWinding, false);
 }
 
+// A parameter index that is no whole number in range is never hidden.
+bool isHidden (const json& index, const std::set<unsigned>& hiddenParameters)
+{
+    if (index.is_number_float())
+        return false;
+    const int64_t i = index.get<int64_t>();
+    return i >= 0 && i <= int64_t (UINT_MAX) && hiddenParameters.count (unsigned (i)) != 0;
+}
+
 bool isShown (const json& item, const std::set<unsigned>& hiddenParameters)
 {
     if (! item.contains ("hideIfParametersVisible"))
         return true;
     for (const auto& index : item.at ("hideIfParametersVisible").get_ref<const json::array_t&>())
-        if (hiddenParameters.count (index.get<unsigned>()) == 0)
+        if (! isHidden (index, hiddenParameters))
             return false;
     return true;
 }

@@ -34,8 +34,8 @@ void TKDrawingItem::draw (SkCanvas* canvas) const
     {
         canvas->save();
         const auto& r = shadow.rectangle;
-        canvas->clipRect (SkRect::MakeLTRB (float (r.getX()), float (r.getY()), float (r.getRight()), float (r.getBottom())),
-                          SkClipOp::kIntersect, true);
+        const float x = float (r.getX()), y = float (r.getY());
+        canvas->clipRect (SkRect::MakeLTRB (x, y, x + float (r.getWidth()), y + float (r.getHeight())), SkClipOp::kIntersect, true);
         drawFill (canvas);
         SkPaint paint;
         paint.setAntiAlias (true);

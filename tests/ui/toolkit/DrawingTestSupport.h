@@ -56,5 +56,17 @@ inline std::vector<uint32_t> paint (const juce::TKDrawing& drawing, int w, int h
     return pixels;
 }
 
+// A document with one English label of parameter 3, group labels and a background.
+inline nlohmann::json baseDocument()
+{
+    return nlohmann::json::parse (R"({"param-labels": {"3": {"en": [{"default": {"fill": ["f", 1]}}]}},
+                            "clump-labels": {"en": [{"default": {"fill": ["f", 2]}}]},
+                            "bg": [{"default": {"fill": ["f", 3]}}, {"default": {"fill": ["f", 4]}}]})");
+}
+
+inline const char* const kValidOverlay = R"({"param-labels": {"3": {"ko": [{"default": {"fill": ["f", 5]}}], "ja": [{"default": {"fill": ["f", 6]}}]}},
+                                "clump-labels": {"ko": [{"default": {"fill": ["f", 7]}}]},
+                                "bg": [{"default": {"fill": ["f", 8]}}]})";
+
 inline uint32_t at (const std::vector<uint32_t>& px, int w, int x, int y) { return px[size_t (y) * size_t (w) + size_t (x)]; }
 } // namespace drawingtest

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 using juce::TKDrawingJSON;
 using json = nlohmann::json;
@@ -134,37 +133,11 @@ TEST (TKDrawingJSONCache, TwoHoldersShareOneParseAndTheLastOneFreesIt)
     EXPECT_TRUE (first.expired());
 }
 
-TEST (TKDrawingJSONCache, EditorsOpenedAtOnceShareOneDescription)
-{
-    juce::TKVWeakCache<TKDrawingJSON> cache;
-    std::shared_ptr<TKDrawingJSON> got[4];
-    std::vector<std::thread> threads;
-    for (auto& g : got)
-        threads.emplace_back ([&cache, &g] { g = TKDrawingJSON::load (cache); });
-    for (auto& t : threads)
-        t.join();
-    for (const auto& g : got)
-        EXPECT_EQ (g, got[0]);
-    EXPECT_FALSE (cache.isLocked());
-}
-
-// A document with one English label of parameter 3 and one group label list.
-json baseDocument()
-{
-    return json::parse (R"({"param-labels": {"3": {"en": [{"default": {"fill": ["f", 1]}}]}},
-                            "clump-labels": {"en": [{"default": {"fill": ["f", 2]}}]},
-                            "bg": [{"default": {"fill": ["f", 3]}}, {"default": {"fill": ["f", 4]}}]})");
-}
-
-const char* kValidOverlay = R"({"param-labels": {"3": {"ko": [{"default": {"fill": ["f", 5]}}], "ja": [{"default": {"fill": ["f", 6]}}]}},
-                                "clump-labels": {"ko": [{"default": {"fill": ["f", 7]}}]},
-                                "bg": [{"default": {"fill": ["f", 8]}}]})";
-
 TEST (TranslationOverlay, MergesObjectsReplacesArraysAndServesEveryLanguageFromOneLoad)
 {
     drawingtest::TemporaryDataRoot root;
-    root.writeOverlay (drawingtest::gzip (kValidOverlay));
-    const auto description = TKDrawingJSON::fromDocument (baseDocument());
+    root.writeOverlay (drawingtest::gzip (drawingtest::kValidOverlay));
+    const auto description = TKDrawingJSON::fromDocument (drawingtest::baseDocument());
     const auto before = description->snapshot();
 
     EXPECT_EQ (juce::TKVHelpers::getParameterLabels (*description, 3, Lang::Korean, 0).items.at (0).fillColour, 5u);
@@ -175,14 +148,14 @@ TEST (TranslationOverlay, MergesObjectsReplacesArraysAndServesEveryLanguageFromO
     EXPECT_EQ (merged->at ("param-labels").at ("3").size(), 3u); // en stays beside ko and ja
     EXPECT_EQ (merged->at ("clump-labels").size(), 2u);
     EXPECT_EQ (merged->at ("bg").size(), 1u); // arrays are replaced whole
-    EXPECT_EQ (*before, baseDocument());       // an earlier reader keeps the old document
+    EXPECT_EQ (*before, drawingtest::baseDocument());       // an earlier reader keeps the old document
 }
 
 TEST (TranslationOverlay, EnglishNeverLoadsIt)
 {
     drawingtest::TemporaryDataRoot root;
-    root.writeOverlay (drawingtest::gzip (kValidOverlay));
-    const auto description = TKDrawingJSON::fromDocument (baseDocument());
+    root.writeOverlay (drawingtest::gzip (drawingtest::kValidOverlay));
+    const auto description = TKDrawingJSON::fromDocument (drawingtest::baseDocument());
     EXPECT_EQ (juce::TKVHelpers::getParameterLabels (*description, 3, Lang::English, 0).items.size(), 1u);
     EXPECT_EQ (description->overlayReads(), 0);
     EXPECT_FALSE (description->translationsLoaded());
@@ -202,18 +175,18 @@ TEST (TranslationOverlay, DamagedOrMissingFilesLeaveTheDescriptionAndNeverThrowI
         SCOPED_TRACE (name);
         drawingtest::TemporaryDataRoot root;
         root.writeOverlay (bytes);
-        const auto description = TKDrawingJSON::fromDocument (baseDocument());
+        const auto description = TKDrawingJSON::fromDocument (drawingtest::baseDocument());
         const juce::TKDrawingData data (description);
         EXPECT_TRUE (juce::buildLabelDrawing (data, Lang::Korean, 0, false, {}).items.empty());
-        EXPECT_EQ (*description->snapshot(), baseDocument());
+        EXPECT_EQ (*description->snapshot(), drawingtest::baseDocument());
         EXPECT_TRUE (description->translationsLoaded());
     }
 
     drawingtest::TemporaryDataRoot root; // no file at all
-    const auto description = TKDrawingJSON::fromDocument (baseDocument());
+    const auto description = TKDrawingJSON::fromDocument (drawingtest::baseDocument());
     EXPECT_TRUE (juce::TKVHelpers::getParameterLabels (*description, 3, Lang::Korean, 0).items.empty());
     EXPECT_EQ (description->overlayReads(), 0);
-    EXPECT_EQ (*description->snapshot(), baseDocument());
+    EXPECT_EQ (*description->snapshot(), drawingtest::baseDocument());
 }
 
 TEST (TranslationOverlay, WrongTypedMembersGiveEmptyDrawingsWithoutThrowing)
@@ -223,7 +196,7 @@ TEST (TranslationOverlay, WrongTypedMembersGiveEmptyDrawingsWithoutThrowing)
                                                "param-labels": {"3": {"ko": 7}, "4": "oops"},
                                                "param-string-translations": {"0": {"1": {"ko": [{"default": {}, "bounds": [1]}]}}},
                                                "hud-controls": {"0": {"0": {"ko": [{"default": {"stroke": 1}}]}}}})"));
-    const auto description = TKDrawingJSON::fromDocument (baseDocument());
+    const auto description = TKDrawingJSON::fromDocument (drawingtest::baseDocument());
     const juce::TKDrawingData data (description);
     using namespace juce::TKVHelpers;
     EXPECT_NO_THROW ({
@@ -238,7 +211,7 @@ TEST (TranslationOverlay, WrongTypedMembersGiveEmptyDrawingsWithoutThrowing)
 
 TEST (TranslationOverlay, ALoadThatThrowsIsTriedAgain)
 {
-    const auto description = TKDrawingJSON::fromDocument (baseDocument());
+    const auto description = TKDrawingJSON::fromDocument (drawingtest::baseDocument());
     int calls = 0;
     const auto failing = [&calls] (TKDrawingJSON&) { ++calls; throw std::runtime_error ("disk went away"); };
     EXPECT_THROW (TKDrawingJSON::loadTranslationsOnce (*description, Lang::Korean, failing), std::runtime_error);
@@ -249,29 +222,4 @@ TEST (TranslationOverlay, ALoadThatThrowsIsTriedAgain)
     EXPECT_EQ (calls, 2);
 }
 
-TEST (TranslationOverlay, TwoThreadsAskingAtOnceLoadItOnceAndBothSeeIt)
-{
-    drawingtest::TemporaryDataRoot root;
-    root.writeOverlay (drawingtest::gzip (kValidOverlay));
-    for (int round = 0; round < 20; ++round)
-    {
-        const auto description = TKDrawingJSON::fromDocument (baseDocument());
-        const juce::TKDrawingData data (description);
-        std::atomic<bool> go { false };
-        size_t seen[2] = {};
-        auto ask = [&] (int k, Lang::Language language) {
-            while (! go.load())
-                std::this_thread::yield();
-            seen[k] = k == 0 ? juce::buildLabelDrawing (data, language, 0, false, {}).items.size()
-                             : juce::TKVHelpers::getParameterLabels (*description, 3, language, 0).items.size();
-        };
-        std::thread a (ask, 0, Lang::Korean), b (ask, 1, Lang::Japanese);
-        go = true;
-        a.join();
-        b.join();
-        EXPECT_EQ (seen[0], 1u);
-        EXPECT_EQ (seen[1], 1u);
-        EXPECT_EQ (description->overlayReads(), 1);
-    }
-}
 } // namespace

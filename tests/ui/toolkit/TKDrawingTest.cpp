@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 using juce::TKDrawing;
@@ -139,6 +140,26 @@ const std::vector<ParseCase> kParseCases {
       [] (const TKDrawing& d) { EXPECT_TRUE (d.items.empty()); } },
     { "ShownWhileAllAreHidden", R"([{"default": {}, "hideIfParametersVisible": [3, 4]}])", "default", { 3, 4 },
       [] (const TKDrawing& d) { EXPECT_EQ (d.items.size(), 1u); } },
+    // Numbers from a damaged overlay convert without overflow.
+    { "OutOfRangeNumbersSaturate",
+      R"([{"default": {"fill": ["f", 1e300], "stroke": [-1, 1e300], "shadow": [1e300, 0.5, [-1e300, 1e20, 3.9, 4294967296], 8589934593]},
+           "sk_pts": [[0, 0]], "sk_verbs": [1e300], "hideIfParametersVisible": [4294967299]}])",
+      "default", { 3 }, [] (const TKDrawing& d) { EXPECT_TRUE (d.items.empty()); } },
+    { "OutOfRangeNumbersSaturateWhenShown",
+      R"([{"default": {"stroke": [-1, 1e300], "shadow": [1e300, 0.5, [-1e300, 1e20, 3.9, -7], 8589934593]},
+           "sk_pts": [[0, 0], [1, 1]], "sk_verbs": [0, -1e300], "hideIfParametersVisible": [3.0]}])",
+      "default", { 3 }, [] (const TKDrawing& d) { EXPECT_TRUE (d.items.empty()); } },
+    { "OutOfRangeNumbersSaturateInAShownItem",
+      R"([{"default": {"fill": ["f", -1e300], "stroke": [-1, 1e300], "shadow": [1e300, 0.5, [-1e300, 1e20, 3.9, -7], 8589934593]},
+           "sk_pts": [[0, 0], [1, 1]], "sk_verbs": [0, 1e300]}])",
+      "default", {},
+      [] (const TKDrawing& d) {
+          EXPECT_EQ (only (d).stroke.colour, 0xFFFFFFFFu); // low 32 bits
+          EXPECT_EQ (only (d).shadow.radius, INT_MAX);
+          EXPECT_EQ (only (d).shadow.rectangle, juce::Rectangle<int> (INT_MIN, INT_MAX, 3, -7));
+          EXPECT_EQ (only (d).shadow.colour, 0x80000001u);
+          EXPECT_TRUE (only (d).path.isEmpty());
+      } },
     { "NullListIsEmpty", "null", "default", {}, [] (const TKDrawing& d) { EXPECT_TRUE (d.items.empty()); } },
     { "ItemsKeepTheirOrder", R"([{"default": {"fill": ["f", 1]}}, {"default": {"fill": ["f", 2]}}, {"default": {"fill": ["f", 3]}}])",
       "default", {},
