@@ -231,8 +231,9 @@ json background(bool advanced)
     for (const auto& row : parameterDescriptions)
     {
         if (row.pane >= 2 && !advanced) continue;
-        items.push_back(item(roundRect(row.bounds.reduced(0.5f), 4), "parameter-edges", { { "stroke", { 0x26000000u, 1 } } },
-                             { { "stroke", { 0x30FFFFFFu, 1 } } }));
+        if (row.pane != 0) // the sliders have grooves
+            items.push_back(item(roundRect(row.bounds.reduced(0.5f), 4), "parameter-edges", { { "stroke", { 0x26000000u, 1 } } },
+                                 { { "stroke", { 0x30FFFFFFu, 1 } } }));
         json plate = item(roundRect(row.bounds.reduced(3), 3), "?",
                           { { "fill", flat(0x14000000) }, { "stroke", { 0x40000000u, 1 } }, { "dash", { { 4, 3 }, 0 } } },
                           { { "fill", flat(0x14FFFFFF) }, { "stroke", { 0x40FFFFFFu, 1 } }, { "dash", { { 4, 3 }, 0 } } });
