@@ -30,7 +30,7 @@ std::shared_ptr<TKDrawingJSON> TKDrawingJSON::get()
 std::shared_ptr<TKDrawingJSON> TKDrawingJSON::load (TKVWeakCache<TKDrawingJSON>& cache)
 {
     return cache.getOrCreate ([] {
-        return fromDocument (decompressJson (TKVEmbeddedArtwork::data, TKVEmbeddedArtwork::size));
+        return fromDocument (decompressJson (TKVEmbeddedArtwork::description, TKVEmbeddedArtwork::descriptionSize));
     });
 }
 

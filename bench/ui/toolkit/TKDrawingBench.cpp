@@ -67,9 +67,9 @@ double peakMegabytes (F&& call)
 void DescriptionDecompressAndParse (benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize (juce::decompressJson (TKVEmbeddedArtwork::data, TKVEmbeddedArtwork::size));
-    state.counters["peak_MB"] = peakMegabytes ([] { juce::decompressJson (TKVEmbeddedArtwork::data, TKVEmbeddedArtwork::size); });
-    state.counters["gzip_kB"] = double (TKVEmbeddedArtwork::size) / 1024.0;
+        benchmark::DoNotOptimize (juce::decompressJson (TKVEmbeddedArtwork::description, TKVEmbeddedArtwork::descriptionSize));
+    state.counters["peak_MB"] = peakMegabytes ([] { juce::decompressJson (TKVEmbeddedArtwork::description, TKVEmbeddedArtwork::descriptionSize); });
+    state.counters["gzip_kB"] = double (TKVEmbeddedArtwork::descriptionSize) / 1024.0;
 }
 BENCHMARK (DescriptionDecompressAndParse)->Unit (benchmark::kMillisecond);
 
@@ -94,7 +94,7 @@ struct OverlayFolder
 void OverlayLoadAndMerge (benchmark::State& state)
 {
     OverlayFolder overlay;
-    const auto embedded = juce::decompressJson (TKVEmbeddedArtwork::data, TKVEmbeddedArtwork::size);
+    const auto embedded = juce::decompressJson (TKVEmbeddedArtwork::description, TKVEmbeddedArtwork::descriptionSize);
     for (auto _ : state)
     {
         state.PauseTiming();

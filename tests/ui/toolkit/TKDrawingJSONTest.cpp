@@ -28,8 +28,8 @@ TEST (DecompressJson, ParsesAGzipStreamAndGivesNullOtherwise)
 
 TEST (EmbeddedDescription, IsAGzipStreamNamedCodeJson)
 {
-    const auto* d = TKVEmbeddedArtwork::data;
-    ASSERT_GT (TKVEmbeddedArtwork::size, 20u);
+    const auto* d = TKVEmbeddedArtwork::description;
+    ASSERT_GT (TKVEmbeddedArtwork::descriptionSize, 20u);
     EXPECT_EQ (d[0], 0x1f);
     EXPECT_EQ (d[1], 0x8b);
     ASSERT_NE (d[3] & 0x08, 0); // a file name follows the header
@@ -97,18 +97,17 @@ TEST (InstalledOverlay, HoldsTheOtherLanguagesAndTheGeneratorReproducesIt)
     expectDrawable (overlay, "", features);
 
     // Run the generator again: byte for byte the same files.
-    const juce::TemporaryFile description, again, source;
+    const juce::TemporaryFile description, again;
     juce::ChildProcess run;
     ASSERT_TRUE (run.start (juce::StringArray { QMR_MAKE_ARTWORK, QMR_ARTWORK_LATIN_FONT, QMR_ARTWORK_CJK_FONT,
-                                                description.getFile().getFullPathName(), again.getFile().getFullPathName(),
-                                                source.getFile().getFullPathName() }));
+                                                description.getFile().getFullPathName(), again.getFile().getFullPathName() }));
     run.waitForProcessToFinish (60000);
     EXPECT_EQ (run.getExitCode(), 0u);
     juce::MemoryBlock regenerated, embedded;
     ASSERT_TRUE (again.getFile().loadFileAsData (regenerated));
     EXPECT_TRUE (regenerated == bytes);
     ASSERT_TRUE (description.getFile().loadFileAsData (embedded));
-    EXPECT_TRUE (embedded == juce::MemoryBlock (TKVEmbeddedArtwork::data, TKVEmbeddedArtwork::size));
+    EXPECT_TRUE (embedded == juce::MemoryBlock (TKVEmbeddedArtwork::description, TKVEmbeddedArtwork::descriptionSize));
 }
 
 TEST (TKDrawingJSONCache, TwoHoldersShareOneParseAndTheLastOneFreesIt)
