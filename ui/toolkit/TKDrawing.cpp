@@ -248,6 +248,18 @@ TKDrawing parseDrawingNode (const json* node, const std::string& themeName, cons
     }
 }
 
+void loadTranslationsForDrawing (TKDrawingJSON& description, TKVLanguage::Language language) noexcept
+{
+    try
+    {
+        TKDrawingJSON::loadTranslationsOnce (description, language);
+    }
+    catch (...)
+    {
+        // Not loaded this time; the next call tries again.
+    }
+}
+
 TKDrawing buildBackgroundDrawing (const TKDrawingData& data, int theme, bool advanced, const std::set<unsigned>& hiddenParameters)
 {
     const auto document = data.description->snapshot();
@@ -257,14 +269,7 @@ TKDrawing buildBackgroundDrawing (const TKDrawingData& data, int theme, bool adv
 TKDrawing buildLabelDrawing (const TKDrawingData& data, TKVLanguage::Language language, int theme, bool advanced,
                              const std::set<unsigned>& hiddenParameters)
 {
-    try
-    {
-        TKDrawingJSON::loadTranslationsOnce (*data.description, language);
-    }
-    catch (const std::exception&)
-    {
-        // Not loaded this time; the next build tries again.
-    }
+    loadTranslationsForDrawing (*data.description, language);
     const auto document = data.description->snapshot();
     return parseDrawingNode (findDrawingNode (*document, { advanced ? "clump-labels-adv" : "clump-labels", TKVLanguage::getCode (language) }),
                              getThemeName (theme), hiddenParameters);

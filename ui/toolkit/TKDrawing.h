@@ -15,6 +15,7 @@ namespace juce
 {
 
 class TKDrawingData;
+class TKDrawingJSON;
 
 // An item list of the drawing description made ready to draw.
 struct TKDrawing
@@ -47,6 +48,10 @@ TKDrawing buildFlagDrawing (const TKDrawingData& data, const std::string& flagNa
 // The node at the end of a chain of object keys in a document, or null when
 // a key is missing or a node on the way is no object.
 const nlohmann::json* findDrawingNode (const nlohmann::json& document, std::initializer_list<std::string> keys);
+
+// Loads the overlay for the language before a look-up; a failed load is
+// tried again by the next call and never thrown.
+void loadTranslationsForDrawing (TKDrawingJSON& description, TKVLanguage::Language language) noexcept;
 
 // Parses the node (null: empty drawing), catching every error into an empty
 // drawing.

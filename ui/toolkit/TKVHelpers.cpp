@@ -33,24 +33,9 @@ void forwardMouseDown (Component& component, const MouseEvent& event)
         parent->mouseDown (event);
 }
 
-namespace
-{
-void loadTranslationsQuietly (TKDrawingJSON& description, TKVLanguage::Language language)
-{
-    try
-    {
-        TKDrawingJSON::loadTranslationsOnce (description, language);
-    }
-    catch (const std::exception&)
-    {
-        // Not loaded this time; the next look-up tries again.
-    }
-}
-} // namespace
-
 TKDrawing getParameterLabels (TKDrawingJSON& description, int parameterIndex, TKVLanguage::Language language, int theme)
 {
-    loadTranslationsQuietly (description, language);
+    loadTranslationsForDrawing (description, language);
     const auto document = description.snapshot();
     return parseDrawingNode (findDrawingNode (*document, { "param-labels", std::to_string (parameterIndex), TKVLanguage::getCode (language) }),
                              getThemeName (theme), {});
@@ -65,7 +50,7 @@ TKDrawing getParameterBackgrounds (TKDrawingJSON& description, int parameterInde
 TKDrawing getParameterStringTranslation (TKDrawingJSON& description, int parameterIndex, int valueKey,
                                          TKVLanguage::Language language, int theme)
 {
-    loadTranslationsQuietly (description, language);
+    loadTranslationsForDrawing (description, language);
     const auto document = description.snapshot();
     const auto* value = findDrawingNode (*document, { "param-string-translations", std::to_string (parameterIndex), std::to_string (valueKey) });
     if (value == nullptr)
@@ -76,7 +61,7 @@ TKDrawing getParameterStringTranslation (TKDrawingJSON& description, int paramet
 
 TKDrawing getHUDControlLabels (TKDrawingJSON& description, int row, int column, TKVLanguage::Language language)
 {
-    loadTranslationsQuietly (description, language);
+    loadTranslationsForDrawing (description, language);
     const auto document = description.snapshot();
     return parseDrawingNode (findDrawingNode (*document, { "hud-controls", std::to_string (row), std::to_string (column), TKVLanguage::getCode (language) }),
                              "default", {});
