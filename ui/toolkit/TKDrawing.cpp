@@ -23,7 +23,10 @@ using json = nlohmann::json;
 // Const JSON is read with at() only: operator[] past the end is undefined.
 // Numbers from outside (the overlay) convert without overflow: a colour
 // keeps its low 32 bits, out-of-range or non-finite values saturate.
-double doubleOf (const json& value) { return value.get<double>(); }
+double doubleOf (const json& value)
+{
+    return value.get<double>();
+}
 
 float numberOf (const json& value)
 {
@@ -47,7 +50,10 @@ uint32_t argbOf (const json& value)
     return d >= 0.0 && d < 4294967296.0 ? uint32_t (d) : 0u;
 }
 
-SkPoint pointOf (const json& pair) { return { numberOf (pair.at (0)), numberOf (pair.at (1)) }; }
+SkPoint pointOf (const json& pair)
+{
+    return { numberOf (pair.at (0)), numberOf (pair.at (1)) };
+}
 
 uint8_t alphaOf (float opacity)
 {
@@ -114,7 +120,8 @@ void parseStyle (const json& style, TKDrawingItem& item)
         item.shadow.radius = intOf (shadow.at (0));
         const auto& r = shadow.at (2);
         item.shadow.rectangle = { intOf (r.at (0)), intOf (r.at (1)), intOf (r.at (2)), intOf (r.at (3)) };
-        item.shadow.colour = (argbOf (shadow.at (3)) & 0x00ffffffu) | (uint32_t (alphaOf (numberOf (shadow.at (1)))) << 24);
+        item.shadow.colour = (argbOf (shadow.at (3)) & 0x00ffffffu)
+            | (uint32_t (alphaOf (numberOf (shadow.at (1)))) << 24);
         item.shadow.valid = true;
         item.fillColour = 0;
         item.juiceFill = FillType (Colours::transparentBlack);
@@ -186,8 +193,8 @@ TKDrawing parseDrawingItems (const json& list, const std::string& themeName, con
         TKDrawingItem item;
         const bool isObject = source.is_object();
         const json& style = isObject && source.contains (themeName) ? source.at (themeName)
-                          : isObject && source.contains ("default") ? source.at ("default")
-                                                                   : emptyObject();
+            : isObject && source.contains ("default")               ? source.at ("default")
+                                                                    : emptyObject();
         parseStyle (style, item);
 
         if (isObject)
@@ -198,7 +205,8 @@ TKDrawing parseDrawingItems (const json& list, const std::string& themeName, con
                 item.pathEffect = SkDiscretePathEffect::Make (numberOf (shake.at (0)), numberOf (shake.at (1)), 0);
             }
             if (source.contains ("blur"))
-                item.maskFilter = SkMaskFilter::MakeBlur (kNormal_SkBlurStyle, numberOf (source.at ("blur").at (0)) / 3.0f, true);
+                item.maskFilter = SkMaskFilter::MakeBlur (kNormal_SkBlurStyle,
+                                                          numberOf (source.at ("blur").at (0)) / 3.0f, true);
             if (source.contains ("sk_pts"))
                 item.path = parsePath (source);
             if (source.contains ("bounds"))
@@ -260,10 +268,12 @@ void loadTranslationsForDrawing (TKDrawingJSON& description, TKVLanguage::Langua
     }
 }
 
-TKDrawing buildBackgroundDrawing (const TKDrawingData& data, int theme, bool advanced, const std::set<unsigned>& hiddenParameters)
+TKDrawing buildBackgroundDrawing (const TKDrawingData& data, int theme, bool advanced,
+                                  const std::set<unsigned>& hiddenParameters)
 {
     const auto document = data.description->snapshot();
-    return parseDrawingNode (findDrawingNode (*document, { advanced ? "bg-adv" : "bg" }), getThemeName (theme), hiddenParameters);
+    return parseDrawingNode (findDrawingNode (*document, { advanced ? "bg-adv" : "bg" }), getThemeName (theme),
+                             hiddenParameters);
 }
 
 TKDrawing buildLabelDrawing (const TKDrawingData& data, TKVLanguage::Language language, int theme, bool advanced,
@@ -271,8 +281,10 @@ TKDrawing buildLabelDrawing (const TKDrawingData& data, TKVLanguage::Language la
 {
     loadTranslationsForDrawing (*data.description, language);
     const auto document = data.description->snapshot();
-    return parseDrawingNode (findDrawingNode (*document, { advanced ? "clump-labels-adv" : "clump-labels", TKVLanguage::getCode (language) }),
-                             getThemeName (theme), hiddenParameters);
+    return parseDrawingNode (
+        findDrawingNode (*document,
+                         { advanced ? "clump-labels-adv" : "clump-labels", TKVLanguage::getCode (language) }),
+        getThemeName (theme), hiddenParameters);
 }
 
 TKDrawing buildFlagDrawing (const TKDrawingData& data, const std::string& flagName)

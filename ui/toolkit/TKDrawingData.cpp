@@ -3,7 +3,9 @@
 namespace juce
 {
 
-TKDrawingData::TKDrawingData (std::shared_ptr<TKDrawingJSON> d) : description (std::move (d)) {}
+TKDrawingData::TKDrawingData (std::shared_ptr<TKDrawingJSON> d) : description (std::move (d))
+{
+}
 
 std::shared_ptr<TKDrawingData> TKDrawingData::get()
 {

@@ -35,13 +35,14 @@ void TKDrawingItem::draw (SkCanvas* canvas) const
         canvas->save();
         const auto& r = shadow.rectangle;
         const float x = float (r.getX()), y = float (r.getY());
-        canvas->clipRect (SkRect::MakeLTRB (x, y, x + float (r.getWidth()), y + float (r.getHeight())), SkClipOp::kIntersect, true);
+        canvas->clipRect (SkRect::MakeLTRB (x, y, x + float (r.getWidth()), y + float (r.getHeight())),
+                          SkClipOp::kIntersect, true);
         drawFill (canvas);
         SkPaint paint;
         paint.setAntiAlias (true);
         paint.setColor (shadow.colour);
-        paint.setMaskFilter (SkMaskFilter::MakeBlur (kNormal_SkBlurStyle,
-                                                     SkBlurMask::ConvertRadiusToSigma (float (shadow.radius) * 0.5f), true));
+        paint.setMaskFilter (SkMaskFilter::MakeBlur (
+            kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma (float (shadow.radius) * 0.5f), true));
         canvas->drawPath (path, paint);
         canvas->restore();
     }

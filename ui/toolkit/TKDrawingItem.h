@@ -34,15 +34,15 @@ struct TKDrawingItem
     };
 
     Rectangle<float> bounds;
-    Path juicePath;                           // left empty
-    FillType juiceFill { Colours::black };    // not used by the Skia drawing
+    Path juicePath; // left empty
+    FillType juiceFill { Colours::black }; // not used by the Skia drawing
     Shadow shadow;
     SkPath path;
-    uint32_t fillColour = 0;                  // 0: no flat fill
+    uint32_t fillColour = 0; // 0: no flat fill
     Stroke stroke;
     sk_sp<SkShader> shader;
-    sk_sp<SkPathEffect> pathEffect;           // fill and stroke
-    sk_sp<SkMaskFilter> maskFilter;           // fill only
+    sk_sp<SkPathEffect> pathEffect; // fill and stroke
+    sk_sp<SkMaskFilter> maskFilter; // fill only
 
     // Shadow (clipped to its rectangle) or fill, then the stroke; every
     // paint anti-aliased.

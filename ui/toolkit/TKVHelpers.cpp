@@ -14,8 +14,7 @@ void drawImageScaled (Point<float> position, Graphics& g, const TKVSkiaJuceCompo
         return;
 
     const Graphics::ScopedSaveState saved (g);
-    const Rectangle<float> area (position.x, position.y,
-                                 static_cast<float> (data.image.getWidth()) / data.scale,
+    const Rectangle<float> area (position.x, position.y, static_cast<float> (data.image.getWidth()) / data.scale,
                                  static_cast<float> (data.image.getHeight()) / data.scale);
     g.drawImage (data.image, area, RectanglePlacement::stretchToFit);
 }
@@ -37,14 +36,17 @@ TKDrawing getParameterLabels (TKDrawingJSON& description, int parameterIndex, TK
 {
     loadTranslationsForDrawing (description, language);
     const auto document = description.snapshot();
-    return parseDrawingNode (findDrawingNode (*document, { "param-labels", std::to_string (parameterIndex), TKVLanguage::getCode (language) }),
-                             getThemeName (theme), {});
+    return parseDrawingNode (
+        findDrawingNode (*document,
+                         { "param-labels", std::to_string (parameterIndex), TKVLanguage::getCode (language) }),
+        getThemeName (theme), {});
 }
 
 TKDrawing getParameterBackgrounds (TKDrawingJSON& description, int parameterIndex, int theme)
 {
     const auto document = description.snapshot();
-    return parseDrawingNode (findDrawingNode (*document, { "param-bgs", std::to_string (parameterIndex) }), getThemeName (theme), {});
+    return parseDrawingNode (findDrawingNode (*document, { "param-bgs", std::to_string (parameterIndex) }),
+                             getThemeName (theme), {});
 }
 
 TKDrawing getParameterStringTranslation (TKDrawingJSON& description, int parameterIndex, int valueKey,
@@ -52,7 +54,8 @@ TKDrawing getParameterStringTranslation (TKDrawingJSON& description, int paramet
 {
     loadTranslationsForDrawing (description, language);
     const auto document = description.snapshot();
-    const auto* value = findDrawingNode (*document, { "param-string-translations", std::to_string (parameterIndex), std::to_string (valueKey) });
+    const auto* value = findDrawingNode (
+        *document, { "param-string-translations", std::to_string (parameterIndex), std::to_string (valueKey) });
     if (value == nullptr)
         return {};
     const auto* node = findDrawingNode (*value, { TKVLanguage::getCode (language) });
@@ -63,7 +66,9 @@ TKDrawing getHUDControlLabels (TKDrawingJSON& description, int row, int column, 
 {
     loadTranslationsForDrawing (description, language);
     const auto document = description.snapshot();
-    return parseDrawingNode (findDrawingNode (*document, { "hud-controls", std::to_string (row), std::to_string (column), TKVLanguage::getCode (language) }),
+    return parseDrawingNode (findDrawingNode (*document,
+                                              { "hud-controls", std::to_string (row), std::to_string (column),
+                                                TKVLanguage::getCode (language) }),
                              "default", {});
 }
 

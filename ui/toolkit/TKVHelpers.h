@@ -37,7 +37,8 @@ void forwardMouseDown (Component& component, const MouseEvent& event);
 // missing key gives an empty drawing, and so does a malformed item list;
 // the description is only read. Any thread.
 // "param-labels" -> index -> language code; the overlay is loaded first.
-TKDrawing getParameterLabels (TKDrawingJSON& description, int parameterIndex, TKVLanguage::Language language, int theme);
+TKDrawing getParameterLabels (TKDrawingJSON& description, int parameterIndex, TKVLanguage::Language language,
+                              int theme);
 // "param-bgs" -> index.
 TKDrawing getParameterBackgrounds (TKDrawingJSON& description, int parameterIndex, int theme);
 // "param-string-translations" -> index -> value key -> language code, or

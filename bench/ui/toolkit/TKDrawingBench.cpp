@@ -47,10 +47,22 @@ void operator delete (void* p) noexcept
     gLive.fetch_sub (*block);
     std::free (block);
 }
-void* operator new[] (size_t bytes) { return operator new (bytes); }
-void operator delete[] (void* p) noexcept { operator delete (p); }
-void operator delete (void* p, size_t) noexcept { operator delete (p); }
-void operator delete[] (void* p, size_t) noexcept { operator delete (p); }
+void* operator new[] (size_t bytes)
+{
+    return operator new (bytes);
+}
+void operator delete[] (void* p) noexcept
+{
+    operator delete (p);
+}
+void operator delete (void* p, size_t) noexcept
+{
+    operator delete (p);
+}
+void operator delete[] (void* p, size_t) noexcept
+{
+    operator delete (p);
+}
 
 namespace
 {
@@ -67,8 +79,10 @@ double peakMegabytes (F&& call)
 void DescriptionDecompressAndParse (benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize (juce::decompressJson (TKVEmbeddedArtwork::description, TKVEmbeddedArtwork::descriptionSize));
-    state.counters["peak_MB"] = peakMegabytes ([] { juce::decompressJson (TKVEmbeddedArtwork::description, TKVEmbeddedArtwork::descriptionSize); });
+        benchmark::DoNotOptimize (
+            juce::decompressJson (TKVEmbeddedArtwork::description, TKVEmbeddedArtwork::descriptionSize));
+    state.counters["peak_MB"] = peakMegabytes (
+        [] { juce::decompressJson (TKVEmbeddedArtwork::description, TKVEmbeddedArtwork::descriptionSize); });
     state.counters["gzip_kB"] = double (TKVEmbeddedArtwork::descriptionSize) / 1024.0;
 }
 BENCHMARK (DescriptionDecompressAndParse)->Unit (benchmark::kMillisecond);
@@ -106,7 +120,8 @@ void OverlayLoadAndMerge (benchmark::State& state)
         state.ResumeTiming();
     }
     auto description = juce::TKDrawingJSON::fromDocument (embedded);
-    state.counters["peak_MB"] = peakMegabytes ([&] { juce::TKDrawingJSON::loadTranslationsOnce (*description, juce::TKVLanguage::Japanese); });
+    state.counters["peak_MB"] = peakMegabytes (
+        [&] { juce::TKDrawingJSON::loadTranslationsOnce (*description, juce::TKVLanguage::Japanese); });
 }
 BENCHMARK (OverlayLoadAndMerge)->Unit (benchmark::kMillisecond);
 

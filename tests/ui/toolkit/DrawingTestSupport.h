@@ -64,9 +64,13 @@ inline nlohmann::json baseDocument()
                             "bg": [{"default": {"fill": ["f", 3]}}, {"default": {"fill": ["f", 4]}}]})");
 }
 
-inline const char* const kValidOverlay = R"({"param-labels": {"3": {"ko": [{"default": {"fill": ["f", 5]}}], "ja": [{"default": {"fill": ["f", 6]}}]}},
+inline const char* const kValidOverlay =
+    R"({"param-labels": {"3": {"ko": [{"default": {"fill": ["f", 5]}}], "ja": [{"default": {"fill": ["f", 6]}}]}},
                                 "clump-labels": {"ko": [{"default": {"fill": ["f", 7]}}]},
                                 "bg": [{"default": {"fill": ["f", 8]}}]})";
 
-inline uint32_t at (const std::vector<uint32_t>& px, int w, int x, int y) { return px[size_t (y) * size_t (w) + size_t (x)]; }
+inline uint32_t at (const std::vector<uint32_t>& px, int w, int x, int y)
+{
+    return px[size_t (y) * size_t (w) + size_t (x)];
+}
 } // namespace drawingtest

@@ -33,7 +33,8 @@ inline std::vector<uint32_t> wordsOf (const juce::Image& image)
     const juce::Image::BitmapData d (image, juce::Image::BitmapData::readOnly);
     std::vector<uint32_t> words (size_t (image.getWidth()) * size_t (image.getHeight()));
     for (int y = 0; y < image.getHeight(); ++y)
-        std::memcpy (&words[size_t (y) * size_t (image.getWidth())], d.getLinePointer (y), size_t (image.getWidth()) * 4);
+        std::memcpy (&words[size_t (y) * size_t (image.getWidth())], d.getLinePointer (y),
+                     size_t (image.getWidth()) * 4);
     return words;
 }
 

@@ -8,19 +8,21 @@
 
 #include <gtest/gtest.h>
 
-
 using juce::TKDrawingJSON;
 using json = nlohmann::json;
 namespace Lang = juce::TKVLanguage;
 
 namespace
 {
-json decompress (const std::string& bytes) { return juce::decompressJson (bytes.data(), bytes.size()); }
+json decompress (const std::string& bytes)
+{
+    return juce::decompressJson (bytes.data(), bytes.size());
+}
 
 TEST (DecompressJson, ParsesAGzipStreamAndGivesNullOtherwise)
 {
     EXPECT_EQ (decompress (drawingtest::gzip (R"({"a": [1, "\u00e9"]})")), json::parse (R"({"a": [1, "é"]})"));
-    EXPECT_TRUE (decompress (drawingtest::gzip ("{\"a\": ")).is_null());  // bad JSON
+    EXPECT_TRUE (decompress (drawingtest::gzip ("{\"a\": ")).is_null()); // bad JSON
     EXPECT_TRUE (decompress ("not a gzip stream at all").is_null());
     EXPECT_TRUE (decompress (drawingtest::gzip ("{}").substr (0, 12)).is_null()); // cut short
     EXPECT_TRUE (juce::decompressJson (nullptr, 0).is_null());
@@ -74,7 +76,8 @@ TEST (EmbeddedDescription, HoldsEveryViewInEnglishWithEveryItemFeature)
 
     std::map<std::string, int> features;
     expectDrawable (*doc, "", features);
-    for (const auto& f : { "dark", "default only", "shake", "blur", "hideIfParametersVisible", "fill f", "fill g", "stroke", "dash", "shadow" })
+    for (const auto& f : { "dark", "default only", "shake", "blur", "hideIfParametersVisible", "fill f", "fill g",
+                           "stroke", "dash", "shadow" })
         EXPECT_GT (features[f], 0) << f;
 }
 
@@ -99,8 +102,9 @@ TEST (InstalledOverlay, HoldsTheOtherLanguagesAndTheGeneratorReproducesIt)
     // Run the generator again: byte for byte the same files.
     const juce::TemporaryFile description, again;
     juce::ChildProcess run;
-    ASSERT_TRUE (run.start (juce::StringArray { QMR_MAKE_ARTWORK, QMR_ARTWORK_LATIN_FONT, QMR_ARTWORK_CJK_FONT,
-                                                description.getFile().getFullPathName(), again.getFile().getFullPathName() }));
+    ASSERT_TRUE (
+        run.start (juce::StringArray { QMR_MAKE_ARTWORK, QMR_ARTWORK_LATIN_FONT, QMR_ARTWORK_CJK_FONT,
+                                       description.getFile().getFullPathName(), again.getFile().getFullPathName() }));
     run.waitForProcessToFinish (60000);
     EXPECT_EQ (run.getExitCode(), 0u);
     juce::MemoryBlock regenerated, embedded;
@@ -147,7 +151,7 @@ TEST (TranslationOverlay, MergesObjectsReplacesArraysAndServesEveryLanguageFromO
     EXPECT_EQ (merged->at ("param-labels").at ("3").size(), 3u); // en stays beside ko and ja
     EXPECT_EQ (merged->at ("clump-labels").size(), 2u);
     EXPECT_EQ (merged->at ("bg").size(), 1u); // arrays are replaced whole
-    EXPECT_EQ (*before, drawingtest::baseDocument());       // an earlier reader keeps the old document
+    EXPECT_EQ (*before, drawingtest::baseDocument()); // an earlier reader keeps the old document
 }
 
 TEST (TranslationOverlay, EnglishNeverLoadsIt)
@@ -212,7 +216,10 @@ TEST (TranslationOverlay, ALoadThatThrowsIsTriedAgain)
 {
     const auto description = TKDrawingJSON::fromDocument (drawingtest::baseDocument());
     int calls = 0;
-    const auto failing = [&calls] (TKDrawingJSON&) { ++calls; throw std::runtime_error ("disk went away"); };
+    const auto failing = [&calls] (TKDrawingJSON&) {
+        ++calls;
+        throw std::runtime_error ("disk went away");
+    };
     EXPECT_THROW (TKDrawingJSON::loadTranslationsOnce (*description, Lang::Korean, failing), std::runtime_error);
     EXPECT_FALSE (description->translationsLoaded());
     TKDrawingJSON::loadTranslationsOnce (*description, Lang::Korean, [&calls] (TKDrawingJSON&) { ++calls; });

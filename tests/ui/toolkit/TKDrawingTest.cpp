@@ -20,7 +20,10 @@ namespace
 {
 const char* kSquare = R"("sk_pts": [[0, 0], [10, 0], [10, 10], [0, 10]], "sk_verbs": [0, 1, 1, 1, 5])";
 
-json items (const std::string& text) { return json::parse (text); }
+json items (const std::string& text)
+{
+    return json::parse (text);
+}
 
 struct ParseCase
 {
@@ -39,46 +42,76 @@ const TKDrawingItem& only (const TKDrawing& d)
 }
 
 const std::vector<ParseCase> kParseCases {
-    { "FlatFill", R"([{"default": {"fill": ["f", 4278255360]}}])", "default", {},
+    { "FlatFill",
+      R"([{"default": {"fill": ["f", 4278255360]}}])",
+      "default",
+      {},
       [] (const TKDrawing& d) {
           EXPECT_EQ (only (d).fillColour, 0xFF00FF00u);
           EXPECT_EQ (only (d).juiceFill.colour, juce::Colour (0xFF00FF00u));
           EXPECT_EQ (only (d).shader, nullptr);
       } },
-    { "ZeroFillIsNoFill", R"([{"default": {"fill": ["f", 0]}}])", "default", {},
+    { "ZeroFillIsNoFill",
+      R"([{"default": {"fill": ["f", 0]}}])",
+      "default",
+      {},
       [] (const TKDrawing& d) {
           EXPECT_EQ (only (d).fillColour, 0u);
           EXPECT_TRUE (only (d).juiceFill.isInvisible());
       } },
-    { "NoFillIsTransparent", R"([{"default": {}}])", "default", {},
+    { "NoFillIsTransparent",
+      R"([{"default": {}}])",
+      "default",
+      {},
       [] (const TKDrawing& d) {
           EXPECT_EQ (only (d).fillColour, 0u);
           EXPECT_TRUE (only (d).juiceFill.isInvisible());
           EXPECT_FALSE (only (d).stroke.present);
           EXPECT_FALSE (only (d).shadow.valid);
       } },
-    { "GradientFillIsAShader", R"([{"default": {"fill": ["g", [[4294901760, [0, 0]], [4278190335, [10, 0]]]]}}])", "default", {},
+    { "GradientFillIsAShader",
+      R"([{"default": {"fill": ["g", [[4294901760, [0, 0]], [4278190335, [10, 0]]]]}}])",
+      "default",
+      {},
       [] (const TKDrawing& d) {
           EXPECT_NE (only (d).shader, nullptr);
           EXPECT_EQ (only (d).fillColour, 0u);
       } },
-    { "UnknownFillKindFillsNothing", R"([{"default": {"fill": ["h", 4278190335]}}])", "default", {},
+    { "UnknownFillKindFillsNothing",
+      R"([{"default": {"fill": ["h", 4278190335]}}])",
+      "default",
+      {},
       [] (const TKDrawing& d) {
           EXPECT_EQ (only (d).fillColour, 0u);
           EXPECT_EQ (only (d).shader, nullptr);
       } },
-    { "Stroke", R"([{"default": {"stroke": [2147483903, 1.5]}}])", "default", {},
+    { "Stroke",
+      R"([{"default": {"stroke": [2147483903, 1.5]}}])",
+      "default",
+      {},
       [] (const TKDrawing& d) {
           EXPECT_TRUE (only (d).stroke.present);
           EXPECT_EQ (only (d).stroke.colour, 0x800000FFu);
           EXPECT_FLOAT_EQ (only (d).stroke.width, 1.5f);
       } },
-    { "DashIsADashEffect", R"([{"default": {"dash": [[4, 3, 2, 1], 1]}}])", "default", {},
-      [] (const TKDrawing& d) { EXPECT_NE (dynamic_cast<const SkDashPathEffect*> (only (d).pathEffect.get()), nullptr); } },
-    { "ShakeReplacesDash", R"([{"default": {"dash": [[4, 3], 0]}, "shake": [5, 1]}])", "default", {},
-      [] (const TKDrawing& d) { EXPECT_NE (dynamic_cast<const SkDiscretePathEffect*> (only (d).pathEffect.get()), nullptr); } },
-    { "ShadowTakesTheFillAway", R"([{"default": {"fill": ["f", 4294967295], "shadow": [6.9, 0.5, [1.7, -1.5, 20.2, 30.9], 4278255360]}}])",
-      "default", {},
+    { "DashIsADashEffect",
+      R"([{"default": {"dash": [[4, 3, 2, 1], 1]}}])",
+      "default",
+      {},
+      [] (const TKDrawing& d) {
+          EXPECT_NE (dynamic_cast<const SkDashPathEffect*> (only (d).pathEffect.get()), nullptr);
+      } },
+    { "ShakeReplacesDash",
+      R"([{"default": {"dash": [[4, 3], 0]}, "shake": [5, 1]}])",
+      "default",
+      {},
+      [] (const TKDrawing& d) {
+          EXPECT_NE (dynamic_cast<const SkDiscretePathEffect*> (only (d).pathEffect.get()), nullptr);
+      } },
+    { "ShadowTakesTheFillAway",
+      R"([{"default": {"fill": ["f", 4294967295], "shadow": [6.9, 0.5, [1.7, -1.5, 20.2, 30.9], 4278255360]}}])",
+      "default",
+      {},
       [] (const TKDrawing& d) {
           const auto& s = only (d).shadow;
           EXPECT_TRUE (s.valid);
@@ -88,30 +121,40 @@ const std::vector<ParseCase> kParseCases {
           EXPECT_EQ (only (d).fillColour, 0u);
           EXPECT_TRUE (only (d).juiceFill.isInvisible());
       } },
-    { "ShadowOpacityLimits", R"([{"default": {"shadow": [1, -1, [0, 0, 1, 1], 4294967295]}},
+    { "ShadowOpacityLimits",
+      R"([{"default": {"shadow": [1, -1, [0, 0, 1, 1], 4294967295]}},
                                   {"default": {"shadow": [1, 2, [0, 0, 1, 1], 0]}},
                                   {"default": {"shadow": [1, 0.3, [0, 0, 1, 1], 0]}}])",
-      "default", {},
+      "default",
+      {},
       [] (const TKDrawing& d) {
           ASSERT_EQ (d.items.size(), 3u);
           EXPECT_EQ (d.items[0].shadow.colour, 0x00FFFFFFu);
           EXPECT_EQ (d.items[1].shadow.colour, 0xFF000000u);
           EXPECT_EQ (d.items[2].shadow.colour, 0x4C000000u); // 76.5, to even
       } },
-    { "DarkStyleInTheDarkTheme", R"([{"default": {"fill": ["f", 1]}, "dark": {"fill": ["f", 2]}}, {"default": {"fill": ["f", 3]}}])",
-      "dark", {},
+    { "DarkStyleInTheDarkTheme",
+      R"([{"default": {"fill": ["f", 1]}, "dark": {"fill": ["f", 2]}}, {"default": {"fill": ["f", 3]}}])",
+      "dark",
+      {},
       [] (const TKDrawing& d) {
           ASSERT_EQ (d.items.size(), 2u);
           EXPECT_EQ (d.items[0].fillColour, 2u);
           EXPECT_EQ (d.items[1].fillColour, 3u);
       } },
-    { "BlurIsAMaskFilter", R"([{"default": {}, "blur": [9]}, {"default": {}, "blur": [0]}])", "default", {},
+    { "BlurIsAMaskFilter",
+      R"([{"default": {}, "blur": [9]}, {"default": {}, "blur": [0]}])",
+      "default",
+      {},
       [] (const TKDrawing& d) {
           ASSERT_EQ (d.items.size(), 2u);
           EXPECT_NE (d.items[0].maskFilter, nullptr);
           EXPECT_EQ (d.items[1].maskFilter, nullptr);
       } },
-    { "PathAndBounds", std::string (R"([{"default": {}, )") + kSquare + R"(, "bounds": [1, 2, 3, 4]}])", "default", {},
+    { "PathAndBounds",
+      std::string (R"([{"default": {}, )") + kSquare + R"(, "bounds": [1, 2, 3, 4]}])",
+      "default",
+      {},
       [] (const TKDrawing& d) {
           EXPECT_EQ (only (d).path.countVerbs(), 5);
           EXPECT_EQ (only (d).path.countPoints(), 4);
@@ -119,40 +162,75 @@ const std::vector<ParseCase> kParseCases {
           EXPECT_EQ (only (d).bounds, juce::Rectangle<float> (1, 2, 3, 4));
           EXPECT_TRUE (only (d).juicePath.isEmpty());
       } },
-    { "QuadAndCubicPoints", R"([{"default": {}, "sk_pts": [[0, 0], [1, 1], [2, 0], [3, 1], [4, 0], [5, 1]], "sk_verbs": [0, 2, 4]}])",
-      "default", {}, [] (const TKDrawing& d) { EXPECT_EQ (only (d).path.countVerbs(), 3); } },
+    { "QuadAndCubicPoints",
+      R"([{"default": {}, "sk_pts": [[0, 0], [1, 1], [2, 0], [3, 1], [4, 0], [5, 1]], "sk_verbs": [0, 2, 4]}])",
+      "default",
+      {},
+      [] (const TKDrawing& d) { EXPECT_EQ (only (d).path.countVerbs(), 3); } },
     // Verbs that need more points than the item holds, or that do not exist, give an empty path.
-    { "TooFewPointsForALine", R"([{"default": {}, "sk_pts": [[0, 0]], "sk_verbs": [0, 1]}])", "default", {},
+    { "TooFewPointsForALine",
+      R"([{"default": {}, "sk_pts": [[0, 0]], "sk_verbs": [0, 1]}])",
+      "default",
+      {},
       [] (const TKDrawing& d) { EXPECT_TRUE (only (d).path.isEmpty()); } },
-    { "TooFewPointsForACubic", R"([{"default": {}, "sk_pts": [[0, 0], [1, 1], [2, 2]], "sk_verbs": [0, 4]}])", "default", {},
+    { "TooFewPointsForACubic",
+      R"([{"default": {}, "sk_pts": [[0, 0], [1, 1], [2, 2]], "sk_verbs": [0, 4]}])",
+      "default",
+      {},
       [] (const TKDrawing& d) { EXPECT_TRUE (only (d).path.isEmpty()); } },
-    { "ConicWithoutWeights", R"([{"default": {}, "sk_pts": [[0, 0], [1, 1], [2, 2]], "sk_verbs": [0, 3]}])", "default", {},
+    { "ConicWithoutWeights",
+      R"([{"default": {}, "sk_pts": [[0, 0], [1, 1], [2, 2]], "sk_verbs": [0, 3]}])",
+      "default",
+      {},
       [] (const TKDrawing& d) { EXPECT_TRUE (only (d).path.isEmpty()); } },
-    { "VerbOutOfRange", R"([{"default": {}, "sk_pts": [[0, 0], [1, 1]], "sk_verbs": [0, 256]}])", "default", {},
+    { "VerbOutOfRange",
+      R"([{"default": {}, "sk_pts": [[0, 0], [1, 1]], "sk_verbs": [0, 256]}])",
+      "default",
+      {},
       [] (const TKDrawing& d) { EXPECT_TRUE (only (d).path.isEmpty()); } },
-    { "NoVerbs", R"([{"default": {}, "sk_pts": [[0, 0], [1, 1]]}])", "default", {},
+    { "NoVerbs",
+      R"([{"default": {}, "sk_pts": [[0, 0], [1, 1]]}])",
+      "default",
+      {},
       [] (const TKDrawing& d) { EXPECT_TRUE (only (d).path.isEmpty()); } },
-    { "HiddenIfOneParameterVisible", R"([{"default": {}, "hideIfParametersVisible": [3]}])", "default", {},
+    { "HiddenIfOneParameterVisible",
+      R"([{"default": {}, "hideIfParametersVisible": [3]}])",
+      "default",
+      {},
       [] (const TKDrawing& d) { EXPECT_TRUE (d.items.empty()); } },
-    { "ShownWhileTheParameterIsHidden", R"([{"default": {}, "hideIfParametersVisible": [3]}])", "default", { 3 },
+    { "ShownWhileTheParameterIsHidden",
+      R"([{"default": {}, "hideIfParametersVisible": [3]}])",
+      "default",
+      { 3 },
       [] (const TKDrawing& d) { EXPECT_EQ (d.items.size(), 1u); } },
-    { "ShownOnlyWhileAllAreHidden", R"([{"default": {}, "hideIfParametersVisible": [3, 4]}])", "default", { 3, 5 },
+    { "ShownOnlyWhileAllAreHidden",
+      R"([{"default": {}, "hideIfParametersVisible": [3, 4]}])",
+      "default",
+      { 3, 5 },
       [] (const TKDrawing& d) { EXPECT_TRUE (d.items.empty()); } },
-    { "ShownWhileAllAreHidden", R"([{"default": {}, "hideIfParametersVisible": [3, 4]}])", "default", { 3, 4 },
+    { "ShownWhileAllAreHidden",
+      R"([{"default": {}, "hideIfParametersVisible": [3, 4]}])",
+      "default",
+      { 3, 4 },
       [] (const TKDrawing& d) { EXPECT_EQ (d.items.size(), 1u); } },
     // Numbers from a damaged overlay convert without overflow.
     { "OutOfRangeNumbersSaturate",
       R"([{"default": {"fill": ["f", 1e300], "stroke": [-1, 1e300], "shadow": [1e300, 0.5, [-1e300, 1e20, 3.9, 4294967296], 8589934593]},
            "sk_pts": [[0, 0]], "sk_verbs": [1e300], "hideIfParametersVisible": [4294967299]}])",
-      "default", { 3 }, [] (const TKDrawing& d) { EXPECT_TRUE (d.items.empty()); } },
+      "default",
+      { 3 },
+      [] (const TKDrawing& d) { EXPECT_TRUE (d.items.empty()); } },
     { "OutOfRangeNumbersSaturateWhenShown",
       R"([{"default": {"stroke": [-1, 1e300], "shadow": [1e300, 0.5, [-1e300, 1e20, 3.9, -7], 8589934593]},
            "sk_pts": [[0, 0], [1, 1]], "sk_verbs": [0, -1e300], "hideIfParametersVisible": [3.0]}])",
-      "default", { 3 }, [] (const TKDrawing& d) { EXPECT_TRUE (d.items.empty()); } },
+      "default",
+      { 3 },
+      [] (const TKDrawing& d) { EXPECT_TRUE (d.items.empty()); } },
     { "OutOfRangeNumbersSaturateInAShownItem",
       R"([{"default": {"fill": ["f", -1e300], "stroke": [-1, 1e300], "shadow": [1e300, 0.5, [-1e300, 1e20, 3.9, -7], 8589934593]},
            "sk_pts": [[0, 0], [1, 1]], "sk_verbs": [0, 1e300]}])",
-      "default", {},
+      "default",
+      {},
       [] (const TKDrawing& d) {
           EXPECT_EQ (only (d).stroke.colour, 0xFFFFFFFFu); // low 32 bits
           EXPECT_EQ (only (d).shadow.radius, INT_MAX);
@@ -161,8 +239,10 @@ const std::vector<ParseCase> kParseCases {
           EXPECT_TRUE (only (d).path.isEmpty());
       } },
     { "NullListIsEmpty", "null", "default", {}, [] (const TKDrawing& d) { EXPECT_TRUE (d.items.empty()); } },
-    { "ItemsKeepTheirOrder", R"([{"default": {"fill": ["f", 1]}}, {"default": {"fill": ["f", 2]}}, {"default": {"fill": ["f", 3]}}])",
-      "default", {},
+    { "ItemsKeepTheirOrder",
+      R"([{"default": {"fill": ["f", 1]}}, {"default": {"fill": ["f", 2]}}, {"default": {"fill": ["f", 3]}}])",
+      "default",
+      {},
       [] (const TKDrawing& d) {
           ASSERT_EQ (d.items.size(), 3u);
           EXPECT_EQ (d.items[2].fillColour, 3u);
@@ -239,13 +319,17 @@ TEST (DrawingBuilders, PickTheViewTheThemeAndTheLanguage)
     EXPECT_EQ (*data.description->snapshot(), doc); // only read
 }
 
-TKDrawing drawingOf (const std::string& list) { return juce::parseDrawingItems (json::parse (list), "default", {}); }
+TKDrawing drawingOf (const std::string& list)
+{
+    return juce::parseDrawingItems (json::parse (list), "default", {});
+}
 
 TEST (TKDrawingDraw, OpacityBelowOneDrawsThroughOneLayer)
 {
     // Two overlapping opaque squares at half opacity: one layer gives alpha
     // 128 where they overlap, item by item would give 192.
-    TKDrawing d = drawingOf (R"([{"default": {"fill": ["f", 4294901760]}, "sk_pts": [[0, 0], [6, 0], [6, 6], [0, 6]], "sk_verbs": [0, 1, 1, 1, 5]},
+    TKDrawing d = drawingOf (
+        R"([{"default": {"fill": ["f", 4294901760]}, "sk_pts": [[0, 0], [6, 0], [6, 6], [0, 6]], "sk_verbs": [0, 1, 1, 1, 5]},
                                  {"default": {"fill": ["f", 4278190335]}, "sk_pts": [[3, 3], [9, 3], [9, 9], [3, 9]], "sk_verbs": [0, 1, 1, 1, 5]}])");
     d.opacity = 0.5f;
     const auto px = drawingtest::paint (d, 10, 10);
@@ -256,17 +340,19 @@ TEST (TKDrawingDraw, OpacityBelowOneDrawsThroughOneLayer)
 
 TEST (TKDrawingDraw, ShadowIsClippedAndReplacesTheFill)
 {
-    const TKDrawing d = drawingOf (R"([{"default": {"fill": ["f", 4294967295], "shadow": [4, 1, [0, 0, 20, 40], 4278190080]},
+    const TKDrawing d = drawingOf (
+        R"([{"default": {"fill": ["f", 4294967295], "shadow": [4, 1, [0, 0, 20, 40], 4278190080]},
                                         "sk_pts": [[10, 10], [30, 10], [30, 30], [10, 30]], "sk_verbs": [0, 1, 1, 1, 5]}])");
     const auto px = drawingtest::paint (d, 40, 40);
     EXPECT_EQ (drawingtest::at (px, 40, 15, 20), 0xFF000000u); // shadow colour, no white fill
-    EXPECT_EQ (drawingtest::at (px, 40, 25, 20), 0u);          // outside the shadow rectangle
-    EXPECT_GT (drawingtest::at (px, 40, 9, 20) >> 24, 0u);     // blurred beyond the edge
+    EXPECT_EQ (drawingtest::at (px, 40, 25, 20), 0u); // outside the shadow rectangle
+    EXPECT_GT (drawingtest::at (px, 40, 9, 20) >> 24, 0u); // blurred beyond the edge
 }
 
 TEST (TKDrawingDraw, FillAndStrokeAreAntiAliased)
 {
-    const TKDrawing d = drawingOf (R"([{"default": {"fill": ["f", 4278190080]}, "sk_pts": [[2.5, 2], [8, 2], [8, 8], [2.5, 8]], "sk_verbs": [0, 1, 1, 1, 5]},
+    const TKDrawing d = drawingOf (
+        R"([{"default": {"fill": ["f", 4278190080]}, "sk_pts": [[2.5, 2], [8, 2], [8, 8], [2.5, 8]], "sk_verbs": [0, 1, 1, 1, 5]},
                                         {"default": {"stroke": [4278190080, 1]}, "sk_pts": [[12, 2], [12, 8]], "sk_verbs": [0, 1]}])");
     const auto px = drawingtest::paint (d, 16, 10);
     const uint32_t edge = drawingtest::at (px, 16, 2, 5) >> 24;
@@ -279,13 +365,14 @@ TEST (TKDrawingDraw, FillAndStrokeAreAntiAliased)
 
 TEST (TKDrawingDraw, DashedStrokeLeavesGapsAndAGradientFillsWithoutAColour)
 {
-    const TKDrawing d = drawingOf (R"([{"default": {"stroke": [4278190080, 2], "dash": [[4, 4], 0]}, "sk_pts": [[0, 3], [16, 3]], "sk_verbs": [0, 1]},
+    const TKDrawing d = drawingOf (
+        R"([{"default": {"stroke": [4278190080, 2], "dash": [[4, 4], 0]}, "sk_pts": [[0, 3], [16, 3]], "sk_verbs": [0, 1]},
                                         {"default": {"fill": ["g", [[4294901760, [0, 0]], [4278190335, [16, 0]]]]}, "sk_pts": [[0, 6], [16, 6], [16, 10], [0, 10]], "sk_verbs": [0, 1, 1, 1, 5]}])");
     const auto px = drawingtest::paint (d, 16, 10);
     EXPECT_EQ (drawingtest::at (px, 16, 1, 3) >> 24, 255u);
     EXPECT_EQ (drawingtest::at (px, 16, 6, 3) >> 24, 0u);
     const uint32_t left = drawingtest::at (px, 16, 0, 8), right = drawingtest::at (px, 16, 15, 8);
     EXPECT_GT ((left >> 16) & 0xffu, 200u); // red end
-    EXPECT_GT (right & 0xffu, 200u);        // blue end
+    EXPECT_GT (right & 0xffu, 200u); // blue end
 }
 } // namespace

@@ -21,7 +21,10 @@ std::shared_ptr<juce::TKDrawingJSON> lookupDocument()
         "hud-controls": {"1": {"2": {"en": [{"default": {"fill": ["f", 7]}, "dark": {"fill": ["f", 8]}}]}}}})"));
 }
 
-uint32_t firstFill (const juce::TKDrawing& d) { return d.items.empty() ? 0xdeadu : d.items.front().fillColour; }
+uint32_t firstFill (const juce::TKDrawing& d)
+{
+    return d.items.empty() ? 0xdeadu : d.items.front().fillColour;
+}
 
 TEST (DrawingLookUps, WalkTheirKeysAndFallBackAsTold)
 {
@@ -35,7 +38,8 @@ TEST (DrawingLookUps, WalkTheirKeysAndFallBackAsTold)
     EXPECT_EQ (firstFill (H::getParameterBackgrounds (*d, 1, 0)), 0xdeadu);
     EXPECT_EQ (firstFill (H::getParameterStringTranslation (*d, 7, 0, Lang::French, 0)), 6u);
     EXPECT_EQ (firstFill (H::getParameterStringTranslation (*d, 7, 0, Lang::Korean, 0)), 5u); // falls back to "en"
-    EXPECT_EQ (firstFill (H::getParameterStringTranslation (*d, 7, 1, Lang::Korean, 0)), 0xdeadu); // value node no object
+    EXPECT_EQ (firstFill (H::getParameterStringTranslation (*d, 7, 1, Lang::Korean, 0)),
+               0xdeadu); // value node no object
     EXPECT_EQ (firstFill (H::getParameterStringTranslation (*d, 7, 2, Lang::English, 0)), 0xdeadu);
     EXPECT_EQ (firstFill (H::getHUDControlLabels (*d, 1, 2, Lang::English)), 7u); // always the default style
     EXPECT_EQ (firstFill (H::getHUDControlLabels (*d, 2, 1, Lang::English)), 0xdeadu);
@@ -58,9 +62,12 @@ TEST (SliceRectangle, CutsAStripOffEachSide)
         float amount;
         R strip, rest;
     } cases[] = {
-        { 0, 5, { 0, 0, 100, 5 }, { 0, 5, 100, 15 } },     { 1, 10, { 90, 0, 10, 20 }, { 0, 0, 90, 20 } },
-        { 2, 5, { 0, 15, 100, 5 }, { 0, 0, 100, 15 } },    { 3, 30, { 0, 0, 30, 20 }, { 30, 0, 70, 20 } },
-        { 0, 30, { 0, 0, 100, 30 }, { 0, 30, 100, -10 } }, { 4, 10, {}, {} },
+        { 0, 5, { 0, 0, 100, 5 }, { 0, 5, 100, 15 } },
+        { 1, 10, { 90, 0, 10, 20 }, { 0, 0, 90, 20 } },
+        { 2, 5, { 0, 15, 100, 5 }, { 0, 0, 100, 15 } },
+        { 3, 30, { 0, 0, 30, 20 }, { 30, 0, 70, 20 } },
+        { 0, 30, { 0, 0, 100, 30 }, { 0, 30, 100, -10 } },
+        { 4, 10, {}, {} },
         { -1, 10, {}, {} },
     };
     for (const auto& c : cases)
@@ -77,7 +84,7 @@ TEST (GetDrawingBounds, UnitesNonEmptyItemRectangles)
     EXPECT_EQ (H::getDrawingBounds (d), R());
     d.items.resize (4);
     EXPECT_EQ (H::getDrawingBounds (d), R()); // all empty
-    d.items[0].bounds = { 10, 10, 5, 0 };     // no height: falls back to the empty JUCE path
+    d.items[0].bounds = { 10, 10, 5, 0 }; // no height: falls back to the empty JUCE path
     d.items[1].bounds = { 20, 30, 10, 10 };
     d.items[2].juicePath.addRectangle (-5, 40, 10, 2);
     d.items[3].bounds = { 5, 5, -3, 4 };

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // JUCE's own message pump
@@ -42,7 +41,6 @@ struct InstalledOverlay : testing::Environment
     }
 };
 const auto* const kEnvironment = testing::AddGlobalTestEnvironment (new InstalledOverlay);
-
 
 TEST (TKVLayoutComponent, TakesNoClicksNorFocusAndBuildsTheFlagOnce)
 {

@@ -153,4 +153,6 @@ TEST_P (TKVTempJuceSkiaGolden, MatchesWithinTolerance)
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, TKVTempJuceSkiaGolden, testing::Values (1.0f, 2.0f),
-                          [] (const testing::TestParamInfo<float>& p) { return "Scale" + std::to_string (int (p.param)); });
+                          [] (const testing::TestParamInfo<float>& p) {
+                              return "Scale" + std::to_string (int (p.param));
+                          });
