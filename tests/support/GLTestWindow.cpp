@@ -1,5 +1,5 @@
 #include "support/GLTestWindow.h"
-#include "platform/skia/SkTestSupport.h"
+#include "support/GoldenImage.h"
 #include "ui/sketch/TKVGLContextSettings.h"
 #include <chrono>
 #include <cstdlib>
@@ -34,27 +34,26 @@ testing::AssertionResult matchesGolden(const Pixels& pixels, const std::string& 
 {
     const std::string path = std::string(QMR_SOURCE_DIR) + "/" + relativePath;
     std::vector<uint32_t> got = pixels.argb;
-    const char* update = std::getenv("QMR_UPDATE_GOLDENS");
-    if (update && *update == '1')
+    if (golden::updateRequested())
     {
-        sktest::savePng(path, got, pixels.width, pixels.height);
+        golden::savePng(path, got, pixels.width, pixels.height);
         return testing::AssertionSuccess() << "golden written";
     }
     std::vector<uint32_t> want;
     int w = 0, h = 0;
-    if (!sktest::loadPng(path, want, w, h))
+    if (!golden::loadPng(path, want, w, h))
         return testing::AssertionFailure() << "missing golden " << path;
     const std::string name = relativePath.substr(relativePath.find_last_of('/') + 1);
     const std::string actual = std::string(QMR_BINARY_DIR) + "/" + name.substr(0, name.size() - 4) + ".actual.png";
     if (w != pixels.width || h != pixels.height)
     {
-        sktest::savePng(actual, got, pixels.width, pixels.height);
+        golden::savePng(actual, got, pixels.width, pixels.height);
         return testing::AssertionFailure() << name << ": size " << pixels.width << " x " << pixels.height << ", golden " << w << " x " << h;
     }
-    const sktest::ImageDiff d = sktest::diffImages(want, got, tolerance);
+    const golden::Difference d = golden::compare(want, got, tolerance);
     if (d.bad == 0)
         return testing::AssertionSuccess();
-    sktest::savePng(actual, got, pixels.width, pixels.height);
+    golden::savePng(actual, got, pixels.width, pixels.height);
     return testing::AssertionFailure() << name << ": " << d.bad << " channels off, worst difference " << d.worst << " (see " << actual << ")";
 }
 

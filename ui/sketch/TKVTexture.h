@@ -1,7 +1,7 @@
 #pragma once
 // One GL_TEXTURE_2D, RGBA 8 bits a channel, premultiplied. Render thread, context current;
 // the destructor frees memory only.
-#include "ui/sketch/TKVGPUReleasable.h"
+#include "ui/toolkit/TKVGPUReleasable.h"
 #include <juce_opengl/juce_opengl.h>
 #include <cstdint>
 
