@@ -93,7 +93,7 @@ void GLTestWindow::pump(int milliseconds)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-GLTestWindow::GLTestWindow(int width, int height, float scale) : contentScale(scale)
+GLTestWindow::GLTestWindow(int width, int height, float scale, bool ticking) : contentScale(scale)
 {
     initialiseJuce();
     component = std::make_unique<juce::Component>();
@@ -104,7 +104,8 @@ GLTestWindow::GLTestWindow(int width, int height, float scale) : contentScale(sc
     juce::TKVGLContextSettings::apply(glContext);
     glContext.setRenderer(this);
     glContext.attachTo(*component);
-    startTimer(16);
+    if (ticking)
+        startTimer(16);
 }
 
 GLTestWindow::~GLTestWindow()

@@ -47,8 +47,9 @@ class GLTestWindow : private juce::OpenGLRenderer, private juce::Timer
 {
 public:
     // A window of width x height logical pixels times contentScale, on the desktop, with the
-    // editor's context settings; ticks start at once.
-    GLTestWindow(int width, int height, float contentScale = 1.0f);
+    // editor's context settings. With ticking, the 16 ms tick starts at once; without, frames
+    // come only from runOnRenderThread (and whatever JUCE triggers itself).
+    GLTestWindow(int width, int height, float contentScale = 1.0f, bool ticking = true);
     ~GLTestWindow() override;
 
     // Message thread, every 16 ms, before the frame is triggered.

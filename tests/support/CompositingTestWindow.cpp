@@ -1,0 +1,98 @@
+#include "support/CompositingTestWindow.h"
+
+namespace qmrtest
+{
+using namespace juce::gl;
+
+CompositingTestWindow::CompositingTestWindow(int width, int height, float s, Mode m) : scale(s), mode(m)
+{
+    glWindow = std::make_unique<GLTestWindow>(width, height, s, m == ticking);
+    rootComponent = std::make_unique<juce::Component>();
+    rootComponent->setBounds(0, 0, width, height);
+    rootComponent->setTransform(juce::AffineTransform::scale(s));
+    glWindow->content().addAndMakeVisible(*rootComponent);
+    glWindow->onContextCreated = [this] {
+        gpu = std::make_unique<juce::TKVGPUContext>();
+        gpu->setContentScale(scale);
+    };
+    glWindow->onContextClosing = [this] {
+        if (gpu)
+            gpu->releaseResources();
+        gpu.reset();
+    };
+    if (mode == ticking)
+    {
+        glWindow->onTick = [this] { tick(); };
+        glWindow->onRender = [this] { renderFrame(nullptr); };
+    }
+}
+
+CompositingTestWindow::~CompositingTestWindow()
+{
+    glWindow->onTick = nullptr;
+    glWindow.reset(); // closes the context, which releases the GPU objects
+    frames.publish({});
+    collected.clear();
+    rootComponent.reset();
+}
+
+void CompositingTestWindow::tick()
+{
+    if (onTick)
+        onTick();
+    collected.clear();
+    juce::TKVSkiaComponent::collectRenderNodes(collected, glWindow->content(), {});
+    frames.publish(collected);
+    ++tickCount;
+}
+
+void CompositingTestWindow::renderFrame(Pixels* capture)
+{
+    if (!gpu)
+        return;
+    gpu->setRenderScale(float(glWindow->context().getRenderingScale()));
+    const std::vector<juce::TKVSkiaComponent::RenderNode>& nodes = frames.read();
+    const auto target = juce::TKVRenderTarget::forWindow();
+    gpu->pushRenderTarget(target.get());
+    glClearColor(float((clearColour >> 16) & 0xff) / 255.0f, float((clearColour >> 8) & 0xff) / 255.0f, float(clearColour & 0xff) / 255.0f,
+                 float(clearColour >> 24) / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const auto& n : nodes)
+        n.scaffold->update(n);
+    for (const auto& n : nodes)
+        n.scaffold->prepareTree(gpu.get());
+    for (const auto& n : nodes)
+        n.scaffold->composite(gpu.get());
+    if (afterComposite)
+        afterComposite(*gpu);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gpu->popRenderTarget();
+    if (capture != nullptr)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        *capture = readFramebuffer(int(target->width), int(target->height));
+    }
+    ++compositeCount;
+}
+
+void CompositingTestWindow::step()
+{
+    tick();
+    glWindow->runOnRenderThread([this] { renderFrame(nullptr); });
+}
+
+Pixels CompositingTestWindow::stepAndCapture()
+{
+    tick();
+    Pixels p;
+    glWindow->runOnRenderThread([this, &p] { renderFrame(&p); });
+    return p;
+}
+
+void CompositingTestWindow::withContext(const std::function<void(juce::TKVGPUContext*)>& fn)
+{
+    glWindow->runOnRenderThread([&] { fn(gpu.get()); });
+}
+} // namespace qmrtest
