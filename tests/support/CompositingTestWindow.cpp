@@ -29,8 +29,8 @@ CompositingTestWindow::CompositingTestWindow(int width, int height, float s, Mod
 
 CompositingTestWindow::~CompositingTestWindow()
 {
-    glWindow->onTick = nullptr;
-    glWindow.reset(); // closes the context, which releases the GPU objects
+    glWindow->close(); // the render thread ends; the closing context releases the GPU objects
+    glWindow.reset();
     frames.publish({});
     collected.clear();
     rootComponent.reset();
@@ -53,28 +53,48 @@ void CompositingTestWindow::renderFrame(Pixels* capture)
     gpu->setRenderScale(float(glWindow->context().getRenderingScale()));
     const std::vector<juce::TKVSkiaComponent::RenderNode>& nodes = frames.read();
     const auto target = juce::TKVRenderTarget::forWindow();
-    gpu->pushRenderTarget(target.get());
-    glClearColor(float((clearColour >> 16) & 0xff) / 255.0f, float((clearColour >> 8) & 0xff) / 255.0f, float(clearColour & 0xff) / 255.0f,
-                 float(clearColour >> 24) / 255.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (const auto& n : nodes)
-        n.scaffold->update(n);
-    for (const auto& n : nodes)
-        n.scaffold->prepareTree(gpu.get());
-    for (const auto& n : nodes)
-        n.scaffold->composite(gpu.get());
+    beginFrame(*gpu, *target, clearColour);
+    prepareNodes(*gpu, nodes);
+    compositeNodes(*gpu, nodes);
     if (afterComposite)
         afterComposite(*gpu);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    gpu->popRenderTarget();
+    endFrame(*gpu);
     if (capture != nullptr)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         *capture = readFramebuffer(int(target->width), int(target->height));
     }
     ++compositeCount;
+}
+
+void CompositingTestWindow::beginFrame(juce::TKVGPUContext& gpu, juce::TKVRenderTarget& window, uint32_t clearColour)
+{
+    gpu.pushRenderTarget(&window);
+    glClearColor(float((clearColour >> 16) & 0xff) / 255.0f, float((clearColour >> 8) & 0xff) / 255.0f, float(clearColour & 0xff) / 255.0f,
+                 float(clearColour >> 24) / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void CompositingTestWindow::prepareNodes(juce::TKVGPUContext& gpu, const Nodes& nodes)
+{
+    for (const auto& n : nodes)
+        n.scaffold->update(n);
+    for (const auto& n : nodes)
+        n.scaffold->prepareTree(&gpu);
+}
+
+void CompositingTestWindow::compositeNodes(juce::TKVGPUContext& gpu, const Nodes& nodes)
+{
+    for (const auto& n : nodes)
+        n.scaffold->composite(&gpu);
+}
+
+void CompositingTestWindow::endFrame(juce::TKVGPUContext& gpu)
+{
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gpu.popRenderTarget();
 }
 
 void CompositingTestWindow::step()

@@ -51,6 +51,15 @@ public:
     // started or after it closed).
     void withContext(const std::function<void(juce::TKVGPUContext*)>& fn);
 
+    // The render thread's frame in its steps, as renderFrame takes them: push and clear the
+    // window target with the premultiplied blend; update and prepare the scaffolds; composite
+    // them; restore the blend and pop.
+    using Nodes = std::vector<juce::TKVSkiaComponent::RenderNode>;
+    static void beginFrame(juce::TKVGPUContext& gpu, juce::TKVRenderTarget& window, uint32_t clearColour);
+    static void prepareNodes(juce::TKVGPUContext& gpu, const Nodes& nodes);
+    static void compositeNodes(juce::TKVGPUContext& gpu, const Nodes& nodes);
+    static void endFrame(juce::TKVGPUContext& gpu);
+
     int ticks() const { return tickCount.load(); }
     int framesComposited() const { return compositeCount.load(); }
 

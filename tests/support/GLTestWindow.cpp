@@ -74,15 +74,29 @@ void createWindowManagerAtoms()
         XInternAtom(keeper, n, False);
     XSync(keeper, False);
 }
+
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI>& juceInitialiser()
+{
+    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    return gui;
+}
+
+// Shuts JUCE down before the process exits, so its timer thread is gone before the statics it
+// uses are destroyed.
+struct JuceEnvironment : testing::Environment
+{
+    void TearDown() override { juceInitialiser().reset(); }
+};
+testing::Environment* const juceEnvironment = testing::AddGlobalTestEnvironment(new JuceEnvironment);
 } // namespace
 
 void GLTestWindow::initialiseJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI* gui = [] {
+    if (!juceInitialiser())
+    {
         createWindowManagerAtoms();
-        return new juce::ScopedJuceInitialiser_GUI();
-    }();
-    (void) gui;
+        juceInitialiser() = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
 }
 
 void GLTestWindow::pump(int milliseconds)
@@ -108,10 +122,15 @@ GLTestWindow::GLTestWindow(int width, int height, float scale, bool ticking) : c
         startTimer(16);
 }
 
-GLTestWindow::~GLTestWindow()
+void GLTestWindow::close()
 {
     stopTimer();
     glContext.detach();
+}
+
+GLTestWindow::~GLTestWindow()
+{
+    close();
     component->removeFromDesktop();
     component.reset();
     pump(10);

@@ -57,6 +57,10 @@ public:
     // Render thread, context current.
     std::function<void()> onContextCreated, onRender, onContextClosing;
 
+    // Stops the tick and closes the context (its closing callback runs on the render thread);
+    // the destructor does it too.
+    void close();
+
     // Pumps messages until n more frames were rendered; false after the timeout.
     bool waitForFrames(int n, int timeoutMs = 20000);
     // Runs fn on the render thread with the context current and waits for it.

@@ -1,5 +1,6 @@
 // The OpenGL toolkit on the render thread of a real context (Mesa under Xvfb).
 #include "support/GLTestWindow.h"
+#include "ui/sketch/TKVGLContextSettings.h"
 #include "ui/sketch/TKVGPUContext.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -383,5 +384,26 @@ TEST_F(GLToolkit, ScalesMultiplyIntoTheQuad)
         ctx.setRenderScale(1.5f);
         EXPECT_EQ(ctx.quad->pixelScale, 3.0f);
         EXPECT_EQ(ctx.getPixelScale(), 3.0f);
+    });
+}
+
+TEST_F(GLToolkit, ContextIsCoreProfileOf32OrLater)
+{
+    onGL([](TKVGPUContext&) {
+        GLint major = 0, minor = 0, profile = 0, samples = -1;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetIntegerv(GL_SAMPLES, &samples);
+        EXPECT_GE(major * 10 + minor, 32);
+        EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
+        // Multisampling is what the display's visuals allow (JUCE falls back to none).
+        if (!TKVGLContextSettings::multisamplingWanted())
+        {
+            EXPECT_EQ(samples, 0);
+        }
+        testing::Test::RecordProperty("samples", samples);
+        std::printf("OpenGL %d.%d core, %d samples, %s\n", major, minor, samples, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     });
 }
