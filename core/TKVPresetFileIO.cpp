@@ -1,7 +1,7 @@
 #include "core/TKVPresetFileIO.h"
 
 #include "product/TKVParameterDescription.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <cfloat>
 #include <cmath>

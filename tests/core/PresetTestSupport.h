@@ -3,9 +3,9 @@
 #include "core/TKVAudioParameter.h"
 #include "core/TKVPresetController.h"
 #include "core/TKVPresetHost.h"
-#include "core/TKVSignals.h"
+#include "core/base/TKVSignals.h"
 #include "product/TKVParameterDescription.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 #include "support/StubAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

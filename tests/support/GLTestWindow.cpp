@@ -1,10 +1,10 @@
 #include "support/GLTestWindow.h"
+#include "support/DesktopTestSupport.h"
 #include "support/GoldenImage.h"
 #include "ui/sketch/TKVGLContextSettings.h"
 #include <chrono>
 #include <cstdlib>
 #include <thread>
-#include <X11/Xlib.h>
 
 namespace juce
 {
@@ -59,22 +59,6 @@ testing::AssertionResult matchesGolden(const Pixels& pixels, const std::string& 
 
 namespace
 {
-// Without a window manager (Xvfb) the window-manager atoms do not exist, and JUCE would send
-// requests naming atom 0, which end the process. Create them on a connection kept open, so
-// the server keeps them.
-void createWindowManagerAtoms()
-{
-    static Display* keeper = XOpenDisplay(nullptr);
-    if (keeper == nullptr)
-        return;
-    const char* names[] = { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-                            "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL",
-                            "_NET_WM_STATE_SKIP_TASKBAR" };
-    for (const char* n : names)
-        XInternAtom(keeper, n, False);
-    XSync(keeper, False);
-}
-
 std::unique_ptr<juce::ScopedJuceInitialiser_GUI>& juceInitialiser()
 {
     static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
@@ -94,7 +78,7 @@ void GLTestWindow::initialiseJuce()
 {
     if (!juceInitialiser())
     {
-        createWindowManagerAtoms();
+        desktoptest::createWindowManagerAtoms();
         juceInitialiser() = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 }

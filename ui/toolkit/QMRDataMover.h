@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TKVTripleBuffer.h"
+#include "core/base/TKVTripleBuffer.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QMRChecked.h"
+#include "core/base/QMRChecked.h"
 #include "dsp/vector/QMRArray.h"
 #include "platform/skia/SkSurface.h"
 #include "ui/toolkit/TKVAnimation.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TKVSignals.h"
+#include "core/base/TKVSignals.h"
 #include "ui/toolkit/TKVSkiaJuceComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,6 +2,7 @@
 // hit testing and dispatch decide who gets each press.
 #include "ToolkitTestSupport.h"
 #include "support/DesktopTestSupport.h"
+#include "ui/toolkit/TKVLookAndFeel.h"
 #include "ui/toolkit/TKVTempJuceSkiaComponent.h"
 
 #include <gtest/gtest.h>
@@ -186,4 +187,13 @@ TEST_F (MouseFixture, FocusStateMarksTheFocusedComponentAndItsAncestors)
     focusable.grabKeyboardFocus();
     EXPECT_EQ (juce::TKVSkiaComponent::makeRenderNode (focusable, { 0, 0, 20, 20 }).geometry.focusState, 1);
     EXPECT_EQ (juce::TKVSkiaComponent::makeRenderNode (control, { 0, 0, 1, 1 }).geometry.focusState, 0);
+}
+
+TEST_F (MouseFixture, TheSharedLookAndFeelIsJucesDefaultWhileComponentsHoldIt)
+{
+    const auto shared = juce::TKVLookAndFeel::getShared();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), shared.get());
+    EXPECT_EQ (control.getScaffold()->lookAndFeel, shared);
+    EXPECT_EQ (window.findColour (juce::PopupMenu::backgroundColourId).getARGB(), 0xFFF2F2F2u)
+        << "plain JUCE components see the palette through JUCE's colour table";
 }

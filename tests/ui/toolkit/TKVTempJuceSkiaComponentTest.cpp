@@ -2,6 +2,7 @@
 // physical pixel scale. Goldens: set QMR_UPDATE_GOLDENS=1 to rewrite them; a
 // failing case writes <name>.actual.png into the build folder.
 #include "support/GoldenImage.h"
+#include "ui/toolkit/TKVHelpers.h"
 #include "ui/toolkit/TKVTempJuceSkiaComponent.h"
 
 #include "platform/skia/SkPath.h"
@@ -127,6 +128,32 @@ TEST (TKVTempJuceSkiaComponent, EveryPaintStartsFromTransparent)
     EXPECT_EQ (paintAt (layer, 1.0f).getPixelAt (1, 1).getARGB(), 0xffff0000u);
     layer.draw = false;
     EXPECT_EQ (paintAt (layer, 1.0f).getPixelAt (1, 1).getAlpha(), 0);
+}
+
+TEST (TKVHelpers, DrawImageScaledCoversTheImageAtOneOverItsScaleAndSkipsAnEmptyClip)
+{
+    juce::TKVSkiaJuceComponent data;
+    data.image = juce::Image (juce::Image::ARGB, 8, 6, true, juce::SoftwareImageType());
+    data.image.clear (data.image.getBounds(), juce::Colours::red);
+    data.scale = 2.0f;
+
+    juce::Image target (juce::Image::ARGB, 10, 10, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (target);
+        juce::TKVHelpers::drawImageScaled ({ 1.0f, 2.0f }, g, data);
+    }
+    EXPECT_EQ (target.getPixelAt (1, 2).getARGB(), 0xffff0000u);
+    EXPECT_EQ (target.getPixelAt (4, 4).getARGB(), 0xffff0000u);
+    EXPECT_EQ (target.getPixelAt (5, 2).getAlpha(), 0) << "8 pixels at scale 2 cover 4";
+    EXPECT_EQ (target.getPixelAt (1, 5).getAlpha(), 0);
+
+    juce::Image untouched (juce::Image::ARGB, 10, 10, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (untouched);
+        g.excludeClipRegion (untouched.getBounds());
+        juce::TKVHelpers::drawImageScaled ({ 0.0f, 0.0f }, g, data);
+    }
+    EXPECT_EQ (untouched.getPixelAt (1, 1).getAlpha(), 0);
 }
 
 class TKVTempJuceSkiaGolden : public testing::TestWithParam<float>
