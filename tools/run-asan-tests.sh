@@ -11,4 +11,9 @@ cmake --build build-asan --parallel "$jobs" --target qmr_asan_tests
 
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
-ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan
+# Some of them open a window or an OpenGL context: give them a display when there is none.
+xvfb=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX")
+fi
+"${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <dlfcn.h>
 
 namespace juce
 {
@@ -59,6 +60,17 @@ testing::AssertionResult matchesGolden(const Pixels& pixels, const std::string& 
 
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__)
+// Keeps Mesa's driver mapped after its last context closes, so that the leak checker can name it.
+void keepDriverLoaded()
+{
+    for (const char* lib : { "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so" })
+        dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+}
+#else
+void keepDriverLoaded() {}
+#endif
+
 std::unique_ptr<juce::ScopedJuceInitialiser_GUI>& juceInitialiser()
 {
     static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
@@ -79,6 +91,7 @@ void GLTestWindow::initialiseJuce()
     if (!juceInitialiser())
     {
         desktoptest::createWindowManagerAtoms();
+        keepDriverLoaded();
         juceInitialiser() = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 }
@@ -210,3 +223,13 @@ void GLTestWindow::timerCallback()
     glContext.triggerRepaint();
 }
 } // namespace qmrtest
+
+// What the GL stack leaks (not our code): JUCE 7.0.5's GLX attach keeps its visual list, and
+// Mesa's driver keeps per-process state.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:juce::OpenGLContext::Attachment::attach\n"
+           "leak:swrast_dri.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libLLVM-15.so\n";
+}

@@ -272,3 +272,20 @@ TEST(CompositingNodes, AncestorScaledByTwoHalvesThePosition)
     EXPECT_FLOAT_EQ(nodes[0].geometry.position.y, 18.0f);
     EXPECT_EQ(nodes[0].geometry.bounds, Rectangle<int>(6, 8, 10, 10));
 }
+
+TEST(CompositingTicking, TheEditorsScheduleShowsTheTreeAtTwiceTheSize)
+{
+    // Ticks and frames on their own threads, as later screenshots take them.
+    CompositingTestWindow w(48, 32, 2.0f, CompositingTestWindow::ticking);
+    Fill box(4, 6, 10, 8, green);
+    w.root().addAndMakeVisible(box);
+    ASSERT_TRUE(w.window().waitForFrames(3));
+    const Pixels p = w.window().capture();
+    ASSERT_EQ(p.width, 96);
+    ASSERT_EQ(p.height, 64);
+    EXPECT_EQ(p.at(8, 12), green);
+    EXPECT_EQ(p.at(27, 27), green);
+    EXPECT_EQ(p.at(28, 28), 0u);
+    EXPECT_EQ(p.at(7, 12), 0u);
+    EXPECT_GE(w.ticks(), 1);
+}
