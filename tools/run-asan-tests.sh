@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the tests labelled "asan" with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them.
+# Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer
+# (all tests carry the "asan" label unless they say why they cannot) and runs
+# them, GUI tests under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,6 @@ cmake --build build-asan --parallel "$jobs" --target qmr_asan_tests
 
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
-# Some of them open a window or an OpenGL context: give them a display when there is none.
 xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX")

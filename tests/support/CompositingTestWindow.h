@@ -30,7 +30,7 @@ public:
         stepped
     };
 
-    CompositingTestWindow(int width, int height, float scale, Mode mode);
+    CompositingTestWindow (int width, int height, float scale, Mode mode);
     ~CompositingTestWindow();
 
     // The layout-sized parent of the tree. Message thread.
@@ -40,7 +40,7 @@ public:
     // Message thread, each tick before the nodes are collected.
     std::function<void()> onTick;
     // Render thread, after the tree was composited (the window target is still pushed).
-    std::function<void(juce::TKVGPUContext&)> afterComposite;
+    std::function<void (juce::TKVGPUContext&)> afterComposite;
     // Premultiplied ARGB the window is cleared to before compositing.
     uint32_t clearColour = 0;
 
@@ -49,23 +49,23 @@ public:
     Pixels stepAndCapture();
     // Runs fn on the render thread with the compositing context (null before the GL context
     // started or after it closed).
-    void withContext(const std::function<void(juce::TKVGPUContext*)>& fn);
+    void withContext (const std::function<void (juce::TKVGPUContext*)>& fn);
 
     // The render thread's frame in its steps, as renderFrame takes them: push and clear the
     // window target with the premultiplied blend; update and prepare the scaffolds; composite
     // them; restore the blend and pop.
     using Nodes = std::vector<juce::TKVSkiaComponent::RenderNode>;
-    static void beginFrame(juce::TKVGPUContext& gpu, juce::TKVRenderTarget& window, uint32_t clearColour);
-    static void prepareNodes(juce::TKVGPUContext& gpu, const Nodes& nodes);
-    static void compositeNodes(juce::TKVGPUContext& gpu, const Nodes& nodes);
-    static void endFrame(juce::TKVGPUContext& gpu);
+    static void beginFrame (juce::TKVGPUContext& gpu, juce::TKVRenderTarget& window, uint32_t clearColour);
+    static void prepareNodes (juce::TKVGPUContext& gpu, const Nodes& nodes);
+    static void compositeNodes (juce::TKVGPUContext& gpu, const Nodes& nodes);
+    static void endFrame (juce::TKVGPUContext& gpu);
 
     int ticks() const { return tickCount.load(); }
     int framesComposited() const { return compositeCount.load(); }
 
 private:
     void tick();
-    void renderFrame(Pixels* capture);
+    void renderFrame (Pixels* capture);
 
     const float scale;
     const Mode mode;

@@ -29,19 +29,19 @@ struct Pixels
 {
     int width = 0, height = 0;
     std::vector<uint32_t> argb;
-    uint32_t at(int x, int y) const { return argb[size_t(y) * size_t(width) + size_t(x)]; }
-    static unsigned a(uint32_t p) { return p >> 24; }
-    static unsigned r(uint32_t p) { return (p >> 16) & 0xff; }
-    static unsigned g(uint32_t p) { return (p >> 8) & 0xff; }
-    static unsigned b(uint32_t p) { return p & 0xff; }
+    uint32_t at (int x, int y) const { return argb[size_t (y) * size_t (width) + size_t (x)]; }
+    static unsigned a (uint32_t p) { return p >> 24; }
+    static unsigned r (uint32_t p) { return (p >> 16) & 0xff; }
+    static unsigned g (uint32_t p) { return (p >> 8) & 0xff; }
+    static unsigned b (uint32_t p) { return p & 0xff; }
 };
 
 // Reads the bound read framebuffer's rectangle (0, 0, w, h) into top-down ARGB words.
 // Render thread, context current.
-Pixels readFramebuffer(int width, int height);
+Pixels readFramebuffer (int width, int height);
 
 // The golden PNG at QMR_SOURCE_DIR/relativePath: equal size and every channel within tolerance.
-testing::AssertionResult matchesGolden(const Pixels& pixels, const std::string& relativePath, int tolerance = 3);
+testing::AssertionResult matchesGolden (const Pixels& pixels, const std::string& relativePath, int tolerance = 3);
 
 class GLTestWindow : private juce::OpenGLRenderer, private juce::Timer
 {
@@ -49,7 +49,7 @@ public:
     // A window of width x height logical pixels times contentScale, on the desktop, with the
     // editor's context settings. With ticking, the 16 ms tick starts at once; without, frames
     // come only from runOnRenderThread (and whatever JUCE triggers itself).
-    GLTestWindow(int width, int height, float contentScale = 1.0f, bool ticking = true);
+    GLTestWindow (int width, int height, float contentScale = 1.0f, bool ticking = true);
     ~GLTestWindow() override;
 
     // Message thread, every 16 ms, before the frame is triggered.
@@ -62,9 +62,9 @@ public:
     void close();
 
     // Pumps messages until n more frames were rendered; false after the timeout.
-    bool waitForFrames(int n, int timeoutMs = 20000);
+    bool waitForFrames (int n, int timeoutMs = 20000);
     // Runs fn on the render thread with the context current and waits for it.
-    void runOnRenderThread(std::function<void()> fn);
+    void runOnRenderThread (std::function<void()> fn);
     // The window's pixels as drawn by the next frame (after onRender).
     Pixels capture();
 
@@ -79,7 +79,7 @@ public:
     // Makes the calling thread JUCE's message thread, once per process.
     static void initialiseJuce();
     // Dispatches messages for the given time.
-    static void pump(int milliseconds);
+    static void pump (int milliseconds);
 
 private:
     void newOpenGLContextCreated() override;

@@ -9,5 +9,5 @@ class SkCanvas;
 namespace juce
 {
 // Nothing for an empty area. An empty draw function raises std::bad_function_call.
-void drawSkiaIntoGraphics(Graphics& g, Rectangle<float> area, std::function<void(SkCanvas*)> draw);
+void drawSkiaIntoGraphics (Graphics& g, Rectangle<float> area, std::function<void (SkCanvas*)> draw);
 } // namespace juce

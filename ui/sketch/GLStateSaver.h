@@ -10,13 +10,13 @@ struct GLStateSaver
 {
     GLStateSaver() = default;
     // Records the queries now; with restoreWhenDestroyed the bindings come back at scope exit.
-    GLStateSaver(std::initializer_list<GLenum> queries, bool restoreWhenDestroyed);
+    GLStateSaver (std::initializer_list<GLenum> queries, bool restoreWhenDestroyed);
     ~GLStateSaver();
-    GLStateSaver(const GLStateSaver&) = delete;
-    GLStateSaver& operator=(const GLStateSaver&) = delete;
+    GLStateSaver (const GLStateSaver&) = delete;
+    GLStateSaver& operator= (const GLStateSaver&) = delete;
 
     // Empties the map, then reads each query.
-    void save(std::initializer_list<GLenum> queries);
+    void save (std::initializer_list<GLenum> queries);
     // Rebinds every known entry in ascending order of its query; a negative value binds 0.
     void restore() const;
     void clear() { values.clear(); }

@@ -12,21 +12,21 @@
 
 namespace juce
 {
-void parseAdapterName(GPUInfo& info, const std::string& adapterName)
+void parseAdapterName (GPUInfo& info, const std::string& adapterName)
 {
     info.adapterName = adapterName;
 
-    static const std::regex digits("\\d+", std::regex::ECMAScript);
+    static const std::regex digits ("\\d+", std::regex::ECMAScript);
     std::smatch m;
-    if (std::regex_search(adapterName, m, digits))
+    if (std::regex_search (adapterName, m, digits))
     {
         try
         {
             // The adapter string's number is an unsigned 32-bit value where it comes from.
-            const unsigned long long v = std::stoull(m.str(), nullptr, 10);
+            const unsigned long long v = std::stoull (m.str(), nullptr, 10);
             if (v > std::numeric_limits<uint32_t>::max())
-                throw std::out_of_range("adapter model");
-            info.model = static_cast<int32_t>(static_cast<uint32_t>(v));
+                throw std::out_of_range ("adapter model");
+            info.model = static_cast<int32_t> (static_cast<uint32_t> (v));
         }
         catch (const std::exception&)
         {
@@ -35,18 +35,19 @@ void parseAdapterName(GPUInfo& info, const std::string& adapterName)
     }
 
     std::string upper = adapterName;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    if (upper.find("NVIDIA") != std::string::npos)
+    std::transform (upper.begin(), upper.end(), upper.begin(),
+                    [] (unsigned char c) { return char (std::toupper (c)); });
+    if (upper.find ("NVIDIA") != std::string::npos)
         info.vendor = GPUInfo::nvidia;
-    else if (upper.find("AMD") != std::string::npos)
+    else if (upper.find ("AMD") != std::string::npos)
         info.vendor = GPUInfo::amd;
-    else if (upper.find("INTEL") != std::string::npos)
+    else if (upper.find ("INTEL") != std::string::npos)
         info.vendor = GPUInfo::intel;
     else
         info.vendor = GPUInfo::other;
 }
 
-int32_t vendorFromPciId(uint32_t pciVendorId)
+int32_t vendorFromPciId (uint32_t pciVendorId)
 {
     switch (pciVendorId)
     {
@@ -57,57 +58,59 @@ int32_t vendorFromPciId(uint32_t pciVendorId)
     }
 }
 
-void detectGPU(GPUInfo& info, const std::string& drmRoot)
+void detectGPU (GPUInfo& info, const std::string& drmRoot)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<std::pair<long, fs::path>> cards;
-    for (fs::directory_iterator it(drmRoot, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it (drmRoot, ec), end; ! ec && it != end; it.increment (ec))
     {
         const std::string name = it->path().filename().string();
         // "card0", not the connectors "card0-HDMI-A-1".
-        if (name.size() <= 4 || name.compare(0, 4, "card") != 0)
+        if (name.size() <= 4 || name.compare (0, 4, "card") != 0)
             continue;
-        if (!std::all_of(name.begin() + 4, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+        if (! std::all_of (name.begin() + 4, name.end(), [] (unsigned char c) { return std::isdigit (c) != 0; }))
             continue;
-        cards.emplace_back(std::strtol(name.c_str() + 4, nullptr, 10), it->path());
+        cards.emplace_back (std::strtol (name.c_str() + 4, nullptr, 10), it->path());
     }
-    std::sort(cards.begin(), cards.end());
+    std::sort (cards.begin(), cards.end());
     if (cards.empty())
         return;
 
-    std::ifstream in(cards.front().second / "device" / "vendor");
+    std::ifstream in (cards.front().second / "device" / "vendor");
     std::string text;
-    if (!(in >> text))
+    if (! (in >> text))
         return;
     char* endp = nullptr;
-    const unsigned long id = std::strtoul(text.c_str(), &endp, 16);
+    const unsigned long id = std::strtoul (text.c_str(), &endp, 16);
     if (endp == text.c_str())
         return;
-    info.vendor = vendorFromPciId(static_cast<uint32_t>(id));
+    info.vendor = vendorFromPciId (static_cast<uint32_t> (id));
 }
 
 GPUInfo& getGPUInfo()
 {
     static GPUInfo info = [] {
         GPUInfo i;
-        detectGPU(i);
+        detectGPU (i);
         return i;
     }();
     return info;
 }
 
-bool isAdapterFitForFullAcceleration(const GPUInfo& info)
+bool isAdapterFitForFullAcceleration (const GPUInfo& info)
 {
-    if (info.vendor == GPUInfo::intel && info.adapterName.find("UHD") != std::string::npos)
+    if (info.vendor == GPUInfo::intel && info.adapterName.find ("UHD") != std::string::npos)
         return false;
     struct Pair
     {
         int32_t model, vendor;
     };
-    static constexpr Pair unfit[] = {
-        { 5450, GPUInfo::amd }, { 620, GPUInfo::intel }, { 630, GPUInfo::intel }, { 770, GPUInfo::intel }, { 3000, GPUInfo::intel }
-    };
+    static constexpr Pair unfit[] = { { 5450, GPUInfo::amd },
+                                      { 620, GPUInfo::intel },
+                                      { 630, GPUInfo::intel },
+                                      { 770, GPUInfo::intel },
+                                      { 3000, GPUInfo::intel } };
     for (const Pair& p : unfit)
         if (p.model == info.model && p.vendor == info.vendor)
             return false;
@@ -125,12 +128,15 @@ namespace
 const bool loadTimeFullAcceleration = supportsFullGPUAcceleration();
 }
 
-bool fullGPUAccelerationAtLoad() { return loadTimeFullAcceleration; }
+bool fullGPUAccelerationAtLoad()
+{
+    return loadTimeFullAcceleration;
+}
 
 bool setGraphicsDllDirectory()
 {
     static std::once_flag once;
-    std::call_once(once, [] {});
+    std::call_once (once, [] {});
     return true;
 }
 } // namespace juce

@@ -9,10 +9,10 @@ namespace juce
 {
 struct GPUInfo
 {
-    std::string adapterName;         // display string; "" until detected
+    std::string adapterName; // display string; "" until detected
     std::string driverVersion = "1.0";
-    int32_t model = 1;               // first run of decimal digits in adapterName
-    int32_t vendor = 4;              // 0 NVIDIA, 1 AMD, 2 Intel, 4 any other
+    int32_t model = 1; // first run of decimal digits in adapterName
+    int32_t vendor = 4; // 0 NVIDIA, 1 AMD, 2 Intel, 4 any other
 
     enum Vendor : int32_t
     {
@@ -25,21 +25,21 @@ struct GPUInfo
 
 // Fills name, model and vendor from an adapter display string. A digit run that does not
 // fit a 32-bit unsigned number leaves model unchanged.
-void parseAdapterName(GPUInfo& info, const std::string& adapterName);
+void parseAdapterName (GPUInfo& info, const std::string& adapterName);
 
 // The vendor for a PCI vendor id (0x10de, 0x1002, 0x8086), else other.
-int32_t vendorFromPciId(uint32_t pciVendorId);
+int32_t vendorFromPciId (uint32_t pciVendorId);
 
 // Fills info from the first DRM card under drmRoot (its device/vendor PCI id); leaves the name
 // and driver version at their defaults and info unchanged when there is no card. Creates no
 // graphics context.
-void detectGPU(GPUInfo& info, const std::string& drmRoot = "/sys/class/drm");
+void detectGPU (GPUInfo& info, const std::string& drmRoot = "/sys/class/drm");
 
 // The process-wide adapter description, detected on first use.
 GPUInfo& getGPUInfo();
 
 // The adapter table: false for Intel "UHD" adapters and for the listed (model, vendor) pairs.
-bool isAdapterFitForFullAcceleration(const GPUInfo& info);
+bool isAdapterFitForFullAcceleration (const GPUInfo& info);
 
 // Whether the editor may draw with a GPU rasteriser. Always false here: the drawing layer has
 // no GPU back end, so the sketch draws in raster memory whatever the adapter. Computed once.

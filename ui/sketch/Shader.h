@@ -13,10 +13,10 @@ class Shader
 public:
     // Compiles both stages and links them. A compile or link failure is logged and leaves the
     // shader invalid (isValid false, errorLog set).
-    Shader(const char* vertexSource, const char* fragmentSource);
+    Shader (const char* vertexSource, const char* fragmentSource);
 
     // The cached location, or the program's, cached under the name.
-    int32_t getUniformLocation(const std::string& name);
+    int32_t getUniformLocation (const std::string& name);
 
     bool isValid() const { return valid; }
     const std::string& getErrorLog() const { return errorLog; }

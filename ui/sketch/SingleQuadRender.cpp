@@ -46,58 +46,59 @@ const char* SingleQuadRender::fragmentSource()
 
 SingleQuadRender::SingleQuadRender()
 {
-    GLStateSaver saved({ GL_VERTEX_ARRAY_BINDING, GL_ARRAY_BUFFER_BINDING, GL_ELEMENT_ARRAY_BUFFER_BINDING }, true);
-    shader = std::make_shared<Shader>(vertexSource(), fragmentSource());
+    GLStateSaver saved ({ GL_VERTEX_ARRAY_BINDING, GL_ARRAY_BUFFER_BINDING, GL_ELEMENT_ARRAY_BUFFER_BINDING }, true);
+    shader = std::make_shared<Shader> (vertexSource(), fragmentSource());
     const char* names[] = { "Loc", "ViewportSize", "TextureOffset", "TextureScale", "ExtraAlpha" };
     for (size_t i = 0; i < 5; ++i)
-        shader->uniformLocations[i] = shader->getUniformLocation(names[i]);
+        shader->uniformLocations[i] = shader->getUniformLocation (names[i]);
 
-    glGenBuffers(1, &indexBuffer);
-    glGenBuffers(1, &vertexBuffer);
-    glGenVertexArrays(1, &vertexArray);
-    glBindVertexArray(vertexArray);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(quadIndices), quadIndices, GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(quadVertices), quadVertices, GL_STATIC_DRAW);
-    const GLint position = glGetAttribLocation(shader->program, "position");
+    glGenBuffers (1, &indexBuffer);
+    glGenBuffers (1, &vertexBuffer);
+    glGenVertexArrays (1, &vertexArray);
+    glBindVertexArray (vertexArray);
+    glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glBufferData (GL_ELEMENT_ARRAY_BUFFER, sizeof (quadIndices), quadIndices, GL_STATIC_DRAW);
+    glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
+    glBufferData (GL_ARRAY_BUFFER, sizeof (quadVertices), quadVertices, GL_STATIC_DRAW);
+    const GLint position = glGetAttribLocation (shader->program, "position");
     if (position >= 0)
     {
-        glVertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glEnableVertexAttribArray(GLuint(position));
-        const GLint texcoord = glGetAttribLocation(shader->program, "texcoord_in");
+        glVertexAttribPointer (GLuint (position), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray (GLuint (position));
+        const GLint texcoord = glGetAttribLocation (shader->program, "texcoord_in");
         if (texcoord >= 0)
         {
-            glVertexAttribPointer(GLuint(texcoord), 2, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(48));
-            glEnableVertexAttribArray(GLuint(texcoord));
+            glVertexAttribPointer (GLuint (texcoord), 2, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*> (48));
+            glEnableVertexAttribArray (GLuint (texcoord));
         }
     }
 }
 
-void SingleQuadRender::draw(const TKVTexture& t)
+void SingleQuadRender::draw (const TKVTexture& t)
 {
-    glUseProgram(shader->program);
+    glUseProgram (shader->program);
     Shader& s = *shader;
     s.nextUniform = 0;
-    glUniform4f(s.uniformLocations[s.nextUniform++], t.x - targetX, float(viewportHeight) - (t.y - targetY), t.drawWidth, t.drawHeight);
-    glUniform2f(s.uniformLocations[s.nextUniform++], float(viewportWidth), float(viewportHeight));
-    glUniform2f(s.uniformLocations[s.nextUniform++], t.offsetX / float(t.width), t.offsetY / float(t.height));
-    glUniform3f(s.uniformLocations[s.nextUniform++], 1.0f, 1.0f, t.flipped ? 1.0f : 0.0f);
-    glUniform1f(s.uniformLocations[s.nextUniform++], t.alpha);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, t.name);
-    glBindVertexArray(vertexArray);
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    glUniform4f (s.uniformLocations[s.nextUniform++], t.x - targetX, float (viewportHeight) - (t.y - targetY),
+                 t.drawWidth, t.drawHeight);
+    glUniform2f (s.uniformLocations[s.nextUniform++], float (viewportWidth), float (viewportHeight));
+    glUniform2f (s.uniformLocations[s.nextUniform++], t.offsetX / float (t.width), t.offsetY / float (t.height));
+    glUniform3f (s.uniformLocations[s.nextUniform++], 1.0f, 1.0f, t.flipped ? 1.0f : 0.0f);
+    glUniform1f (s.uniformLocations[s.nextUniform++], t.alpha);
+    glActiveTexture (GL_TEXTURE0);
+    glBindTexture (GL_TEXTURE_2D, t.name);
+    glBindVertexArray (vertexArray);
+    glDrawElements (GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
 }
 
 void SingleQuadRender::release()
 {
     if (vertexArray != 0)
-        glDeleteVertexArrays(1, &vertexArray);
+        glDeleteVertexArrays (1, &vertexArray);
     if (vertexBuffer != 0)
-        glDeleteBuffers(1, &vertexBuffer);
+        glDeleteBuffers (1, &vertexBuffer);
     if (indexBuffer != 0)
-        glDeleteBuffers(1, &indexBuffer);
+        glDeleteBuffers (1, &indexBuffer);
     vertexArray = vertexBuffer = indexBuffer = 0;
     if (shader)
         shader->release();

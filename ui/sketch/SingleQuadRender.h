@@ -15,7 +15,7 @@ public:
 
     // Draws the texture at its position relative to the current target, with its alpha.
     // Leaves the program, texture and vertex array bound; blending is the caller's.
-    void draw(const TKVTexture& texture);
+    void draw (const TKVTexture& texture);
 
     // Whether the program compiled and linked.
     bool isValid() const { return shader && shader->isValid(); }

@@ -13,16 +13,16 @@ bool TKVGLContextSettings::multisamplingWanted()
 
 OpenGLPixelFormat TKVGLContextSettings::pixelFormat()
 {
-    OpenGLPixelFormat f(8, 8, 16, 0);
+    OpenGLPixelFormat f (8, 8, 16, 0);
     f.multisamplingLevel = multisamplingWanted() ? 4 : 0;
     return f;
 }
 
-void TKVGLContextSettings::apply(OpenGLContext& context)
+void TKVGLContextSettings::apply (OpenGLContext& context)
 {
-    context.setPixelFormat(pixelFormat());
-    context.setMultisamplingEnabled(multisamplingWanted());
-    context.setOpenGLVersionRequired(OpenGLContext::openGL3_2);
-    context.setComponentPaintingEnabled(false);
+    context.setPixelFormat (pixelFormat());
+    context.setMultisamplingEnabled (multisamplingWanted());
+    context.setOpenGLVersionRequired (OpenGLContext::openGL3_2);
+    context.setComponentPaintingEnabled (false);
 }
 } // namespace juce

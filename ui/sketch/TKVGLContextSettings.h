@@ -11,6 +11,6 @@ struct TKVGLContextSettings
 {
     static bool multisamplingWanted();
     static OpenGLPixelFormat pixelFormat();
-    static void apply(OpenGLContext& context);
+    static void apply (OpenGLContext& context);
 };
 } // namespace juce

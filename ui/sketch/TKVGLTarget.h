@@ -13,5 +13,5 @@ struct TKVGLTarget
 
 // Render thread: deletes the non-zero names when a GL context is current and zeroes them; the
 // size becomes 0 in any case.
-void releaseGLTarget(TKVGLTarget& target);
+void releaseGLTarget (TKVGLTarget& target);
 } // namespace juce

@@ -5,24 +5,26 @@ namespace juce
 {
 using namespace juce::gl;
 
-TKVGPUContext::TKVGPUContext() : quad(std::make_shared<SingleQuadRender>()) {}
-
-void TKVGPUContext::bind(const TKVRenderTarget& target)
+TKVGPUContext::TKVGPUContext() : quad (std::make_shared<SingleQuadRender>())
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glViewport(0, 0, int(target.width), int(target.height));
-    quad->targetX = target.x;
-    quad->targetY = target.y;
-    quad->viewportWidth = int32_t(target.width);
-    quad->viewportHeight = int32_t(target.height);
 }
 
-void TKVGPUContext::pushRenderTarget(TKVRenderTarget* target)
+void TKVGPUContext::bind (const TKVRenderTarget& target)
 {
-    bindings.save({ GL_VERTEX_ARRAY_BINDING, GL_TEXTURE_BINDING_2D });
+    glBindFramebuffer (GL_FRAMEBUFFER, target.framebuffer);
+    glViewport (0, 0, int (target.width), int (target.height));
+    quad->targetX = target.x;
+    quad->targetY = target.y;
+    quad->viewportWidth = int32_t (target.width);
+    quad->viewportHeight = int32_t (target.height);
+}
+
+void TKVGPUContext::pushRenderTarget (TKVRenderTarget* target)
+{
+    bindings.save ({ GL_VERTEX_ARRAY_BINDING, GL_TEXTURE_BINDING_2D });
     if (target != nullptr)
-        bind(*target);
-    targetStack.push_back(target);
+        bind (*target);
+    targetStack.push_back (target);
 }
 
 void TKVGPUContext::popRenderTarget()
@@ -30,25 +32,26 @@ void TKVGPUContext::popRenderTarget()
     if (targetStack.empty())
         return;
     targetStack.pop_back();
-    if (!targetStack.empty())
+    if (! targetStack.empty())
     {
         if (TKVRenderTarget* top = targetStack.back())
-            bind(*top);
+            bind (*top);
         return;
     }
     bindings.restore();
     bindings.clear();
-    auto flagged = std::stable_partition(resources.begin(), resources.end(),
-                                         [](const std::shared_ptr<TKVGPUReleasable>& r) { return !r->releaseRequested.load(); });
+    auto flagged = std::stable_partition (
+        resources.begin(), resources.end(),
+        [] (const std::shared_ptr<TKVGPUReleasable>& r) { return ! r->releaseRequested.load(); });
     for (auto it = flagged; it != resources.end(); ++it)
         (*it)->release();
-    resources.erase(flagged, resources.end());
+    resources.erase (flagged, resources.end());
 }
 
-void TKVGPUContext::addResource(std::shared_ptr<TKVGPUReleasable> resource)
+void TKVGPUContext::addResource (std::shared_ptr<TKVGPUReleasable> resource)
 {
     if (resource)
-        resources.push_back(std::move(resource));
+        resources.push_back (std::move (resource));
 }
 
 void TKVGPUContext::releaseResources()
@@ -60,13 +63,13 @@ void TKVGPUContext::releaseResources()
         quad->release();
 }
 
-void TKVGPUContext::setRenderScale(float s)
+void TKVGPUContext::setRenderScale (float s)
 {
     renderScale = s;
     quad->pixelScale = renderScale * contentScale;
 }
 
-void TKVGPUContext::setContentScale(float s)
+void TKVGPUContext::setContentScale (float s)
 {
     contentScale = s;
     quad->pixelScale = renderScale * contentScale;

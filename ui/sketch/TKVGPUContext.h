@@ -19,17 +19,17 @@ public:
 
     // Records the vertex-array and 2D-texture bindings; binds a non-null target with its
     // viewport and quad values; pushes the target (a null one too).
-    void pushRenderTarget(TKVRenderTarget* target);
+    void pushRenderTarget (TKVRenderTarget* target);
     // Pops; re-binds a non-null new top. When the stack empties, restores the recorded bindings
     // and releases and drops every resource flagged releaseRequested.
     void popRenderTarget();
     // The context holds a non-null object alive until it is released.
-    void addResource(std::shared_ptr<TKVGPUReleasable> resource);
+    void addResource (std::shared_ptr<TKVGPUReleasable> resource);
     // Releases every resource and the quad's GL objects.
     void releaseResources();
 
-    void setRenderScale(float s);
-    void setContentScale(float s);
+    void setRenderScale (float s);
+    void setContentScale (float s);
     float getRenderScale() const { return renderScale; }
     float getContentScale() const { return contentScale; }
     // Device pixels per layout pixel.
@@ -44,7 +44,7 @@ public:
     GLStateSaver bindings;
 
 private:
-    void bind(const TKVRenderTarget& target);
+    void bind (const TKVRenderTarget& target);
     float renderScale = 1.0f, contentScale = 1.0f;
 };
 } // namespace juce

@@ -9,7 +9,7 @@ namespace juce
 struct TKVRenderTarget : TKVGPUReleasable
 {
     // Generates a framebuffer (owned) for the rectangle; no texture yet.
-    TKVRenderTarget(float x, float y, float width, float height);
+    TKVRenderTarget (float x, float y, float width, float height);
     // The window's target: framebuffer 0, not owned, the rectangle of GL_VIEWPORT.
     static std::shared_ptr<TKVRenderTarget> forWindow();
 

@@ -10,11 +10,11 @@ namespace juce
 struct TKVTexture : TKVGPUReleasable
 {
     // Allocates width x height pixels, cleared to transparent, and leaves the 2D binding as it was.
-    TKVTexture(int width, int height);
+    TKVTexture (int width, int height);
 
     // Replaces the whole image (4 bytes a pixel, rows top-down, 4 x width bytes a row) and
     // places the quad's top-left corner at (x, y).
-    void upload(const void* pixels, float x, float y);
+    void upload (const void* pixels, float x, float y);
     void release() override;
 
     GLuint name = 0;

@@ -43,100 +43,100 @@ class AdapterDecision : public testing::TestWithParam<AdapterCase>
 {
 };
 
-TEST_P(AdapterDecision, ModelVendorAndFitness)
+TEST_P (AdapterDecision, ModelVendorAndFitness)
 {
     const AdapterCase c = GetParam();
     GPUInfo info;
-    ASSERT_NO_THROW(parseAdapterName(info, c.name));
-    EXPECT_EQ(info.adapterName, c.name);
-    EXPECT_EQ(info.model, c.model);
-    EXPECT_EQ(info.vendor, c.vendor);
-    EXPECT_EQ(isAdapterFitForFullAcceleration(info), c.fit);
-    EXPECT_EQ(info.driverVersion, "1.0");
+    ASSERT_NO_THROW (parseAdapterName (info, c.name));
+    EXPECT_EQ (info.adapterName, c.name);
+    EXPECT_EQ (info.model, c.model);
+    EXPECT_EQ (info.vendor, c.vendor);
+    EXPECT_EQ (isAdapterFitForFullAcceleration (info), c.fit);
+    EXPECT_EQ (info.driverVersion, "1.0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AdapterDecision, testing::ValuesIn(adapterCases));
+INSTANTIATE_TEST_SUITE_P (Table, AdapterDecision, testing::ValuesIn (adapterCases));
 
-TEST(AdapterDecision, DefaultsCountAsFit)
+TEST (AdapterDecision, DefaultsCountAsFit)
 {
     const GPUInfo info;
-    EXPECT_EQ(info.adapterName, "");
-    EXPECT_EQ(info.driverVersion, "1.0");
-    EXPECT_EQ(info.model, 1);
-    EXPECT_EQ(info.vendor, 4);
-    EXPECT_TRUE(isAdapterFitForFullAcceleration(info));
+    EXPECT_EQ (info.adapterName, "");
+    EXPECT_EQ (info.driverVersion, "1.0");
+    EXPECT_EQ (info.model, 1);
+    EXPECT_EQ (info.vendor, 4);
+    EXPECT_TRUE (isAdapterFitForFullAcceleration (info));
 }
 
-TEST(AdapterDecision, ModelKeptWhenNameHasNoUsableNumber)
+TEST (AdapterDecision, ModelKeptWhenNameHasNoUsableNumber)
 {
     GPUInfo info;
     info.model = 42;
-    parseAdapterName(info, "Adapter 123456789012345678901234567890");
-    EXPECT_EQ(info.model, 42);
-    parseAdapterName(info, "Adapter without digits");
-    EXPECT_EQ(info.model, 42);
+    parseAdapterName (info, "Adapter 123456789012345678901234567890");
+    EXPECT_EQ (info.model, 42);
+    parseAdapterName (info, "Adapter without digits");
+    EXPECT_EQ (info.model, 42);
 }
 
-TEST(GPUChoice, NoFullAccelerationWithoutGPURasteriser)
+TEST (GPUChoice, NoFullAccelerationWithoutGPURasteriser)
 {
-    EXPECT_FALSE(supportsFullGPUAcceleration());
-    EXPECT_EQ(fullGPUAccelerationAtLoad(), supportsFullGPUAcceleration());
-    EXPECT_TRUE(setGraphicsDllDirectory());
-    EXPECT_TRUE(setGraphicsDllDirectory());
+    EXPECT_FALSE (supportsFullGPUAcceleration());
+    EXPECT_EQ (fullGPUAccelerationAtLoad(), supportsFullGPUAcceleration());
+    EXPECT_TRUE (setGraphicsDllDirectory());
+    EXPECT_TRUE (setGraphicsDllDirectory());
 }
 
 class DetectGPU : public testing::Test
 {
 protected:
-    std::filesystem::path root = std::filesystem::path(testing::TempDir()) / ("drm-" + std::to_string(::getpid()));
-    void TearDown() override { std::filesystem::remove_all(root); }
-    void card(const std::string& name, const char* vendorText)
+    std::filesystem::path root = std::filesystem::path (testing::TempDir()) / ("drm-" + std::to_string (::getpid()));
+    void TearDown() override { std::filesystem::remove_all (root); }
+    void card (const std::string& name, const char* vendorText)
     {
-        std::filesystem::create_directories(root / name / "device");
+        std::filesystem::create_directories (root / name / "device");
         if (vendorText)
-            std::ofstream(root / name / "device" / "vendor") << vendorText;
+            std::ofstream (root / name / "device" / "vendor") << vendorText;
     }
 };
 
-TEST_F(DetectGPU, VendorFromFirstCardPciId)
+TEST_F (DetectGPU, VendorFromFirstCardPciId)
 {
-    card("card10", "0x8086\n");
-    card("card1-HDMI-A-1", "0x1002\n");
-    card("card2", "0x10de\n");
-    card("renderD128", "0x1002\n");
+    card ("card10", "0x8086\n");
+    card ("card1-HDMI-A-1", "0x1002\n");
+    card ("card2", "0x10de\n");
+    card ("renderD128", "0x1002\n");
     GPUInfo info;
-    detectGPU(info, root.string());
-    EXPECT_EQ(info.vendor, GPUInfo::nvidia); // card2 comes before card10
-    EXPECT_EQ(info.adapterName, "");
-    EXPECT_EQ(info.driverVersion, "1.0");
-    EXPECT_EQ(info.model, 1);
+    detectGPU (info, root.string());
+    EXPECT_EQ (info.vendor, GPUInfo::nvidia); // card2 comes before card10
+    EXPECT_EQ (info.adapterName, "");
+    EXPECT_EQ (info.driverVersion, "1.0");
+    EXPECT_EQ (info.model, 1);
 }
 
-TEST_F(DetectGPU, VendorTable)
+TEST_F (DetectGPU, VendorTable)
 {
-    EXPECT_EQ(vendorFromPciId(0x10de), GPUInfo::nvidia);
-    EXPECT_EQ(vendorFromPciId(0x1002), GPUInfo::amd);
-    EXPECT_EQ(vendorFromPciId(0x8086), GPUInfo::intel);
-    EXPECT_EQ(vendorFromPciId(0x1af4), GPUInfo::other); // virtio
+    EXPECT_EQ (vendorFromPciId (0x10de), GPUInfo::nvidia);
+    EXPECT_EQ (vendorFromPciId (0x1002), GPUInfo::amd);
+    EXPECT_EQ (vendorFromPciId (0x8086), GPUInfo::intel);
+    EXPECT_EQ (vendorFromPciId (0x1af4), GPUInfo::other); // virtio
 }
 
-TEST_F(DetectGPU, NothingToReadLeavesDefaults)
+TEST_F (DetectGPU, NothingToReadLeavesDefaults)
 {
     GPUInfo info;
-    detectGPU(info, (root / "missing").string());
-    EXPECT_EQ(info.vendor, 4);
-    card("card0", nullptr);
-    detectGPU(info, root.string());
-    EXPECT_EQ(info.vendor, 4);
-    card("card0", "garbage");
-    detectGPU(info, root.string());
-    EXPECT_EQ(info.vendor, 4);
+    detectGPU (info, (root / "missing").string());
+    EXPECT_EQ (info.vendor, 4);
+    card ("card0", nullptr);
+    detectGPU (info, root.string());
+    EXPECT_EQ (info.vendor, 4);
+    card ("card0", "garbage");
+    detectGPU (info, root.string());
+    EXPECT_EQ (info.vendor, 4);
 }
 
-TEST(GPUInfoShared, DetectedOnceAndStable)
+TEST (GPUInfoShared, DetectedOnceAndStable)
 {
     GPUInfo& a = getGPUInfo();
     GPUInfo& b = getGPUInfo();
-    EXPECT_EQ(&a, &b);
-    EXPECT_EQ(a.driverVersion, "1.0");
+    EXPECT_EQ (&a, &b);
+    EXPECT_EQ (a.driverVersion, "1.0");
 }
