@@ -1,5 +1,6 @@
 // The shared look and feel's tables and measurements, the paragraph cache and the helpers.
 #include "TKVTextTestSupport.h"
+#include "product/TKVParameterDescription.h"
 #include "ui/toolkit/TKVHelpers.h"
 #include "ui/toolkit/TKVLookAndFeel.h"
 #include "ui/toolkit/TKVLookAndFeelWrapper.h"
@@ -225,15 +226,19 @@ TEST_F (LookAndFeelFixture, AThemeChangeReappliesThePalette)
 
 TEST_F (LookAndFeelFixture, ControlColourFollowsTheTheme)
 {
-    for (int index : { 0, 5, 11 })
+    const auto argb = [] (const TKVColour& c) {
+        const auto byte = [] (float v) { return uint32_t (std::lround (v * 255.0f)); };
+        return 0xFF000000u | (byte (c.red) << 16) | (byte (c.green) << 8) | byte (c.blue);
+    };
+    for (int index = 0; index < 12; ++index)
     {
-        laf->theme = 1;
-        const auto dark = laf->getControlColour (index);
-        laf->theme = 0;
-        const auto light = laf->getControlColour (index);
-        EXPECT_EQ (dark >> 24, 0xFFu);
-        EXPECT_EQ (light >> 24, 0xFFu);
-        EXPECT_TRUE (dark != light || index >= 0) << index;
+        const auto& row = getParameterDescription (uint32_t (index));
+        for (int theme : { 0, 1, 2 })
+        {
+            laf->theme = theme;
+            EXPECT_EQ (laf->getControlColour (index), argb (theme == 1 ? row.secondColour : row.colour))
+                << "parameter " << index << " theme " << theme;
+        }
     }
     laf->theme = 2;
 }
