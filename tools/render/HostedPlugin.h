@@ -34,6 +34,8 @@ public:
 
     virtual juce::String getFormatName() const = 0;
     virtual juce::String getName() = 0;
+    // The name of the current program as the format reports it; empty when it has none.
+    virtual juce::String getProgramName() { return {}; }
 
     virtual void prepare (double sampleRate, int maxBlockSize, int numChannels) = 0;
     virtual void release() = 0;

@@ -25,6 +25,11 @@ juce::String JuceHostedPlugin::getName()
     return mInstance->getName();
 }
 
+juce::String JuceHostedPlugin::getProgramName()
+{
+    return mInstance->getProgramName (mInstance->getCurrentProgram());
+}
+
 void JuceHostedPlugin::prepare (double sampleRate, int maxBlockSize, int numChannels)
 {
     release();

@@ -13,6 +13,7 @@ public:
     ~JuceHostedPlugin() override;
 
     juce::String getName() override;
+    juce::String getProgramName() override;
     void prepare (double sampleRate, int maxBlockSize, int numChannels) override;
     void release() override;
     int getLatencySamples() override;

@@ -97,6 +97,13 @@ juce::String Vst2HostedPlugin::getName()
     return readString (buffer);
 }
 
+juce::String Vst2HostedPlugin::getProgramName()
+{
+    std::vector<char> buffer (256, 0);
+    dispatch (effGetProgramName, 0, 0, buffer.data());
+    return readString (buffer);
+}
+
 void Vst2HostedPlugin::prepare (double sampleRate, int maxBlockSize, int numChannels)
 {
     release();

@@ -20,6 +20,7 @@ public:
 
     juce::String getFormatName() const override { return "VST"; }
     juce::String getName() override;
+    juce::String getProgramName() override;
     void prepare (double sampleRate, int maxBlockSize, int numChannels) override;
     void release() override;
     int getLatencySamples() override;
