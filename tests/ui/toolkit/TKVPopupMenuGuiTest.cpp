@@ -230,7 +230,7 @@ TEST_P (MenuGolden, TooltipAsJucePaintsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P (Pictures, MenuGolden, testing::ValuesIn (params()),
-                          [] (const testing::TestParamInfo<Param>& info) { return nameOf ("p", info.param).substr (2); });
+                          [] (const testing::TestParamInfo<Param>& tp) { return nameOf ("p", tp.param).substr (2); });
 
 TEST_F (DesktopFixture, HoverHighlightsTheHostedItem)
 {
