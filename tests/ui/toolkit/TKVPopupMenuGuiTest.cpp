@@ -118,9 +118,8 @@ protected:
         host.addToDesktop (0);
         host.setVisible (true);
         host.toFront (true);
-        host.grabKeyboardFocus();
         Desktop::setMousePosition ({ 1900, 1060 }); // away from any menu
-        pump (50);
+        refocus();
     }
 
     void TearDown() override
@@ -132,12 +131,45 @@ protected:
         host.removeFromDesktop();
     }
 
-    static void pump (int ms)
+    // Runs the message loop; notes when the process lost the foreground (another test process
+    // on the same display took the focus), which closes JUCE's menus by itself.
+    void pump (int ms)
     {
         const auto end = Time::getMillisecondCounter() + uint32 (ms);
         while (Time::getMillisecondCounter() < end)
+        {
             if (! dispatchNextMessageOnSystemQueue (true))
                 Thread::sleep (2);
+            lostForeground = lostForeground || ! Process::isForegroundProcess();
+        }
+    }
+
+    void refocus()
+    {
+        host.toFront (true);
+        host.grabKeyboardFocus();
+        pump (50);
+        lostForeground = false;
+    }
+
+    // Shows the menu and returns its window; tries again when the focus was taken meanwhile.
+    Component* open (const std::function<PopupMenu()>& make)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            refocus();
+            const int before = Desktop::getInstance().getNumComponents();
+            make().showMenuAsync (PopupMenu::Options().withTargetScreenArea ({ 40, 40, 1, 1 }));
+            pump (300);
+            if (auto* window = newWindow (before); window != nullptr && ! lostForeground)
+            {
+                windowsBefore = before;
+                return window;
+            }
+            PopupMenu::dismissAllActiveMenus();
+            pump (50);
+        }
+        return nullptr;
     }
 
     // The newest desktop window that is none of those present before.
@@ -169,6 +201,8 @@ protected:
     static std::unique_ptr<ScopedJuceInitialiser_GUI> gui;
     std::shared_ptr<TKVLookAndFeel> laf = TKVLookAndFeel::getShared();
     Component host;
+    bool lostForeground = false;
+    int windowsBefore = 0;
     int64 time = 10000;
 };
 std::unique_ptr<ScopedJuceInitialiser_GUI> DesktopFixture::gui;
@@ -205,10 +239,7 @@ TEST_P (MenuGolden, MenuWindowAsJucePaintsIt)
     const Param p = GetParam();
     laf->setTheme (p.theme);
     Desktop::getInstance().setGlobalScaleFactor (float (p.scale));
-    const int before = Desktop::getInstance().getNumComponents();
-    makeMenu (scripts[p.script], nullptr, 0).showMenuAsync (PopupMenu::Options().withTargetScreenArea ({ 40, 40, 1, 1 }));
-    pump (300);
-    Component* const window = newWindow (before);
+    Component* const window = open ([&] { return makeMenu (scripts[p.script], nullptr, 0); });
     ASSERT_NE (window, nullptr) << "the menu opened";
     EXPECT_EQ (&window->getLookAndFeel(), laf.get()) << "drawn by the shared look and feel";
     const auto picture = window->createComponentSnapshot (window->getLocalBounds(), true, float (p.scale));
@@ -235,10 +266,7 @@ INSTANTIATE_TEST_SUITE_P (Pictures, MenuGolden, testing::ValuesIn (params()),
 TEST_F (DesktopFixture, HoverHighlightsTheHostedItem)
 {
     TKVPopupMenu::CustomComponent* custom = nullptr;
-    const int before = Desktop::getInstance().getNumComponents();
-    makeMenu (scripts[0], &custom, 0).showMenuAsync (PopupMenu::Options().withTargetScreenArea ({ 40, 40, 1, 1 }));
-    pump (300);
-    Component* const window = newWindow (before);
+    Component* const window = open ([&] { return makeMenu (scripts[0], &custom, 0); });
     ASSERT_NE (window, nullptr);
     ASSERT_NE (custom, nullptr);
     EXPECT_FALSE (custom->isItemHighlighted());
@@ -270,22 +298,27 @@ TEST_F (DesktopFixture, APressOnAHostedItemClosesTheMenusAfterItsDelay)
     };
     for (const Case c : { Case { 400, false }, Case { 0, true } })
     {
-        TKVPopupMenu::CustomComponent* custom = nullptr;
-        const int before = Desktop::getInstance().getNumComponents();
-        makeMenu (scripts[0], &custom, c.delay).showMenuAsync (PopupMenu::Options().withTargetScreenArea ({ 40, 40, 1, 1 }));
-        pump (300);
-        Component* const window = newWindow (before);
-        ASSERT_NE (window, nullptr);
-        // On the item beside the hosted component, which takes its own presses.
-        const auto spot = window->getLocalPoint (custom, Point<float> (float (custom->getWidth() - 4), float (custom->getHeight() / 2)));
-        ASSERT_GT (custom->getWidth() - 4, custom->getHosted()->getRight());
-        click (window->getPeer(), spot);
-        pump (150);
-        EXPECT_EQ (menuWindows (before), 1) << "delay " << c.delay << ": still open before the delay";
-        pump (500);
-        EXPECT_EQ (menuWindows (before), c.openAfterDelay ? 1 : 0) << "delay " << c.delay;
-        PopupMenu::dismissAllActiveMenus();
-        pump (100);
+        int beforeDelay = -1, afterDelay = -1;
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            TKVPopupMenu::CustomComponent* custom = nullptr;
+            Component* const window = open ([&] { return makeMenu (scripts[0], &custom, c.delay); });
+            ASSERT_NE (window, nullptr);
+            // On the item beside the hosted component, which takes its own presses.
+            ASSERT_GT (custom->getWidth() - 4, custom->getHosted()->getRight());
+            const auto spot = window->getLocalPoint (custom, Point<float> (float (custom->getWidth() - 4), float (custom->getHeight() / 2)));
+            click (window->getPeer(), spot);
+            pump (150);
+            beforeDelay = menuWindows (windowsBefore);
+            pump (500);
+            afterDelay = menuWindows (windowsBefore);
+            PopupMenu::dismissAllActiveMenus();
+            pump (100);
+            if (! lostForeground)
+                break;
+        }
+        EXPECT_EQ (beforeDelay, 1) << "delay " << c.delay << ": still open before the delay";
+        EXPECT_EQ (afterDelay, c.openAfterDelay ? 1 : 0) << "delay " << c.delay;
     }
 }
 
