@@ -389,8 +389,10 @@ TEST_F (DesktopFixture, FocusGoesBackToTheEditor)
     window.removeFromDesktop();
 }
 
+// A display of scale 1.5 (JUCE's global scale; Xvfb reports 1) and a zoom of 1.2.
 TEST_F (DesktopFixture, DisplayScaleCountsTheZoomOfAncestors)
 {
+    Desktop::getInstance().setGlobalScaleFactor (1.5f);
     Component window, zoomed, child;
     window.setBounds (100, 100, 400, 300);
     window.addAndMakeVisible (zoomed);
@@ -402,8 +404,10 @@ TEST_F (DesktopFixture, DisplayScaleCountsTheZoomOfAncestors)
     window.setVisible (true);
     pump (100);
     const float s = float (Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale);
-    EXPECT_FLOAT_EQ (TKVHelpers::getDisplayScale (&child), std::ceil (101.0f * 1.2f * s) / 101.0f);
-    EXPECT_FLOAT_EQ (TKVHelpers::getDisplayScale (&window), std::ceil (400.0f * s) / 400.0f);
+    ASSERT_FLOAT_EQ (s, 1.5f) << "JUCE's global scale counts as the display's";
+    EXPECT_FLOAT_EQ (TKVHelpers::getDisplayScale (&child), 182.0f / 101.0f) << "ceil (101 x 1.8) / 101";
+    const float w = float (window.getWidth());
+    EXPECT_FLOAT_EQ (TKVHelpers::getDisplayScale (&window), std::ceil (w * 1.5f) / w);
     child.setSize (0, 50);
     EXPECT_EQ (TKVHelpers::getDisplayScale (&child), 0.0f) << "width 0 gives 0, not a division by zero";
     window.removeFromDesktop();
