@@ -413,3 +413,31 @@ TEST_F (DesktopFixture, DisplayScaleCountsTheZoomOfAncestors)
     window.removeFromDesktop();
     EXPECT_EQ (TKVHelpers::getDisplayScale (&child), 0.0f) << "off screen";
 }
+
+// JUCE's own tooltip window: placed by the look and feel (flipped at the screen's edges) and
+// painted as the tooltip pictures show.
+TEST_F (DesktopFixture, TooltipWindowPlacedAndPaintedByTheLookAndFeel)
+{
+    laf->setTheme (0);
+    const String text ("Drag up or down to change the value");
+    const auto screen = Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    struct Case
+    {
+        Point<int> at;
+        bool left, above;
+    };
+    for (const Case c : { Case { { 100, 100 }, false, false }, Case { { screen.getRight() - 5, 100 }, true, false },
+                          Case { { 100, screen.getBottom() - 5 }, false, true } })
+    {
+        TooltipWindow tip (nullptr, 0);
+        tip.displayTip (c.at, text);
+        pump (100);
+        ASSERT_TRUE (tip.isOnDesktop());
+        EXPECT_EQ (tip.getBounds(), laf->getTooltipBounds (text, c.at, screen));
+        EXPECT_EQ (tip.getX() < c.at.x, c.left) << c.at.toString();
+        EXPECT_EQ (tip.getY() < c.at.y, c.above) << c.at.toString();
+        if (! c.left && ! c.above)
+            expectImageMatchesGolden (tip.createComponentSnapshot (tip.getLocalBounds(), true, 1.0f), "tooltip_english_light_x1");
+        tip.hideTip();
+    }
+}
