@@ -5,6 +5,7 @@
 #include "tools/render/RenderSession.h"
 #include "tools/render/TestSignal.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include "support/PluginFiles.h"
@@ -261,4 +262,57 @@ TEST (RenderHostCommand, ReportsBadInputWithANonZeroExit)
     EXPECT_EQ (runHost ({ QMR_VST2_PATH, "--set", "Nope=0.5" }).exitCode, 1);
     EXPECT_EQ (runHost ({ QMR_VST2_PATH, "--in", "/nonexistent.wav", "--out", "/tmp/x.wav" }).exitCode, 1);
     EXPECT_EQ (runHost ({ QMR_VST2_PATH, "--load-state", "/nonexistent.state" }).exitCode, 1);
+}
+
+// The render host runs many instances at once and finds them all equal.
+TEST (RenderHostCommand, ManyInstancesAtOnceRenderAsTheFirst)
+{
+    for (const auto& d : deliverables)
+    {
+        SCOPED_TRACE (d.label);
+        const auto wav = juce::File::createTempFile (".wav");
+        const auto r = runHost ({ d.path, "--out", wav.getFullPathName(), "--seconds", "0.1", "--rate", "96000",
+                                  "--block", "256,17", "--set", "Ordering=0.6", "--instances", "16" });
+        EXPECT_EQ (r.exitCode, 0) << r.output;
+        EXPECT_TRUE (r.output.contains ("instances: 16 of 16 rendered the first one's output")) << r.output;
+        wav.deleteFile();
+    }
+}
+
+// Separate runs of the render host give one render, to the bit from the first
+// sample, and it is the render of an instance in this process.
+TEST (RenderHostCommand, EveryRunRendersTheSameFromTheFirstSample)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const auto dir = juce::File::createTempFile ("qmr-render-runs");
+    ASSERT_TRUE (dir.createDirectory());
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& d : deliverables)
+    {
+        SCOPED_TRACE (d.label);
+        auto plugin = HostedPlugin::load (juce::File (d.path));
+        plugin->prepare (48000.0, 512, 2);
+        const auto expected = RenderSession::run (*plugin, TestSignal::make (48000.0, 2, 0.1), { 512 }, {});
+
+        for (int run = 0; run < 4; ++run)
+        {
+            SCOPED_TRACE (run);
+            const auto wav = dir.getChildFile (juce::String (d.label) + juce::String (run) + ".wav");
+            const auto r = runHost ({ d.path, "--out", wav.getFullPathName(), "--seconds", "0.1" });
+            ASSERT_EQ (r.exitCode, 0) << r.output;
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
+            ASSERT_NE (reader, nullptr);
+            juce::AudioBuffer<float> rendered (2, (int) reader->lengthInSamples);
+            reader->read (&rendered, 0, rendered.getNumSamples(), 0, true, true);
+            ASSERT_EQ (rendered.getNumSamples(), expected.getNumSamples());
+            int first = -1;
+            for (int i = 0; i < expected.getNumSamples() && first < 0; ++i)
+                for (int c = 0; c < 2; ++c)
+                    if (rendered.getSample (c, i) != expected.getSample (c, i))
+                        first = i;
+            EXPECT_EQ (first, -1);
+        }
+    }
+    dir.deleteRecursively();
 }
