@@ -149,6 +149,8 @@ OSVersion osVersionFromType (SystemStats::OperatingSystemType type) noexcept
 OSVersion getOSVersion()
 {
     return osVersionFromType (SystemStats::getOperatingSystemType());
+}
+
 TKDrawing getParameterLabels (TKDrawingJSON& description, int parameterIndex, TKVLanguage::Language language, int theme)
 {
     loadTranslationsForDrawing (description, language);
