@@ -166,25 +166,9 @@ void TKVLookAndFeel::drawPopupMenuItem (SkCanvas* canvas, Rectangle<int> area, b
         return;
     }
 
-    uint32_t colour = item.colour != Colour() ? item.colour.getARGB() : findColour (PopupMenu::textColourId).getARGB();
-    if (isHighlighted && item.isEnabled)
-    {
-        paint.setColor (findColour (PopupMenu::highlightedBackgroundColourId).getARGB());
-        canvas->drawRect (SkRect::MakeXYWH (1.0f, 1.0f, w - 2.0f, h - 2.0f), paint);
-        colour = findColour (PopupMenu::highlightedTextColourId).getARGB();
-    }
-    else
-    {
-        colour = scaleAlpha (colour, item.isEnabled ? 1.0f : 0.5f);
-    }
-
+    const uint32_t colour = drawPopupMenuItemBackground (canvas, area.withZeroOrigin(), isHighlighted, item, isHeader);
     const float margin = std::min (w / 20.0f, 5.0f);
     const float tickWidth = std::max (0.0f, std::min (isHeader ? 4.0f : 14.0f, w - margin));
-    if (item.isTicked)
-    {
-        const auto tick = menuTexts.get (tickText, TKVFontSpec (kTextRegular, 16.0f, colour, 1));
-        tick->drawCentred (canvas, margin, 0.0f, margin + tickWidth, h);
-    }
 
     float right = w - margin;
     if (item.subMenu != nullptr)
@@ -203,6 +187,37 @@ void TKVLookAndFeel::drawPopupMenuItem (SkCanvas* canvas, Rectangle<int> area, b
     const auto paragraph = menuText (menuTexts, item.text, colour, isHeader);
     paintParagraph (canvas, *paragraph, margin + tickWidth, (h - paragraph->getHeight()) * 0.5f);
     canvas->restore();
+}
+
+uint32_t TKVLookAndFeel::drawPopupMenuItemBackground (SkCanvas* canvas, Rectangle<int> area, bool isHighlighted,
+                                                      const PopupMenu::Item& item, bool isHeader)
+{
+    const float x = static_cast<float> (area.getX());
+    const float y = static_cast<float> (area.getY());
+    const float w = static_cast<float> (area.getWidth());
+    const float h = static_cast<float> (area.getHeight());
+    uint32_t colour = item.colour != Colour() ? item.colour.getARGB() : findColour (PopupMenu::textColourId).getARGB();
+    if (isHighlighted && item.isEnabled)
+    {
+        SkPaint paint;
+        paint.setAntiAlias (true);
+        paint.setColor (findColour (PopupMenu::highlightedBackgroundColourId).getARGB());
+        canvas->drawRect (SkRect::MakeXYWH (x + 1.0f, y + 1.0f, w - 2.0f, h - 2.0f), paint);
+        colour = findColour (PopupMenu::highlightedTextColourId).getARGB();
+    }
+    else
+    {
+        colour = scaleAlpha (colour, item.isEnabled ? 1.0f : 0.5f);
+    }
+
+    const float margin = std::min (w / 20.0f, 5.0f);
+    const float tickWidth = std::max (0.0f, std::min (isHeader ? 4.0f : 14.0f, w - margin));
+    if (item.isTicked)
+    {
+        const auto tick = menuTexts.get (tickText, TKVFontSpec (kTextRegular, 16.0f, colour, 1));
+        tick->drawCentred (canvas, x + margin, y, x + margin + tickWidth, y + h);
+    }
+    return colour;
 }
 
 std::string TKVLookAndFeel::getMenuItemIcon (const String& text, bool isHeader)

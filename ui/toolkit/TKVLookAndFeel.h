@@ -60,6 +60,11 @@ public:
     void drawPopupMenuItem (SkCanvas* canvas, Rectangle<int> area, bool isHighlighted, const PopupMenu::Item& item,
                             const PopupMenu::Options& options, bool isHeader);
 
+    // The highlight (inset by 1) of an active highlighted item and its tick;
+    // returns the item's text colour.
+    uint32_t drawPopupMenuItemBackground (SkCanvas* canvas, Rectangle<int> area, bool isHighlighted,
+                                          const PopupMenu::Item& item, bool isHeader);
+
     // The symbols-font glyph of a well-known menu item (UTF-8), empty for
     // headers and other texts.
     static std::string getMenuItemIcon (const String& text, bool isHeader);

@@ -1,6 +1,7 @@
 // The shared look and feel's tables and measurements, the paragraph cache and the helpers.
 #include "TKVTextTestSupport.h"
 #include "product/TKVParameterDescription.h"
+#include "ui/toolkit/TKVDrawableCustomComponent.h"
 #include "ui/toolkit/TKVHelpers.h"
 #include "ui/toolkit/TKVLookAndFeel.h"
 #include "ui/toolkit/TKVLookAndFeelWrapper.h"
@@ -366,4 +367,49 @@ TEST (TKVLookAndFeelShared, LastReleaseResetsJucesDefault)
     EXPECT_EQ (dynamic_cast<TKVLookAndFeel*> (&LookAndFeel::getDefaultLookAndFeel()), nullptr);
     auto third = TKVLookAndFeel::createShared (cache);
     EXPECT_EQ (&LookAndFeel::getDefaultLookAndFeel(), third.get()) << "the next one is built and installed";
+}
+
+namespace
+{
+TKDrawing boxDrawing (uint32_t colour)
+{
+    TKDrawing drawing;
+    TKDrawingItem item;
+    item.bounds = { 0.0f, 2.0f, 30.0f, 10.0f };
+    item.path.addRect (SkRect::MakeXYWH (0.0f, 2.0f, 30.0f, 10.0f));
+    item.fillColour = colour;
+    drawing.items.push_back (item);
+    return drawing;
+}
+} // namespace
+
+TEST_F (LookAndFeelFixture, DrawableItemSizeAndPaint)
+{
+    PopupMenu::Item item ("Box");
+    item.itemID = 7;
+    item.isTicked = true;
+    TKVDrawableCustomComponent drawable (item, boxDrawing (0xffff0000), boxDrawing (0xff00ff00));
+    EXPECT_TRUE (drawable.isTriggeredAutomatically());
+    int w = 0, h = 0;
+    drawable.getIdealSize (w, h);
+    EXPECT_EQ (w, 30 + 16);
+    EXPECT_EQ (h, 12);
+
+    drawable.setLookAndFeel (laf.get());
+    drawable.setSize (80, 16);
+    const auto normal = drawable.createComponentSnapshot (drawable.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (normal.getPixelAt (16 + 15, 7).getARGB(), 0xffff0000u) << "the normal drawing, 16 px in";
+    EXPECT_EQ (normal.getPixelAt (16 + 35, 7).getARGB(), 0u);
+    bool tickInk = false;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            tickInk = tickInk || normal.getPixelAt (x, y).getAlpha() > 0;
+    EXPECT_TRUE (tickInk) << "the tick is drawn left of the drawing";
+
+    drawable.setHighlighted (true);
+    const auto lit = drawable.createComponentSnapshot (drawable.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (lit.getPixelAt (16 + 15, 7).getARGB(), 0xff00ff00u) << "the highlighted drawing";
+    EXPECT_EQ (lit.getPixelAt (78, 14).getAlpha(), 0x4Cu) << "the highlight, inset by 1";
+    EXPECT_EQ (lit.getPixelAt (79, 15).getAlpha(), 0u);
+    drawable.setLookAndFeel (nullptr);
 }
