@@ -3,6 +3,7 @@
 #include "TKVTextTestSupport.h"
 #include "ToolkitTestSupport.h"
 #include "support/DesktopTestSupport.h"
+#include "ui/toolkit/TKVDrawableCustomComponent.h"
 #include "ui/toolkit/TKVHelpers.h"
 #include "ui/toolkit/TKVLookAndFeel.h"
 #include "ui/toolkit/TKVPopupMenu.h"
@@ -221,6 +222,22 @@ PopupMenu makeMenu (const Script& s, TKVPopupMenu::CustomComponent** custom, int
     menu.addSubMenu ("Language", languages);
     menu.addItem (4, "Preferences");
     menu.addItem (5, "User Manual");
+    {
+        // An item drawn from two drawings: a bar, accent-coloured when highlighted.
+        const auto bar = [] (uint32_t colour) {
+            TKDrawing drawing;
+            TKDrawingItem box;
+            box.bounds = { 0.0f, 4.0f, 60.0f, 12.0f };
+            box.path.addRoundRect (SkRect::MakeXYWH (0.0f, 4.0f, 60.0f, 12.0f), 3.0f, 3.0f);
+            box.fillColour = colour;
+            drawing.items.push_back (box);
+            return drawing;
+        };
+        PopupMenu::Item item ("Bar");
+        item.itemID = 7;
+        item.isTicked = true;
+        menu.addCustomItem (7, std::make_unique<TKVDrawableCustomComponent> (item, bar (0xff808080), bar (0xff19b05f)));
+    }
     menu.addSeparator();
     auto hosted = std::make_unique<TKVPopupMenu::CustomComponent> (std::make_unique<Swatch>(), dismissDelay);
     if (custom != nullptr)
