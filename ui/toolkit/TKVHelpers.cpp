@@ -41,31 +41,32 @@ void forwardMouseDown (Component& component, const MouseEvent& event)
 
 void drawSkiaIntoGraphics (Graphics& g, Rectangle<float> area, const std::function<void (SkCanvas*)>& draw)
 {
-    if (area.isEmpty())
+    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
         return;
 
     TKVSkiaJuceComponent data;
     data.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int pixelWidth = static_cast<int> (std::ceil (area.getWidth() * data.scale));
-    const int pixelHeight = static_cast<int> (std::ceil (area.getHeight() * data.scale));
-    if (pixelWidth <= 0 || pixelHeight <= 0)
-        return;
-
-    data.image = Image (Image::ARGB, pixelWidth, pixelHeight, true, NativeImageType());
+    data.width = static_cast<int> (std::ceil (area.getWidth()));
+    data.height = static_cast<int> (std::ceil (area.getHeight()));
+    const int pixelWidth = static_cast<int> (std::ceil (data.scale * static_cast<float> (data.width)));
+    const int pixelHeight = static_cast<int> (std::ceil (data.scale * static_cast<float> (data.height)));
+    data.image = Image (Image::ARGB, pixelWidth, pixelHeight, true);
     {
-        const Image::BitmapData pixels (data.image, Image::BitmapData::readWrite);
+        // Cairo's ARGB32 is JUCE's ARGB byte order (B, G, R, A).
+        const Image::BitmapData pixels (data.image, Image::BitmapData::writeOnly);
         data.surface = SkSurface::MakeRasterDirect (
             SkImageInfo::Make (pixelWidth, pixelHeight, kBGRA_8888_SkColorType, kPremul_SkAlphaType), pixels.data,
             static_cast<size_t> (pixels.lineStride));
-        if (data.surface == nullptr)
+        SkCanvas* const canvas = data.surface != nullptr ? data.surface->getCanvas() : nullptr;
+        if (canvas == nullptr)
             return;
-        SkCanvas* const canvas = data.surface->getCanvas();
         canvas->scale (data.scale, data.scale);
         draw (canvas);
         data.surface->pixels(); // finish the drawing into the image's memory
     }
-    data.image.getPixelData()->sendDataChangeMessage();
-    drawImageScaled (area.getPosition(), g, data);
+    data.surface.reset();
+    g.setImageResamplingQuality (Graphics::lowResamplingQuality);
+    drawImageScaled (area.getTopLeft(), g, data);
 }
 
 String unitGlyph (const String& unit, int style)
