@@ -446,9 +446,10 @@ TEST_F (DesktopFixture, TooltipWindowPlacedAndPaintedByTheLookAndFeel)
     for (const Case c : { Case { { 100, 100 }, false, false }, Case { { screen.getRight() - 5, 100 }, true, false },
                           Case { { 100, screen.getBottom() - 5 }, false, true } })
     {
+        // Checked before the message loop runs: JUCE's tooltip timer hides a tip whenever another
+        // process on the display holds the focus.
         TooltipWindow tip (nullptr, 0);
         tip.displayTip (c.at, text);
-        pump (100);
         ASSERT_TRUE (tip.isOnDesktop());
         EXPECT_EQ (tip.getBounds(), laf->getTooltipBounds (text, c.at, screen));
         EXPECT_EQ (tip.getX() < c.at.x, c.left) << c.at.toString();
