@@ -5,18 +5,15 @@
 #include "XTestKeys.h"
 #include "ui/toolkit/TKVKeyHandler.h"
 
+#include "MessagePump.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 using namespace juce;
+using messagepump::pump;
 
 namespace
 {
@@ -56,14 +53,6 @@ struct KeyWindow : Component, TKVKeyHandler
     std::set<int> unhandled; // keys whose press is not handled
     int resetKey = 0;        // a key whose press resets the handler
 };
-
-void pump (int milliseconds)
-{
-    const auto end = Time::getMillisecondCounter() + uint32 (milliseconds);
-    while (Time::getMillisecondCounter() < end)
-        if (! dispatchNextMessageOnSystemQueue (true))
-            Thread::sleep (1);
-}
 
 class KeyFixture : public testing::Test
 {

@@ -1,6 +1,7 @@
 #pragma once
-// Real key events from the X server through the XTEST extension, on a display
-// connection of their own (Xlib's names stay out of the test sources).
+// Real key events from the X server through the XTEST extension, and the X
+// input focus, on a display connection of their own (Xlib's names stay out of
+// the test sources).
 namespace xtestkeys
 {
 // X key symbols used by the tests.
