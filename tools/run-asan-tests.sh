@@ -10,7 +10,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_SANITIZE=addr
     -DQMR_BUILD_PLUGINS=OFF -DQMR_BUILD_TOOLS=OFF -DQMR_BUILD_BENCH=OFF
 cmake --build build-asan --parallel "$jobs" --target qmr_asan_tests
 
-export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 ${ASAN_OPTIONS:-}"
+# A refused allocation returns null, so tests of allocation failure see bad_alloc.
+export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
