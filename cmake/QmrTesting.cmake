@@ -44,8 +44,7 @@ function(qmr_add_gtest name)
         set(props LABELS "${labels}")
     endif()
     if(ARG_RESOURCE_LOCK)
-        # First: a list value before it would swallow the pair.
-        list(PREPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+        list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
