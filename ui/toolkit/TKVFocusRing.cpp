@@ -8,10 +8,9 @@ namespace juce
 bool TKVFocusRing::Data::operator== (const Data& o) const noexcept
 {
     return owner == o.owner && std::equal (std::begin (colour), std::end (colour), std::begin (o.colour))
-        && dashOn == o.dashOn && dashOff == o.dashOff && outset == o.outset && shown == o.shown && x == o.x
-        && y == o.y && cornerRadius == o.cornerRadius && width == o.width && height == o.height
-        && strokeWidth == o.strokeWidth && shape == o.shape
-        && std::equal (std::begin (transform), std::end (transform), std::begin (o.transform));
+        && dashOn == o.dashOn && dashOff == o.dashOff && outset == o.outset && shown == o.shown && x == o.x && y == o.y
+        && cornerRadius == o.cornerRadius && width == o.width && height == o.height && strokeWidth == o.strokeWidth
+        && shape == o.shape && std::equal (std::begin (transform), std::end (transform), std::begin (o.transform));
 }
 
 std::shared_ptr<TKVFocusRing::Data> TKVFocusRing::createData (int owner)
@@ -36,11 +35,14 @@ void TKVFocusRing::setRing (Data& ring, float x, float y, float width, float hei
     ring.shown = true;
 }
 
-TKVFocusRing::TKVFocusRing (int owner) : mRingData (createData (owner)) {}
+TKVFocusRing::TKVFocusRing (int owner) : mRingData (createData (owner))
+{
+}
 
 void TKVFocusRing::setRing (Rectangle<float> r, float cornerRadius, uint32_t argb)
 {
-    changeRing ([&] (Data& ring) { setRing (ring, r.getX(), r.getY(), r.getWidth(), r.getHeight(), cornerRadius, argb); });
+    changeRing (
+        [&] (Data& ring) { setRing (ring, r.getX(), r.getY(), r.getWidth(), r.getHeight(), cornerRadius, argb); });
 }
 
 } // namespace juce

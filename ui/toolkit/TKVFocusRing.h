@@ -24,18 +24,19 @@ class TKVFocusRing
 public:
     struct Data
     {
-        int owner = -1;                  // parameter index of the owning control, -1 for none
-        float colour[4] {};              // red, green, blue, alpha, 0..1
+        int owner = -1; // parameter index of the owning control, -1 for none
+        float colour[4] {}; // red, green, blue, alpha, 0..1
         float dashOn = 4.0f;
         float dashOff = 3.0f;
-        float outset = 3.0f;             // how far the ring lies outside the rectangle
-        bool shown = false;              // nothing is drawn while false
-        float x = 0.0f, y = 0.0f;        // rectangle in the component's coordinates
+        float outset = 3.0f; // how far the ring lies outside the rectangle
+        bool shown = false; // nothing is drawn while false
+        float x = 0.0f, y = 0.0f; // rectangle in the component's coordinates
         float cornerRadius = 0.0f;
         float width = 0.0f, height = 0.0f;
         float strokeWidth = 2.0f;
-        int shape = 0;                   // 0 rounded rectangle, 2 right-hand bracket,
-                                         // 3 lines above and below, other: the diagonal
+        // 0 rounded rectangle, 2 right-hand bracket, 3 lines above and below,
+        // any other value the diagonal
+        int shape = 0;
         float transform[6] { 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f }; // sx, kx, tx, ky, sy, ty
 
         bool operator== (const Data& other) const noexcept;
@@ -57,7 +58,7 @@ public:
     void setRing (Rectangle<float> rectangle, float cornerRadius, uint32_t argb);
 
     // Message thread: publishes a copy of the current record changed by the
-    // function (shape, outset, transform, shown...).
+    // function (shape, outset, transform, shown).
     template <typename Change>
     void changeRing (Change&& change)
     {

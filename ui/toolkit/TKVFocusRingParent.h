@@ -32,8 +32,8 @@ public:
         // Render thread: advances the phase and draws the ring while shown.
         void paint (SkCanvas* canvas) override;
 
-        float phase = 0.0f;                  // render thread
-        TKVFocusRing::Data ring = noRing();  // render thread
+        float phase = 0.0f; // render thread
+        TKVFocusRing::Data ring = noRing(); // render thread
     };
 
     // The dash fitted to a whole number of periods along a path.
@@ -82,9 +82,9 @@ public:
     static void drawRing (SkCanvas* canvas, const TKVFocusRing::Data& ring, float phase);
 
 private:
-    bool mFocusChanged = false;                      // message thread
+    bool mFocusChanged = false; // message thread
     TKVAtomicSharedPtr<const TKVFocusRing::Data> mRing;
-    TKVFocusRing::Data mPaintedRing = noRing();      // render thread
+    TKVFocusRing::Data mPaintedRing = noRing(); // render thread
     std::shared_ptr<Painter> mPainter;
 };
 

@@ -75,7 +75,8 @@ bool TKVKeyHandler::isKeyTarget (Component* origin)
 
 void TKVKeyHandler::setKeyDownQuery (KeyDownQuery query)
 {
-    mIsKeyDown = query ? std::move (query) : KeyDownQuery ([] (int keyCode) { return KeyPress::isKeyCurrentlyDown (keyCode); });
+    mIsKeyDown = query ? std::move (query)
+                       : KeyDownQuery ([] (int keyCode) { return KeyPress::isKeyCurrentlyDown (keyCode); });
 }
 
 bool TKVKeyHandler::handleKeyDown (const KeyRecord&)

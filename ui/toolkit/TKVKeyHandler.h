@@ -19,9 +19,9 @@ public:
     struct KeyRecord
     {
         KeyPress key;
-        int64 eventTime = 0;  // ms since 1970: the press, or the release in a key-up call
-        int64 pressTime = 0;  // ms since 1970
-        bool repeat = false;  // the key was already held
+        int64 eventTime = 0; // ms since 1970: the press, or the release in a key-up call
+        int64 pressTime = 0; // ms since 1970
+        bool repeat = false; // the key was already held
         Component* origin = nullptr;
     };
 

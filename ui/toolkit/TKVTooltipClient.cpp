@@ -4,7 +4,8 @@ namespace juce
 {
 
 TKVTooltipClient::TKVTooltipClient()
-    : mKeptText (std::make_shared<const String>()), mAlive (std::make_shared<TKVTooltipClient*> (this))
+    : mKeptText (std::make_shared<const String>()),
+      mAlive (std::make_shared<TKVTooltipClient*> (this))
 {
 }
 
@@ -23,11 +24,10 @@ void TKVTooltipClient::setTooltipText (const String& text)
         handOver();
         return;
     }
-    MessageManager::callAsync ([alive = std::weak_ptr<TKVTooltipClient*> (mAlive)]
-                               {
-                                   if (const auto client = alive.lock())
-                                       (*client)->handOver();
-                               });
+    MessageManager::callAsync ([alive = std::weak_ptr<TKVTooltipClient*> (mAlive)] {
+        if (const auto client = alive.lock())
+            (*client)->handOver();
+    });
 }
 
 String TKVTooltipClient::getKeptText() const

@@ -15,7 +15,8 @@ namespace juce
 // reads, is written only on the message thread.
 //
 // Threads: setTooltipText, getKeptText, armed and shown on any thread; the
-// rest of SettableTooltipClient (setTooltip, getTooltip) on the message thread.
+// rest of SettableTooltipClient (setTooltip, getTooltip) and destruction on
+// the message thread.
 class TKVTooltipClient : public SettableTooltipClient
 {
 public:

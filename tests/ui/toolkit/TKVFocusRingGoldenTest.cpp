@@ -29,7 +29,8 @@ struct Theme
     const char* name;
     SkColor background, control, ring;
 };
-const Theme themes[] = { { "light", 0xfff0f0ee, 0xffd8d8d4, 0xff2060c0 }, { "dark", 0xff1c1d20, 0xff34363b, 0xff70a8ff } };
+const Theme themes[] = { { "light", 0xfff0f0ee, 0xffd8d8d4, 0xff2060c0 },
+                         { "dark", 0xff1c1d20, 0xff34363b, 0xff70a8ff } };
 
 struct Param
 {
@@ -42,7 +43,10 @@ std::string nameOf (const Param& p)
     return std::string ("ring_") + shapes[p.shape].name + "_" + themes[p.theme].name + "_x" + std::to_string (p.scale);
 }
 
-void PrintTo (const Param& p, std::ostream* os) { *os << nameOf (p); }
+void PrintTo (const Param& p, std::ostream* os)
+{
+    *os << nameOf (p);
+}
 
 std::vector<Param> params()
 {

@@ -120,9 +120,9 @@ TEST (FocusRingGeometry, OutlineLengthAndDashOfEveryShape)
         const char* name;
         TKVFocusRing::Data data;
         SkRect bounds;
-        float length;   // first contour, as the dash fit measures
-        int periods;    // 0: drawn solid
-        int dashes;     // pieces of the dashed outline at phase 0
+        float length; // first contour, as the dash fit measures
+        int periods; // 0: drawn solid
+        int dashes; // pieces of the dashed outline at phase 0
     } cases[] = {
         { "rounded", ring (0, 10, 20, 60, 30, 4), SkRect::MakeLTRB (7, 17, 73, 53), 191.98f, 27, 27 },
         { "bracket", ring (2, 10, 20, 60, 30, 4), SkRect::MakeLTRB (10, 17, 73, 53), 158.21f, 23, 23 },
@@ -238,7 +238,8 @@ protected:
         editor.addAndMakeVisible (group);
         group.setBounds (50, 40, 200, 150);
         for (auto [c, bounds] : { std::pair<Component*, Rectangle<int>> { &a, { 10, 20, 60, 30 } },
-                                  { &b, { 100, 90, 40, 20 } }, { &plain, { 0, 0, 20, 20 } } })
+                                  { &b, { 100, 90, 40, 20 } },
+                                  { &plain, { 0, 0, 20, 20 } } })
         {
             group.addAndMakeVisible (*c);
             c->setBounds (bounds);
@@ -373,7 +374,8 @@ TEST_F (FocusRingOverlay, PhaseMovesOnePeriodEveryNinetyPaintedFramesWhileShown)
     EXPECT_NEAR (painter.phase, -0.5f, 1e-4);
     for (int frame = 0; frame < 45; ++frame)
         painter.paint (r.canvas());
-    EXPECT_LT (std::min (std::abs (painter.phase), std::abs (painter.phase + 1.0f)), 1e-4) << "a full period after 90 frames";
+    EXPECT_LT (std::min (std::abs (painter.phase), std::abs (painter.phase + 1.0f)), 1e-4)
+        << "a full period after 90 frames";
     for (int frame = 0; frame < 900; ++frame)
     {
         painter.paint (r.canvas());

@@ -51,7 +51,7 @@ struct KeyWindow : Component, TKVKeyHandler
 
     std::vector<Call> calls;
     std::set<int> unhandled; // keys whose press is not handled
-    int resetKey = 0;        // a key whose press resets the handler
+    int resetKey = 0; // a key whose press resets the handler
 };
 
 class KeyFixture : public testing::Test

@@ -44,10 +44,9 @@ TEST_F (TooltipFixture, TheWindowIgnoresPointsWithinTwelvePixelsOfItsEdge)
         int width, height, x, y;
         bool hit;
     } cases[] = {
-        { 100, 60, 12, 12, true },   { 100, 60, 11, 30, false }, { 100, 60, 50, 11, false },
-        { 100, 60, 87, 47, true },   { 100, 60, 88, 30, false }, { 100, 60, 50, 48, false },
-        { 100, 60, -5, 30, false },  { 100, 60, 50, 200, false }, { 25, 25, 12, 12, true },
-        { 25, 25, 13, 12, false },   { 24, 40, 12, 20, false },  { 10, 10, 5, 5, false },
+        { 100, 60, 12, 12, true },  { 100, 60, 11, 30, false }, { 100, 60, 50, 11, false }, { 100, 60, 87, 47, true },
+        { 100, 60, 88, 30, false }, { 100, 60, 50, 48, false }, { 100, 60, -5, 30, false }, { 100, 60, 50, 200, false },
+        { 25, 25, 12, 12, true },   { 25, 25, 13, 12, false },  { 24, 40, 12, 20, false },  { 10, 10, 5, 5, false },
         { 0, 0, 12, 12, false },
     };
     TKVTooltipWindow window (nullptr, 700);
@@ -143,7 +142,8 @@ TEST_F (TooltipFixture, ANewTextWhileShownReplacesTheTipOnScreen)
 
     int64 time = Time::currentTimeMillis();
     for (float x : { 80.0f, 90.0f, 90.0f })
-        peer->handleMouseEvent (MouseInputSource::InputSourceType::mouse, { x, 80.0f }, ModifierKeys(), 0.0f, 0.0f, ++time);
+        peer->handleMouseEvent (MouseInputSource::InputSourceType::mouse, { x, 80.0f }, ModifierKeys(), 0.0f, 0.0f,
+                                ++time);
     ASSERT_TRUE (pumpUntil ([&] { return tips.isVisible() && lookAndFeel.laidOut.contains ("Input"); }))
         << "the tip appears over the client";
 

@@ -7,7 +7,10 @@ namespace xtestkeys
 {
 namespace
 {
-Display* asDisplay (void* d) { return static_cast<Display*> (d); }
+Display* asDisplay (void* d)
+{
+    return static_cast<Display*> (d);
+}
 } // namespace
 
 Keyboard::Keyboard() : display (XOpenDisplay (nullptr))
@@ -35,7 +38,8 @@ void Keyboard::focus (void* nativeWindow)
 
 void Keyboard::send (unsigned long keySym, bool down)
 {
-    XTestFakeKeyEvent (asDisplay (display), XKeysymToKeycode (asDisplay (display), keySym), down ? True : False, CurrentTime);
+    XTestFakeKeyEvent (asDisplay (display), XKeysymToKeycode (asDisplay (display), keySym), down ? True : False,
+                       CurrentTime);
     XSync (asDisplay (display), False);
 }
 } // namespace xtestkeys
