@@ -58,13 +58,16 @@ public:
     void setRing (Rectangle<float> rectangle, float cornerRadius, uint32_t argb);
 
     // Message thread: publishes a copy of the current record changed by the
-    // function (shape, outset, transform, shown).
+    // function (shape, outset, transform, shown); a change to equal values
+    // keeps the current record.
     template <typename Change>
     void changeRing (Change&& change)
     {
-        auto next = std::make_shared<Data> (*mRingData.load());
+        const auto current = mRingData.load();
+        auto next = std::make_shared<Data> (*current);
         change (*next);
-        mRingData.store (std::move (next));
+        if (*next != *current)
+            mRingData.store (std::move (next));
     }
 
     // Any thread: the current record; never empty.

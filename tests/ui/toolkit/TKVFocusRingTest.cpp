@@ -109,6 +109,10 @@ TEST (FocusRingData, EveryChangePublishesAFreshRecordAndLeavesTheOldOneAlone)
     EXPECT_EQ (after->shape, 0);
     EXPECT_EQ (mixin.getRingData()->shape, 3);
     EXPECT_EQ (mixin.getRingData()->width, 30.0f) << "the copy keeps the other fields";
+
+    const auto changed = mixin.getRingData();
+    mixin.changeRing ([] (TKVFocusRing::Data& d) { d.shape = 3; });
+    EXPECT_EQ (mixin.getRingData(), changed) << "equal values publish nothing";
 }
 
 // Outline, length and fitted dash of every shape, from a normal ring down to
