@@ -7,12 +7,12 @@ add_custom_target(qmr_tsan_tests)
 # Builds every test executable labelled "asan" (AddressSanitizer and UBSan run).
 add_custom_target(qmr_asan_tests)
 
-# qmr_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [LABELS ...] [NO_ASAN reason] [RESOURCE_LOCK name]):
+# qmr_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [LABELS ...] [NO_ASAN reason]
+#               [RESOURCE_LOCK name]):
 # one test executable. Every test runs under AddressSanitizer and UBSan too
 # (label "asan") unless NO_ASAN gives the reason it cannot. GUI tests need a
-# display: the test scripts run CTest under Xvfb. Tests that share a
-# RESOURCE_LOCK never run at the same time (for example tests that move the
-# pointer or need the keyboard focus of the one display).
+# display: the test scripts run CTest under Xvfb. Tests holding the same
+# RESOURCE_LOCK never run at once (tests that need the X input focus share one).
 function(qmr_add_gtest name)
     cmake_parse_arguments(ARG "GUI" "NO_ASAN;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
