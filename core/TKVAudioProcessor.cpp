@@ -100,6 +100,37 @@ std::optional<double> parseStateNumber (const String& text)
         return std::nullopt;
     return v;
 }
+// JUCE keeps bytes that are not UTF-8 in a String as they came but writes
+// them back decoded, so a chunk holding such bytes would restore one state
+// and save another. The copy returned has the text decoded and encoded again,
+// as a save would write it; it is empty when the chunk needs no change.
+MemoryBlock chunkWithUtf8Text (const void* data, int sizeInBytes)
+{
+    constexpr uint32 magicXmlNumber = 0x21324356;
+    if (sizeInBytes <= 8 || ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+    const auto stated = (int) ByteOrder::littleEndianInt (addBytesToPointer (data, 4));
+    if (stated <= 0)
+        return {};
+    const auto* bytes = static_cast<const char*> (data) + 8;
+    const int length = std::min (sizeInBytes - 8, stated);
+    if (CharPointer_UTF8::isValidString (bytes, length))
+        return {};
+
+    // Decoded from a terminated copy, so that a sequence cut off at the end stops there.
+    const std::string copy (bytes, (size_t) length);
+    String text;
+    for (CharPointer_UTF8 p (copy.c_str()); ! p.isEmpty();)
+        text += p.getAndAdvance();
+
+    const auto encodedSize = text.getNumBytesAsUTF8();
+    MemoryBlock chunk (encodedSize + 9, true);
+    auto* out = static_cast<uint32*> (chunk.getData());
+    out[0] = ByteOrder::swapIfBigEndian (magicXmlNumber);
+    out[1] = ByteOrder::swapIfBigEndian ((uint32) encodedSize);
+    text.copyToUTF8 (static_cast<char*> (chunk.getData()) + 8, encodedSize + 1);
+    return chunk;
+}
 } // namespace
 
 AudioChannelSet getChannelSetForLayoutIndex (int index)
@@ -1030,6 +1061,12 @@ void TKVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return;
+    const auto normalised = chunkWithUtf8Text (data, sizeInBytes);
+    if (! normalised.isEmpty())
+    {
+        data = normalised.getData();
+        sizeInBytes = (int) normalised.getSize();
+    }
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName ("MYPLUGINSETTINGS"))
         return;

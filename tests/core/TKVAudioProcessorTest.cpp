@@ -348,6 +348,44 @@ TEST_F (ProcessorTest, BadChunksRestoreNothingWrong)
     p.removeListener (&listener);
 }
 
+TEST_F (ProcessorTest, ChunkTextThatIsNotUtf8RestoresWhatItSaves)
+{
+    // A damaged chunk: a stray continuation byte names the lock of row 2, and
+    // a three-byte sequence is cut off by the end of the text.
+    const std::string xml = "<MYPLUGINSETTINGS _1=\"0.5\"><PluginState LastPresetRecorded=\"a\xe2\x82\" "
+                            "ParameterLockStates=\"{&quot;0&quot;:true,&quot;1&quot;:false,&quot;\xb2&quot;:true}\"/>"
+                            "</MYPLUGINSETTINGS>";
+    const std::vector<std::pair<const char*, std::string>> texts {
+        { "stray byte", xml },
+        { "cut-off sequence at the end", xml + "\xe2\x82" },
+    };
+    for (const auto& [label, text] : texts)
+    {
+        MemoryBlock chunk;
+        const uint32 header[2] = { ByteOrder::swapIfBigEndian ((uint32) 0x21324356),
+                                   ByteOrder::swapIfBigEndian ((uint32) text.size()) };
+        chunk.append (header, sizeof (header));
+        chunk.append (text.data(), text.size());
+
+        P p;
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        const auto locks = p.getParameterLockStates();
+        const auto recorded = p.getLastPresetRecorded();
+        EXPECT_TRUE (locks[0] && locks[2]) << label;
+
+        MemoryBlock saved;
+        p.getStateInformation (saved);
+        P q;
+        q.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (q.getParameterLockStates(), locks) << label;
+        EXPECT_EQ (q.getLastPresetRecorded(), recorded) << label;
+        EXPECT_NEAR (q.mParameters[1]->getValue(), 0.5f, 1e-6) << label;
+        MemoryBlock again;
+        q.getStateInformation (again);
+        EXPECT_EQ (again, saved) << label;
+    }
+}
+
 TEST_F (ProcessorTest, OldStateGetsTheFirstVersionAndKeepsUnknownAttributes)
 {
     P p;
