@@ -3,7 +3,7 @@
 # Warnings for our targets; third-party headers come in as system headers.
 add_library(qmr_warnings INTERFACE)
 target_compile_options(qmr_warnings INTERFACE
-    -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wno-unused-parameter)
+    -Wall -Wextra $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wno-unused-parameter)
 
 # Numerics: no fast-math anywhere, and no silent fused multiply-add in code
 # whose results are fixed to the bit.
@@ -29,6 +29,23 @@ if(QMR_SANITIZE STREQUAL "thread" OR QMR_SANITIZE STREQUAL "address" OR QMR_SANI
     target_link_options(qmr_sanitize INTERFACE -fsanitize=${QMR_SANITIZE})
 elseif(NOT QMR_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QMR_SANITIZE must be empty, thread, address or address,undefined, not '${QMR_SANITIZE}'")
+endif()
+
+# The fuzz build (clang only): our code with libFuzzer's coverage, ASan and
+# UBSan; the fuzz targets in tests/fuzz add libFuzzer's driver at link time.
+option(QMR_FUZZ "Build the libFuzzer targets in tests/fuzz (clang)" OFF)
+if(QMR_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "QMR_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+    endif()
+    if(NOT QMR_SANITIZE STREQUAL "")
+        message(FATAL_ERROR "QMR_FUZZ brings its own sanitizers: leave QMR_SANITIZE empty")
+    endif()
+    target_compile_options(qmr_sanitize INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+        -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/tests/fuzz/coverage-ignorelist.txt
+        -fno-omit-frame-pointer -O1 -g1)
+    target_link_options(qmr_sanitize INTERFACE -fsanitize=address,undefined)
 endif()
 target_link_libraries(qmr_warnings INTERFACE qmr_sanitize)
 
