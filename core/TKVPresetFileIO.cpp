@@ -1,5 +1,6 @@
 #include "core/TKVPresetFileIO.h"
 
+#include "platform/json/QMRJsonNesting.h"
 #include "product/TKVParameterDescription.h"
 #include "product/TKVParameterRange.h"
 
@@ -254,7 +255,12 @@ void TKVPresetFileIO::readDocument (const Json& root, int32_t kind, int inputCha
 
 Json TKVPresetFileIO::parse (const String& text)
 {
-    return Json::parse (text.toStdString(), nullptr, true, false);
+    const std::string utf8 = text.toStdString();
+    // Copying and writing a document recurse once per level: a deeper one is refused.
+    if (QMRJsonNesting::nestsDeeperThan (utf8, QMRJsonNesting::documentLimit))
+        throw Json::parse_error::create (113, 0, "nested deeper than " + std::to_string (QMRJsonNesting::documentLimit)
+                                                     + " levels", static_cast<const Json*> (nullptr));
+    return Json::parse (utf8, nullptr, true, false);
 }
 
 Json TKVPresetFileIO::readDocumentFile (const File& file, bool emptyIsError)

@@ -1,5 +1,7 @@
 #include "platform/registry/QMRRegistryStore.h"
 
+#include "platform/json/QMRJsonNesting.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -119,6 +121,9 @@ nlohmann::json loadKey (const std::string& path)
 
     std::ostringstream text;
     text << in.rdbuf();
+    // Nested deeper than any key of ours: damaged, and unsafe to write back.
+    if (QMRJsonNesting::nestsDeeperThan (text.str(), QMRJsonNesting::documentLimit))
+        return nlohmann::json::object();
     auto parsed = nlohmann::json::parse (text.str(), nullptr, false);
     if (parsed.is_discarded() || ! parsed.is_object())
         return nlohmann::json::object();
