@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace juce
 {
@@ -100,11 +102,9 @@ std::optional<double> parseStateNumber (const String& text)
         return std::nullopt;
     return v;
 }
-// JUCE keeps bytes that are not UTF-8 in a String as they came but writes
-// them back decoded, so a chunk holding such bytes would restore one state
-// and save another. The copy returned has the text decoded and encoded again,
-// as a save would write it; it is empty when the chunk needs no change.
-MemoryBlock chunkWithUtf8Text (const void* data, int sizeInBytes)
+// The XML text of a chunk made by copyXmlToBinary, as far as
+// AudioProcessor::getXmlFromBinary reads it; empty when it reads none.
+std::string_view chunkText (const void* data, int sizeInBytes)
 {
     constexpr uint32 magicXmlNumber = 0x21324356;
     if (sizeInBytes <= 8 || ByteOrder::littleEndianInt (data) != magicXmlNumber)
@@ -112,24 +112,43 @@ MemoryBlock chunkWithUtf8Text (const void* data, int sizeInBytes)
     const auto stated = (int) ByteOrder::littleEndianInt (addBytesToPointer (data, 4));
     if (stated <= 0)
         return {};
-    const auto* bytes = static_cast<const char*> (data) + 8;
-    const int length = std::min (sizeInBytes - 8, stated);
-    if (CharPointer_UTF8::isValidString (bytes, length))
+    return { static_cast<const char*> (data) + 8, (size_t) std::min (sizeInBytes - 8, stated) };
+}
+
+// JUCE keeps bytes that are not UTF-8 in a String as they came but writes
+// them back decoded, so a chunk holding such bytes would restore one state
+// and save another. The copy returned has the text decoded and encoded again,
+// as a save would write it; it is empty when the chunk needs no change.
+MemoryBlock chunkWithUtf8Text (std::string_view text)
+{
+    if (text.empty() || CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
         return {};
 
     // Decoded from a terminated copy, so that a sequence cut off at the end stops there.
-    const std::string copy (bytes, (size_t) length);
-    String text;
+    const std::string copy (text);
+    String decoded;
     for (CharPointer_UTF8 p (copy.c_str()); ! p.isEmpty();)
-        text += p.getAndAdvance();
+        decoded += p.getAndAdvance();
 
-    const auto encodedSize = text.getNumBytesAsUTF8();
+    const auto encodedSize = decoded.getNumBytesAsUTF8();
     MemoryBlock chunk (encodedSize + 9, true);
     auto* out = static_cast<uint32*> (chunk.getData());
-    out[0] = ByteOrder::swapIfBigEndian (magicXmlNumber);
+    out[0] = ByteOrder::swapIfBigEndian ((uint32) 0x21324356);
     out[1] = ByteOrder::swapIfBigEndian ((uint32) encodedSize);
-    text.copyToUTF8 (static_cast<char*> (chunk.getData()) + 8, encodedSize + 1);
+    decoded.copyToUTF8 (static_cast<char*> (chunk.getData()) + 8, encodedSize + 1);
     return chunk;
+}
+
+// JUCE's XML parser loops forever on a processing instruction inside an
+// element that text follows ("<a><?x?>b</a>"). Our chunks hold none: one
+// after the first element begins makes the chunk unreadable.
+bool hasProcessingInstructionInsideAnElement (std::string_view text)
+{
+    size_t root = 0;
+    while ((root = text.find ('<', root)) != std::string_view::npos && root + 1 < text.size()
+           && (text[root + 1] == '?' || text[root + 1] == '!'))
+        ++root;
+    return root != std::string_view::npos && text.find ("<?", root) != std::string_view::npos;
 }
 } // namespace
 
@@ -1061,7 +1080,10 @@ void TKVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return;
-    const auto normalised = chunkWithUtf8Text (data, sizeInBytes);
+    const auto text = chunkText (data, sizeInBytes);
+    if (hasProcessingInstructionInsideAnElement (text))
+        return;
+    const auto normalised = chunkWithUtf8Text (text);
     if (! normalised.isEmpty())
     {
         data = normalised.getData();

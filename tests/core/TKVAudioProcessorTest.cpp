@@ -63,6 +63,17 @@ protected:
 std::unique_ptr<IsolatedFolders> ProcessorTest::folders;
 std::unique_ptr<ScopedJuceInitialiser_GUI> ProcessorTest::gui;
 
+// A chunk around a text as it stands, parsed by nothing on the way.
+MemoryBlock rawChunkOf (const std::string& text)
+{
+    MemoryBlock chunk;
+    const uint32 header[2] = { ByteOrder::swapIfBigEndian ((uint32) 0x21324356),
+                               ByteOrder::swapIfBigEndian ((uint32) text.size()) };
+    chunk.append (header, sizeof (header));
+    chunk.append (text.data(), text.size());
+    return chunk;
+}
+
 MemoryBlock chunkOf (const String& xmlText)
 {
     MemoryBlock block;
@@ -361,12 +372,7 @@ TEST_F (ProcessorTest, ChunkTextThatIsNotUtf8RestoresWhatItSaves)
     };
     for (const auto& [label, text] : texts)
     {
-        MemoryBlock chunk;
-        const uint32 header[2] = { ByteOrder::swapIfBigEndian ((uint32) 0x21324356),
-                                   ByteOrder::swapIfBigEndian ((uint32) text.size()) };
-        chunk.append (header, sizeof (header));
-        chunk.append (text.data(), text.size());
-
+        const auto chunk = rawChunkOf (text);
         P p;
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
         const auto locks = p.getParameterLockStates();
@@ -384,6 +390,25 @@ TEST_F (ProcessorTest, ChunkTextThatIsNotUtf8RestoresWhatItSaves)
         q.getStateInformation (again);
         EXPECT_EQ (again, saved) << label;
     }
+}
+
+TEST_F (ProcessorTest, ProcessingInstructionInsideTheStateIsRefused)
+{
+    // JUCE's parser would loop forever on these.
+    P p;
+    const float before = p.mParameters[3]->getValue();
+    for (const char* text : { "<MYPLUGINSETTINGS _3=\"0.1\"><?x?>text</MYPLUGINSETTINGS>",
+                              "<MYPLUGINSETTINGS _3=\"0.1\"><PluginState/>a<?x y?>b</MYPLUGINSETTINGS>" })
+    {
+        const auto chunk = rawChunkOf (text);
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (p.mParameters[3]->getValue(), before) << text;
+    }
+
+    // A declaration before the root is no such instruction.
+    const auto declared = rawChunkOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><MYPLUGINSETTINGS _3=\"0.1\"/>");
+    p.setStateInformation (declared.getData(), (int) declared.getSize());
+    EXPECT_NE (p.mParameters[3]->getValue(), before);
 }
 
 TEST_F (ProcessorTest, OldStateGetsTheFirstVersionAndKeepsUnknownAttributes)
