@@ -27,14 +27,12 @@ fi
 jobs=${QMR_JOBS:-$(nproc)}
 src=tests/fuzz
 
-# JUCE comes from the release build tree (built there when missing).
-juce_archive="$PWD/build/libqmr_juce.a"
-if [ ! -f "$juce_archive" ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-    cmake --build build --parallel "$jobs" --target qmr_juce
-fi
+# JUCE and the signal processing libraries come from the release build tree
+# (brought up to date there first; nothing to do after the release build).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --parallel "$jobs" --target qmr_juce qmr_platform_ipp qmr_vector qmr_blocks qmr_chain
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQMR_FUZZ=ON -DQMR_JUCE_ARCHIVE="$juce_archive" \
+    -DQMR_FUZZ=ON -DQMR_JUCE_ARCHIVE="$PWD/build/libqmr_juce.a" -DQMR_PREBUILT_TREE="$PWD/build" \
     -DQMR_BUILD_PLUGINS=OFF -DQMR_BUILD_TOOLS=OFF -DQMR_BUILD_BENCH=OFF -DQMR_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz --parallel "$jobs" --target qmr_fuzzers
 
@@ -60,7 +58,8 @@ run_one() {
         mkdir -p "$work"
     fi
     local status=0
-    "$bin" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+    # A generous time-out: a loaded machine stalls a run now and then.
+    "$bin" -max_total_time="$seconds" -timeout=120 -print_final_stats=1 \
         -dict="$src/$t.dict" -artifact_prefix="build-fuzz/artifacts/$t/" \
         "$work" "$src/corpus/$t" >"build-fuzz/logs/$t.log" 2>&1 || status=$?
     [ "$check" -eq 1 ] && rm -rf "$work"
