@@ -4,6 +4,11 @@
 add_library(qmr_warnings INTERFACE)
 target_compile_options(qmr_warnings INTERFACE
     -Wall -Wextra $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wno-unused-parameter)
+# CI turns warnings into errors for our own code.
+option(QMR_WARNINGS_AS_ERRORS "Treat warnings in our own code as errors" OFF)
+if(QMR_WARNINGS_AS_ERRORS)
+    target_compile_options(qmr_warnings INTERFACE -Werror)
+endif()
 
 # Numerics: no fast-math anywhere, and no silent fused multiply-add in code
 # whose results are fixed to the bit.

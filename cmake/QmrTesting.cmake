@@ -7,10 +7,12 @@ add_custom_target(qmr_tsan_tests)
 # Builds every test executable labelled "asan" (AddressSanitizer and UBSan run).
 add_custom_target(qmr_asan_tests)
 
-# qmr_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [LABELS ...]): one test executable.
-# GUI tests need a display: tools/run-tests.sh runs CTest under Xvfb.
+# qmr_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [LABELS ...] [NO_ASAN reason]):
+# one test executable. Every test runs under AddressSanitizer and UBSan too
+# (label "asan") unless NO_ASAN gives the reason it cannot. GUI tests need a
+# display: the test scripts run CTest under Xvfb.
 function(qmr_add_gtest name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "NO_ASAN" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qmr_warnings qmr_numerics GTest::gtest GTest::gtest_main GTest::gmock)
@@ -18,6 +20,10 @@ function(qmr_add_gtest name)
         QMR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         QMR_BINARY_DIR="${PROJECT_BINARY_DIR}")
     set(labels ${ARG_LABELS})
+    if(NOT ARG_NO_ASAN)
+        list(APPEND labels asan)
+    endif()
+    list(REMOVE_DUPLICATES labels)
     if(ARG_GUI)
         list(APPEND labels gui)
     endif()

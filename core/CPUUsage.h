@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QMRChecked.h"
+#include "core/base/QMRChecked.h"
 
 #include <atomic>
 #include <cstdint>

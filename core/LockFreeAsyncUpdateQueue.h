@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/FunctionQueue.h"
-#include "core/QMRSingleFunctionWorkThread.h"
+#include "core/base/FunctionQueue.h"
+#include "core/base/QMRSingleFunctionWorkThread.h"
 
 #include <juce_events/juce_events.h>
 

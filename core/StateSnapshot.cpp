@@ -1,7 +1,7 @@
 #include "core/StateSnapshot.h"
 
 #include "core/TKVPresetController.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 namespace juce
 {

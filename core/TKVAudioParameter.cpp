@@ -1,7 +1,7 @@
 #include "core/TKVAudioParameter.h"
 
 #include "core/TKVParameterText.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,9 +1,8 @@
 #include "core/TKVAudioProcessor.h"
 
-#include "dsp/chain/QMR0712DSP.h"
 #include "dsp/vector/vQMR_simd.h"
 #include "product/TKVParameterDescription.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 #include "product/TKVProductStrings.h"
 
 #include <nlohmann/json.hpp>
@@ -22,12 +21,6 @@ namespace juce
 namespace
 {
 using CT = AudioChannelSet::ChannelType;
-
-// The product's signal processor, without oversampling.
-std::shared_ptr<QMRAbstractDSP> makeProductChain (const QMRAbstractDSP::HostConfig& config)
-{
-    return std::make_shared<QMR0712DSP> (config, 0u);
-}
 
 // Channel types of each layout index, in the order they are added.
 const std::vector<std::vector<int>>& layoutTable()
@@ -458,12 +451,13 @@ AudioProcessor::BusesProperties TKVAudioProcessor::makeBusesProperties()
         .withOutput ("Output", getChannelSetForLayoutIndex (chooseDefaultLayout().second), true);
 }
 
-TKVAudioProcessor::TKVAudioProcessor()
+TKVAudioProcessor::TKVAudioProcessor (QMRPublicDSP::ChainFactory makeChain)
     : AudioProcessor (makeBusesProperties()),
       mParameterManager (*this, mUndoManager),
       mPresetController (std::make_shared<TKVPresetController> (this)),
       mAudioCPUUsage (std::make_shared<CPUUsage>()),
-      mRenderCPUUsage (std::make_shared<CPUUsage>())
+      mRenderCPUUsage (std::make_shared<CPUUsage>()),
+      mMakeChain (std::move (makeChain))
 {
     mParameterManager.setPresetController (mPresetController);
     mChangePositions.reserve (ChangeList::capacity + 1);
@@ -633,7 +627,7 @@ void TKVAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     {
         std::lock_guard<std::mutex> lock (mDSPMutex);
         std::shared_ptr<QMRPublicDSP> facade (mFacadeFactory ? mFacadeFactory (config)
-                                                             : std::make_unique<QMRPublicDSP> (config, makeProductChain));
+                                                             : std::make_unique<QMRPublicDSP> (config, mMakeChain));
         mDSPOwner = std::move (facade);
         mDSP = mDSPOwner.get();
     }

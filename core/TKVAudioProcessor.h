@@ -1,20 +1,20 @@
 #pragma once
 
 #include "core/CPUUsage.h"
-#include "core/FunctionQueue.h"
+#include "core/base/FunctionQueue.h"
 #include "core/LockFreeAsyncUpdateQueue.h"
-#include "core/QMRChecked.h"
+#include "core/base/QMRChecked.h"
 #include "core/TKVAudioParameter.h"
 #include "core/TKVParameterManager.h"
 #include "core/TKVPresetController.h"
 #include "core/TKVPresetHost.h"
-#include "core/TKVSignals.h"
-#include "core/TKVTripleBuffer.h"
+#include "core/base/TKVSignals.h"
+#include "core/base/TKVTripleBuffer.h"
 #include "core/TKVUndoManager.h"
-#include "dsp/blocks/MeterMessaging.h"
-#include "dsp/blocks/QMRAbstractDSP.h"
-#include "dsp/blocks/QMRAudioBuffer.h"
-#include "dsp/blocks/QMRPublicDSP.h"
+#include "dsp/blocks/metering/MeterMessaging.h"
+#include "dsp/blocks/base/QMRAbstractDSP.h"
+#include "dsp/blocks/base/QMRAudioBuffer.h"
+#include "dsp/blocks/base/QMRPublicDSP.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -222,7 +222,9 @@ public:
 
     using FacadeFactory = std::function<std::unique_ptr<QMRPublicDSP> (const QMRAbstractDSP::HostConfig&)>;
 
-    TKVAudioProcessor();
+    // makeChain builds the effect chain the DSP facade runs, at every new
+    // host configuration.
+    explicit TKVAudioProcessor (QMRPublicDSP::ChainFactory makeChain);
     ~TKVAudioProcessor() override;
 
     // AudioProcessor
@@ -330,6 +332,7 @@ private:
     void postLearnedMapping (MidiMessageType type, int32_t number, int32_t target);
     QMRAbstractDSP::HostConfig makeHostConfig (double sampleRate, int blockSize) const;
 
+    QMRPublicDSP::ChainFactory mMakeChain;
     FacadeFactory mFacadeFactory;
     std::shared_ptr<FacadeLinkOwner> mFacadeLinkOwner;
     ChangeList mChanges;

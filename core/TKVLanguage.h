@@ -24,7 +24,16 @@ enum Language : int
     None = 12
 };
 
-// The language code ("en", "ko", ... "none"); empty for any other value.
+// Names of a language, UTF-8; empty for a value outside the enum.
+// The English name ("English", ... "ChineseSimplified", "None"); the preferences store it.
+std::string getName (Language language);
+// The language's own name, for the language menu.
+std::string getNativeName (Language language);
+// The code ("en", "ko", ... "none") that keys the drawings and value texts.
 std::string getCode (Language language);
+
+// The language of a locale name such as "ko-KR", by its first two letters;
+// every Chinese locale gives ChineseSimplified, anything else English.
+Language fromLocaleCode (const std::string& localeName);
 } // namespace TKVLanguage
 } // namespace juce

@@ -2,7 +2,7 @@
 
 #include "core/TKVUndoManager.h"
 #include "product/TKVParameterDescription.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 namespace juce
 {

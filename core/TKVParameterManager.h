@@ -2,7 +2,7 @@
 
 #include "core/ChangeAction.h"
 #include "core/StateSnapshot.h"
-#include "core/TKVSignals.h"
+#include "core/base/TKVSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

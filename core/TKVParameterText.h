@@ -2,7 +2,7 @@
 
 #include "core/TKVLanguage.h"
 #include "product/TKVParameterDescription.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <juce_core/juce_core.h>
 

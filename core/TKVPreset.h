@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QMRChecked.h"
+#include "core/base/QMRChecked.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/TKVPresetFileIO.h"
 #include "platform/shellfolders/QMRShellFolders.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 #include "product/TKVProductStrings.h"
 
 #include <algorithm>

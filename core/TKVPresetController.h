@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/QMRChecked.h"
+#include "core/base/QMRChecked.h"
 #include "core/TKVPreset.h"
 #include "core/TKVPresetHost.h"
-#include "core/TKVSignals.h"
+#include "core/base/TKVSignals.h"
 
 #include <juce_core/juce_core.h>
 

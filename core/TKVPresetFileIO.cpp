@@ -2,7 +2,7 @@
 
 #include "platform/json/QMRJsonNesting.h"
 #include "product/TKVParameterDescription.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <cfloat>
 #include <cmath>

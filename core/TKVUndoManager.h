@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TKVSignals.h"
+#include "core/base/TKVSignals.h"
 #include "core/TKVUndoableAction.h"
 
 #include <atomic>

@@ -39,6 +39,9 @@ int32_t focusParameterAt(uint32_t parameterIndex, int32_t offset)
 }
 } // namespace
 
+// The product's tables are built before every other static object (priority
+// 200 comes before the default), because static objects in other files read
+// them while the plug-in loads.
 __attribute__((init_priority(200))) const TKVCheckedMap<int32_t, TKVToolbarButtonLayout> toolbarButtonLayout =
     buildToolbarButtonLayout();
 

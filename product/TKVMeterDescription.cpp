@@ -65,5 +65,8 @@ TKVCheckedMap<int32_t, TKVMeterDescription> buildMeterDescriptions()
 }
 } // namespace
 
+// The product's tables are built before every other static object (priority
+// 200 comes before the default), because static objects in other files read
+// them while the plug-in loads.
 __attribute__((init_priority(200))) const TKVCheckedMap<int32_t, TKVMeterDescription> meterDescriptions =
     buildMeterDescriptions();

@@ -215,6 +215,9 @@ const TKVParameterDescription& rowAt(uint32_t index)
 } // namespace
 
 // Built before any other static initialiser of the plug-in reads them.
+// The product's tables are built before every other static object (priority
+// 200 comes before the default), because static objects in other files read
+// them while the plug-in loads.
 __attribute__((init_priority(200))) const std::array<TKVParameterDescription, numProductParameters>
     parameterDescriptions = buildParameterDescriptions();
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/QMRChecked.h"
+#include "core/base/QMRChecked.h"
 #include "product/TKVCheckedMap.h"
 #include "product/TKVColour.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -23,11 +23,14 @@ std::string pathOf(const juce::File& file)
 }
 } // namespace
 
+// The product's tables are built before every other static object (priority
+// 200 comes before the default), because static objects in other files read
+// them while the plug-in loads.
 __attribute__((init_priority(200))) const std::string productName = "MX-704";
 __attribute__((init_priority(200))) const std::string productCode = "MXK7";
-__attribute__((init_priority(200))) const std::string productVersion = "3.14.0";
+__attribute__((init_priority(200))) const std::string productVersion = QMR_PRODUCT_VERSION;
 __attribute__((init_priority(200))) const std::string productPageUrl = "https://www.quillmoor.com/mx-704";
-__attribute__((init_priority(200))) const std::string manualUrl = "https://www.quillmoor.com/mx-704/manual/3.14";
+__attribute__((init_priority(200))) const std::string manualUrl = "https://www.quillmoor.com/mx-704/manual/" QMR_PRODUCT_VERSION_SHORT;
 __attribute__((init_priority(200))) const std::vector<std::string> productSlugs { "mx-704" };
 __attribute__((init_priority(200))) const std::string defaultPresetUuid = "0c03b40b-836c-4bbb-8907-33e3eb13064b";
 

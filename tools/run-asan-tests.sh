@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the tests labelled "asan" with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them.
+# Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer
+# (all tests carry the "asan" label unless they say why they cannot) and runs
+# them, GUI tests under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,4 +12,8 @@ cmake --build build-asan --parallel "$jobs" --target qmr_asan_tests
 
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
-ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan
+xvfb=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX")
+fi
+"${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan

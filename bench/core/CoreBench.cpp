@@ -1,5 +1,5 @@
 // Per-call costs of what the audio thread does with parameters and rings.
-#include "core/FunctionQueue.h"
+#include "core/base/FunctionQueue.h"
 #include "core/TKVAudioParameter.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The value curves run for every parameter on every block and in every control drag.
 
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <benchmark/benchmark.h>
 

@@ -282,26 +282,34 @@ SkShaper::Iterators SkShaper::MakeIterators(const char* utf8, size_t bytes, cons
                                             const char* requestName, SkFontStyle style, uint8_t bidiLevel,
                                             SkFourByteTag defaultScript)
 {
+    return MakeIterators(utf8, bytes, font, std::move(fallback), requestName, style, bidiLevel, defaultScript, IteratorMakers());
+}
+
+SkShaper::Iterators SkShaper::MakeIterators(const char* utf8, size_t bytes, const SkFont& font, sk_sp<SkFontMgr> fallback,
+                                            const char* requestName, SkFontStyle style, uint8_t bidiLevel,
+                                            SkFourByteTag defaultScript, const IteratorMakers& makers)
+{
     Iterators it;
-    it.bidi = MakeBiDiRunIterator(utf8, bytes, bidiLevel);
+    it.bidi = makers.bidi ? makers.bidi(utf8, bytes, bidiLevel) : MakeBiDiRunIterator(utf8, bytes, bidiLevel);
     if (!it.bidi)
     {
         std::puts("no bidi");
         it.bidi = std::make_unique<TrivialBiDiRunIterator>(uint8_t(bidiLevel & 1), bytes);
     }
-    it.language = MakeStdLanguageRunIterator(utf8, bytes);
+    it.language = makers.language ? makers.language(utf8, bytes) : MakeStdLanguageRunIterator(utf8, bytes);
     if (!it.language)
     {
         std::puts("no lang");
         it.language = std::make_unique<TrivialLanguageRunIterator>("", bytes);
     }
-    it.script = MakeScriptRunIterator(utf8, bytes, defaultScript);
+    it.script = makers.script ? makers.script(utf8, bytes, defaultScript) : MakeScriptRunIterator(utf8, bytes, defaultScript);
     if (!it.script)
     {
         std::puts("no script");
         it.script = std::make_unique<TrivialScriptRunIterator>(defaultScript, bytes);
     }
-    it.font = MakeFontMgrRunIterator(utf8, bytes, font, std::move(fallback), requestName, style, nullptr);
+    it.font = makers.font ? makers.font(utf8, bytes, font, std::move(fallback), requestName, style)
+                          : MakeFontMgrRunIterator(utf8, bytes, font, std::move(fallback), requestName, style, nullptr);
     if (!it.font)
     {
         std::puts("no font");

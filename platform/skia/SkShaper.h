@@ -6,6 +6,7 @@
 // number of threads may shape at once with their own shapers.
 #include "platform/skia/SkFont.h"
 #include "platform/skia/SkFontMgr.h"
+#include <functional>
 #include <memory>
 
 class SkShaper
@@ -82,6 +83,19 @@ public:
     static Iterators MakeIterators(const char* utf8, size_t utf8Bytes, const SkFont& font, sk_sp<SkFontMgr> fallback,
                                    const char* requestName, SkFontStyle requestStyle, uint8_t bidiLevel,
                                    SkFourByteTag defaultScript);
+    // Replacements for the standard iterator makers (an empty function keeps the standard one),
+    // so a caller can be tested with an iterator that cannot be made.
+    struct IteratorMakers
+    {
+        std::function<std::unique_ptr<BiDiRunIterator>(const char*, size_t, uint8_t)> bidi;
+        std::function<std::unique_ptr<LanguageRunIterator>(const char*, size_t)> language;
+        std::function<std::unique_ptr<ScriptRunIterator>(const char*, size_t, SkFourByteTag)> script;
+        std::function<std::unique_ptr<FontRunIterator>(const char*, size_t, const SkFont&, sk_sp<SkFontMgr>, const char*,
+                                                       SkFontStyle)> font;
+    };
+    static Iterators MakeIterators(const char* utf8, size_t utf8Bytes, const SkFont& font, sk_sp<SkFontMgr> fallback,
+                                   const char* requestName, SkFontStyle requestStyle, uint8_t bidiLevel,
+                                   SkFourByteTag defaultScript, const IteratorMakers& makers);
 
     class TrivialFontRunIterator;
     class TrivialBiDiRunIterator;

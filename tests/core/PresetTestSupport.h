@@ -3,9 +3,10 @@
 #include "core/TKVAudioParameter.h"
 #include "core/TKVPresetController.h"
 #include "core/TKVPresetHost.h"
-#include "core/TKVSignals.h"
+#include "core/base/TKVSignals.h"
 #include "product/TKVParameterDescription.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
+#include "support/StubAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,12 +47,12 @@ public:
 };
 
 // A processor with the 12 parameters that plays the plug-in state for the presets.
-class Processor : public juce::AudioProcessor, public juce::TKVPresetHost, public TKVSignals::Trackable
+class Processor : public teststub::StubAudioProcessor, public juce::TKVPresetHost, public TKVSignals::Trackable
 {
 public:
     // With productParameters, the product's own host parameters instead of simple ones.
     explicit Processor (bool productParameters = false)
-        : AudioProcessor (BusesProperties()
+        : StubAudioProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
@@ -81,23 +82,6 @@ public:
 
     juce::String mLastPresetRecorded;
     std::array<bool, 12> mLocks {};
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // Writes fail beyond a few bytes while it lives (works for every user, root included).

@@ -1,28 +1,17 @@
-#include "AudioThreadGuard.h"
+#include "support/AudioThreadGuard.h"
 #include "ProcessorTestSupport.h"
 
 #include <thread>
 
 using namespace juce;
 using namespace proctest;
-using P = TKVAudioProcessor;
+using P = ProductProcessor;
 
 namespace
 {
-class ProcessorRealtime : public ::testing::Test
+class ProcessorRealtime : public ProcessorSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        folders = std::make_unique<IsolatedFolders>();
-        gui = std::make_unique<ScopedJuceInitialiser_GUI>();
-    }
-    static void TearDownTestSuite()
-    {
-        gui.reset();
-        folders.reset();
-    }
-
     // Runs the block on a thread of its own, as a host's audio thread would.
     static audioguard::Counts processGuarded (P& p, AudioBuffer<float>& buffer, MidiBuffer& midi, bool bypass = false)
     {
@@ -38,16 +27,12 @@ protected:
         audio.join();
         return counts;
     }
-
-    static std::unique_ptr<IsolatedFolders> folders;
-    static std::unique_ptr<ScopedJuceInitialiser_GUI> gui;
 };
-std::unique_ptr<IsolatedFolders> ProcessorRealtime::folders;
-std::unique_ptr<ScopedJuceInitialiser_GUI> ProcessorRealtime::gui;
 } // namespace
 
 TEST_F (ProcessorRealtime, TheGuardSeesAllocationsAndLocks)
 {
+    QMR_REQUIRE_ALLOCATION_COUNTING();
     audioguard::Counts counts;
     std::thread t ([&] {
         audioguard::Scope guard;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TKVAudioProcessor.h"
+#include "dsp/chain/product/QMR0712DSP.h"
 #include "product/TKVProductStrings.h"
 
 #include <juce_events/juce_events.h>
@@ -31,6 +32,36 @@ struct IsolatedFolders
         root.deleteRecursively();
     }
     juce::File root;
+};
+
+// The plug-in's processor: the product chain behind the facade.
+struct ProductProcessor : juce::TKVAudioProcessor
+{
+    ProductProcessor()
+        : juce::TKVAudioProcessor ([] (const QMRAbstractDSP::HostConfig& config) {
+              return std::make_shared<QMR0712DSP> (config, 0u);
+          })
+    {
+    }
+};
+
+// A suite whose tests share isolated folders and a running message manager.
+class ProcessorSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folders = std::make_unique<IsolatedFolders>();
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    static void TearDownTestSuite()
+    {
+        gui.reset();
+        folders.reset();
+    }
+
+    inline static std::unique_ptr<IsolatedFolders> folders;
+    inline static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
 };
 
 // A product DSP that records what the processor hands it.

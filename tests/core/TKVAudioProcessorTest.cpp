@@ -1,7 +1,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "product/TKVParameterDescription.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,24 +9,13 @@
 
 using namespace juce;
 using namespace proctest;
-using P = TKVAudioProcessor;
+using P = ProductProcessor;
 
 namespace
 {
-class ProcessorTest : public ::testing::Test
+class ProcessorTest : public ProcessorSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        folders = std::make_unique<IsolatedFolders>();
-        gui = std::make_unique<ScopedJuceInitialiser_GUI>();
-    }
-    static void TearDownTestSuite()
-    {
-        gui.reset();
-        folders.reset();
-    }
-
     std::unique_ptr<P> makePrepared (double rate = 48000.0, int block = 64)
     {
         auto p = std::make_unique<P>();
@@ -57,11 +46,7 @@ protected:
     }
 
     FakePlayHead playHead;
-    static std::unique_ptr<IsolatedFolders> folders;
-    static std::unique_ptr<ScopedJuceInitialiser_GUI> gui;
 };
-std::unique_ptr<IsolatedFolders> ProcessorTest::folders;
-std::unique_ptr<ScopedJuceInitialiser_GUI> ProcessorTest::gui;
 
 // A chunk around a text as it stands, parsed by nothing on the way.
 MemoryBlock rawChunkOf (const std::string& text)

@@ -3,7 +3,7 @@
 #include "core/TKVParameterManager.h"
 #include "core/TKVPresetController.h"
 #include "core/TKVUndoManager.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "PresetTestSupport.h"
 
 #include "core/TKVPresetController.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 #include "product/TKVProductStrings.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "core/TKVPresetController.h"
 #include "core/TKVPresetFileIO.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <gtest/gtest.h>
 

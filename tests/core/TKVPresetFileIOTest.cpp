@@ -1,7 +1,7 @@
 #include "PresetTestSupport.h"
 
 #include "core/TKVPresetFileIO.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,13 @@
 #include "product/TKVParameterDescription.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 #include "tests/tools/render/RenderHostRun.h"
 #include "tools/render/HostedPlugin.h"
 #include "tools/render/RenderSession.h"
 #include "tools/render/TestSignal.h"
 
 #include <juce_events/juce_events.h>
+
+#include "support/PluginFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +17,8 @@ using namespace qmr::render;
 
 namespace
 {
-struct Deliverable
-{
-    const char* label;
-    const char* path;
-};
-
-void PrintTo (const Deliverable& d, std::ostream* os)
-{
-    *os << d.label;
-}
-
-const Deliverable deliverables[] = { { "VST3", QMR_VST3_PATH }, { "VST", QMR_VST2_PATH } };
+using qmrtest::Deliverable;
+using qmrtest::deliverables;
 
 class PluginIntegration : public ::testing::TestWithParam<Deliverable>
 {

@@ -1,7 +1,9 @@
-#include "dsp/chain/QMR0712DSP.h"
+#include "dsp/chain/product/QMR0712DSP.h"
 #include "tools/render/HostedPlugin.h"
 
 #include <juce_events/juce_events.h>
+
+#include "support/PluginFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +16,8 @@ using namespace qmr::render;
 
 namespace
 {
-struct Deliverable
-{
-    const char* label;
-    const char* path;
-};
-
-void PrintTo (const Deliverable& d, std::ostream* os)
-{
-    *os << d.label;
-}
-
-const Deliverable deliverables[] = { { "VST3", QMR_VST3_PATH }, { "VST", QMR_VST2_PATH } };
+using qmrtest::Deliverable;
+using qmrtest::deliverables;
 
 constexpr double rate = 48000.0;
 constexpr int block = 256;

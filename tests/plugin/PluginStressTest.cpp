@@ -3,6 +3,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "support/PluginFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,18 +17,8 @@ using namespace qmr::render;
 
 namespace
 {
-struct Deliverable
-{
-    const char* label;
-    const char* path;
-};
-
-void PrintTo (const Deliverable& d, std::ostream* os)
-{
-    *os << d.label;
-}
-
-const Deliverable deliverables[] = { { "VST3", QMR_VST3_PATH }, { "VST", QMR_VST2_PATH } };
+using qmrtest::Deliverable;
+using qmrtest::deliverables;
 
 bool allFinite (const juce::AudioBuffer<float>& b)
 {

@@ -1,5 +1,5 @@
-#include "dsp/blocks/MeterMessaging.h"
-#include "dsp/blocks/QMREasingFloat.h"
+#include "dsp/blocks/metering/MeterMessaging.h"
+#include "dsp/blocks/delays/QMREasingFloat.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
-#include "dsp/blocks/QMRResetter.h"
-#include "dsp/chain/QMR0654DSP.h"
-#include "dsp/chain/QMR0654EvenkeelClipper.h"
-#include "dsp/chain/QMR0654Sidechain.h"
-#include "dsp/chain/QMR0654XformerOversampling.h"
-#include "dsp/chain/QMR0712Clipper.h"
-#include "dsp/chain/QMROptoCompressor.h"
+#include "dsp/blocks/base/QMRResetter.h"
+#include "dsp/chain/softclip/QMR0654DSP.h"
+#include "dsp/chain/softclip/QMR0654EvenkeelClipper.h"
+#include "dsp/chain/softclip/QMR0654Sidechain.h"
+#include "dsp/chain/softclip/QMR0654XformerOversampling.h"
+#include "dsp/chain/product/QMR0712Clipper.h"
+#include "dsp/chain/opto/QMROptoCompressor.h"
 #include "dsp/vector/vQMR_FlushDenormalsGuard.h"
 
 #include <benchmark/benchmark.h>

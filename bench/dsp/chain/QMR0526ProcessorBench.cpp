@@ -1,6 +1,6 @@
-#include "dsp/chain/QMR0526DSP.h"
+#include "dsp/chain/tubetape/QMR0526DSP.h"
 #include "dsp/vector/vQMR_FlushDenormalsGuard.h"
-#include "dsp/chain/QMR0526Parameters.h"
+#include "dsp/chain/tubetape/QMR0526Parameters.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/chain/QMR0712DSP.h"
+#include "dsp/chain/product/QMR0712DSP.h"
 #include "dsp/vector/vQMR_FlushDenormalsGuard.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
-#include "dsp/chain/QMR0381DSP.h"
+#include "dsp/chain/wow/QMR0381DSP.h"
 #include "dsp/vector/vQMR_FlushDenormalsGuard.h"
-#include "dsp/chain/QMR0381Parameters.h"
-#include "dsp/chain/QMR0526AnalogTape.h"
+#include "dsp/chain/wow/QMR0381Parameters.h"
+#include "dsp/chain/tubetape/QMR0526AnalogTape.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/blocks/QMRBiquadCoefficients.h"
+#include "dsp/blocks/filters/QMRBiquadCoefficients.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,18 @@
-// Counts heap allocations made through operator new while the audio-thread
+// Counts heap allocations made while the audio-thread
 // operations of the filters run after preparation.
-#include "dsp/blocks/QMRAnalogTHD.h"
-#include "dsp/blocks/QMRBiquad.h"
-#include "dsp/blocks/QMRBiquadM.h"
-#include "dsp/blocks/QMRFAMEQ.h"
-#include "dsp/blocks/QMRFIRDesigner.h"
-#include "dsp/blocks/QMRFIRFilter.h"
-#include "dsp/blocks/QMRFilterDesign.h"
-#include "dsp/blocks/QMRInterpolatedDelay.h"
-#include "dsp/blocks/QMRNoiseSource.h"
-#include "dsp/blocks/QMRPartitionedConvolver.h"
-#include "dsp/blocks/QMRVSButterworth.h"
+#include "dsp/blocks/noise/QMRAnalogTHD.h"
+#include "dsp/blocks/filters/QMRBiquad.h"
+#include "dsp/blocks/filters/QMRBiquadM.h"
+#include "dsp/blocks/equaliser/QMRFAMEQ.h"
+#include "dsp/blocks/equaliser/QMRFIRDesigner.h"
+#include "dsp/blocks/equaliser/QMRFIRFilter.h"
+#include "dsp/blocks/filters/QMRFilterDesign.h"
+#include "dsp/blocks/delays/QMRInterpolatedDelay.h"
+#include "dsp/blocks/noise/QMRNoiseSource.h"
+#include "dsp/blocks/equaliser/QMRPartitionedConvolver.h"
+#include "dsp/blocks/filters/QMRVSButterworth.h"
+
+#include "support/AudioThreadGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +23,10 @@
 
 namespace
 {
-std::atomic<bool> gCounting { false };
-std::atomic<long> gAllocations { 0 };
-
 struct CountAllocations
 {
-    CountAllocations()
-    {
-        gAllocations = 0;
-        gCounting = true;
-    }
-    ~CountAllocations() { gCounting = false; }
-    long count() const { return gAllocations.load(); }
+    long count() const { return static_cast<long> (scope.counts().allocations); }
+    audioguard::Scope scope;
 };
 
 template <typename T>
@@ -47,27 +41,9 @@ QMRAudioBuffer<T> buffer (unsigned channels, unsigned n)
 }
 } // namespace
 
-void* operator new (std::size_t size)
-{
-    if (gCounting)
-        ++gAllocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-
 TEST (FiltersNoAllocation, TheCounterSeesAllocations)
 {
+    QMR_REQUIRE_ALLOCATION_COUNTING();
     CountAllocations counter;
     std::vector<double> v (100, 1.0);
     volatile double sink = v[50];

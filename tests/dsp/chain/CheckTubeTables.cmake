@@ -3,8 +3,8 @@ execute_process(COMMAND ${PYTHON} ${SOURCE_DIR}/tools/tables/make_tube_tables.py
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "generator failed: ${rc}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${SOURCE_DIR}/dsp/chain/QMR0526TubeTables.cpp
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${SOURCE_DIR}/dsp/chain/tubetape/QMR0526TubeTables.cpp
                 RESULT_VARIABLE same)
 if(NOT same EQUAL 0)
-    message(FATAL_ERROR "dsp/chain/QMR0526TubeTables.cpp differs from the generator's output")
+    message(FATAL_ERROR "dsp/chain/tubetape/QMR0526TubeTables.cpp differs from the generator's output")
 endif()

@@ -1,9 +1,11 @@
-#include "dsp/blocks/QMRResetter.h"
-#include "dsp/chain/QMR0654DSP.h"
-#include "dsp/chain/QMR0712Clipper.h"
-#include "dsp/chain/QMROptoCompressor.h"
+#include "dsp/blocks/base/QMRResetter.h"
+#include "dsp/chain/softclip/QMR0654DSP.h"
+#include "dsp/chain/product/QMR0712Clipper.h"
+#include "dsp/chain/opto/QMROptoCompressor.h"
 
 #include "DynamicsTestSignals.h"
+
+#include "support/AudioThreadGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -11,56 +13,6 @@
 #include <cstdlib>
 #include <new>
 
-// Counts the allocations made through operator new while armed.
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct Armed
-{
-    Armed()
-    {
-        allocations = 0;
-        counting = true;
-    }
-    ~Armed() { counting = false; }
-};
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    return allocate (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return allocate (size);
-}
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
 
 using namespace dynamics_test;
 using P = QMR0654Parameters;
@@ -88,12 +40,12 @@ TEST (DynamicsAllocation, SoftClipProcessorAllocatesNothingWhileParametersMove)
             const float t = static_cast<float> ((k * 7 + index) % 11) / 10.0f;
             dsp.setParameter (index, row.minimum + t * (row.maximum - row.minimum), true);
         }
-        Armed armed;
+        audioguard::Scope armed;
         dsp.beginBlock();
         dsp.process64 (block, block, nullptr, 128, false);
         dsp.processOutput (block, 128);
         dsp.endBlock();
-        total += allocations.load();
+        total += static_cast<long> (armed.counts().allocations);
     }
     EXPECT_EQ (total, 0);
 }
@@ -113,7 +65,7 @@ TEST (DynamicsAllocation, CompressorAndOutputClipperAllocateNothing)
     {
         for (unsigned i = 0; i < 128; ++i)
             block.channels[0][i] = block.channels[1][i] = sine (3.0, 440.0, 48000.0, 128 * k + i);
-        Armed armed;
+        audioguard::Scope armed;
         comp.setCompAmount (0.5 + (k % 4) * 0.5);
         comp.setSlowness ((k % 3) * 0.5);
         comp.setMix (k % 2 ? 1.0 : 0.5);
@@ -121,14 +73,15 @@ TEST (DynamicsAllocation, CompressorAndOutputClipperAllocateNothing)
         meter.reset();
         comp.process (block, &meter, nullptr, 128, false);
         clipper.process (block, 128);
-        total += allocations.load();
+        total += static_cast<long> (armed.counts().allocations);
     }
     EXPECT_EQ (total, 0);
 }
 
 TEST (DynamicsAllocation, TheCounterSeesAllocations)
 {
-    Armed armed;
+    QMR_REQUIRE_ALLOCATION_COUNTING();
+    audioguard::Scope armed;
     std::vector<double> v (16);
-    EXPECT_EQ (allocations.load(), 1);
+    EXPECT_EQ (static_cast<long> (armed.counts().allocations), 1);
 }

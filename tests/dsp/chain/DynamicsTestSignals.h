@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/blocks/QMRAudioBuffer.h"
+#include "dsp/blocks/base/QMRAudioBuffer.h"
 
 #include <cmath>
 #include <functional>

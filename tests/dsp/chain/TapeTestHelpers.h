@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/blocks/QMRAbstractDSP.h"
-#include "dsp/blocks/QMRAudioBuffer.h"
+#include "dsp/blocks/base/QMRAbstractDSP.h"
+#include "dsp/blocks/base/QMRAudioBuffer.h"
 
 #include <cmath>
 #include <vector>

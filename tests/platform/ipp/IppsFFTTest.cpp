@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "support/AudioThreadGuard.h"
 #include "platform/ipp/ipps.h"
 
 #include <gtest/gtest.h>
@@ -313,21 +313,22 @@ TYPED_TEST(IppsRealFFT, TransformsAllocateNothing)
         const std::size_t n = std::size_t{1} << order;
         RealSetup<T> fft(order, IPP_FFT_DIV_INV_BY_N);
         std::vector<T> a(n + 1, T(0.5)), b(n + 1), c(n + 1);
-        AllocationCounter counter;
+        audioguard::Scope counter;
         fft.forward(a.data(), b.data());
         fft.inverse(b.data(), c.data());
         fft.forward(a.data() + 1, b.data() + 1);
         fft.inverse(b.data() + 1, c.data() + 1);
-        EXPECT_EQ(counter.count(), 0) << order;
+        EXPECT_EQ(static_cast<long> (counter.counts().allocations), 0) << order;
     }
 }
 
 TEST(IppsFFT, AllocationCounterSeesSetUpAllocations)
 {
+    QMR_REQUIRE_ALLOCATION_COUNTING();
     // Guards the no-allocation checks: planning a new length allocates.
-    AllocationCounter counter;
+    audioguard::Scope counter;
     RealSetup<double> fft(13);
-    EXPECT_GT(counter.count(), 0);
+    EXPECT_GT(static_cast<long> (counter.counts().allocations), 0);
 }
 
 TEST(IppsFFT, SetUpRefusesBadArguments)
@@ -423,10 +424,10 @@ TEST(IppsFFT, ComplexInverseScaledByNOfBinZeroIsConstant)
         EXPECT_EQ(outRe[i], 1.0 / 32);
         EXPECT_EQ(outIm[i], 0.0);
     }
-    AllocationCounter counter;
+    audioguard::Scope counter;
     ippsFFTFwd_CToC_64f(re.data(), im.data(), outRe.data(), outIm.data(), fft.spec, fft.buffer);
     ippsFFTInv_CToC_64f(re.data(), im.data(), outRe.data(), outIm.data(), fft.spec, fft.buffer);
-    EXPECT_EQ(counter.count(), 0);
+    EXPECT_EQ(static_cast<long> (counter.counts().allocations), 0);
 }
 
 TEST(IppsFFT, ConcurrentSetUpAndTransformsAgree)

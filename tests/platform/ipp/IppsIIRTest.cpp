@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "support/AudioThreadGuard.h"
 #include "platform/ipp/ipps.h"
 
 #include <gtest/gtest.h>
@@ -353,14 +353,14 @@ TYPED_TEST(IppsIIR, RefusesBadArgumentsAndAllocatesNothing)
     std::vector<T> data = signal<T>(64, 8);
     const auto before = data;
     {
-        AllocationCounter counter;
+        audioguard::Scope counter;
         EXPECT_EQ(c.init(taps, dly.data()), ippStsNoErr);
         EXPECT_EQ(Iir<T>::run(data.data(), 0, c.state), ippStsSizeErr);
         EXPECT_EQ(data, before);
         EXPECT_EQ(Iir<T>::run(data.data(), 64, c.state), ippStsNoErr);
         EXPECT_EQ(Iir<T>::get(c.state, dly.data()), ippStsNoErr);
         EXPECT_EQ(Iir<T>::set(c.state, dly.data()), ippStsNoErr);
-        EXPECT_EQ(counter.count(), 0);
+        EXPECT_EQ(static_cast<long> (counter.counts().allocations), 0);
     }
     EXPECT_EQ(Iir<T>::run(nullptr, 64, c.state), ippStsNullPtrErr);
     EXPECT_EQ(Iir<T>::run(data.data(), 64, nullptr), ippStsNullPtrErr);

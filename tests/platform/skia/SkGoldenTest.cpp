@@ -1,6 +1,7 @@
-// Golden images of the drawing layer. Set QMR_SKIA_UPDATE_GOLDENS=1 to rewrite them; a failing
+// Golden images of the drawing layer. Set QMR_UPDATE_GOLDENS=1 to rewrite them; a failing
 // case writes its image into the build folder as <name>.actual.png.
 #include "SkTestSupport.h"
+#include "support/GoldenImage.h"
 #include "platform/skia/SkBlurMask.h"
 #include "platform/skia/SkDashPathEffect.h"
 #include "platform/skia/SkDiscretePathEffect.h"
@@ -235,30 +236,6 @@ std::vector<GoldenCase> cases()
     return v;
 }
 
-bool loadPng(const std::string& path, std::vector<uint32_t>& out, int& w, int& h)
-{
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
-    {
-        cairo_surface_destroy(s);
-        return false;
-    }
-    w = cairo_image_surface_get_width(s);
-    h = cairo_image_surface_get_height(s);
-    int stride = cairo_image_surface_get_stride(s);
-    const uint8_t* d = cairo_image_surface_get_data(s);
-    out.resize(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) std::memcpy(&out[size_t(y) * size_t(w)], d + size_t(y) * size_t(stride), size_t(w) * 4);
-    cairo_surface_destroy(s);
-    return true;
-}
-
-void savePng(const std::string& path, std::vector<uint32_t>& px, int w, int h)
-{
-    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()), CAIRO_FORMAT_ARGB32, w, h, w * 4);
-    cairo_surface_write_to_png(s, path.c_str());
-    cairo_surface_destroy(s);
-}
 } // namespace
 
 class SkGolden : public testing::TestWithParam<size_t>
@@ -272,28 +249,20 @@ TEST_P(SkGolden, MatchesWithinTolerance)
     r.canvas()->clear(SK_ColorWHITE);
     gc.draw(r.canvas());
     r.surface->pixels();
-    const std::string golden = sktest::sourcePath(std::string("tests/platform/skia/golden/") + gc.name + ".png");
-    const char* update = std::getenv("QMR_SKIA_UPDATE_GOLDENS");
-    if (update && *update == '1')
+    const std::string goldenPath = sktest::sourcePath(std::string("tests/platform/skia/golden/") + gc.name + ".png");
+    if (golden::updateRequested())
     {
-        savePng(golden, r.pixels, kW, kH);
+        golden::savePng(goldenPath, r.pixels, kW, kH);
         GTEST_SKIP() << "golden written";
     }
     std::vector<uint32_t> want;
     int w = 0, h = 0;
-    ASSERT_TRUE(loadPng(golden, want, w, h)) << golden;
+    ASSERT_TRUE(golden::loadPng(goldenPath, want, w, h)) << goldenPath;
     ASSERT_EQ(w, kW);
     ASSERT_EQ(h, kH);
-    int worst = 0, bad = 0;
-    for (size_t i = 0; i < want.size(); ++i)
-        for (int sh = 0; sh < 32; sh += 8)
-        {
-            int d = std::abs(int((want[i] >> sh) & 0xff) - int((r.pixels[i] >> sh) & 0xff));
-            worst = std::max(worst, d);
-            bad += d > 3;
-        }
-    if (bad > 0) savePng(std::string(QMR_BINARY_DIR) + "/" + gc.name + ".actual.png", r.pixels, kW, kH);
-    EXPECT_EQ(bad, 0) << gc.name << ": worst channel difference " << worst;
+    const golden::Difference d = golden::compare(want, r.pixels, 3);
+    if (d.bad > 0) golden::savePng(std::string(QMR_BINARY_DIR) + "/" + gc.name + ".actual.png", r.pixels, kW, kH);
+    EXPECT_EQ(d.bad, 0) << gc.name << ": worst channel difference " << d.worst;
 }
 
 INSTANTIATE_TEST_SUITE_P(Primitives, SkGolden, testing::Range(size_t(0), cases().size()),

@@ -1,3 +1,0 @@
-#include "core/QMRRandomGeneric.h"
-
-QMRRandomGeneric::~QMRRandomGeneric() = default;

@@ -1,0 +1,3 @@
+#include "core/base/QMRRandomGeneric.h"
+
+QMRRandomGeneric::~QMRRandomGeneric() = default;

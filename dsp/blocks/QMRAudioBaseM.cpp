@@ -1,9 +1,0 @@
-#include "dsp/blocks/QMRAudioBaseM.h"
-
-QMRAudioBaseM::QMRAudioBaseM (const QMRAudioParams& params) : QMRAudioBase (params), numChannels (params.numChannels)
-{
-}
-
-QMRAudioBaseM::~QMRAudioBaseM() = default;
-
-void QMRAudioBaseM::reset() {}

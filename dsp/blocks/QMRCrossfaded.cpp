@@ -1,4 +1,0 @@
-#include "dsp/blocks/QMRCrossfaded.h"
-
-template class QMRCrossfaded<float, bool>;
-template class QMRCrossfaded<double, bool>;

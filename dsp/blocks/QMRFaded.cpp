@@ -1,4 +1,0 @@
-#include "dsp/blocks/QMRFaded.h"
-
-template class QMRFaded<double, bool>;
-template class QMRFaded<float, bool>;

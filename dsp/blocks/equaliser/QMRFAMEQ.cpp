@@ -1,0 +1,370 @@
+#include "dsp/blocks/equaliser/QMRFAMEQ.h"
+
+#include "dsp/blocks/equaliser/QMRKaiserWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+template <typename T, typename U>
+QMRFAMEQ<T, U>::QMRFAMEQ() = default;
+
+template <typename T, typename U>
+QMRFAMEQ<T, U>::~QMRFAMEQ() = default;
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, uint32_t size, bool, double windowParam)
+{
+    blockSize = block;
+    numChannels = channels;
+    fftSize = size;
+    numBins = size / 2;
+    newWeights = QMRArray<T> (block);
+    oldWeights = QMRArray<T> (block);
+
+    crossfade = std::make_unique<QMREasingFloat<T>> (block, rate);
+    crossfade->range = (T) 1;
+    crossfade->rate = (T) (13.333333333333334 / rate);
+    crossfade->lowerLimit = (T) 0;
+    crossfade->upperLimit = (T) 1;
+
+    engineA = std::make_unique<QMRPartitionedConvolver<T>> (channels, size);
+    engineB = std::make_unique<QMRPartitionedConvolver<T>> (channels, size);
+    kernel = std::make_unique<typename QMRFIRFilter<T>::Kernel> (size);
+    kernel->setIdentity();
+
+    scratch = std::make_unique<QMRAudioBuffer<T>> (channels);
+    scratch->setSize (block);
+    conversionBuffer = QMRAudioBuffer<T> (channels);
+    conversionBuffer.setSize (block);
+    timeKernel = QMRArray<double> (size);
+    window = QMRArray<double> (size);
+    taps = QMRArray<T> (size);
+    curve = QMRArray<double> (numBins);
+
+    kaiserWindow (window.data(), size, windowParam * 61440.0 / size, true);
+    designer = std::make_unique<QMRFIRDesigner> (size);
+
+    sampleRate = rate;
+    designSpreadSamples = std::max (1u, size / 8);
+    stage = JobStage::none;
+    loadNext = 0;
+    idleLoaded = false;
+    kernelReady = true;
+    engineAActive = true;
+    firstBlock = true;
+    designPending = false;
+    fading = false;
+    kernelIsIdentity = true;
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::setSmoothingTime (double ms)
+{
+    if (crossfade == nullptr)
+        return;
+    crossfade->range = (T) 1;
+    if (ms == 0.0)
+        crossfade->rate = std::numeric_limits<T>::infinity();
+    else
+        crossfade->rate = (T) (1000.0 / ((double) (T) ms * sampleRate));
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::getBinFrequencies (U* out) const
+{
+    for (uint32_t k = 0; k < numBins; ++k)
+        out[k] = (U) (k * sampleRate / fftSize);
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::setMagnitudes (const U* dB)
+{
+    std::copy (dB, dB + numBins, curve.begin());
+    requestDesign();
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::setMagnitudesFromCurve (U* freqs, const U* dB, uint32_t n)
+{
+    if (n == 0 || numBins == 0)
+        return;
+    for (uint32_t i = 0; i < n; ++i)
+        freqs[i] = std::clamp (freqs[i], (U) 1, (U) (sampleRate / 2.0));
+
+    // The resampled curve goes through timeKernel (free between designs).
+    double* values = timeKernel.data();
+    uint32_t search = 1;
+    for (uint32_t j = 0; j < numBins; ++j)
+    {
+        const double denominator = numBins > 1 ? (double) (numBins - 1) : 1.0;
+        const double f = std::max (1.0, j / denominator * sampleRate / 2.0);
+        if (f <= freqs[0])
+            values[j] = dB[0];
+        else if (f > freqs[n - 1])
+            values[j] = dB[n - 1];
+        else
+        {
+            uint32_t i = search > 1 ? search - 1 : 1;
+            while (i < n && freqs[i] < f)
+                ++i;
+            search = i;
+            const double t = (std::log (f) - std::log (freqs[i - 1])) / (std::log (freqs[i]) - std::log (freqs[i - 1]));
+            values[j] = (1.0 - t) * dB[i - 1] + t * dB[i];
+        }
+    }
+    std::copy (values, values + numBins, curve.begin());
+    requestDesign();
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::requestDesign()
+{
+    if (fading || stage != JobStage::none)
+    {
+        // Designed once the running crossfade or design is over; the last
+        // curve wins.
+        designPending = true;
+        return;
+    }
+    startJob();
+    // Before any audio the whole design runs at once, so the first block
+    // already has it.
+    if (firstBlock)
+        design();
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::startJob() noexcept
+{
+    stage = JobStage::start;
+    kernelReady = false;
+    idleLoaded = false;
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::design()
+{
+    if (stage == JobStage::none)
+        startJob();
+    while (stage != JobStage::none)
+        stepJob (true);
+}
+
+template <typename T, typename U>
+uint32_t QMRFAMEQ<T, U>::jobSteps() const noexcept
+{
+    const uint32_t partitions = engineA->getNumPartitions();
+    return 2 + designer->getNumSteps() + (partitions + partitionsPerStep - 1) / partitionsPerStep;
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::stepJob (bool atOnce)
+{
+    switch (stage)
+    {
+        case JobStage::none:
+            return;
+
+        case JobStage::start:
+        {
+            // The curve is read here only, so later curves may overwrite it.
+            double largest = 0.0;
+            for (uint32_t k = 0; k < numBins; ++k)
+                largest = std::max (largest, std::fabs (curve[k]));
+            designPending = false;
+            if (largest < 1e-6)
+            {
+                kernel->setIdentity();
+                stage = JobStage::loading;
+                loadNext = 0;
+                return;
+            }
+            double* in = designer->getInput();
+            for (uint32_t k = 0; k < numBins; ++k)
+                in[k] = std::clamp (curve[k], -300.0, 300.0);
+            designer->beginDesign();
+            stage = JobStage::designing;
+            return;
+        }
+
+        case JobStage::designing:
+            if (atOnce)
+            {
+                designer->finishDesign (timeKernel.data());
+                stage = JobStage::windowing;
+            }
+            else if (designer->designStep (timeKernel.data()))
+                stage = JobStage::windowing;
+            return;
+
+        case JobStage::windowing:
+            for (uint32_t k = 0; k < fftSize; ++k)
+                taps[k] = (T) (timeKernel[k] * window[k]);
+            kernel->setTaps (taps.data());
+            stage = JobStage::loading;
+            loadNext = 0;
+            return;
+
+        case JobStage::loading:
+        {
+            // No crossfade runs while a job does, so the idle engine is free.
+            auto& idle = idleEngine();
+            const uint32_t partitions = idle.getNumPartitions();
+            if (loadNext == 0)
+                idle.reset();
+            if (kernel->identity)
+                idle.setPassThrough();
+            else
+            {
+                idle.loadKernelPartitions (kernel->taps.data(), loadNext, partitionsPerStep);
+                loadNext += partitionsPerStep;
+                if (loadNext < partitions)
+                    return;
+            }
+            stage = JobStage::none;
+            kernelReady = true;
+            idleLoaded = true;
+            return;
+        }
+    }
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::beginBlock (bool fadeIn, uint32_t n)
+{
+    firstBlock = false;
+    if (designPending && ! fading && stage == JobStage::none)
+        startJob();
+    if (stage != JobStage::none)
+    {
+        // A share of the job in proportion to the block, at least one step.
+        const uint64_t total = jobSteps();
+        uint64_t steps = (total * n + designSpreadSamples - 1) / designSpreadSamples;
+        if (stage == JobStage::start && steps >= total)
+            design(); // a block as long as the spread: all of it, the fast way
+        for (steps = std::max<uint64_t> (steps, 1); steps > 0 && stage != JobStage::none; --steps)
+            stepJob();
+    }
+    if (! kernelReady || fading)
+        return;
+
+    kernelIsIdentity = kernel->identity;
+    if (! idleLoaded)
+    {
+        auto& idle = idleEngine();
+        idle.reset();
+        if (kernelIsIdentity)
+            idle.setPassThrough();
+        else
+            idle.setKernel (kernel->taps.data());
+    }
+    idleLoaded = false;
+
+    if (fadeIn)
+    {
+        crossfade->jumpTo ((T) 0);
+        crossfade->setTarget ((T) 1);
+        fading = true;
+    }
+    else
+    {
+        crossfade->jumpTo ((T) 1);
+        fading = false;
+        engineAActive = ! engineAActive;
+    }
+    kernelReady = false;
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::reset()
+{
+    if (engineA == nullptr)
+        return;
+    // A design under way goes on in the coming blocks and fades in; a ready
+    // kernel switches in at once.
+    beginBlock (false, 0);
+    engineA->reset();
+    engineB->reset();
+}
+
+template <typename T, typename U>
+bool QMRFAMEQ<T, U>::processBlock (QMRAudioBuffer<T>& x, uint32_t n)
+{
+    beginBlock (! firstBlock, n);
+
+    if (! fading)
+    {
+        if (kernelIsIdentity)
+            return false;
+        activeEngine().process (x, x, n);
+        return true;
+    }
+
+    crossfade->processBlock (n);
+    const T* g = crossfade->block.data();
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const T gi = std::clamp (g[i], (T) 0, (T) 1);
+        oldWeights[i] = std::sqrt ((T) 1 - gi);
+        newWeights[i] = std::sqrt (gi);
+    }
+    auto& s = *scratch;
+    for (uint32_t c = 0; c < numChannels; ++c)
+    {
+        T* xc = x.channels[c];
+        T* sc = s.channels[c];
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            sc[i] = xc[i] * oldWeights[i];
+            xc[i] = xc[i] * newWeights[i];
+        }
+    }
+    activeEngine().process (s, s, n);
+    idleEngine().process (x, x, n);
+    for (uint32_t c = 0; c < numChannels; ++c)
+    {
+        T* xc = x.channels[c];
+        const T* sc = s.channels[c];
+        for (uint32_t i = 0; i < n; ++i)
+            xc[i] = xc[i] * newWeights[i] + sc[i] * oldWeights[i];
+    }
+    if (! crossfade->isRamping())
+    {
+        fading = false;
+        engineAActive = ! engineAActive;
+    }
+    return true;
+}
+
+namespace
+{
+template <typename T, typename Other>
+void processOther (QMRFAMEQ<T, double>& eq, QMRAudioBuffer<T>& conversion, QMRAudioBuffer<Other>& buffer, uint32_t n)
+{
+    conversion.copyFrom (buffer, n);
+    if (eq.processBlock (conversion, n))
+        buffer.copyFrom (conversion, n);
+}
+} // namespace
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::process (QMRAudioBuffer<double>& buffer, uint32_t n)
+{
+    if constexpr (std::is_same_v<T, double>)
+        processBlock (buffer, n);
+    else
+        processOther (*this, conversionBuffer, buffer, n);
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::process (QMRAudioBuffer<float>& buffer, uint32_t n)
+{
+    if constexpr (std::is_same_v<T, float>)
+        processBlock (buffer, n);
+    else
+        processOther (*this, conversionBuffer, buffer, n);
+}
+
+template class QMRFAMEQ<double, double>;
+template class QMRFAMEQ<float, double>;

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "dsp/blocks/base/QMRAudioBuffer.h"
+#include "dsp/blocks/delays/QMREasingFloat.h"
+#include "dsp/blocks/equaliser/QMRFAMEQBase.h"
+#include "dsp/blocks/equaliser/QMRFIRDesigner.h"
+#include "dsp/blocks/equaliser/QMRFIRFilter.h"
+#include "dsp/blocks/equaliser/QMRPartitionedConvolver.h"
+#include "dsp/vector/QMRArray.h"
+
+#include <cstdint>
+#include <memory>
+
+// An arbitrary-magnitude FIR equaliser: a dB curve, one value per FFT bin,
+// becomes a windowed minimum-phase kernel convolved at zero latency. A new
+// curve is loaded into a second, idle engine and the output crossfades to
+// it; a flat curve is the identity and costs no convolution. T is the
+// sample type of the audio path, U that of the design arithmetic.
+//
+// Once audio runs, a design and the loading of its kernel are spread over
+// the blocks of the next fftSize / 8 samples (at least one step a block, a
+// reset included), so that no single block pays for a whole design.
+template <typename T, typename U = double>
+class QMRFAMEQ : public QMRFAMEQBase<U>
+{
+public:
+    // Where a spread design stands.
+    enum class JobStage : uint8_t
+    {
+        none,
+        start,
+        designing,
+        windowing,
+        loading
+    };
+
+    QMRFAMEQ();
+    ~QMRFAMEQ() override;
+
+    // Allocates everything; nothing is allocated afterwards.
+    void prepare (uint32_t blockSize, double sampleRate, uint32_t numChannels, uint32_t fftSize, bool linearPhase,
+                  double windowParam) override;
+    void reset() override;
+    // 0 switches at once.
+    void setSmoothingTime (double ms) override;
+    uint32_t getNumBins() const override { return numBins; }
+    void getBinFrequencies (U* out) const override;
+    // numBins dB values; designed at once unless a crossfade runs.
+    void setMagnitudes (const U* dB) override;
+    // Resamples a curve at n ascending frequencies (clipped in place to
+    // [1, sampleRate / 2]) onto the bins.
+    void setMagnitudesFromCurve (U* freqs, const U* dB, uint32_t n) override;
+    void process (QMRAudioBuffer<double>& buffer, uint32_t n) override;
+    void process (QMRAudioBuffer<float>& buffer, uint32_t n) override;
+    // In place; true when the signal was (or may have been) changed.
+    bool processBlock (QMRAudioBuffer<T>& buffer, uint32_t n);
+
+    bool isFading() const noexcept { return fading; }
+    // A design or the loading of its kernel is under way.
+    bool isDesigning() const noexcept { return stage != JobStage::none; }
+    uint32_t getDesignSpreadSamples() const noexcept { return designSpreadSamples; }
+    bool isIdentity() const noexcept { return kernelIsIdentity; }
+    uint32_t getFftSize() const noexcept { return fftSize; }
+
+    uint32_t numChannels = 0;
+    double sampleRate = 0.0;
+    QMRArray<T> newWeights;
+    std::unique_ptr<QMREasingFloat<T>> crossfade;
+    std::unique_ptr<QMRAudioBuffer<T>> scratch;
+    QMRAudioBuffer<T> conversionBuffer;
+    std::unique_ptr<QMRPartitionedConvolver<T>> engineA;
+    std::unique_ptr<QMRPartitionedConvolver<T>> engineB;
+    std::unique_ptr<typename QMRFIRFilter<T>::Kernel> kernel;
+    bool designPending = false;
+    bool kernelReady = false;
+    bool fading = false;
+    bool engineAActive = false;
+    bool firstBlock = false;
+    bool kernelIsIdentity = false;
+    QMRArray<double> timeKernel;
+    QMRArray<double> curve;
+    QMRArray<double> window;
+    QMRArray<T> taps;
+    uint32_t fftSize = 0;
+    uint32_t numBins = 0;
+    std::unique_ptr<QMRFIRDesigner> designer;
+    QMRArray<T> oldWeights;
+    uint32_t blockSize = 0;
+    JobStage stage = JobStage::none;
+    uint32_t loadNext = 0;
+    uint32_t designSpreadSamples = 1;
+    // The ready kernel already sits in the idle engine.
+    bool idleLoaded = false;
+
+    // Partitions loaded into an engine per design step.
+    static constexpr uint32_t partitionsPerStep = 16;
+
+private:
+    void requestDesign();
+    // Runs the whole job (starting one if none runs) now.
+    void design();
+    void startJob() noexcept;
+    // atOnce: the design part in one go (the fastest way when nothing is spread).
+    void stepJob (bool atOnce = false);
+    uint32_t jobSteps() const noexcept;
+    void beginBlock (bool fadeIn, uint32_t n);
+    QMRPartitionedConvolver<T>& activeEngine() noexcept { return engineAActive ? *engineA : *engineB; }
+    QMRPartitionedConvolver<T>& idleEngine() noexcept { return engineAActive ? *engineB : *engineA; }
+};
+
+extern template class QMRFAMEQ<double, double>;
+extern template class QMRFAMEQ<float, double>;

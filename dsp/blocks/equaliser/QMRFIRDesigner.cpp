@@ -1,0 +1,175 @@
+#include "dsp/blocks/equaliser/QMRFIRDesigner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double kDbToLog = 0.11512925464970228;
+
+uint32_t nextPowerOfTwo (unsigned n)
+{
+    uint32_t p = 2;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+} // namespace
+
+QMRFIRDesigner::QMRFIRDesigner (unsigned requestedLength, bool linearPhaseIn)
+    : linearPhase (linearPhaseIn),
+      fftLength (nextPowerOfTwo (requestedLength)),
+      numBins (fftLength / 2),
+      input (fftLength),
+      imaginary (fftLength),
+      foldedRe (fftLength),
+      foldedIm (fftLength),
+      transform (std::make_unique<QMRSteppedRealFFT> (std::max (4u, fftLength)))
+{
+}
+
+uint32_t QMRFIRDesigner::getNumSteps() const noexcept
+{
+    if (linearPhase)
+        return 1;
+    return 3 * transform->getNumSteps() + (numBins + binsPerStep - 1) / binsPerStep;
+}
+
+void QMRFIRDesigner::beginDesign()
+{
+    stage = Stage::cepstrum;
+    chunkIndex = 0;
+    if (! linearPhase)
+        beginCepstrum();
+}
+
+void QMRFIRDesigner::design (double* out)
+{
+    beginDesign();
+    finishDesign (out);
+}
+
+bool QMRFIRDesigner::advance (double* out, bool atOnce)
+{
+    const auto transformDone = [this, atOnce] {
+        if (! atOnce)
+            return transform->step();
+        transform->run();
+        return true;
+    };
+    if (linearPhase)
+    {
+        if (stage != Stage::done)
+            designLinearPhase (out);
+        stage = Stage::done;
+        return true;
+    }
+    switch (stage)
+    {
+        case Stage::cepstrum:
+            if (transformDone())
+            {
+                beginFold();
+                stage = Stage::fold;
+            }
+            return false;
+
+        case Stage::fold:
+            if (transformDone())
+            {
+                stage = Stage::spectrum;
+                chunkIndex = 0;
+            }
+            return false;
+
+        case Stage::spectrum:
+        {
+            const uint32_t first = chunkIndex * binsPerStep;
+            spectrumChunk (first, std::min (numBins, first + binsPerStep));
+            if (++chunkIndex * binsPerStep >= numBins)
+            {
+                transform->beginInverse (foldedRe.data(), foldedIm.data(), out);
+                stage = Stage::impulse;
+            }
+            return false;
+        }
+
+        case Stage::impulse:
+            if (! transformDone())
+                return false;
+            stage = Stage::done;
+            return true;
+
+        case Stage::done:
+            return true;
+    }
+    return true;
+}
+
+// The log magnitude as a real even spectrum (the Nyquist bin repeats the last
+// bin), in packed form, back to time: the real cepstrum in foldedRe.
+void QMRFIRDesigner::beginCepstrum()
+{
+    const uint32_t n = numBins;
+    double* x = input.data();
+    double* im = imaginary.data();
+    for (uint32_t k = 0; k < n; ++k)
+        x[k] = x[k] * kDbToLog;
+    im[0] = x[n - 1];
+    std::fill (im + 1, im + n, 0.0);
+    transform->beginInverse (x, im, foldedRe.data());
+}
+
+// Fold onto the causal side, then forward: A in input, B in imaginary
+// (packed: A at Nyquist in imaginary[0]).
+void QMRFIRDesigner::beginFold()
+{
+    const uint32_t N = fftLength;
+    const uint32_t n = numBins;
+    double* c = foldedRe.data();
+    for (uint32_t k = 1; k < n; ++k)
+        c[k] = 2.0 * c[k];
+    std::fill (c + n, c + N, 0.0);
+    transform->beginForward (c, input.data(), imaginary.data());
+}
+
+// exp (A) (cos B + j sin B) for bins [first, end), packed into foldedRe and
+// foldedIm.
+void QMRFIRDesigner::spectrumChunk (uint32_t first, uint32_t end)
+{
+    const double* a = input.data();
+    const double* b = imaginary.data();
+    double* re = foldedRe.data();
+    double* im = foldedIm.data();
+    uint32_t k = first;
+    if (k == 0)
+    {
+        re[0] = std::exp (a[0]);
+        im[0] = std::exp (b[0]);
+        k = 1;
+    }
+    for (; k < end; ++k)
+    {
+        const double m = std::exp (a[k]);
+        re[k] = m * std::cos (b[k]);
+        im[k] = m * std::sin (b[k]);
+    }
+}
+
+void QMRFIRDesigner::designLinearPhase (double* out)
+{
+    const uint32_t n = numBins;
+    double* re = foldedRe.data();
+    double* im = foldedIm.data();
+    const double* x = input.data();
+    // Zero phase delayed by N/2 samples: bin k times (-1)^k.
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        const double m = std::exp (x[k] * kDbToLog);
+        re[k] = (k & 1) != 0 ? -m : m;
+        im[k] = 0.0;
+    }
+    im[0] = std::exp (x[n - 1] * kDbToLog) * ((n & 1) != 0 ? -1.0 : 1.0);
+    transform->beginInverse (re, im, out);
+    transform->run();
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "dsp/blocks/base/QMRAbstractDSP.h"
+#include "dsp/blocks/base/QMRAudioBuffer.h"
+#include "dsp/blocks/filters/QMRBiquadCoefficients.h"
+#include "dsp/blocks/filters/QMRBiquadM.h"
+#include "dsp/blocks/delays/QMRDelay.h"
+#include "dsp/blocks/delays/QMREasingFloat.h"
+#include "dsp/blocks/equaliser/QMRTiltEQ.h"
+#include "dsp/chain/softclip/QMR0654EvenkeelClipper.h"
+#include "dsp/chain/softclip/QMR0654Parameters.h"
+#include "dsp/chain/softclip/QMR0654Sidechain.h"
+#include "dsp/chain/softclip/QMR0654XformerOversampling.h"
+#include "dsp/vector/QMRArray.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The drive and soft-clip processor: a detector built from the input (or
+// an external sidechain), shaped by emphasis, trims, mode filters and the
+// drive, becomes a transformer saturation gain; that gain is smoothed and
+// filtered, the Evenkeel clipper multiplies its clipping gain into it, and
+// the delayed input is multiplied by the result.
+class QMR0654DSP : public QMRAbstractDSP
+{
+public:
+    using XFadeData = QMR0654XFadeData;
+    using XformerOversampling = QMR0654XformerOversampling;
+
+    struct ModeRecord
+    {
+        double tilt = 0.0;
+        std::vector<QMRFilterSpec> detectorFilters;
+        std::vector<QMRFilterSpec> gainFilters;
+        XFadeData transformer;
+    };
+
+    QMR0654DSP (const HostConfig& config, unsigned oversamplingFactor);
+    ~QMR0654DSP() override;
+
+    void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* sidechain,
+                  unsigned n, bool sidechainPresent) override;
+    void process64 (const QMRAudioBuffer<double>& in, QMRAudioBuffer<double>& out,
+                    const QMRAudioBuffer<double>* sidechain, unsigned n, bool sidechainPresent) override;
+    void processOutput (QMRAudioBuffer<double>& out, unsigned n) override;
+    void processOutput (QMRAudioBuffer<float>& out, unsigned n) override;
+    void reset() override;
+
+    // Mode 1, 2 or 3; anything else is mode 0.
+    static const ModeRecord& modeRecord (int mode);
+
+    const QMRAudioBuffer<double>& getTotalGain() const noexcept { return totalGain; }
+    uint32_t getTotalLatency() const noexcept { return totalLatency; }
+
+    uint32_t numOut;
+    QMRAudioParams outParams;
+    QMRAudioBuffer<double> inputCopy;
+    QMRAudioBuffer<double> sidechainCopy;
+    std::vector<int> lfeChannels;
+    std::vector<int> centreChannels;
+    QMRArray<double> scratchA;
+    QMRArray<double> scratchB;
+    QMRAudioBuffer<double> totalGain;
+    QMRAudioBuffer<double> detector;
+    QMRAudioBuffer<double> preGained;
+    QMRBiquadM<double> detectorShelf;
+    QMRBiquadM<double> modeFilters1;
+    QMRBiquadM<double> modeFilters2;
+    QMRTiltEQ<double> gainTilt;
+    QMR0654Sidechain sidechain;
+    std::vector<double> smootherState;
+    double smoothingAmount = 0.0;
+    double smoothingFrequency = 20.0;
+    QMRDelay<double> audioDelay;
+    int mode = 0;
+    QMREasingFloat<double> drive;
+    QMREasingFloat<double> mixWeight;
+    QMREasingFloat<double> saturationExponent;
+    QMREasingFloat<double> inputGain;
+    QMREasingFloat<double> outputGain;
+    QMREasingFloat<double> wetExponent;
+    QMREasingFloat<double> compensationExponent;
+    std::unique_ptr<QMREasingFloat<double>> sideTrim;
+    std::unique_ptr<QMREasingFloat<double>> centreTrim;
+    std::unique_ptr<QMREasingFloat<double>> lfeTrim;
+    XformerOversampling transformer;
+    QMR0654EvenkeelClipper clipper;
+    QMRAudioBuffer<double> safetyClipped;
+    QMRAudioBuffer<double> safetyDry;
+    QMREasingFloat<double> safetyWeight;
+    uint32_t totalLatency;
+
+private:
+    void applyParameters();
+    void processBlock (QMRAudioBuffer<double>& block, const QMRAudioBuffer<double>* external, unsigned n);
+    void applyChannelTrims (unsigned n);
+    void smoothGain (unsigned n);
+    void safetyClip (QMRAudioBuffer<double>& block, unsigned n);
+    bool changed (unsigned index) const noexcept { return slots[index].changed; }
+    float value (unsigned index) const noexcept { return slots[index].value; }
+
+    std::vector<QMRBiquadCoefficients> shelfDesign;
+    std::vector<QMRBiquadCoefficients> shelfSections;
+    QMRAudioBuffer<double> midSide;
+};

@@ -1,0 +1,488 @@
+#include "dsp/chain/softclip/QMR0654EvenkeelClipper.h"
+
+#include "dsp/blocks/filters/QMRBiquadCoefficients.h"
+#include "dsp/vector/vQMR_simd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr double envelopeFloor = 1.0000000000000012e-6;
+constexpr double envelopeScale = 0.42169650342858245;
+constexpr double brickwallDrive = 1.0996766410009446;
+constexpr double brickwallKnee = 0.7071060696603892;
+constexpr double brickwallSlope = 3.4142052682365223;
+constexpr double brickwallOffset = 2.4142052682365223;
+constexpr double brickwallA3 = -0.09354064833772147;
+constexpr double brickwallA2 = -0.006135992663223178;
+constexpr double brickwallOut = 0.9093582265144623;
+
+using Easing = QMREasingFloat<double>;
+
+uint32_t clampFactor (unsigned f) noexcept
+{
+    return f < 2 ? 1u : f;
+}
+
+uint32_t kernelLengthFor (double fs, uint32_t f) noexcept
+{
+    const double twoF = 2.0 * f;
+    return static_cast<uint32_t> (twoF * std::ceil (fs * 0.008 / twoF)) + 1u;
+}
+
+void multiplyBy (const Easing& e, double* data, unsigned n)
+{
+    if (e.isRamping())
+        vQMR_simd->multiplyInPlaceDouble (e.block.data(), data, n);
+    else if (e.output != 1.0)
+        vQMR_simd->multiplyScalarDouble (data, e.output, data, n);
+}
+
+// The soft knee at drive d with knee start b, for e = |x| / ceiling.
+inline double kneeGain (double e, double d, double b) noexcept
+{
+    if (e <= b)
+        return 1.0;
+    if (e < 1.0)
+    {
+        const double a = std::pow ((e - b) / (1.0 - b), 0.98);
+        const double a2 = a * a;
+        return (d + (4.0 - 3.0 * d - b) * a2 + (2.0 * d + b - 3.0) * a2 * a) / d;
+    }
+    return 1.0 / (d * e);
+}
+} // namespace
+
+QMR0654EvenkeelClipper::QMR0654EvenkeelClipper (const QMRAudioParams& params, unsigned f)
+    : QMRAudioBaseM (params), factor (clampFactor (f)),
+      ceiling (factor == 1 ? 0.9988493699365049 : 0.9942600739529566),
+      kernelLength (kernelLengthFor (params.sampleRate > 0.0 ? params.sampleRate : 44100.0, factor)),
+      lookAhead ((kernelLength - 1) / 2), totalGain (numChannels), brickwallGain (numChannels),
+      slowGain (numChannels), scratch (numChannels), envelope (numChannels), linkMaximum (numChannels),
+      linkRatio (numChannels), delayedDetector (numChannels),
+      stateFader (std::max (blockSize, 1u), sampleRate > 0.0 ? sampleRate : 44100.0), detectorCopy (numChannels),
+      hilbert (numChannels, std::max (blockSize, 1u), kernelLength, 2.7), releaseState (numChannels, 0.0),
+      envelopeSmoother (numChannels, std::max (blockSize, 1u), sampleRate > 0.0 ? sampleRate : 44100.0),
+      drive (params), preGain (params), makeUp1 (params), makeUp2 (params), exponent (params),
+      exponentAmount (params), oversampled (factor > 1), totalLatency (lookAhead)
+{
+    const uint32_t bs = std::max (blockSize, 1u);
+    for (auto* b : { &totalGain, &brickwallGain, &slowGain, &scratch, &envelope, &linkMaximum, &linkRatio,
+                     &delayedDetector, &detectorCopy })
+        if (numChannels > 0)
+            b->setSize (bs);
+
+    stateFader.curve = 0;
+    stateFader.setFadeTime (100.0);
+
+    detectorDelay.allocate (numChannels, bs, lookAhead);
+    gainDelay.allocate (numChannels, bs, totalLatency);
+
+    envelopeSmoother.addFilter (4.0, 0.0, 0.0, 1.0, butterworthLowPass);
+
+    drive.jumpTo (1.0);
+    preGain.jumpTo (1.0);
+    makeUp1.jumpTo (1.0);
+    makeUp1.addBinaryOp (Easing::power, &exponent);
+    makeUp2.range = 12.0;
+    makeUp2.rate = 80.0 / (sampleRate > 0.0 ? sampleRate : 44100.0);
+    makeUp2.addUnaryOp (Easing::dbToGain);
+    makeUp2.addBinaryOp (Easing::power, &exponentAmount);
+    QMR0654EvenkeelClipper::reset();
+}
+
+QMR0654EvenkeelClipper::~QMR0654EvenkeelClipper() = default;
+
+void QMR0654EvenkeelClipper::reset()
+{
+    envelopeSmoother.reset();
+    std::fill (releaseState.begin(), releaseState.end(), 0.0);
+    hilbert.reset();
+    detectorDelay.clear();
+    gainDelay.fill (1.0);
+}
+
+double QMR0654EvenkeelClipper::setDrive (double x, bool matchLevel)
+{
+    const double p = std::pow (x, 2.78);
+    const double db = p * 5.0 + 1.0;
+    const double d = std::pow (10.0, db / 20.0);
+    drive.setTarget (d);
+    if (matchLevel)
+    {
+        const double pre = std::pow (10.0, -(1.0 - x) / 20.0);
+        preGain.setTarget (pre);
+        makeUp1.setTarget (pre * d);
+    }
+    else
+    {
+        preGain.setTarget (std::pow (10.0, -db / 20.0));
+        makeUp1.setTarget (1.0);
+    }
+    releaseTime = (500.0 - 450.0 * p) / 1000.0;
+    return releaseTime;
+}
+
+void QMR0654EvenkeelClipper::setReleaseCurve (double x)
+{
+    const double g = 2.0 * x - 1.0;
+    releaseMultiplier = g >= 0.0 ? 39.0 * g * g * g + 1.0
+                                 : (std::pow (2.0, 4.0 * g) - 0.06249999999999993) * 1.0666666666666664;
+}
+
+void QMR0654EvenkeelClipper::updateState()
+{
+    const double x = enabled ? amount : 0.0;
+    const bool b = brickwall && enabled && x != 1.0;
+    stateFader.requestState ({ x, b });
+    exponent.setTarget (x);
+    exponentAmount.setTarget (amount);
+}
+
+void QMR0654EvenkeelClipper::setLinkGroupA (std::vector<int> channels)
+{
+    groupA = std::unordered_set<int> (channels.begin(), channels.end());
+    if (! groupA.empty())
+        groupAMaximum = QMRArray<double> (std::max (blockSize, 1u));
+}
+
+void QMR0654EvenkeelClipper::setLinkGroupB (std::vector<int> channels)
+{
+    groupB = std::unordered_set<int> (channels.begin(), channels.end());
+    if (! groupB.empty())
+        groupBMaximum = QMRArray<double> (std::max (blockSize, 1u));
+}
+
+double QMR0654EvenkeelClipper::kneeStart (double d) noexcept
+{
+    const double db = std::max (0.0, 20.0 * std::log10 (d));
+    return std::max (0.9432 - std::pow (db, 1.296) * 0.3028, 0.10000000000000007);
+}
+
+void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out,
+                                          unsigned m, unsigned n) const
+{
+    if (! drive.isRamping())
+    {
+        const double d = drive.output;
+        const double b = kneeStart (d);
+        for (uint32_t c = 0; c < numChannels; ++c)
+        {
+            const double* x = source.channels[c];
+            double* g = out.channels[c];
+            for (unsigned i = 0; i < m; ++i)
+                g[i] = kneeGain (std::abs (x[i]) / ceiling, d, b);
+        }
+        return;
+    }
+    const double d0 = drive.block[0];
+    const double d1 = drive.block[std::max (n, 1u) - 1];
+    const double b0 = kneeStart (d0);
+    const double b1 = kneeStart (d1);
+    for (uint32_t c = 0; c < numChannels; ++c)
+    {
+        const double* x = source.channels[c];
+        double* g = out.channels[c];
+        for (unsigned i = 0; i < m; ++i)
+        {
+            const double t = m > 1 ? static_cast<double> (i) / static_cast<double> (m - 1) : 0.0;
+            const double d = d0 + (d1 - d0) * t;
+            const double b = b0 + (b1 - b0) * t;
+            g[i] = kneeGain (std::abs (x[i]) / ceiling, d, b);
+        }
+    }
+}
+
+void QMR0654EvenkeelClipper::computeBrickwall (const QMRAudioBuffer<double>& audio, const QMRAudioBuffer<double>& gain,
+                                               unsigned n)
+{
+    const double scale = 1.0 / (ceiling * brickwallDrive);
+    const uint32_t channels = std::min ({ numChannels, audio.numChannels, gain.numChannels });
+    for (uint32_t c = 0; c < channels; ++c)
+    {
+        double* s = scratch.channels[c];
+        double* out = brickwallGain.channels[c];
+        vQMR_simd->multiplyDouble (audio.channels[c], gain.channels[c], s, n);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const double v = std::abs (s[i]) * scale;
+            if (v <= brickwallKnee)
+                out[i] = 1.0;
+            else if (v < 1.0)
+            {
+                const double a = std::pow (v * brickwallSlope - brickwallOffset, 0.98);
+                out[i] = ((brickwallA2 + brickwallA3 * a) * a * a + brickwallDrive) * brickwallOut;
+            }
+            else
+                out[i] = brickwallOut / v;
+        }
+    }
+    for (uint32_t c = channels; c < numChannels; ++c)
+        vQMR_simd->fillDouble (brickwallGain.channels[c], 1.0, n);
+}
+
+void QMR0654EvenkeelClipper::link (unsigned n)
+{
+    if (linkMode != 1 && linkMode != 2)
+        return;
+    const bool hasA = ! groupA.empty();
+    const bool hasB = ! groupB.empty();
+    const auto inA = [&] (uint32_t c) { return hasA && groupA.count (static_cast<int> (c)) != 0; };
+    const auto inB = [&] (uint32_t c) { return hasB && groupB.count (static_cast<int> (c)) != 0; };
+    double* others = linkMaximum.channels[0];
+
+    if (linkMode == 2)
+    {
+        if (! hasA && ! hasB)
+        {
+            std::memcpy (others, envelope.channels[0], n * sizeof (double));
+            for (uint32_t c = 1; c < numChannels; ++c)
+                vQMR_simd->maxDouble (envelope.channels[c], others, others, n);
+            for (uint32_t c = 0; c < numChannels; ++c)
+                std::memcpy (envelope.channels[c], others, n * sizeof (double));
+            return;
+        }
+        vQMR_simd->clearDouble (others, n);
+        if (hasA)
+            vQMR_simd->clearDouble (groupAMaximum.data(), n);
+        if (hasB)
+            vQMR_simd->clearDouble (groupBMaximum.data(), n);
+        for (uint32_t c = 0; c < numChannels; ++c)
+        {
+            double* target = inA (c) ? groupAMaximum.data() : inB (c) ? groupBMaximum.data() : others;
+            vQMR_simd->maxDouble (envelope.channels[c], target, target, n);
+        }
+        const auto blend = [&] (double* groupMax, double w)
+        {
+            for (unsigned i = 0; i < n; ++i)
+                groupMax[i] = std::max (w * groupMax[i] + (1.0 - w) * others[i], others[i]);
+        };
+        if (hasA)
+            blend (groupAMaximum.data(), groupAWeight);
+        if (hasB)
+            blend (groupBMaximum.data(), groupBWeight);
+        if (hasA && hasB)
+            vQMR_simd->maxDouble (groupAMaximum.data(), groupBMaximum.data(), others, n);
+        else
+            std::memcpy (others, hasA ? groupAMaximum.data() : groupBMaximum.data(), n * sizeof (double));
+        for (uint32_t c = 0; c < numChannels; ++c)
+        {
+            double* e = envelope.channels[c];
+            if (inA (c) || inB (c))
+            {
+                const double w = inA (c) ? groupAWeight : groupBWeight;
+                for (unsigned i = 0; i < n; ++i)
+                    e[i] = std::max (w * others[i] + (1.0 - w) * e[i], e[i]);
+            }
+            else
+                std::memcpy (e, others, n * sizeof (double));
+        }
+        return;
+    }
+
+    // Ratio link: quiet channels are raised towards the loudest, fully from 12 dB down.
+    for (uint32_t c = 0; c < numChannels; ++c)
+    {
+        const double w = inB (c) ? groupBWeight : inA (c) ? groupAWeight : 1.0;
+        double* weighted = linkRatio.channels[c];
+        if (w != 1.0)
+            vQMR_simd->multiplyScalarDouble (envelope.channels[c], w, weighted, n);
+        else
+            std::memcpy (weighted, envelope.channels[c], n * sizeof (double));
+        if (c == 0)
+            std::memcpy (others, weighted, n * sizeof (double));
+        else
+            vQMR_simd->maxDouble (weighted, others, others, n);
+    }
+    for (uint32_t c = 0; c < numChannels; ++c)
+    {
+        const bool b = inB (c);
+        const bool a = inA (c);
+        const double w = b ? groupBWeight : groupAWeight;
+        double* e = envelope.channels[c];
+        for (unsigned i = 0; i < n; ++i)
+        {
+            double r = others[i] / e[i];
+            if (a || b)
+                r = std::max (r, 1.0);
+            // The loudest channel has r = 1 exactly and stays as it is.
+            if (r == 1.0)
+                continue;
+            const double l = std::log (r) * 0.7213475204444817;
+            const double q = std::exp (l * l * 1.3862943611198906);
+            r = std::min (q, r);
+            if (a || b)
+                r = std::pow (r, w);
+            e[i] *= r;
+        }
+    }
+}
+
+void QMR0654EvenkeelClipper::release (unsigned n)
+{
+    const double fs = sampleRate > 0.0 ? sampleRate : 44100.0;
+    const double rateScale = 1.0 / (5.0 * fs / 48000.0);
+    const double timeScale = releaseTime * releaseMultiplier * fs;
+    // Even the slowest rate (0.01) gives a coefficient that underflows to 0:
+    // the envelope is taken as it is.
+    const bool instant = -4.605170185988091 * 0.01 / timeScale < -746.0;
+    for (uint32_t c = 0; c < numChannels; ++c)
+    {
+        double s = releaseState[c];
+        double* e = envelope.channels[c];
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const double v = e[i];
+            // v == s gives s = v on either branch; taking it here keeps 0/0 out.
+            if (v >= s || instant)
+                s = v;
+            else
+            {
+                const double drop = 20.0 * std::log10 (s / v);
+                const double rate = std::max (drop * rateScale, 0.01);
+                const double k = std::exp (-4.605170185988091 / (timeScale / rate));
+                s = v + k * (s - v);
+            }
+            e[i] = s;
+        }
+        releaseState[c] = s;
+    }
+}
+
+void QMR0654EvenkeelClipper::raise (const double* in, double x, double* out, unsigned n) const
+{
+    if (x == 1.0)
+    {
+        if (in != out)
+            std::memcpy (out, in, n * sizeof (double));
+    }
+    else if (x == 0.0)
+        vQMR_simd->fillDouble (out, 1.0, n);
+    else
+        for (unsigned i = 0; i < n; ++i)
+            out[i] = std::pow (in[i], x);
+}
+
+void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector, const QMRAudioBuffer<double>& audio,
+                                      QMRAudioBuffer<double>& gain, unsigned n)
+{
+    n = std::min (n, std::max (blockSize, 1u));
+    if (n == 0 || numChannels == 0)
+        return;
+
+    // 1.-2. Controls.
+    drive.processBlock (n);
+    preGain.processBlock (n);
+    stateFader.advance (n);
+    exponent.processBlock (n);
+    exponentAmount.processBlock (n);
+    makeUp1.processBlock (n);
+    makeUp2.processBlock (n);
+
+    // 3. Pre-gained detector, its delayed copy and its Hilbert transform.
+    const uint32_t detChannels = std::min (numChannels, detector.numChannels);
+    for (uint32_t c = 0; c < numChannels; ++c)
+    {
+        if (c < detChannels)
+        {
+            if (preGain.isRamping())
+                vQMR_simd->multiplyDouble (detector.channels[c], preGain.block.data(), detectorCopy.channels[c], n);
+            else
+                vQMR_simd->multiplyScalarDouble (detector.channels[c], preGain.output, detectorCopy.channels[c], n);
+        }
+        else
+            vQMR_simd->clearDouble (detectorCopy.channels[c], n);
+    }
+    detectorDelay.write (detectorCopy, n);
+    detectorDelay.read (lookAhead, delayedDetector, n);
+    hilbert.process (detectorCopy, envelope, n);
+
+    // 4. Envelope, shaped by a level-dependent power.
+    const bool driveRamps = drive.isRamping();
+    const double d = drive.output;
+    for (uint32_t c = 0; c < numChannels; ++c)
+    {
+        const double* re = delayedDetector.channels[c];
+        double* e = envelope.channels[c];
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const double v = std::max (std::sqrt (re[i] * re[i] + e[i] * e[i]), envelopeFloor);
+            double p = envelopeScale / v;
+            if (driveRamps)
+                p /= drive.block[i];
+            else if (d != 1.0)
+                p /= d;
+            e[i] = std::pow (v, std::sqrt (std::sqrt (p)));
+        }
+    }
+
+    // 5.-7. Linking, release and smoothing.
+    link (n);
+    release (n);
+    envelopeSmoother.process (envelope, n);
+
+    // 8.-9. Slow gain, then the fast gain on the slowly clipped detector.
+    computeGain (envelope, slowGain, n, n);
+    for (uint32_t c = 0; c < numChannels; ++c)
+        vQMR_simd->multiplyDouble (delayedDetector.channels[c], slowGain.channels[c], detectorCopy.channels[c], n);
+    computeGain (detectorCopy, totalGain, n, n);
+    for (uint32_t c = 0; c < numChannels; ++c)
+        vQMR_simd->multiplyInPlaceDouble (slowGain.channels[c], totalGain.channels[c], n);
+
+    // 10. The caller's gain block, lined up with the delayed audio.
+    gainDelay.write (gain, n);
+    gainDelay.read (totalLatency, gain, n);
+
+    // 11. Amount.
+    const State& now = stateFader.current;
+    const bool fading = stateFader.switching;
+    for (uint32_t c = 0; c < numChannels; ++c)
+    {
+        double* g = totalGain.channels[c];
+        if (! fading)
+            raise (g, now.first, g, n);
+        else
+        {
+            double* old = scratch.channels[c];
+            raise (g, now.first, old, n);
+            raise (g, stateFader.fadingTo.first, g, n);
+            if (stateFader.curve == 1)
+                stateFader.fade.crossfadeEqualPower (stateFader.scratch.data(), g, old, g, n);
+            else
+                stateFader.fade.crossfade (g, old, g, n);
+        }
+    }
+
+    // 12. Into the gain block with the make-ups.
+    const uint32_t gainChannels = std::min (numChannels, gain.numChannels);
+    for (uint32_t c = 0; c < gainChannels; ++c)
+    {
+        vQMR_simd->multiplyInPlaceDouble (totalGain.channels[c], gain.channels[c], n);
+        multiplyBy (makeUp1, gain.channels[c], n);
+        multiplyBy (makeUp2, gain.channels[c], n);
+    }
+
+    // 13. Brickwall knee.
+    const bool bNow = now.second;
+    const bool bNext = fading ? stateFader.fadingTo.second : bNow;
+    if (bNow || bNext)
+    {
+        computeBrickwall (audio, gain, n);
+        for (uint32_t c = 0; c < gainChannels; ++c)
+        {
+            double* bw = brickwallGain.channels[c];
+            if (fading && bNow != bNext)
+            {
+                double* ones = scratch.channels[c];
+                vQMR_simd->fillDouble (ones, 1.0, n);
+                if (bNext)
+                    stateFader.fade.crossfade (bw, ones, bw, n);
+                else
+                    stateFader.fade.crossfade (ones, bw, bw, n);
+            }
+            vQMR_simd->multiplyInPlaceDouble (bw, gain.channels[c], n);
+        }
+    }
+}

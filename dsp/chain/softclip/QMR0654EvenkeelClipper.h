@@ -1,0 +1,96 @@
+#pragma once
+
+#include "dsp/blocks/base/QMRAudioBaseM.h"
+#include "dsp/blocks/base/QMRAudioBuffer.h"
+#include "dsp/blocks/filters/QMRBiquadM.h"
+#include "dsp/blocks/delays/QMRCrossfaded.h"
+#include "dsp/blocks/delays/QMRDelay.h"
+#include "dsp/blocks/delays/QMREasingFloat.h"
+#include "dsp/chain/softclip/QMR0654HilbertFilter.h"
+#include "dsp/vector/QMRArray.h"
+
+#include <cstdint>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+// A look-ahead soft clipper that works on gains: an analytic-signal
+// envelope of the detector, channel linking, a program-dependent release
+// and a 4 Hz smoother give a slow gain; the same soft knee on the slowly
+// clipped detector gives a fast gain. Their product, raised to the amount
+// and with the make-ups and an optional brickwall knee, is multiplied into
+// the caller's gain block, which is delayed to line up with the audio.
+class QMR0654EvenkeelClipper : public QMRAudioBaseM
+{
+public:
+    using State = std::pair<double, bool>;
+
+    QMR0654EvenkeelClipper (const QMRAudioParams& params, unsigned factor);
+    ~QMR0654EvenkeelClipper() override;
+
+    void reset() override;
+
+    // Returns the release time in seconds.
+    double setDrive (double x, bool matchLevel);
+    void setReleaseCurve (double x);
+    void updateState();
+    void setLinkGroupA (std::vector<int> channels);
+    void setLinkGroupB (std::vector<int> channels);
+    void setMakeUp2Db (double db) { makeUp2.setTarget (db); }
+
+    // detector and audio are read, gain is multiplied in place; audio must
+    // already be delayed by the total latency.
+    void process (const QMRAudioBuffer<double>& detector, const QMRAudioBuffer<double>& audio,
+                  QMRAudioBuffer<double>& gain, unsigned n);
+
+    uint32_t getTotalLatency() const noexcept { return totalLatency; }
+    uint32_t getKernelLength() const noexcept { return kernelLength; }
+    double getCeiling() const noexcept { return ceiling; }
+    double getReleaseTime() const noexcept { return releaseTime; }
+    double getReleaseMultiplier() const noexcept { return releaseMultiplier; }
+
+    // The soft knee start of a drive.
+    static double kneeStart (double drive) noexcept;
+
+    uint32_t factor;
+    double ceiling;
+    uint32_t kernelLength;
+    uint32_t lookAhead;
+    std::unordered_set<int> groupA;
+    std::unordered_set<int> groupB;
+    double groupAWeight = 1.0;
+    double groupBWeight = 1.0;
+    int linkMode = 1;
+    double releaseTime = 0.05;
+    double releaseMultiplier = 1.0;
+    QMRAudioBuffer<double> totalGain, brickwallGain, slowGain, scratch, envelope, linkMaximum, linkRatio,
+        delayedDetector;
+    QMRArray<double> groupAMaximum;
+    QMRArray<double> groupBMaximum;
+    double amount = 1.0;
+    bool brickwall = true;
+    bool enabled = false;
+    QMRCrossfaded<double, State> stateFader;
+    QMRAudioBuffer<double> detectorCopy;
+    QMRDelay<double> detectorDelay;
+    QMRDelay<double> gainDelay;
+    QMR0654HilbertFilter hilbert;
+    std::vector<double> releaseState;
+    QMRBiquadM<double> envelopeSmoother;
+    QMREasingFloat<double> drive;
+    QMREasingFloat<double> preGain;
+    QMREasingFloat<double> makeUp1;
+    QMREasingFloat<double> makeUp2;
+    QMREasingFloat<double> exponent;
+    QMREasingFloat<double> exponentAmount;
+    bool oversampled;
+    uint32_t internalFactor = 1;
+    uint32_t totalLatency;
+
+private:
+    void computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m, unsigned n) const;
+    void computeBrickwall (const QMRAudioBuffer<double>& audio, const QMRAudioBuffer<double>& gain, unsigned n);
+    void link (unsigned n);
+    void release (unsigned n);
+    void raise (const double* in, double x, double* out, unsigned n) const;
+};

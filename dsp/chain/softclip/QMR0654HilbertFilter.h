@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dsp/vector/QMRArray.h"
+#include "dsp/blocks/base/QMRAudioBuffer.h"
+
+#include <cstdint>
+#include <vector>
+
+// The clipper's Kaiser-windowed Hilbert FIR of odd length N as a streaming
+// multichannel filter. Every other tap of the kernel is zero, so only the
+// non-zero taps run: the history is split into its even and odd samples and
+// each output parity is one dense correlation on one of them.
+class QMR0654HilbertFilter
+{
+public:
+    QMR0654HilbertFilter (unsigned numChannels, unsigned blockSize, unsigned length, double kaiserBeta);
+
+    // out[c][k] = sum_j taps[j] x[k + j - (N - 1)], x the input stream;
+    // n <= blockSize, in and out may be the same buffer.
+    void process (const QMRAudioBuffer<double>& in, QMRAudioBuffer<double>& out, unsigned n);
+    void reset();
+
+    // The full kernel, zero taps included.
+    const QMRArray<double>& getTaps() const noexcept { return taps; }
+    unsigned getLength() const noexcept { return length; }
+
+private:
+    unsigned numChannels;
+    unsigned blockSize;
+    unsigned length;
+    unsigned firstTap;
+    QMRArray<double> taps;
+    QMRArray<double> dense;
+    std::vector<QMRArray<double>> history;
+    QMRArray<double> evenSamples;
+    QMRArray<double> oddSamples;
+    QMRArray<double> result;
+};

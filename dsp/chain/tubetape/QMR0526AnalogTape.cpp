@@ -1,0 +1,539 @@
+#include "dsp/chain/tubetape/QMR0526AnalogTape.h"
+
+#include "dsp/blocks/filters/QMRBiquadCoefficients.h"
+#include "dsp/chain/tubetape/QMR0526Tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+uint32_t responseFftSize (double fs)
+{
+    const double octaves = std::ceil (std::max (0.0, std::log2 (fs / 48000.0)));
+    return 8192u << static_cast<uint32_t> (octaves);
+}
+
+void setUp (QMREasingFloat<double>& e, double range, double ratePerSecond, double fs)
+{
+    e.range = range;
+    e.rate = ratePerSecond / fs;
+}
+
+bool steady (const QMREasingFloat<double>& e) { return ! e.isRamping(); }
+} // namespace
+
+QMR0526AnalogTape::QMR0526AnalogTape (uint32_t blockSize, double fs, uint32_t channels,
+                                      std::shared_ptr<QMRResetter> resetter, int32_t seedValue, bool oversampled,
+                                      std::shared_ptr<QMREasingFloat<double>> comp)
+    : sampleRate (fs), seed (seedValue), transferTable (getVoicing (0).transferTable), modeFade (blockSize, fs),
+      powerBlock (blockSize), exponentBlock (blockSize), gainA (blockSize, fs), gainB (blockSize, fs),
+      gainC (blockSize, fs), mixSmoother (blockSize, fs), inputTrim (blockSize, fs), wet (channels),
+      shaped (channels), preShaper (channels), meterWet (channels),
+      voicingEq (channels, 4, blockSize, fs, false), lowCutWet (channels, blockSize, fs, resetter),
+      lowCutDry (channels, blockSize, fs, resetter), compensation (std::move (comp)), noise (channels),
+      modulationNoiseLevel (blockSize, fs), hissLevel (blockSize, fs), noiseSource (blockSize),
+      hissFilter (channels, 3, blockSize, fs, true), signalCopy (channels), modulationNoise (channels),
+      signalFilter (channels, 1, blockSize, fs, true), noiseFilter (channels, 1, blockSize, fs, true),
+      bias (blockSize, fs), offsetBlock (blockSize), shapedOffsetBlock (blockSize),
+      limiter (fs, channels, blockSize), levelModulator (blockSize, fs, channels), numChannels (channels)
+{
+    // All six voicings exist before any audio runs.
+    (void) Voicing::all();
+
+    for (auto* b : { &wet, &shaped, &preShaper, &meterWet, &noise, &signalCopy, &modulationNoise })
+        b->setSize (blockSize);
+
+    const float initial[8] = { 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f };
+    for (int k = 0; k < 8; ++k)
+        params.create (k, initial[k]);
+
+    modeFade.gain.range = 1.0;
+    modeFade.gain.rate = 20.0 / fs;
+    modeFade.gain.addUnaryOp (QMREasingFloat<double>::squareRoot);
+
+    const uint32_t fftSize = responseFftSize (fs);
+    responseEq.prepare (blockSize, fs, channels, fftSize, false, 1.0);
+    halfFftSize = fftSize / 2;
+    binFrequencies = QMRArray<double> (halfFftSize);
+    curve = QMRArray<double> (halfFftSize);
+    responseEq.getBinFrequencies (binFrequencies.data());
+
+    setUp (gainA, 3.9063697561391932, 26.042465040927954, fs);
+    setUp (gainB, 1.0, 6.666666666666667, fs);
+    setUp (gainC, 1.0, 6.666666666666667, fs);
+    setUp (inputTrim, 1.0, 6.666666666666667, fs);
+    // The first targets are taken at once.
+    for (auto* e : { &gainA, &gainB, &gainC, &mixSmoother, &inputTrim, &modulationNoiseLevel, &hissLevel })
+        e->reset();
+
+    setUp (modulationNoiseLevel, 15.848931924611133, 31.697863849222266, fs);
+    setUp (hissLevel, 15.848931924611133, 31.697863849222266, fs);
+    if (compensation != nullptr)
+        hissLevel.addBinaryOp (QMREasingFloat<double>::divide, compensation.get());
+
+    limiter.threshold = 1.659586907437561;
+
+    if (oversampled)
+    {
+        oversampler = std::make_unique<QMR0893DSP::SatOversampling<float>> (blockSize, fs, channels, channels);
+        const uint32_t upSize = std::max (oversampler->getUpsampledBlockSize(), blockSize);
+        oversampledIn = QMRAudioBuffer<float> (channels);
+        oversampledOut = QMRAudioBuffer<float> (channels);
+        oversampledIn.setSize (upSize);
+        oversampledOut.setSize (upSize);
+        transferTableFloat = QMRArray<float> (QMR0526Tables::transferTableLength);
+        copyTransferTableToFloat();
+    }
+}
+
+void QMR0526AnalogTape::copyTransferTableToFloat() noexcept
+{
+    if (transferTableFloat.size() == QMR0526Tables::transferTableLength)
+        for (uint32_t i = 0; i < QMR0526Tables::transferTableLength; ++i)
+            transferTableFloat[i] = static_cast<float> (transferTable[i]);
+}
+
+void QMR0526AnalogTape::delayDryPath (QMRAudioBuffer<double>& x, unsigned n)
+{
+    if (oversampler == nullptr)
+        return;
+    oversampler->dryDelay.write (x, n);
+    oversampler->dryDelay.read (0u, x, n);
+}
+
+void QMR0526AnalogTape::shapeOversampled (QMRAudioBuffer<double>& x, unsigned channels, unsigned n)
+{
+    auto& up = oversampler->oversampler.up;
+    auto& down = oversampler->oversampler.down;
+    for (uint32_t c = 0; c < oversampledIn.numChannels; ++c)
+        for (unsigned i = 0; i < n; ++i)
+            oversampledIn.channels[c][i] = c < channels ? static_cast<float> (wet.channels[c][i]) : 0.0f;
+    uint32_t m = n;
+    if (up.mSetupSuccess && n <= up.maxSourceLength)
+        up.processSrc (oversampledIn, n, oversampledIn, &m);
+    m = std::min (m, oversampledOut.channelStride);
+    constexpr int64_t last = QMR0526Tables::transferTableLength - 1;
+    const float* table = transferTableFloat.data();
+    for (uint32_t c = 0; c < oversampledIn.numChannels; ++c)
+        for (uint32_t i = 0; i < m; ++i)
+        {
+            const float p = (oversampledIn.channels[c][i] + 2.0f) * 1024.0f;
+            const int64_t k = std::clamp<int64_t> (std::isfinite (p) ? static_cast<int64_t> (std::floor (std::clamp (p, -1.0f, 4097.0f))) : 0, 0,
+                                                   last - 1);
+            oversampledOut.channels[c][i] = table[k] + (p - static_cast<float> (k)) * (table[k + 1] - table[k]);
+        }
+    uint32_t produced = m;
+    if (down.mSetupSuccess && m <= down.maxSourceLength)
+        down.processSrc (oversampledOut, m, oversampledOut, &produced);
+    for (uint32_t c = 0; c < channels; ++c)
+        for (unsigned i = 0; i < n; ++i)
+            shaped.channels[c][i] = i < produced ? static_cast<double> (oversampledOut.channels[c][i]) : 0.0;
+    delayDryPath (x, n);
+}
+
+QMR0526AnalogTape::~QMR0526AnalogTape() = default;
+
+int32_t QMR0526AnalogTape::seedFromParameters (const QMRAbstractDSP& dsp)
+{
+    uint64_t sum = 0;
+    for (unsigned i = 0; i < dsp.slots.size(); ++i)
+    {
+        const double norm = dsp.toNormalisedFunction ? dsp.toNormalisedFunction (i, dsp.slots[i].value) : 0.0;
+        // Each term in [0, 2^32]; NaN and negative values count as 0.
+        const double term = std::trunc (std::clamp (std::isnan (norm) ? 0.0 : norm * 4294967296.0, 0.0, 4294967296.0));
+        sum += static_cast<uint64_t> (term);
+    }
+    const auto wrapped = static_cast<uint32_t> (sum & 0xffffffffu);
+    return static_cast<int32_t> (wrapped >= 0x80000000u ? static_cast<int64_t> (wrapped) - 4294967296LL
+                                                        : static_cast<int64_t> (wrapped));
+}
+
+void QMR0526AnalogTape::applyTransfer (const double* table, const double* in, double* out, unsigned n) noexcept
+{
+    constexpr int64_t last = QMR0526Tables::transferTableLength - 1;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const double p = (in[i] + 2.0) * 1024.0;
+        if (! std::isfinite (p))
+        {
+            out[i] = std::isnan (p) ? p : (p > 0 ? table[last] + (p - last) * (table[last] - table[last - 1])
+                                                 : table[0] + p * (table[1] - table[0]));
+            continue;
+        }
+        const int64_t k = std::clamp<int64_t> (static_cast<int64_t> (std::floor (std::clamp (p, -1.0, last + 1.0))), 0,
+                                               last - 1);
+        out[i] = table[k] + (p - static_cast<double> (k)) * (table[k + 1] - table[k]);
+    }
+}
+
+void QMR0526AnalogTape::splitEvenOdd (const double* in, double* out, unsigned n) noexcept
+{
+    const unsigned half = n / 2;
+    for (unsigned i = 0; i < half; ++i)
+        out[i] = in[2 * i];
+    for (unsigned i = half; i < n; ++i)
+        out[i] = in[std::min (2 * (i - half) + 1, n - 1)];
+}
+
+double QMR0526AnalogTape::speedFactorForResponse() const noexcept
+{
+    return params.value (speedModeKey) == 1.0f ? 1.0 : static_cast<double> (params.value (speedKey));
+}
+
+void QMR0526AnalogTape::reset()
+{
+    bias.restartScale();
+    limiter.resetState();
+    if (oversampler != nullptr)
+    {
+        oversampler->oversampler.up.reset (0.0);
+        oversampler->oversampler.down.reset (0.0);
+    }
+    responseEq.reset();
+    active = false;
+}
+
+void QMR0526AnalogTape::process (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gainMeterA, unsigned n)
+{
+    if (reseedNoise)
+    {
+        noiseSource.seed (static_cast<unsigned> (seed));
+        reseedNoise = false;
+    }
+    if (reseedRandom)
+    {
+        levelModulator.random.setSeed (seed);
+        levelModulator.position = 0.0;
+        reseedRandom = false;
+    }
+
+    core (x, gainMeterA, n);
+
+    if (wow != nullptr)
+    {
+        const auto& voicing = getVoicing (static_cast<int> (params.value (modeKey)));
+        const float f = params.value (speedModeKey) == 2.0f ? 1.0f : params.value (speedKey);
+        wow->setParameter (2, f * voicing.wowSpeed, true);
+        wow->setParameter (6, params.value (wowAmountKey) * std::min (params.value (amountKey), 1.0f) * 100.0f
+                                  * params.value (mixKey),
+                           true);
+        wow->process64 (x, x, nullptr, n, false);
+    }
+
+    hissLevel.processBlock (n);
+    if (hissLevel.output != 0.0 || hissLevel.isRamping())
+    {
+        hissFilter.process (noise, n);
+        hissLevel.applyGain (noise, n);
+        for (uint32_t c = 0; c < std::min (x.numChannels, numChannels); ++c)
+            for (unsigned i = 0; i < n; ++i)
+                x.channels[c][i] += 0.0010000000000000009 * noise.channels[c][i];
+        hissActive = true;
+    }
+    else if (hissActive)
+    {
+        hissFilter.reset();
+        hissActive = false;
+    }
+
+    params.clearChanges();
+}
+
+void QMR0526AnalogTape::modeChangeStep (unsigned n)
+{
+    if (params.changed (modeKey))
+    {
+        // Compared with the pending mode, so a request back to the current
+        // mode during a fade is kept.
+        const int request = static_cast<int> (params.value (modeKey));
+        if (request != pendingMode)
+        {
+            pendingMode = request;
+            if (! modeFade.isFadedOut())
+                modeFade.fadeOut();
+        }
+    }
+    if (modeFade.isFadedOut())
+    {
+        currentMode = pendingMode;
+        const auto& v = getVoicing (currentMode);
+        voicingEq.clearSections();
+        voicingEq.reset();
+        lowCutWet.reset();
+        voicingEq.setFilters (v.voicingEq);
+        outputBase = std::pow (10.0, v.outputDb / 20.0);
+        exponentBase = v.levelExponent;
+        signalSpecs[0] = v.signalFilter;
+        noiseSpecs[0] = v.noiseFilter;
+        std::copy (v.hissFilter.begin(), v.hissFilter.end(), hissSpecs.begin());
+        signalFilter.setFilters (signalSpecs);
+        noiseFilter.setFilters (noiseSpecs);
+        hissFilter.setFilters (hissSpecs);
+        transferTable = v.transferTable;
+        copyTransferTableToFloat();
+        offsetChanging = true;
+        modeFade.release();
+    }
+    modeFade.advance (n);
+}
+
+void QMR0526AnalogTape::modulationNoiseStep (QMRAudioBuffer<double>& x, unsigned n)
+{
+    if (params.anyChanged ({ noiseKey, amountKey, modeKey, mixKey }))
+    {
+        const auto& v = getVoicing (static_cast<int> (params.value (modeKey)));
+        const double c = std::sqrt (sampleRate / 96000.0);
+        const double g = params.value (noiseKey);
+        const double u = std::min (params.value (amountKey), 1.0f) * params.value (mixKey);
+        if (u != 0.0 && g != -std::numeric_limits<double>::infinity())
+        {
+            hissLevel.setTarget (std::pow (10.0, (g + v.hissDb) / 20.0) * c * u);
+            modulationNoiseLevel.setTarget (std::pow (10.0, (std::min (std::max (g, -96.0), 0.0) + v.modulationNoiseDb) / 20.0)
+                                            * c * u);
+        }
+        else
+        {
+            hissLevel.setTarget (0.0);
+            modulationNoiseLevel.setTarget (0.0);
+        }
+    }
+    const uint32_t channels = std::min (x.numChannels, numChannels);
+    for (uint32_t c = 0; c < channels; ++c)
+        std::copy (x.channels[c], x.channels[c] + n, signalCopy.channels[c]);
+    signalFilter.process (signalCopy, n);
+    noiseSource.process (noise, n);
+    for (uint32_t c = 0; c < numChannels; ++c)
+        splitEvenOdd (noise.channels[c], modulationNoise.channels[c], n);
+    noiseFilter.process (modulationNoise, n);
+    modulationNoiseLevel.processBlock (n);
+    modulationNoiseLevel.applyGain (modulationNoise, n);
+    for (uint32_t c = 0; c < channels; ++c)
+        for (unsigned i = 0; i < n; ++i)
+            x.channels[c][i] += signalCopy.channels[c][i] * modulationNoise.channels[c][i];
+}
+
+void QMR0526AnalogTape::core (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gainMeterA, unsigned n)
+{
+    const double a = params.value (amountKey);
+    const double w = params.value (mixKey);
+    const double d = a * w;
+    const double v = speedFactorForResponse();
+    const uint32_t channels = std::min (x.numChannels, numChannels);
+
+    modeChangeStep (n);
+
+    // Response, low cuts and level modulation follow key 2's voicing.
+    if (params.anyChanged ({ amountKey, modeKey, mixKey, speedKey, speedModeKey }))
+    {
+        const auto& voicing = getVoicing (static_cast<int> (params.value (modeKey)));
+        if (d > 0.0)
+        {
+            const double drive = a <= 1.0 ? a : 1.7034609349399998 * a - 0.7034609349399998;
+            for (uint32_t k = 0; k < halfFftSize; ++k)
+                curve[k] = voicing.responseAt (binFrequencies[k], v) * w * drive;
+        }
+        else
+            std::fill (curve.data(), curve.data() + halfFftSize, 0.0);
+        responseEq.setMagnitudes (curve.data());
+        if (d != 0.0)
+        {
+            lowCutDry.setFrequencyAndSlope (v * voicing.lowCutHz, std::min (d, 1.0) * voicing.lowCutOrder, 0.0);
+            lowCutWet.setFrequencyAndSlope (v * voicing.lowCutHz, std::min (d, 1.0) * voicing.lowCutOrder, 0.0);
+        }
+        else
+        {
+            lowCutDry.setFrequencyAndSlope (0.0, 0.0, 0.0);
+            lowCutWet.setFrequencyAndSlope (0.0, 0.0, 0.0);
+        }
+        levelModulator.depth.setTarget (std::min (d * voicing.modulationDepth, 1.0));
+        levelModulator.offset = voicing.modulationOffset;
+        levelModulator.range = std::min (voicing.modulationRange, 1.0 - voicing.modulationOffset);
+    }
+
+    if (params.anyChanged ({ amountKey, mixKey }))
+    {
+        if (a >= 1.0)
+        {
+            gainA.setTarget (std::pow (10.0, (a - 1.0) * 11.835466977964996 / 20.0));
+            const double m = (1.7034609349399998 * a - 0.7034609349399998) * 1.6645330220413117 - 1.6645330220413117;
+            inputTrim.setTarget (std::pow (10.0, -m / 20.0));
+            gainB.setTarget (std::pow (10.0, m / 20.0));
+            gainC.setTarget (w);
+            mixSmoother.setTarget (w);
+        }
+        else
+        {
+            gainA.setTarget (1.0);
+            gainB.setTarget (a);
+            gainC.setTarget (w * a);
+            inputTrim.setTarget (1.0);
+            mixSmoother.setTarget (w);
+        }
+    }
+    if (params.changed (biasKey))
+        bias.setAmount (params.value (biasKey));
+
+    levelModulator.process (x, n);
+    responseEq.process (x, n);
+    modulationNoiseStep (x, n);
+
+    gainA.processBlock (n);
+    gainA.applyGain (x, n);
+    for (auto* e : { &gainB, &gainC, &mixSmoother, &inputTrim })
+        e->processBlock (n);
+
+    for (uint32_t c = 0; c < channels; ++c)
+        std::copy (x.channels[c], x.channels[c] + n, wet.channels[c]);
+    modeFade.gain.applyGain (wet, n);
+    voicingEq.process (wet, n);
+
+    // Level compensation O = gainA ^ (exponentBase ^ mix).
+    const bool compensationConstant = steady (mixSmoother) && steady (gainA);
+    double constantO = 1.0;
+    if (compensationConstant)
+        constantO = std::pow (gainA.output, std::pow (exponentBase, mixSmoother.output));
+    else
+    {
+        const double lnBase = std::log (exponentBase);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            exponentBlock[i] = std::exp (mixSmoother.block[i] * lnBase);
+            powerBlock[i] = std::pow (gainA.block[i], exponentBlock[i]);
+        }
+    }
+
+    bias.computeGain (gainC, n);
+
+    if (steady (gainC) && gainC.output == 0.0 && steady (gainA) && gainA.output == 1.0)
+    {
+        if (active)
+            reset();
+        for (uint32_t c = 0; c < channels; ++c)
+            lowCutDry.processChannel (x.channels[c], c, n);
+        delayDryPath (x, n);
+        modeFade.gain.applyGain (x, n);
+        return;
+    }
+    active = true;
+
+    if (bias.isMoving())
+        offsetChanging = true;
+    if (offsetChanging)
+    {
+        std::fill (offsetBlock.data(), offsetBlock.data() + n, 0.0);
+        bias.addOffset (offsetBlock.data(), n);
+        applyTransfer (transferTable, offsetBlock.data(), shapedOffsetBlock.data(), n);
+        const double lastValue = n > 0 ? shapedOffsetBlock[n - 1] : lastShapedOffset;
+        if (! bias.isMoving() && std::abs (lastShapedOffset - lastValue) / std::max (n, 1u) < 1e-6)
+            offsetChanging = false;
+        lastShapedOffset = lastValue;
+    }
+
+    for (uint32_t c = 0; c < channels; ++c)
+    {
+        inputTrim.applyGain (wet.channels[c], n);
+        bias.addOffset (wet.channels[c], n);
+        std::copy (wet.channels[c], wet.channels[c] + n, preShaper.channels[c]);
+        if (oversampler == nullptr)
+            applyTransfer (transferTable, wet.channels[c], shaped.channels[c], n);
+    }
+    if (oversampler != nullptr)
+        shapeOversampled (x, channels, n);
+    for (uint32_t c = 0; c < channels; ++c)
+        std::copy (shaped.channels[c], shaped.channels[c] + n, meterWet.channels[c]);
+
+    if (gainMeterA != nullptr && gainMeterA->enabled)
+        for (uint32_t c = 0; c < channels; ++c)
+        {
+            gainB.applyGain (meterWet.channels[c], n);
+            gainC.applyGain (meterWet.channels[c], n);
+            for (unsigned i = 0; i < n; ++i)
+                meterWet.channels[c][i] += preShaper.channels[c][i];
+            gainMeterA->multiplyByRatio (meterWet.channels[c], preShaper.channels[c], n, c);
+        }
+
+    for (uint32_t c = 0; c < channels; ++c)
+    {
+        double* wc = wet.channels[c];
+        const double* sc = shaped.channels[c];
+        if (offsetChanging)
+            for (unsigned i = 0; i < n; ++i)
+                wc[i] = sc[i] - shapedOffsetBlock[i];
+        else
+            for (unsigned i = 0; i < n; ++i)
+                wc[i] = sc[i] - lastShapedOffset;
+        gainB.applyGain (wc, n);
+    }
+
+    // Limiter on the sum, applied to the wet share.
+    const uint32_t limited = std::min (channels, limiter.numChannels);
+    for (uint32_t c = 0; c < limited; ++c)
+    {
+        double* wc = wet.channels[c];
+        const double* xc = x.channels[c];
+        double* lc = limiter.level.channels[c];
+        for (unsigned i = 0; i < n; ++i)
+        {
+            wc[i] += xc[i];
+            lc[i] = std::abs (wc[i]);
+        }
+    }
+    limiter.process (n);
+    for (uint32_t c = 0; c < limited; ++c)
+    {
+        double* wc = wet.channels[c];
+        const double* xc = x.channels[c];
+        const double* gc = limiter.level.channels[c];
+        for (unsigned i = 0; i < n; ++i)
+            wc[i] = wc[i] * gc[i] - xc[i];
+    }
+
+    const double lnOutput = std::log (outputBase);
+    for (uint32_t c = 0; c < channels; ++c)
+    {
+        double* wc = wet.channels[c];
+        double* xc = x.channels[c];
+        gainC.applyGain (wc, n);
+        lowCutDry.processChannel (xc, c, n);
+        lowCutWet.processChannel (wc, c, n);
+        for (unsigned i = 0; i < n; ++i)
+            xc[i] += wc[i];
+        if (bias.isMoving())
+            for (unsigned i = 0; i < n; ++i)
+                xc[i] *= bias.gainBlock[i];
+        else if (bias.gainBlock[0] != 1.0)
+            for (unsigned i = 0; i < n; ++i)
+                xc[i] *= bias.gainBlock[0];
+        if (steady (gainC))
+        {
+            if (gainC.output > 0.0)
+            {
+                const double k = std::pow (outputBase, gainC.output);
+                for (unsigned i = 0; i < n; ++i)
+                    xc[i] *= k;
+            }
+        }
+        else
+            for (unsigned i = 0; i < n; ++i)
+                xc[i] *= std::exp (gainC.block[i] * lnOutput);
+        if (compensationConstant)
+        {
+            if (constantO != 1.0)
+                for (unsigned i = 0; i < n; ++i)
+                {
+                    xc[i] /= constantO;
+                    wc[i] /= constantO;
+                }
+        }
+        else
+            for (unsigned i = 0; i < n; ++i)
+            {
+                xc[i] /= powerBlock[i];
+                wc[i] /= powerBlock[i];
+            }
+    }
+
+    modeFade.gain.applyGain (x, n);
+}

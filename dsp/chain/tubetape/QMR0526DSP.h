@@ -1,0 +1,83 @@
+#pragma once
+
+#include "dsp/blocks/base/QMRAbstractDSP.h"
+#include "dsp/blocks/base/QMRAudioBuffer.h"
+#include "dsp/blocks/delays/QMREasingFloat.h"
+#include "dsp/blocks/delays/QMRFaded.h"
+#include "dsp/chain/wow/QMR0381DSP.h"
+#include "dsp/chain/tubetape/QMR0526FilterSection.h"
+#include "dsp/chain/tubetape/QMR0526Parameters.h"
+#include "dsp/chain/tubetape/QMR0526TubeTapeChain.h"
+
+#include <cstdint>
+#include <memory>
+
+// The tube-and-tape colour processor: drive, emphasis, the tube and tape
+// stages in either order, an opto compressor and a filter section at
+// selectable places, de-emphasis, drive compensation and output gain.
+class QMR0526DSP : public QMRAbstractDSP
+{
+public:
+    enum TubeTapeOrder : int
+    {
+        tubeFirst = 0, tapeFirst = 1
+    };
+
+    enum CompPosition : int
+    {
+        compBeforeStages = 0, compBetweenStages = 1, compAfterStages = 2, compBeforeKeepGain = 3
+    };
+
+    enum FilterPosition : int
+    {
+        filterFirst = 0, filterBetweenStages = 1, filterAfterStages = 2
+    };
+
+    // Order, compressor position and filter position.
+    struct OrderTuple
+    {
+        int order = 0;
+        int compPosition = 0;
+        int filterPosition = 0;
+
+        bool operator== (const OrderTuple& o) const noexcept
+        {
+            return order == o.order && compPosition == o.compPosition && filterPosition == o.filterPosition;
+        }
+    };
+
+    QMR0526DSP (const HostConfig& config, unsigned oversamplingFactor);
+    ~QMR0526DSP() override;
+
+    void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* sidechain,
+                  unsigned n, bool flag) override;
+    void process64 (const QMRAudioBuffer<double>& in, QMRAudioBuffer<double>& out,
+                    const QMRAudioBuffer<double>* sidechain, unsigned n, bool flag) override;
+    void reset() override;
+    void onReset() override;
+
+    // The tube mode a "tbm" value selects (6 and 7 swap; above 8 is mode 0).
+    static int tubeModeFor (float v) noexcept;
+    // The tape mode a "tpm" value selects (above 5 is mode 0).
+    static int tapeModeFor (float v) noexcept;
+    // Noise level in dB of a 0 .. 1 control; minus infinity at 0.
+    static float noiseLevelDb (float x) noexcept;
+
+    QMRAudioBuffer<float> floatWork;
+    QMRAudioBuffer<double> work;
+    QMREasingFloat<double> driveGain;
+    QMREasingFloat<double> outputGain;
+    QMREasingFloat<double> calibrationGain;
+    std::shared_ptr<QMREasingFloat<double>> compensationGain;
+    QMRFaded<double, OrderTuple> orderSwitch;
+    QMR0526TubeTapeChain chain;
+    QMR0526FilterSection filters;
+    std::shared_ptr<QMR0381DSP> wow;
+
+private:
+    void updateParameters();
+    void updateDriveCompensation();
+    void processBlock (QMRAudioBuffer<double>& x, unsigned n);
+    bool changed (unsigned index) const noexcept { return slots[index].changed; }
+    float value (unsigned index) const noexcept { return slots[index].value; }
+};

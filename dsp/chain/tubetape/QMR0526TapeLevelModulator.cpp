@@ -1,0 +1,111 @@
+#include "dsp/chain/tubetape/QMR0526TapeLevelModulator.h"
+
+#include "dsp/blocks/filters/QMRBiquadCoefficients.h"
+
+#include <algorithm>
+#include <cmath>
+
+QMR0526TapeLevelModulator::QMR0526TapeLevelModulator (uint32_t blockSize, double fs, uint32_t numChannels)
+    : sampleRate (fs), step (100.0 / fs), gainBlock (numChannels), kneeBlock (numChannels),
+      smoothed (numChannels, 0.0), level (numChannels), detectFilter (numChannels, 1, blockSize, fs, false),
+      smoothFilter (numChannels, 1, blockSize, fs, false), depth (blockSize, fs)
+{
+    gainBlock.setSize (blockSize);
+    kneeBlock.setSize (blockSize);
+    level.setSize (blockSize);
+    detectFilter.addFilter (160.0, 0.0, 0.0, 1.0, butterworthHighPass);
+    smoothFilter.addFilter (1000.0, 0.0, 0.0, 2.0, butterworthLowPass);
+    depth.lowerLimit = 0.0;
+    depth.upperLimit = 1.0;
+    depth.range = 1.0;
+    depth.rate = 13.333333333333334 / fs;
+    depth.reset();
+}
+
+void QMR0526TapeLevelModulator::resetFilters()
+{
+    detectFilter.reset();
+    smoothFilter.reset();
+    active = false;
+}
+
+double QMR0526TapeLevelModulator::curve (double x, double t, double g, double& knee) noexcept
+{
+    constexpr double k = -12.0;
+    if (x > k)
+    {
+        knee = 1.0;
+        return k;
+    }
+    if (x < t)
+    {
+        knee = 0.0;
+        return t + g * (x - t);
+    }
+    const double p = (x - t) / (k - t);
+    const double q = 1.0 - 2.0 * g;
+    knee = p;
+    return t + (k - t) * p * (((-3.0 - q) / 2.0 * p + (q + 2.0)) * p + (1.0 - q) / 2.0);
+}
+
+void QMR0526TapeLevelModulator::process (QMRAudioBuffer<double>& x, unsigned n)
+{
+    depth.processBlock (n);
+    if (depth.output == 0.0 && ! depth.isRamping())
+    {
+        if (active)
+            resetFilters();
+        return;
+    }
+    active = true;
+    const uint32_t channels = std::min (x.numChannels, level.numChannels);
+    for (uint32_t c = 0; c < channels; ++c)
+        std::copy (x.channels[c], x.channels[c] + n, level.channels[c]);
+    detectFilter.process (level, n);
+    for (uint32_t c = 0; c < channels; ++c)
+        for (unsigned i = 0; i < n; ++i)
+            level.channels[c][i] = 20.0 * std::log10 (std::max (std::abs (level.channels[c][i]), 1.0000000000000012e-6));
+
+    for (unsigned i = 0; i < n; ++i)
+    {
+        position = std::clamp (position + random.nextDouble (-step, step), lower, upper);
+        const double e = std::clamp (position * range, 0.0, 1.0);
+        const double t = e + offset;
+        const double g = t * t * t + 1.2;
+        const double threshold = 15.0 * t - 40.0;
+        double unused = 0.0;
+        const double o = std::clamp (-20.0 - curve (-20.0, threshold, g, unused), 0.0, 12.0) / 2.0;
+        for (uint32_t c = 0; c < channels; ++c)
+        {
+            const double l = level.channels[c][i];
+            double knee = 0.0;
+            const double y = curve (l, threshold, g, knee);
+            kneeBlock.channels[c][i] = knee;
+            gainBlock.channels[c][i] = o + std::max (y - l, -15.0);
+        }
+    }
+
+    const double* d = depth.block.data();
+    for (uint32_t c = 0; c < channels; ++c)
+    {
+        double* gb = gainBlock.channels[c];
+        const double* p = kneeBlock.channels[c];
+        double s = smoothed[c];
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const double b = std::exp (gb[i] * 0.11512925464970228);
+            const double tau = s < b ? 0.049 * p[i] + 0.001 : 0.015 - 0.011 * p[i];
+            s = b + (s - b) * std::exp (-3.912023005428145 / (tau * sampleRate));
+            gb[i] = s - 1.0;
+        }
+        smoothed[c] = s;
+    }
+    smoothFilter.process (gainBlock, n);
+    for (uint32_t c = 0; c < channels; ++c)
+    {
+        const double* gb = gainBlock.channels[c];
+        double* xc = x.channels[c];
+        for (unsigned i = 0; i < n; ++i)
+            xc[i] *= gb[i] * d[i] + 1.0;
+    }
+}

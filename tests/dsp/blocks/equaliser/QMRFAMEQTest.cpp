@@ -1,0 +1,372 @@
+#include "dsp/blocks/equaliser/QMRFAMEQ.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr unsigned block = 64;
+
+std::vector<double> bellCurve (unsigned bins, unsigned N, double centre, double db)
+{
+    std::vector<double> c (bins);
+    for (unsigned k = 0; k < bins; ++k)
+    {
+        const double f = std::max (k * rate / N, 1.0);
+        const double octaves = std::log2 (f / centre);
+        c[k] = db * std::exp (-octaves * octaves / 2.0);
+    }
+    return c;
+}
+
+// Runs an impulse through the equaliser and returns `length` samples.
+template <typename T>
+std::vector<double> impulseResponse (QMRFAMEQ<T>& eq, unsigned length, unsigned blockLength = block)
+{
+    QMRAudioBuffer<T> b (1);
+    b.setSize (block);
+    std::vector<double> out;
+    for (unsigned pos = 0; pos < length; pos += blockLength)
+    {
+        for (unsigned i = 0; i < blockLength; ++i)
+            b.channels[0][i] = (T) (pos + i == 0 ? 1 : 0);
+        eq.processBlock (b, blockLength);
+        for (unsigned i = 0; i < blockLength; ++i)
+            out.push_back ((double) b.channels[0][i]);
+    }
+    out.resize (length);
+    return out;
+}
+
+double magnitudeDbAt (const std::vector<double>& h, double hz)
+{
+    std::complex<double> acc = 0.0;
+    for (size_t n = 0; n < h.size(); ++n)
+        acc += h[n] * std::polar (1.0, -2.0 * M_PI * hz * (double) n / rate);
+    return 20.0 * std::log10 (std::abs (acc));
+}
+
+template <typename T>
+class FAMEQTyped : public ::testing::Test
+{
+};
+using SampleTypes = ::testing::Types<double, float>;
+TYPED_TEST_SUITE (FAMEQTyped, SampleTypes);
+
+TYPED_TEST (FAMEQTyped, RealisedMagnitudeFollowsTheCurve)
+{
+    const unsigned N = 4096;
+    QMRFAMEQ<TypeParam> eq;
+    eq.prepare (block, rate, 1, N, false, 1.0);
+    ASSERT_EQ (eq.getNumBins(), N / 2);
+    const auto curve = bellCurve (N / 2, N, 1000.0, 9.0);
+    eq.setMagnitudes (curve.data());
+    const auto h = impulseResponse (eq, N);
+    // Tolerance 0.3 dB from 40 Hz to 20 kHz.
+    for (double hz = 40.0; hz < 20000.0; hz *= 1.19)
+    {
+        const double octaves = std::log2 (hz / 1000.0);
+        const double wanted = 9.0 * std::exp (-octaves * octaves / 2.0);
+        EXPECT_NEAR (magnitudeDbAt (h, hz), wanted, 0.3) << hz;
+    }
+}
+
+TYPED_TEST (FAMEQTyped, FlatCurveCostsNoConvolution)
+{
+    QMRFAMEQ<TypeParam> eq;
+    eq.prepare (block, rate, 2, 1024, false, 1.0);
+    std::vector<double> flat (512, 5e-7);
+    eq.setMagnitudes (flat.data());
+    QMRAudioBuffer<TypeParam> b (2);
+    b.setSize (block);
+    for (int k = 0; k < 10; ++k)
+    {
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned i = 0; i < block; ++i)
+                b.channels[c][i] = (TypeParam) std::sin (0.01 * (k * block + i) + c);
+        const auto before = std::vector<TypeParam> (b.channels[1], b.channels[1] + block);
+        EXPECT_FALSE (eq.processBlock (b, block));
+        for (unsigned i = 0; i < block; ++i)
+            ASSERT_EQ (b.channels[1][i], before[i]);
+    }
+    EXPECT_TRUE (eq.isIdentity());
+    EXPECT_TRUE (eq.engineA->isPassThrough() && eq.engineB->isPassThrough());
+}
+
+TEST (QMRFAMEQ, SecondFlatCurveCrossfadesWithoutChangingTheSignal)
+{
+    QMRFAMEQ<double> eq;
+    eq.prepare (block, rate, 1, 1024, false, 1.0);
+    QMRAudioBuffer<double> b (1);
+    b.setSize (block);
+    std::vector<double> flat (512, 0.0);
+    int fadingBlocks = 0;
+    for (int k = 0; k < 100; ++k)
+    {
+        if (k == 2)
+            eq.setMagnitudes (flat.data());
+        for (unsigned i = 0; i < block; ++i)
+            b.channels[0][i] = std::sin (0.05 * (k * block + i));
+        eq.processBlock (b, block);
+        fadingBlocks += eq.isFading() ? 1 : 0;
+        for (unsigned i = 0; i < block; ++i)
+            ASSERT_NEAR (b.channels[0][i], std::sin (0.05 * (k * block + i)), 1e-12);
+    }
+    // 75 ms at 48 kHz: 3600 samples, about 56 blocks.
+    EXPECT_GE (fadingBlocks, 55);
+    EXPECT_LE (fadingBlocks, 58);
+}
+
+// Largest sample-to-sample step of a sine through the equaliser while its
+// curve changes at block 20 and again at block 60.
+double largestStep (double smoothingMs)
+{
+    const unsigned N = 2048;
+    QMRFAMEQ<double> eq;
+    eq.prepare (block, rate, 1, N, false, 1.0);
+    eq.setSmoothingTime (smoothingMs);
+    const auto boost = bellCurve (N / 2, N, 1000.0, 6.0);
+    const auto cut = bellCurve (N / 2, N, 1000.0, -6.0);
+    QMRAudioBuffer<double> b (1);
+    b.setSize (block);
+    double previous = 0.0, worst = 0.0;
+    for (int k = 0; k < 200; ++k)
+    {
+        if (k == 20)
+            eq.setMagnitudes (boost.data());
+        if (k == 90)
+            eq.setMagnitudes (cut.data());
+        for (unsigned i = 0; i < block; ++i)
+            b.channels[0][i] = 0.5 * std::sin (2.0 * M_PI * 1000.0 * (k * block + i) / rate);
+        eq.processBlock (b, block);
+        for (unsigned i = 0; i < block; ++i)
+        {
+            if (k > 0 || i > 0)
+                worst = std::max (worst, std::fabs (b.channels[0][i] - previous));
+            previous = b.channels[0][i];
+        }
+    }
+    return worst;
+}
+
+TEST (QMRFAMEQ, CurveChangesDoNotClick)
+{
+    const double inputStep = 0.5 * 2.0 * M_PI * 1000.0 / rate; // largest step of the input sine
+    const double boostGain = std::pow (10.0, 6.0 / 20.0);
+    const double smooth = largestStep (75.0);
+    // The largest step never exceeds that of the input sine at the largest
+    // gain the curves apply to it.
+    EXPECT_LT (smooth, inputStep * boostGain * 1.05);
+}
+
+TEST (QMRFAMEQ, OnlyTheLastCurveOfACrossfadeIsDesigned)
+{
+    const unsigned N = 1024;
+    QMRFAMEQ<double> eq;
+    eq.prepare (block, rate, 1, N, false, 1.0);
+    QMRAudioBuffer<double> b (1);
+    b.setSize (block);
+    b.clear (block);
+    eq.processBlock (b, block);
+    const auto first = bellCurve (N / 2, N, 1000.0, 6.0);
+    const auto second = bellCurve (N / 2, N, 4000.0, -6.0);
+    const auto third = bellCurve (N / 2, N, 300.0, 3.0);
+    eq.setMagnitudes (first.data());
+    eq.processBlock (b, block);
+    for (int k = 0; k < 10 && eq.isDesigning(); ++k) // a spread design
+        eq.processBlock (b, block);
+    ASSERT_TRUE (eq.isFading());
+    eq.setMagnitudes (second.data());
+    eq.setMagnitudes (third.data());
+    EXPECT_TRUE (eq.designPending);
+    for (int k = 0; k < 200; ++k)
+        eq.processBlock (b, block);
+    EXPECT_FALSE (eq.isFading());
+    EXPECT_FALSE (eq.designPending);
+    eq.setSmoothingTime (0.0);
+    eq.reset();
+    const auto h = impulseResponse (eq, N);
+    EXPECT_NEAR (magnitudeDbAt (h, 300.0), 3.0, 0.3);
+    EXPECT_NEAR (magnitudeDbAt (h, 4000.0), 0.0, 0.3);
+}
+
+TEST (QMRFAMEQ, FloatFormRunsDoubleBuffersThroughItsConversion)
+{
+    QMRFAMEQ<float> eq;
+    eq.prepare (block, rate, 1, 1024, false, 1.0);
+    std::vector<double> curve (512, -6.0);
+    eq.setMagnitudes (curve.data());
+    QMRAudioBuffer<double> b (1);
+    b.setSize (block);
+    double power = 0.0;
+    for (int k = 0; k < 100; ++k)
+    {
+        for (unsigned i = 0; i < block; ++i)
+            b.channels[0][i] = std::sin (2.0 * M_PI * 1000.0 * (k * block + i) / rate);
+        eq.process (b, block);
+        if (k >= 50)
+            for (unsigned i = 0; i < block; ++i)
+                power += b.channels[0][i] * b.channels[0][i];
+    }
+    EXPECT_NEAR (10.0 * std::log10 (power / (50.0 * block * 0.5)), -6.0, 0.2);
+}
+
+TEST (QMRFAMEQ, CurveResamplingHoldsTheEndValues)
+{
+    QMRFAMEQ<double> eq;
+    eq.prepare (block, rate, 1, 1024, false, 1.0);
+    std::vector<double> bins (512);
+    eq.getBinFrequencies (bins.data());
+    EXPECT_DOUBLE_EQ (bins[1], rate / 1024.0);
+    double f1[] = { 1000.0 };
+    const double d1[] = { 4.0 };
+    eq.setMagnitudesFromCurve (f1, d1, 1);
+    for (unsigned k = 0; k < 512; ++k)
+        ASSERT_DOUBLE_EQ (eq.curve[k], 4.0);
+    double f3[] = { 0.5, 1000.0, 1e6 };
+    const double d3[] = { -2.0, 0.0, 2.0 };
+    eq.setMagnitudesFromCurve (f3, d3, 3);
+    EXPECT_DOUBLE_EQ (f3[0], 1.0);
+    EXPECT_DOUBLE_EQ (f3[2], rate / 2.0);
+    EXPECT_DOUBLE_EQ (eq.curve[0], -2.0);
+    EXPECT_DOUBLE_EQ (eq.curve[511], 2.0);
+}
+// A sine through an equaliser at `fs`, in blocks of `blockLength`; the curve
+// arrives after the first block. Returns the output.
+template <typename T>
+std::vector<double> sineThroughCurveChange (QMRFAMEQ<T>& eq, double fs, unsigned blockLength, const double* curve,
+                                            unsigned length, unsigned* designBlocks = nullptr)
+{
+    QMRAudioBuffer<T> b (1);
+    b.setSize (blockLength);
+    std::vector<double> out;
+    unsigned designing = 0;
+    for (unsigned pos = 0, k = 0; pos < length; pos += blockLength, ++k)
+    {
+        if (k == 1)
+            eq.setMagnitudes (curve);
+        for (unsigned i = 0; i < blockLength; ++i)
+            b.channels[0][i] = (T) (0.5 * std::sin (2.0 * M_PI * 3000.0 * (pos + i) / fs));
+        eq.processBlock (b, blockLength);
+        designing += eq.isDesigning() ? 1 : 0;
+        for (unsigned i = 0; i < blockLength; ++i)
+            out.push_back ((double) b.channels[0][i]);
+    }
+    if (designBlocks != nullptr)
+        *designBlocks = designing;
+    return out;
+}
+
+TEST (QMRFAMEQ, ASpreadDesignEndsWithTheKernelOfAnImmediateOne)
+{
+    // The size used at 192 kHz: small blocks spread the design, a block as
+    // long as the spread takes it at once.
+    const double fs = 192000.0;
+    const unsigned N = 32768, small = 64;
+    QMRFAMEQ<float> spread, immediate;
+    spread.prepare (small, fs, 1, N, false, 1.0);
+    immediate.prepare (N / 8, fs, 1, N, false, 1.0);
+    ASSERT_EQ (spread.getDesignSpreadSamples(), N / 8);
+    std::vector<double> curve (N / 2);
+    for (unsigned k = 0; k < N / 2; ++k)
+    {
+        const double o = std::log2 (std::max (k * fs / N, 1.0) / 3000.0);
+        curve[k] = 8.0 * std::exp (-o * o / 2.0);
+    }
+    const unsigned length = 16 * (N / 8) + N / 8; // the fade and the spread well past
+    unsigned designBlocks = 0, immediateBlocks = 0;
+    const auto a = sineThroughCurveChange (spread, fs, small, curve.data(), length, &designBlocks);
+    const auto b = sineThroughCurveChange (immediate, fs, N / 8, curve.data(), length, &immediateBlocks);
+
+    // Spread over more than a few blocks, and done within the spread and a block.
+    EXPECT_GT (designBlocks, 8u);
+    EXPECT_LE (designBlocks * small, N / 8 + small);
+    EXPECT_EQ (immediateBlocks, 0u);
+    EXPECT_FALSE (spread.isFading());
+    // Both settle on the same filter: +8 dB on the sine.
+    double peakA = 0.0;
+    for (size_t i = a.size() - 4096; i < a.size(); ++i)
+    {
+        ASSERT_NEAR (a[i], b[i], 2e-5) << i;
+        peakA = std::max (peakA, std::fabs (a[i]));
+    }
+    EXPECT_NEAR (20.0 * std::log10 (peakA / 0.5), 8.0, 0.1);
+}
+
+TEST (QMRFAMEQ, ContinuousAutomationKeepsDesigningTheLatestCurve)
+{
+    const double fs = 192000.0;
+    const unsigned N = 32768, small = 32;
+    QMRFAMEQ<float> eq;
+    eq.prepare (small, fs, 2, N, false, 1.0);
+    QMRAudioBuffer<float> b (2);
+    b.setSize (small);
+    std::vector<double> curve (N / 2);
+    int designs = 0;
+    bool wasDesigning = false;
+    double worst = 0.0;
+    // Two seconds of a curve that moves every block, then it stops at +5 dB.
+    const unsigned moving = (unsigned) (2.0 * fs) / small;
+    for (unsigned k = 0; k < moving + 1200; ++k)
+    {
+        const double gain = k < moving ? 5.0 * std::sin (0.01 * k) : 5.0;
+        if (k <= moving)
+        {
+            std::fill (curve.begin(), curve.end(), gain);
+            eq.setMagnitudes (curve.data());
+        }
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned i = 0; i < small; ++i)
+                b.channels[c][i] = (float) (0.25 * std::sin (0.003 * (k * small + i)));
+        eq.processBlock (b, small);
+        designs += (wasDesigning && ! eq.isDesigning()) ? 1 : 0;
+        wasDesigning = eq.isDesigning();
+        for (unsigned i = 0; i < small; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (b.channels[0][i]));
+            worst = std::max (worst, (double) std::fabs (b.channels[1][i]));
+        }
+    }
+    // A design every fade (75 ms) and spread (about 11 ms): some 20 in 2 s.
+    EXPECT_GE (designs, 15);
+    EXPECT_LE (worst, 0.25 * std::pow (10.0, 5.0 / 20.0) * 1.02);
+    EXPECT_FALSE (eq.isDesigning() || eq.isFading() || eq.designPending);
+    // The last curve is the one in effect: +5 dB.
+    double peak = 0.0;
+    for (unsigned i = 0; i < small; ++i)
+        peak = std::max (peak, (double) std::fabs (b.channels[0][i]));
+    EXPECT_GT (20.0 * std::log10 (peak / 0.25), 4.0);
+    EXPECT_LT (20.0 * std::log10 (peak / 0.25), 5.1);
+}
+
+TEST (QMRFAMEQ, AResetLeavesASpreadDesignToTheComingBlocks)
+{
+    const unsigned N = 16384;
+    QMRFAMEQ<double> eq;
+    eq.prepare (block, rate, 1, N, false, 1.0);
+    QMRAudioBuffer<double> b (1);
+    b.setSize (block);
+    b.clear (block);
+    eq.processBlock (b, block);
+    const auto curve = bellCurve (N / 2, N, 1000.0, -6.0);
+    eq.setMagnitudes (curve.data());
+    eq.processBlock (b, block);
+    ASSERT_TRUE (eq.isDesigning());
+    // A reset (as on an order change) takes one step, not the whole design.
+    eq.reset();
+    EXPECT_TRUE (eq.isDesigning());
+    eq.setSmoothingTime (0.0);
+    int blocks = 0;
+    for (; eq.isDesigning() && blocks < 100; ++blocks)
+        eq.processBlock (b, block);
+    EXPECT_GT (blocks, 1);
+    EXPECT_LE (blocks * block, N / 8);
+    const auto h = impulseResponse (eq, N);
+    EXPECT_NEAR (magnitudeDbAt (h, 1000.0), -6.0, 0.3);
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+#include "ui/toolkit/TKVComponent.h"
+
+#include "ui/toolkit/TKVHelpers.h"
+
+namespace juce
+{
+
+TKVComponent::TKVComponent() = default;
+TKVComponent::~TKVComponent() = default;
+
+void TKVComponent::mouseDown (const MouseEvent& event)
+{
+    TKVHelpers::forwardMouseDown (*this, event);
+}
+
+void TKVComponent::enablementChanged()
+{
+    TKVHelpers::applyEnablement (*this, enablementChangedSignal);
+}
+
+void TKVComponent::resetHover() {}
+
+bool TKVComponent::updateFrame (bool)
+{
+    return false;
+}
+
+} // namespace juce
