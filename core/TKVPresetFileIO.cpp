@@ -258,8 +258,9 @@ Json TKVPresetFileIO::parse (const String& text)
     const std::string utf8 = text.toStdString();
     // Copying and writing a document recurse once per level: a deeper one is refused.
     if (QMRJsonNesting::nestsDeeperThan (utf8, QMRJsonNesting::documentLimit))
-        throw Json::parse_error::create (113, 0, "nested deeper than " + std::to_string (QMRJsonNesting::documentLimit)
-                                                     + " levels", static_cast<const Json*> (nullptr));
+        throw Json::parse_error::create (
+            113, 0, "nested deeper than " + std::to_string (QMRJsonNesting::documentLimit) + " levels",
+            static_cast<const Json*> (nullptr));
     return Json::parse (utf8, nullptr, true, false);
 }
 

@@ -367,7 +367,7 @@ TEST_F (PresetFileIOTest, DeeplyNestedFilesArePassedOverAndNeverRewritten)
 {
     const auto deep = [] (std::size_t depth) {
         return R"({"0712": {"sections": [{"section": "Old", "presets": [{"name": "L", "x": )" + std::string (depth, '[')
-             + std::string (depth, ']') + "}]}]}}";
+            + std::string (depth, ']') + "}]}]}}";
     };
     // Six levels down to the preset object, then the member.
     EXPECT_NO_THROW (TKVPresetFileIO::parse (deep (58)));

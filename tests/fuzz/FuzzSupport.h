@@ -87,11 +87,11 @@ Harness& harness()
     return *h;
 }
 
-#define QMR_FUZZ_HARNESS(Harness)                        \
+#define QMR_FUZZ_HARNESS(Harness)                       \
     extern "C" int LLVMFuzzerInitialize (int*, char***) \
-    {                                                    \
-        ::fuzz::harness<Harness>();                      \
-        return 0;                                        \
+    {                                                   \
+        ::fuzz::harness<Harness>();                     \
+        return 0;                                       \
     }
 
 inline void writeBytes (const juce::File& file, const std::string& bytes)

@@ -81,7 +81,8 @@ Parsed classify (const File& file, std::string& legacy)
     try
     {
         const auto root = TKVPresetFileIO::parse (text);
-        if (root.is_object() && root.contains (TKVPresetFileIO::legacyKey) && ! root.contains (TKVPresetFileIO::productKey))
+        if (root.is_object() && root.contains (TKVPresetFileIO::legacyKey)
+            && ! root.contains (TKVPresetFileIO::productKey))
         {
             legacy = root.at (TKVPresetFileIO::legacyKey).dump();
             return Parsed::needsMigration;

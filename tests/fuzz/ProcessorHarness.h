@@ -35,7 +35,10 @@ struct ProcessorHarness
     }
 
     // Every input starts from the state of a fresh instance.
-    void restoreInitialState() { processor->setStateInformation (initialState.getData(), (int) initialState.getSize()); }
+    void restoreInitialState()
+    {
+        processor->setStateInformation (initialState.getData(), (int) initialState.getSize());
+    }
 
     // One block of a steady test signal; the output must be finite.
     void processBlock (juce::MidiBuffer& midi)

@@ -35,11 +35,11 @@ TEST (JsonNesting, CountsArraysAndObjectsOutsideStrings)
         { "[[], [], {}]", 2, false },
         { nested (64), 64, false },
         { nested (65), 64, true },
-        { "[\"[[[[{{{{\"]", 1, false },                // brackets in a string
-        { "[\"\\\"[[[[\"]", 1, false },                // an escaped quote does not end the string
-        { "[\"\\\\\", [[]]]", 2, true },               // an escaped backslash does
-        { "]]]]][[", 2, false },                        // closers first do not make room
-        { std::string (100000, '['), 64, true },       // unclosed
+        { "[\"[[[[{{{{\"]", 1, false }, // brackets in a string
+        { "[\"\\\"[[[[\"]", 1, false }, // an escaped quote does not end the string
+        { "[\"\\\\\", [[]]]", 2, true }, // an escaped backslash does
+        { "]]]]][[", 2, false }, // closers first do not make room
+        { std::string (100000, '['), 64, true }, // unclosed
         { "{\"a\": [1, {\"b\": [2]}]}", 4, false },
         { "{\"a\": [1, {\"b\": [2]}]}", 3, true },
     };

@@ -155,7 +155,7 @@ TEST_F (RegistryStoreTest, DeeplyNestedFileReadsAsEmptyAndTheNextWriteReplacesIt
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     // Writing this document back would recurse once per level.
     const std::string deep = "{\"values\": {\"A\": {\"type\": \"dword\", \"data\": 1}}, \"x\": "
-                           + std::string (200000, '[') + std::string (200000, ']') + "}";
+        + std::string (200000, '[') + std::string (200000, ']') + "}";
     ASSERT_TRUE (file.replaceWithData (deep.data(), deep.size()));
 
     std::uint32_t n = 7;
