@@ -9,7 +9,8 @@
 #                                              the checked-in corpus; fails on any crash
 #
 # Targets run side by side, QMR_JOBS at a time. Crashes land in
-# build-fuzz/artifacts/<target>/; the logs in build-fuzz/logs/.
+# build-fuzz/artifacts/<target>/; the logs in build-fuzz/logs/ (build-fuzz/logs/check/
+# for --check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,7 +46,10 @@ fi
 
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
-mkdir -p build-fuzz/logs
+# A short check keeps its logs apart from those of a long run that may be going on.
+logs=build-fuzz/logs
+[ "$check" -eq 1 ] && logs=build-fuzz/logs/check
+mkdir -p "$logs"
 
 run_one() {
     local t=$1 work
@@ -61,14 +65,14 @@ run_one() {
     # A generous time-out: a loaded machine stalls a run now and then.
     "$bin" -max_total_time="$seconds" -timeout=120 -print_final_stats=1 \
         -dict="$src/$t.dict" -artifact_prefix="build-fuzz/artifacts/$t/" \
-        "$work" "$src/corpus/$t" >"build-fuzz/logs/$t.log" 2>&1 || status=$?
+        "$work" "$src/corpus/$t" >"$logs/$t.log" 2>&1 || status=$?
     [ "$check" -eq 1 ] && rm -rf "$work"
     local done_line execs
-    done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "build-fuzz/logs/$t.log" | tail -1 || true)
-    execs=$(sed -n 's/^stat::number_of_executed_units: //p' "build-fuzz/logs/$t.log" | tail -1)
+    done_line=$(grep -aE '^#[0-9]+[[:space:]]+DONE' "$logs/$t.log" | tail -1 || true)
+    execs=$(sed -n 's/^stat::number_of_executed_units: //p' "$logs/$t.log" | tail -1)
     if [ "$status" -ne 0 ]; then
-        echo "FAIL $t (exit $status): see build-fuzz/logs/$t.log"
-        grep -E 'invariant broken|ERROR:|SUMMARY:' "build-fuzz/logs/$t.log" | head -5
+        echo "FAIL $t (exit $status): see $logs/$t.log"
+        grep -aE 'invariant broken|ERROR:|SUMMARY:' "$logs/$t.log" | head -5
         return 1
     fi
     echo "ok   $t: ${execs:-?} runs; ${done_line#*DONE }"

@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "core/TKVAudioParameter.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <algorithm>
 #include <cstdint>

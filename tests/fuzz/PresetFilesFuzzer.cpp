@@ -19,7 +19,7 @@
 #include "core/PresetTestSupport.h"
 #include "core/TKVPresetController.h"
 #include "core/TKVPresetFileIO.h"
-#include "product/TKVParameterRange.h"
+#include "product/range/TKVParameterRange.h"
 
 #include <juce_events/juce_events.h>
 

@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "core/TKVAudioProcessor.h"
+#include "dsp/chain/product/QMR0712DSP.h"
 
 #include <juce_events/juce_events.h>
 
@@ -27,7 +28,10 @@ struct ProcessorHarness
         factory.getParentDirectory().createDirectory();
         juce::File (QMR_SOURCE_DIR "/resources/presets/TKPresets.json").copyFileTo (factory);
 
-        processor = std::make_unique<juce::TKVAudioProcessor>();
+        // As the plug-in entry makes it: the product chain without oversampling.
+        processor = std::make_unique<juce::TKVAudioProcessor> ([] (const QMRAbstractDSP::HostConfig& config) {
+            return std::make_shared<QMR0712DSP> (config, 0u);
+        });
         processor->prepareToPlay (sampleRate, blockSize);
         const int channels = std::max (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
         buffer.setSize (channels, blockSize);
