@@ -132,6 +132,16 @@ MemoryBlock chunkWithUtf8Text (std::string_view text)
     return chunk;
 }
 
+// JUCE's single-line writer (copyXmlToBinary) crashes on an element with
+// children that follows text in its parent. The plug-in state holds no text:
+// what a chunk brings is dropped at every depth.
+void dropTextElements (XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* child : element.getChildIterator())
+        dropTextElements (*child);
+}
+
 // JUCE's XML parser loops forever on a processing instruction inside an
 // element that text follows ("<a><?x?>b</a>"). Our chunks hold none: one
 // after the first element begins makes the chunk unreadable.
@@ -1090,6 +1100,7 @@ void TKVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (auto* child = xml->getChildByName ("PluginState"))
     {
         XmlElement stored (*child);
+        dropTextElements (stored);
         if (stored.getStringAttribute ("InstantiationVersion").isEmpty())
             stored.setAttribute ("InstantiationVersion", "3.6.4");
         mPluginState.restoreFromXml (stored);

@@ -396,6 +396,27 @@ TEST_F (ProcessorTest, ProcessingInstructionInsideTheStateIsRefused)
     EXPECT_NE (p.mParameters[3]->getValue(), before);
 }
 
+TEST_F (ProcessorTest, TextInsideThePluginStateIsDroppedSoTheStateCanBeSaved)
+{
+    // JUCE's writer would dereference a null line break for <a> after the text.
+    P p;
+    const auto chunk = chunkOf (R"(<MYPLUGINSETTINGS _1="0.5"><PluginState Custom="x">text<a k="v">more<b/>)"
+                                R"(<![CDATA[c]]></a></PluginState></MYPLUGINSETTINGS>)");
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("Custom"), "x");
+
+    MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto xml = AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto* state = xml->getChildByName ("PluginState");
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getAllSubText(), "");
+    ASSERT_NE (state->getChildByName ("a"), nullptr);
+    EXPECT_EQ (state->getChildByName ("a")->getStringAttribute ("k"), "v");
+    EXPECT_NE (state->getChildByName ("a")->getChildByName ("b"), nullptr);
+}
+
 TEST_F (ProcessorTest, OldStateGetsTheFirstVersionAndKeepsUnknownAttributes)
 {
     P p;
