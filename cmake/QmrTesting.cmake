@@ -35,8 +35,10 @@ function(qmr_add_gtest name)
     endif()
     set(props "")
     if(labels)
-        # A list value would be split into separate properties: join it.
-        string(REPLACE ";" "\\;" labels "${labels}")
+        # Test discovery loses list values: the labels go as one word, which
+        # "ctest -L" matches as a regular expression (-L asan, -L tsan, -L gui).
+        list(SORT labels)
+        string(REPLACE ";" "_" labels "${labels}")
         set(props LABELS "${labels}")
     endif()
     gtest_discover_tests(${name}

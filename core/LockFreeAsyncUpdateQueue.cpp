@@ -28,17 +28,29 @@ void LockFreeAsyncUpdateQueue::handleAsyncUpdate()
 {
     // Cleared before the drain, so a push during the drain triggers again.
     mUpdatePending.store (false);
-    try
+    mRing.drainCatching (this, [this] (std::exception_ptr e) noexcept
     {
-        mRing.drain (this);
-    }
-    catch (...)
-    {
-        // The functions after the one that threw run at the next update.
-        if (mRing.size() > 0 && ! mUpdatePending.exchange (true))
-            triggerAsyncUpdate();
-        throw;
-    }
+        mFailures.fetch_add (1);
+        try
+        {
+            String what = "unknown exception";
+            try
+            {
+                std::rethrow_exception (e);
+            }
+            catch (const std::exception& x)
+            {
+                what = x.what();
+            }
+            catch (...)
+            {
+            }
+            Logger::writeToLog ("LockFreeAsyncUpdateQueue: a queued function threw: " + what);
+        }
+        catch (...)
+        {
+        }
+    });
 }
 
 } // namespace juce

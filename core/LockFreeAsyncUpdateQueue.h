@@ -25,8 +25,12 @@ public:
     // Audio thread. A full ring drops f.
     void push (const Function& f);
 
-    // Message thread.
+    // Message thread. A function that throws is logged and counted and the
+    // drain goes on: nothing leaves into JUCE's message loop.
     void handleAsyncUpdate() override;
+
+    // Number of queued functions that threw; any thread.
+    std::uint64_t getFailureCount() const noexcept { return mFailures.load(); }
 
     // Number of JUCE updates the work thread has posted.
     std::uint64_t getTriggerCount() const noexcept { return mWorkThread.getRunCount(); }
@@ -36,6 +40,7 @@ public:
 private:
     FunctionQueue<LockFreeAsyncUpdateQueue> mRing { false };
     std::atomic<bool> mUpdatePending { false };
+    std::atomic<std::uint64_t> mFailures { 0 };
     QMRSingleFunctionWorkThread mWorkThread;
 
     JUCE_DECLARE_NON_COPYABLE (LockFreeAsyncUpdateQueue)

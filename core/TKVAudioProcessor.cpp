@@ -1,5 +1,7 @@
 #include "core/TKVAudioProcessor.h"
 
+#include "core/XmlNestingCheck.h"
+
 #include "dsp/vector/vQMR_simd.h"
 #include "product/TKVParameterDescription.h"
 #include "product/range/TKVParameterRange.h"
@@ -1083,6 +1085,10 @@ void TKVAudioProcessor::getStateInformation (MemoryBlock& destData)
 void TKVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
+        return;
+    // A hostile chunk nested deeply enough would overflow the stack inside
+    // the parser: it is refused unread, and the current state stays.
+    if (XmlNestingCheck::binaryMayNestDeeperThan (data, sizeInBytes, XmlNestingCheck::stateChunkLimit))
         return;
     const auto text = chunkText (data, sizeInBytes);
     if (hasProcessingInstructionInsideAnElement (text))

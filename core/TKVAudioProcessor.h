@@ -250,7 +250,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const String getProgramName (int) override { return {}; }
+    // The one program carries the product's name: hosts list it, and an
+    // unnamed program is an error to the VST3 validator.
+    const String getProgramName (int index) override { return index == 0 ? getName() : String(); }
     void changeProgramName (int, const String&) override {}
 
     void getStateInformation (MemoryBlock& destData) override;

@@ -1,5 +1,6 @@
 #include "core/TKVPresetFileIO.h"
 
+#include "platform/files/QMRDataFile.h"
 #include "platform/json/QMRJsonNesting.h"
 #include "product/TKVParameterDescription.h"
 #include "product/range/TKVParameterRange.h"
@@ -117,7 +118,13 @@ bool readPreset (const Json& p, int32_t kind, size_t sectionPosition, const std:
         {
             const auto member = it->find (std::to_string (i));
             if (member != it->end() && member->is_number())
-                values[i] = convertTo0to1 (i, TKVPresetFileIO::toFloat (*member));
+            {
+                // Limited in real units first: a curve with a pole (Speed Limit)
+                // or a logarithm would turn a huge number into the wrong end.
+                const float real = std::fmin (std::fmax (TKVPresetFileIO::toFloat (*member), getParameterMinimum (i)),
+                                              getParameterMaximum (i));
+                values[i] = convertTo0to1 (i, real);
+            }
         }
     }
 
@@ -156,8 +163,8 @@ void TKVPresetFileIO::readFile (const TKVPresetFile& file, int inputChannels, in
         return;
 
     const File f (file.path);
-    const String text = f.loadFileAsString();
-    if (text.isEmpty())
+    String text;
+    if (loadText (f, text) != Load::text || text.isEmpty())
         return;
 
     try
@@ -170,8 +177,8 @@ void TKVPresetFileIO::readFile (const TKVPresetFile& file, int inputChannels, in
             // The migrated document is used as it stands when the file cannot be rewritten.
             if (writeText (f, serialise (root)))
             {
-                const String again = f.loadFileAsString();
-                if (again.isNotEmpty())
+                String again;
+                if (loadText (f, again) == Load::text && again.isNotEmpty())
                     root = parse (again);
             }
         }
@@ -264,9 +271,31 @@ Json TKVPresetFileIO::parse (const String& text)
     return Json::parse (utf8, nullptr, true, false);
 }
 
+TKVPresetFileIO::Load TKVPresetFileIO::loadText (const File& file, String& text)
+{
+    std::string bytes;
+    switch (QMRDataFile::read (file.getFullPathName().toStdString(), maxFileBytes, bytes))
+    {
+        case QMRDataFile::Status::ok:
+            text = String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
+            return Load::text;
+        case QMRDataFile::Status::missing:
+            text = {};
+            return Load::missing;
+        case QMRDataFile::Status::notRegular:
+        case QMRDataFile::Status::tooLarge:
+        case QMRDataFile::Status::unreadable:
+            break;
+    }
+    return Load::damaged;
+}
+
 Json TKVPresetFileIO::readDocumentFile (const File& file, bool emptyIsError)
 {
-    const String text = file.loadFileAsString();
+    String text;
+    if (loadText (file, text) == Load::damaged)
+        throw std::runtime_error ("TKVPresetFileIO: " + file.getFullPathName().toStdString()
+                                  + " is not a readable preset file");
     if (text.isEmpty() && ! emptyIsError)
         return Json();
     return parse (text);

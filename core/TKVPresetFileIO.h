@@ -39,8 +39,22 @@ public:
     static constexpr const char* productKey = "MXK7";
     static constexpr const char* legacyKey = "0712";
 
+    // A preset file larger than this is taken as damaged.
+    static constexpr std::size_t maxFileBytes = 64 * 1024 * 1024;
+
+    // What loadText found at a path.
+    enum class Load
+    {
+        text,    // a regular file within the limit, its text given
+        missing, // nothing there
+        damaged  // a pipe, device or folder in its place, too large, or unreadable
+    };
+
+    // A preset file's text, read without blocking (BOMs as JUCE reads them).
+    static Load loadText(const File& file, String& text);
+
     // Reads one file into the lists. Never throws: a missing, empty or
-    // unreadable file contributes nothing, a malformed section or preset is
+    // damaged file contributes nothing, a malformed section or preset is
     // passed over. Only the legacy key migration writes to the file.
     static void readFile(const TKVPresetFile& file, int inputChannels, int outputChannels, Lists& lists);
 
@@ -53,7 +67,8 @@ public:
     static Json parse(const String& text);
 
     // The file's text parsed; an empty or missing file gives null unless
-    // emptyIsError, which then lets the parser fail on the empty text.
+    // emptyIsError, which then lets the parser fail on the empty text. A
+    // damaged file (see loadText) throws std::runtime_error.
     static Json readDocumentFile(const File& file, bool emptyIsError = false);
 
     // Indent of 4, keys sorted, UTF-8 unescaped, no final line break.

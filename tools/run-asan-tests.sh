@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer
 # (all tests carry the "asan" label unless they say why they cannot) and runs
-# them, GUI tests under Xvfb.
+# them, GUI tests under Xvfb. The plug-in files are built instrumented too,
+# for the tests that load them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${QMR_JOBS:-$(nproc)}
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_SANITIZE=address,undefined \
-    -DQMR_BUILD_PLUGINS=OFF -DQMR_BUILD_TOOLS=OFF -DQMR_BUILD_BENCH=OFF
+    -DQMR_BUILD_PLUGINS=ON -DQMR_BUILD_TOOLS=ON -DQMR_BUILD_BENCH=OFF
 cmake --build build-asan --parallel "$jobs" --target qmr_asan_tests
 
-export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 ${ASAN_OPTIONS:-}"
+# A refused allocation returns null, so tests of allocation failure see bad_alloc.
+export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt ${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the tests labelled "tsan" with ThreadSanitizer and runs them.
+# Builds the tests labelled "tsan" with ThreadSanitizer and runs them; the
+# plug-in files are built instrumented too, for the tests that load them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${QMR_JOBS:-$(nproc)}
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_SANITIZE=thread \
-    -DQMR_BUILD_PLUGINS=OFF -DQMR_BUILD_TOOLS=OFF -DQMR_BUILD_BENCH=OFF
+    -DQMR_BUILD_PLUGINS=ON -DQMR_BUILD_TOOLS=ON -DQMR_BUILD_BENCH=OFF
 cmake --build build-tsan --parallel "$jobs" --target qmr_tsan_tests
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L tsan

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -49,12 +50,20 @@ public:
     // Consumer side: runs every queued function, also those pushed meanwhile.
     // A function that throws is not run again; its exception leaves the drain
     // and the functions after it wait for the next drain.
-    void drain (T* target) { drainAll<false> (target); }
+    void drain (T* target) { drainAll<false> (target, [] (std::exception_ptr) {}); }
 
     // Consumer side for threads that must not see exceptions (the audio
     // thread): runs every queued function and swallows what they throw.
     // Returns the number of functions that threw.
-    std::uint32_t drainCatching (T* target) noexcept { return drainAll<true> (target); }
+    std::uint32_t drainCatching (T* target) noexcept { return drainAll<true> (target, [] (std::exception_ptr) {}); }
+
+    // The same, handing each exception to onError (which must not throw) as
+    // it is caught, on the consumer thread.
+    template <typename OnError>
+    std::uint32_t drainCatching (T* target, OnError&& onError) noexcept
+    {
+        return drainAll<true> (target, onError);
+    }
 
     // Consumer side: opens the gate. Anything left from before is discarded,
     // so a consumer starts with the functions pushed while it is open.
@@ -80,8 +89,8 @@ public:
 private:
     // The read index passes a function before its exception leaves, so a
     // throwing function never runs twice.
-    template <bool catchAll>
-    std::uint32_t drainAll (T* target)
+    template <bool catchAll, typename OnError>
+    std::uint32_t drainAll (T* target, OnError&& onError)
     {
         std::uint32_t failures = 0;
         auto read = mRead.load (std::memory_order_relaxed);
@@ -103,6 +112,7 @@ private:
                         throw;
                     }
                     ++failures;
+                    onError (std::current_exception());
                 }
             }
             read = next;

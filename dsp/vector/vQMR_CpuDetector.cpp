@@ -100,9 +100,33 @@ bool vQMR_CpuDetector::cpuHasFma3()
 
 namespace
 {
+std::atomic<const vQMR_CpuProbe*> gProcessProbe{nullptr};
+
+const vQMR_CpuProbe& activeProbe()
+{
+    const vQMR_CpuProbe* probe = gProcessProbe.load(std::memory_order_acquire);
+    return probe != nullptr ? *probe : vQMR_CpuProbe::hardware();
+}
+
+// Reads whichever probe is active, so the detector itself never changes.
+const vQMR_CpuProbe& forwardingProbe()
+{
+    static const vQMR_CpuProbe probe{
+        [](void*, uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) {
+            const vQMR_CpuProbe& p = activeProbe();
+            p.cpuid(p.context, leaf, subleaf, regs);
+        },
+        [](void*, uint32_t index) -> uint64_t {
+            const vQMR_CpuProbe& p = activeProbe();
+            return p.xgetbv(p.context, index);
+        },
+        nullptr};
+    return probe;
+}
+
 vQMR_CpuDetector& processDetector()
 {
-    static vQMR_CpuDetector detector(vQMR_CpuProbe::hardware());
+    static vQMR_CpuDetector detector(forwardingProbe());
     return detector;
 }
 } // namespace
@@ -115,4 +139,10 @@ int vQMR_getCpuLevel()
 bool vQMR_cpuHasFma3()
 {
     return processDetector().cpuHasFma3();
+}
+
+void vQMR_setProcessCpuProbe(const vQMR_CpuProbe* probe)
+{
+    gProcessProbe.store(probe, std::memory_order_release);
+    processDetector().forgetLevel();
 }

@@ -29,6 +29,9 @@ public:
     // The level measured without touching any cache.
     static int measureLevel(const vQMR_CpuProbe& probe);
 
+    // Makes the next query measure again.
+    void forgetLevel() { mLevel.store(-1, std::memory_order_release); }
+
 private:
     const vQMR_CpuProbe& mProbe;
     std::atomic<int> mLevel{-1};
@@ -37,3 +40,8 @@ private:
 // The process-wide detector over the real processor.
 int vQMR_getCpuLevel();
 bool vQMR_cpuHasFma3();
+
+// For tests only: the process-wide detector reads this probe from now on (null:
+// the real processor again) and measures anew. The probe must outlive its use;
+// no other thread may be asking at the time.
+void vQMR_setProcessCpuProbe(const vQMR_CpuProbe* probe);

@@ -3,6 +3,8 @@
 
 #include <fftw3.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -64,20 +66,61 @@ struct Plans
     void* inverse = nullptr;
 };
 
-// FFTW's planner is not thread-safe: every plan is made under this lock.
-// Plans are made once per kind and length, on scratch arrays, and then run
-// with the new-array interface, which is thread-safe. They live as long as
-// the process, so freeing a spec's memory needs no call into FFTW.
-std::mutex& plannerLock()
+// FFTW's planner is not thread-safe: every plan is made under the cache's
+// lock. Plans are made once per kind and length, on scratch arrays, and then
+// run with the new-array interface, which is thread-safe; a spec only refers
+// to them, so freeing its memory needs no call into FFTW. The cache destroys
+// the plans when this library is unloaded (every instance is gone by then),
+// so loading and unloading a plug-in again and again leaks nothing.
+class PlanCache
 {
-    static std::mutex* lock = new std::mutex();
-    return *lock;
+public:
+    PlanCache() = default;
+    PlanCache(const PlanCache&) = delete;
+    PlanCache& operator=(const PlanCache&) = delete;
+
+    ~PlanCache()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (auto& [key, plans] : entries)
+            destroy(key.first, plans);
+        entries.clear();
+    }
+
+    static void destroy(Kind kind, const Plans& plans)
+    {
+        for (void* plan : {plans.forward, plans.inverse})
+        {
+            if (plan == nullptr)
+                continue;
+            if (kind == Kind::real32)
+                fftwf_destroy_plan(static_cast<fftwf_plan>(plan));
+            else
+                fftw_destroy_plan(static_cast<fftw_plan>(plan));
+        }
+    }
+
+    std::mutex lock;
+    std::map<std::pair<Kind, int>, Plans> entries;
+};
+
+PlanCache& planCache()
+{
+    static PlanCache cache;
+    return cache;
 }
 
-std::map<std::pair<Kind, int>, Plans>& planCache()
+// FFTW's own planner lock (its planner hooks) also serialises planning by
+// other code in the process, such as the other plug-in format or the host.
+// The hooks live in the threads libraries, so those stay loaded for the rest
+// of the process: unloading them with this library would leave FFTW calling
+// into unmapped code at the next plan anyone makes.
+void makePlannerThreadSafe()
 {
-    static auto* cache = new std::map<std::pair<Kind, int>, Plans>();
-    return *cache;
+    fftw_make_planner_thread_safe();
+    fftwf_make_planner_thread_safe();
+    for (const char* library : {"libfftw3_threads.so.3", "libfftw3f_threads.so.3"})
+        dlopen(library, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 template <typename T>
@@ -118,18 +161,13 @@ bool makeComplexPlans(int n, Plans& plans)
 
 bool plansFor(Kind kind, int n, Plans& result)
 {
-    // Our lock covers our own planning; FFTW's own lock also covers other
-    // code in the process (another plug-in) planning with the same library.
     static std::once_flag shared;
-    std::call_once(shared, [] {
-        fftw_make_planner_thread_safe();
-        fftwf_make_planner_thread_safe();
-    });
-    std::lock_guard<std::mutex> guard(plannerLock());
+    std::call_once(shared, makePlannerThreadSafe);
     auto& cache = planCache();
+    std::lock_guard<std::mutex> guard(cache.lock);
     const auto key = std::make_pair(kind, n);
-    auto it = cache.find(key);
-    if (it != cache.end())
+    auto it = cache.entries.find(key);
+    if (it != cache.entries.end())
     {
         result = it->second;
         return true;
@@ -142,15 +180,16 @@ bool plansFor(Kind kind, int n, Plans& result)
              : kind == Kind::real64 ? makeRealPlans<double>(n, plans)
                                     : makeComplexPlans(n, plans);
         if (ok)
-            cache.emplace(key, plans);
+            cache.entries.emplace(key, plans);
     }
     catch (const std::bad_alloc&)
     {
         ok = false;
     }
-    // A failed pair is not kept; its plans are small and rare enough to leak.
     if (ok)
         result = plans;
+    else
+        PlanCache::destroy(kind, plans);
     return ok;
 }
 

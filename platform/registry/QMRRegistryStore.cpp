@@ -1,13 +1,12 @@
 #include "platform/registry/QMRRegistryStore.h"
 
+#include "platform/files/QMRDataFile.h"
 #include "platform/json/QMRJsonNesting.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,19 +111,21 @@ bool splitKeyPath (const std::string& keyPath, std::vector<std::string>& parts)
     return true;
 }
 
-// The key file's content; anything unreadable counts as an empty key.
+// A key file larger than this is taken as damaged.
+constexpr std::size_t kMaxKeyFileBytes = 16 * 1024 * 1024;
+
+// The key file's content; anything unreadable (a pipe, device or folder in
+// its place, too large) counts as an empty key.
 nlohmann::json loadKey (const std::string& path)
 {
-    std::ifstream in (path, std::ios::binary);
-    if (! in)
+    std::string text;
+    if (QMRDataFile::read (path, kMaxKeyFileBytes, text) != QMRDataFile::Status::ok)
         return nlohmann::json::object();
 
-    std::ostringstream text;
-    text << in.rdbuf();
     // Nested deeper than any key of ours: damaged, and unsafe to write back.
-    if (QMRJsonNesting::nestsDeeperThan (text.str(), QMRJsonNesting::documentLimit))
+    if (QMRJsonNesting::nestsDeeperThan (text, QMRJsonNesting::documentLimit))
         return nlohmann::json::object();
-    auto parsed = nlohmann::json::parse (text.str(), nullptr, false);
+    auto parsed = nlohmann::json::parse (text, nullptr, false);
     if (parsed.is_discarded() || ! parsed.is_object())
         return nlohmann::json::object();
     return parsed;
@@ -356,7 +357,7 @@ bool QMRRegistryStore::readString (Root root, const std::string& keyPath, const 
     try
     {
         Value value;
-        if (! readValue (root, keyPath, valueName, value) || value.type != ValueType::string || value.text.empty())
+        if (! readValue (root, keyPath, valueName, value) || value.type != ValueType::string)
             return false;
         out = value.text;
         return true;

@@ -40,8 +40,9 @@ public:
     void setRootFolder (const juce::File& rootFolder);
     juce::File getRootFolder() const;
 
-    // Reads succeed only when the value exists with the asked type (a string
-    // only when it is not empty); on failure the output is left untouched.
+    // Reads succeed only when the value exists with the asked type (an empty
+    // text included: it is stored with its NUL); on failure the output is left
+    // untouched.
     bool readDword (Root root, const std::string& keyPath, const std::string& valueName, std::uint32_t& out) const noexcept;
     bool readString (Root root, const std::string& keyPath, const std::string& valueName, std::string& out) const noexcept;
 

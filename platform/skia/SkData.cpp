@@ -1,5 +1,8 @@
 #include "platform/skia/SkData.h"
-#include <cstdio>
+
+#include "platform/files/QMRDataFile.h"
+
+#include <string>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,17 +26,11 @@ sk_sp<SkData> SkData::MakeWithProc(const void* ptr, size_t length, ReleaseProc p
 sk_sp<SkData> SkData::MakeFromFileName(const char path[])
 {
     if (!path) return nullptr;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    std::fseek(f, 0, SEEK_END);
-    long n = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    if (n < 0) { std::fclose(f); return nullptr; }
-    void* p = std::malloc(size_t(n) ? size_t(n) : 1);
-    size_t got = std::fread(p, 1, size_t(n), f);
-    std::fclose(f);
-    if (got != size_t(n)) { std::free(p); return nullptr; }
-    return sk_sp<SkData>(new SkData(p, size_t(n), freeProc, nullptr));
+    // Regular files only (a pipe or device would block or never end); a
+    // typeface collection stays far below the limit.
+    std::string bytes;
+    if (QMRDataFile::read(path, size_t(1) << 30, bytes) != QMRDataFile::Status::ok) return nullptr;
+    return MakeWithCopy(bytes.data(), bytes.size());
 }
 
 SkData::~SkData()

@@ -2,6 +2,7 @@
 // Raster surface over caller pixels or its own buffer, 32-bit premultiplied. Cairo draws in
 // B, G, R, A byte order; kRGBA_8888 surfaces are drawn with red and blue exchanged so their
 // bytes come out in R, G, B, A order. One thread at a time.
+#include "platform/skia/GrTypes.h"
 #include "platform/skia/SkCanvas.h"
 #include <memory>
 
@@ -17,6 +18,12 @@ public:
     static sk_sp<SkSurface> MakeRasterDirect(const SkImageInfo& info, void* pixels, size_t rowBytes,
                                              const SkSurfaceProps* props = nullptr);
     static sk_sp<SkSurface> MakeRaster(const SkImageInfo& info, const SkSurfaceProps* props = nullptr);
+    // GPU render target: always null here, as no recording context exists.
+    static sk_sp<SkSurface> MakeRenderTarget(GrRecordingContext*, SkBudgeted, const SkImageInfo&, int sampleCount,
+                                             GrSurfaceOrigin, const SkSurfaceProps*, bool shouldCreateWithMips = false)
+    {
+        return nullptr;
+    }
     static sk_sp<SkSurface> MakeRasterN32Premul(int width, int height) { return MakeRaster(SkImageInfo::MakeN32Premul(width, height)); }
 
     SkCanvas* getCanvas() { return fCanvas.get(); }

@@ -43,19 +43,34 @@ TEST_F (AsyncQueueTest, TwoPostsTriggerOneUpdateAndRunInOrder)
     EXPECT_EQ (seen, (std::vector<int> { 1, 2, 3 }));
 }
 
-TEST_F (AsyncQueueTest, FunctionsAfterAThrowingOneRunAtTheNextUpdate)
+TEST_F (AsyncQueueTest, AThrowingFunctionIsCountedAndTheDrainGoesOn)
 {
+    struct Capture : juce::Logger
+    {
+        juce::StringArray lines;
+        void logMessage (const juce::String& m) override { lines.add (m); }
+    } log;
+    juce::Logger::setCurrentLogger (&log);
+
     juce::LockFreeAsyncUpdateQueue q;
     std::vector<int> seen;
-    q.push ([] (juce::LockFreeAsyncUpdateQueue*) { throw std::runtime_error ("x"); });
+    q.push ([] (juce::LockFreeAsyncUpdateQueue*) { throw std::runtime_error ("bad map"); });
     q.push ([&seen] (juce::LockFreeAsyncUpdateQueue*) { seen.push_back (2); });
+    q.push ([] (juce::LockFreeAsyncUpdateQueue*) { throw 7; });
+    q.push ([&seen] (juce::LockFreeAsyncUpdateQueue*) { seen.push_back (4); });
     q.waitForWorkThread();
 
-    EXPECT_THROW (q.handleUpdateNowIfNeeded(), std::runtime_error);
-    EXPECT_TRUE (seen.empty());
-    EXPECT_TRUE (q.isUpdatePending()); // triggered again for the rest
+    // JUCE's message loop does not catch: nothing may leave the update.
+    EXPECT_NO_THROW (q.handleUpdateNowIfNeeded());
+    juce::Logger::setCurrentLogger (nullptr);
+    EXPECT_EQ (seen, (std::vector<int> { 2, 4 }));
+    EXPECT_EQ (q.getFailureCount(), 2u);
+    ASSERT_EQ (log.lines.size(), 2);
+    EXPECT_TRUE (log.lines[0].contains ("bad map")) << log.lines[0];
+
+    // Nothing is run twice.
     q.handleUpdateNowIfNeeded();
-    EXPECT_EQ (seen, (std::vector<int> { 2 }));
+    EXPECT_EQ (seen, (std::vector<int> { 2, 4 }));
 }
 
 TEST_F (AsyncQueueTest, DestroyedWithAnUpdateOnItsWay)

@@ -111,6 +111,9 @@ TEST_F (ProcessorTest, AnswersTheConstantQuestions)
     EXPECT_TRUE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getProgramName (0), "MX-704");
+    p.changeProgramName (0, "Other");
+    EXPECT_EQ (p.getProgramName (p.getCurrentProgram()), "MX-704");
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
     EXPECT_EQ (p.getMainBusNumInputChannels(), 2);
@@ -415,6 +418,37 @@ TEST_F (ProcessorTest, TextInsideThePluginStateIsDroppedSoTheStateCanBeSaved)
     ASSERT_NE (state->getChildByName ("a"), nullptr);
     EXPECT_EQ (state->getChildByName ("a")->getStringAttribute ("k"), "v");
     EXPECT_NE (state->getChildByName ("a")->getChildByName ("b"), nullptr);
+
+TEST_F (ProcessorTest, DeeplyNestedStateIsRefusedAndTheStateStays)
+{
+    P p;
+    p.mParameters[3]->setValueNotifyingHost (0.25f);
+    const float before = p.mParameters[3]->getValue();
+    p.mPluginState.mXml.setAttribute ("LastPresetRecorded", "u-1");
+
+    // About 200 KB of nesting: deep enough to overflow the parser's stack.
+    String text = R"(<?xml version="1.0" encoding="UTF-8"?><MYPLUGINSETTINGS _3="0.75"><PluginState LastPresetRecorded="x">)";
+    for (int i = 0; i < 30000; ++i)
+        text << "<a>";
+    for (int i = 0; i < 30000; ++i)
+        text << "</a>";
+    text << "</PluginState></MYPLUGINSETTINGS>";
+    MemoryBlock chunk;
+    {
+        MemoryOutputStream out (chunk, false);
+        out.writeInt (0x21324356);
+        out.writeInt (text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    }
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (p.mParameters[3]->getValue(), before);
+    EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("LastPresetRecorded"), "u-1");
+
+    // A sound chunk is read as before.
+    const auto sound = chunkOf (R"(<MYPLUGINSETTINGS _3="0.75"><PluginState LastPresetRecorded="x"/></MYPLUGINSETTINGS>)");
+    p.setStateInformation (sound.getData(), (int) sound.getSize());
+    EXPECT_NEAR (p.mParameters[3]->getValue(), 0.75f, 0.01f);
+    EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("LastPresetRecorded"), "x");
 }
 
 TEST_F (ProcessorTest, OldStateGetsTheFirstVersionAndKeepsUnknownAttributes)
@@ -658,11 +692,29 @@ TEST_F (ProcessorTest, LearnsTheLastUnmappedControllerOfTheBlock)
     EXPECT_EQ (stored.at ({ P::controller, 22 }), 2);
     EXPECT_EQ (changed, 1);
 
-    // Learning a mapped key for another parameter moves it.
+    // Learning a mapped key for another parameter moves it. The key is mapped
+    // to the power switch, which takes notes only: its aftertouch changes
+    // nothing there, so it is the candidate and moves to Tape.
+    auto map = p->mPluginState.getMidiMap();
+    map[{ P::note, 60 }] = 0;
+    p->mPluginState.setMidiMap (map);
+    p->midiMapUpdated();
+    p->mMidiLearn = false;
+    process (*p, 64);
+    ASSERT_EQ (p->getAudioThreadMidiMap().get (P::note, 60), 0);
+    const float power = p->mParameters[0]->getValue();
+    const float tape = p->mParameters[4]->getValue();
+
     p->mMidiLearnTarget = 4;
-    p->mParameters[2]->setValue (0.0f);
-    process (*p, 64, midiOf ({ { 0, MidiMessage::controllerEvent (1, 23, 64) } }));
-    EXPECT_EQ (p->getAudioThreadMidiMap().get (P::controller, 23), 4);
+    p->mMidiLearn = true;
+    process (*p, 64, midiOf ({ { 0, MidiMessage::aftertouchChange (1, 60, 100) } }));
+    EXPECT_EQ (p->getAudioThreadMidiMap().get (P::note, 60), 4);
+    EXPECT_EQ (p->mParameters[0]->getValue(), power);
+    EXPECT_NE (p->mParameters[4]->getValue(), tape);
+    EXPECT_NEAR (p->mParameters[4]->getValue(), convertTo0to1 (4, snapToLegalValue (4, convertFrom0to1 (4, 100.0f / 127.0f))),
+                 1e-6f);
+    deliverAsync (*p);
+    EXPECT_EQ (p->mPluginState.getMidiMap().at ({ P::note, 60 }), 4);
 }
 
 TEST_F (ProcessorTest, ReportsMidiChangesToTheHostOnTheMessageThread)
@@ -741,9 +793,12 @@ TEST_F (ProcessorTest, StartsFromTheDefaultPresetClampedAndRecordsIt)
 
 TEST_F (ProcessorTest, EditorRingsCarryTransportOnlyWhileOpen)
 {
+    // The hooks are plain functions: their record is static, and starts
+    // empty in every run of the test.
     static std::vector<std::pair<double, double>> tempos;
-    static int redraws = 0, resets = 0;
+    static int redraws, resets;
     tempos.clear();
+    redraws = resets = 0;
     auto& hooks = P::editorHooks();
     const auto saved = hooks;
     hooks.tempo = [] (TKVAudioProcessorEditor*, double ppq, double tempo) { tempos.push_back ({ ppq, tempo }); };

@@ -67,12 +67,22 @@ TEST (ParameterText, OrderingLabelsAndLanguages)
 
 TEST (ParameterText, DecimalsFollowTheStepBelowTen)
 {
-    // Input: the format's decimals become those of the step at the value.
-    const auto step = getParameterStep (1u, 5.0f);
-    const int t = getStepDecimals (step);
-    EXPECT_EQ (getParameterText (1, 5.0f, false, Lang::English, true).text, juce::String::formatted ("%0." + juce::String (t) + "f", 5.0));
-    EXPECT_EQ (getParameterText (1, -9.5f, false, Lang::English, true).text,
-               juce::String::formatted ("%0." + juce::String (getStepDecimals (getParameterStep (1u, -9.5f))) + "f", -9.5));
+    // Input and Output step by 0.01 dB below 10 dB of magnitude, so their
+    // "%0.1f" shows two decimals there; from 10 on, and for the process gains
+    // (0.1 dB everywhere, no step decimals), the row's own format applies.
+    const struct
+    {
+        unsigned index;
+        float value;
+        const char* text;
+    } cases[] = {
+        { 1, 5.0f, "5.00" },   { 1, -9.5f, "-9.50" }, { 1, 0.25f, "0.25" }, { 1, 9.99f, "9.99" },
+        { 1, -0.01f, "-0.01" }, { 1, 10.0f, "10.0" },  { 1, -12.0f, "-12.0" }, { 1, 0.0f, "0.0" },
+        { 6, 2.5f, "2.50" },   { 6, -30.0f, "-30.0" }, { 10, 5.0f, "+5.0" }, { 11, -9.5f, "-9.5" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (getParameterText (c.index, c.value, false, Lang::English, true).text, c.text)
+            << "row " << c.index << " value " << c.value;
 }
 
 TEST (ParameterText, OutOfRangeThrows)

@@ -1,10 +1,14 @@
 #include "PresetTestSupport.h"
 
 #include "core/TKVPresetController.h"
+#include "core/TKVPresetFileIO.h"
 #include "product/range/TKVParameterRange.h"
 #include "product/TKVProductStrings.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <set>
@@ -135,6 +139,67 @@ TEST_F (PresetControllerTest, ABadUserFileLeavesTheFactoryPresetsAndTheFile)
     EXPECT_EQ (controller->getPresets().size(), 3u);
     EXPECT_EQ (folders.readUser(), "{\"MXK7\": {\"sections\": [");
     EXPECT_EQ (selectedUuid(), "f1");
+}
+
+TEST_F (PresetControllerTest, APresetFileThatIsNotAPlainFileIsPassedOverWithoutWaiting)
+{
+    enum class Kind { pipe, zeroLink, randomLink, folder, oversized };
+    const Kind kinds[] = { Kind::pipe, Kind::zeroLink, Kind::randomLink, Kind::folder, Kind::oversized };
+    const auto place = [] (const juce::File& f, Kind kind)
+    {
+        const std::string path = f.getFullPathName().toStdString();
+        f.getParentDirectory().createDirectory();
+        f.deleteRecursively();
+        switch (kind)
+        {
+            case Kind::pipe: ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0); break;
+            case Kind::zeroLink: ASSERT_EQ (::symlink ("/dev/zero", path.c_str()), 0); break;
+            case Kind::randomLink: ASSERT_EQ (::symlink ("/dev/urandom", path.c_str()), 0); break;
+            case Kind::folder: ASSERT_TRUE (f.createDirectory().wasOk()); break;
+            case Kind::oversized:
+                // A real document, extended (sparse) past the limit.
+                ASSERT_TRUE (f.replaceWithText (String (factoryFile)));
+                ASSERT_EQ (::truncate (path.c_str(), (off_t) juce::TKVPresetFileIO::maxFileBytes + 1), 0);
+                break;
+        }
+    };
+    const auto kindOf = [] (const juce::File& f)
+    {
+        struct stat st {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0 ? st.st_mode & S_IFMT : 0u;
+    };
+
+    // A read that blocks ends the test process instead of hanging the run.
+    ::alarm (60);
+    for (const bool user : { true, false })
+    {
+        for (const auto kind : kinds)
+        {
+            SCOPED_TRACE ((user ? "user file, kind " : "factory file, kind ") + std::to_string ((int) kind));
+            const auto target = user ? folders.userFile() : folders.factoryFile();
+            if (user)
+                folders.writeFactory (factoryFile);
+            else
+                folders.writeUser (file ("", { { "Mine", { preset ("Own", "u1") } } }));
+            place (target, kind);
+            const auto before = kindOf (target);
+
+            start();
+            ASSERT_EQ (controller->getPresets().size(), user ? 3u : 1u);
+            EXPECT_EQ (controller->getPresets()[0].uuid, user ? "f1" : "u1");
+
+            if (user)
+            {
+                // Writers take it as damaged: an error, and nothing replaced.
+                TKVPresetController::Values values {};
+                EXPECT_THROW (controller->saveNewPreset ("N", "", "", values), std::runtime_error);
+                EXPECT_THROW (controller->setDefaultPreset (1), std::runtime_error);
+            }
+            EXPECT_EQ (kindOf (target), before);
+            target.deleteRecursively();
+        }
+    }
+    ::alarm (0);
 }
 
 TEST_F (PresetControllerTest, DefaultFromTheFavourites)

@@ -224,13 +224,41 @@ TEST_F (PresetFileIOTest, ValuesAreConvertedOrLeftInvalid)
     EXPECT_FLOAT_EQ (v[2].get(), 1.0f);
     EXPECT_FLOAT_EQ (v[6].get(), 0.0f);
     EXPECT_FLOAT_EQ (v[11].get(), convertTo0to1 (11, -7.5f));
-    EXPECT_EQ (v[10].get(), convertTo0to1 (10, std::numeric_limits<float>::infinity()));
+    EXPECT_EQ (v[10].get(), convertTo0to1 (10, 30.0f));
 
     // "values" that is not an object sets nothing.
     const auto none = read (R"({"MXK7": {"sections": [{"section": "S", "presets": [{"name": "A", "values": [1, 2]}]}]}})");
     ASSERT_EQ (none.presets.size(), 1u);
     for (const auto& e : none.presets[0].values)
         EXPECT_FALSE (e.isValid());
+}
+
+TEST_F (PresetFileIOTest, NumbersBeyondTheRangeGiveTheNearerBound)
+{
+    struct Case
+    {
+        const char* number;
+        bool high;
+    };
+    const Case cases[] = { { "1e12", true },    { "1e300", true },  { "600", true },   { "-1e12", false },
+                           { "-1e300", false }, { "-600", false },  { "1e38", true },  { "-5e9", false } };
+    for (const auto& c : cases)
+    {
+        std::string members;
+        for (uint32_t i = 0; i < numProductParameters; ++i)
+            members += (i == 0 ? "\"" : ", \"") + std::to_string (i) + "\": " + c.number;
+        const auto lists = read (R"({"MXK7": {"sections": [{"section": "S", "presets": [{"name": "A", "values": {)"
+                                 + members + "}}]}]}}");
+        ASSERT_EQ (lists.presets.size(), 1u) << c.number;
+        for (uint32_t i = 0; i < numProductParameters; ++i)
+        {
+            const auto& e = lists.presets[0].values[i];
+            ASSERT_TRUE (e.isValid()) << i << " " << c.number;
+            const float bound = c.high ? getParameterMaximum (i) : getParameterMinimum (i);
+            EXPECT_FLOAT_EQ (e.get(), convertTo0to1 (i, bound)) << i << " " << c.number;
+            EXPECT_EQ (snapToLegalValue (i, convertFrom0to1 (i, e.get())), bound) << i << " " << c.number;
+        }
+    }
 }
 
 TEST_F (PresetFileIOTest, ChannelFilter)

@@ -5,6 +5,7 @@
 #include "tools/render/RenderSession.h"
 #include "tools/render/TestSignal.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include "support/PluginFiles.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace qmr::render;
 
@@ -61,6 +63,12 @@ TEST_P (PluginIntegration, ExposesTheTwelveProductParameters)
     }
 }
 
+TEST_P (PluginIntegration, TheOneProgramHasTheProductName)
+{
+    auto plugin = load();
+    EXPECT_EQ (plugin->getProgramName(), "MX-704");
+}
+
 TEST_P (PluginIntegration, RendersFiniteAudioOfTheInputLength)
 {
     auto plugin = load();
@@ -102,6 +110,108 @@ TEST_P (PluginIntegration, StateRestoresInTheOtherFormat)
             expected = values;
         for (int i = 0; i < 12; ++i)
             EXPECT_NEAR (values[(size_t) i], expected[(size_t) i], 1.0e-6) << "parameter " << i;
+    }
+}
+
+TEST_P (PluginIntegration, DeeplyNestedStateIsRefusedAndTheStateStays)
+{
+    auto plugin = load();
+    plugin->setParameter (1, 0.25f);
+    const float before = plugin->getParameterInfo (1).value;
+
+    // About 200 KB: enough nesting to overflow the stack of an XML parser.
+    juce::String text = R"(<?xml version="1.0" encoding="UTF-8"?><MYPLUGINSETTINGS _1="0.75"><PluginState>)";
+    for (int i = 0; i < 30000; ++i)
+        text << "<a>";
+    for (int i = 0; i < 30000; ++i)
+        text << "</a>";
+    text << "</PluginState></MYPLUGINSETTINGS>";
+    juce::MemoryBlock chunk;
+    {
+        juce::MemoryOutputStream out (chunk, false);
+        out.writeInt (0x21324356);
+        out.writeInt (text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    }
+    plugin->setState (chunk);
+    EXPECT_EQ (plugin->getParameterInfo (1).value, before);
+
+    // The instance goes on as before.
+    plugin->prepare (48000.0, 512, 2);
+    const auto input = TestSignal::make (48000.0, 2, 0.1);
+    EXPECT_TRUE (allFinite (RenderSession::run (*plugin, input, { 512 }, {})));
+    plugin->release();
+}
+
+TEST_P (PluginIntegration, AFreshInstanceSoundsTheSameInEveryBlockPattern)
+{
+    const auto input = TestSignal::make (48000.0, 2, 0.4);
+    const std::vector<std::vector<int>> patterns = { { 1024 }, { 64 }, { 1 }, { 1000, 7, 333, 1, 64, 1024, 129 } };
+    juce::AudioBuffer<float> reference;
+    for (const auto& pattern : patterns)
+    {
+        auto plugin = load();
+        plugin->prepare (48000.0, 1024, 2);
+        const auto out = RenderSession::run (*plugin, input, pattern, {});
+        plugin->release();
+        if (reference.getNumSamples() == 0)
+        {
+            reference = out;
+            continue;
+        }
+        float d = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                d = std::max (d, std::abs (out.getSample (c, i) - reference.getSample (c, i)));
+        EXPECT_LE (d, 5e-7f) << "blocks of " << pattern[0] << (pattern.size() > 1 ? " and others" : "");
+    }
+}
+
+TEST_P (PluginIntegration, NonFiniteInputIsSilenceProcessedOffAndBypassed)
+{
+    auto clean = TestSignal::make (48000.0, 2, 0.5);
+    const int at = 12000 + 100; // mid-block
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (int k = 0; k < 3; ++k)
+        clean.setSample (0, at + k, 0.0f); // what the burst must be taken as
+    auto burst = clean;
+    for (int k = 0; k < 3; ++k)
+        burst.setSample (0, at + k, bad[k]);
+
+    enum class State { processing, masterOff, hostBypass };
+    for (const auto state : { State::processing, State::masterOff, State::hostBypass })
+    {
+        SCOPED_TRACE (static_cast<int> (state));
+        const auto render = [&] (const juce::AudioBuffer<float>& in) {
+            auto plugin = load();
+            if (state == State::masterOff)
+                plugin->setParameter (0, 0.0f);
+            plugin->prepare (48000.0, 512, 2);
+            if (state == State::hostBypass)
+                plugin->setBypass (true);
+            auto out = RenderSession::run (*plugin, in, { 512 }, {});
+            // Suspend and resume: the instance goes on sounding.
+            plugin->release();
+            plugin->prepare (48000.0, 512, 2);
+            if (state == State::hostBypass)
+                plugin->setBypass (true);
+            const auto again = RenderSession::run (*plugin, clean, { 512 }, {});
+            plugin->release();
+            return std::make_pair (out, again);
+        };
+        const auto [out, again] = render (burst);
+        ASSERT_TRUE (allFinite (out));
+        const auto [expected, expectedAgain] = render (clean);
+        float d = 0.0f, e = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                d = std::max (d, std::abs (out.getSample (c, i) - expected.getSample (c, i)));
+                e = std::max (e, std::abs (again.getSample (c, i) - expectedAgain.getSample (c, i)));
+            }
+        EXPECT_EQ (d, 0.0f);
+        EXPECT_EQ (e, 0.0f);
     }
 }
 
@@ -152,4 +262,57 @@ TEST (RenderHostCommand, ReportsBadInputWithANonZeroExit)
     EXPECT_EQ (runHost ({ QMR_VST2_PATH, "--set", "Nope=0.5" }).exitCode, 1);
     EXPECT_EQ (runHost ({ QMR_VST2_PATH, "--in", "/nonexistent.wav", "--out", "/tmp/x.wav" }).exitCode, 1);
     EXPECT_EQ (runHost ({ QMR_VST2_PATH, "--load-state", "/nonexistent.state" }).exitCode, 1);
+}
+
+// The render host runs many instances at once and finds them all equal.
+TEST (RenderHostCommand, ManyInstancesAtOnceRenderAsTheFirst)
+{
+    for (const auto& d : deliverables)
+    {
+        SCOPED_TRACE (d.label);
+        const auto wav = juce::File::createTempFile (".wav");
+        const auto r = runHost ({ d.path, "--out", wav.getFullPathName(), "--seconds", "0.1", "--rate", "96000",
+                                  "--block", "256,17", "--set", "Ordering=0.6", "--instances", "16" });
+        EXPECT_EQ (r.exitCode, 0) << r.output;
+        EXPECT_TRUE (r.output.contains ("instances: 16 of 16 rendered the first one's output")) << r.output;
+        wav.deleteFile();
+    }
+}
+
+// Separate runs of the render host give one render, to the bit from the first
+// sample, and it is the render of an instance in this process.
+TEST (RenderHostCommand, EveryRunRendersTheSameFromTheFirstSample)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const auto dir = juce::File::createTempFile ("qmr-render-runs");
+    ASSERT_TRUE (dir.createDirectory());
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& d : deliverables)
+    {
+        SCOPED_TRACE (d.label);
+        auto plugin = HostedPlugin::load (juce::File (d.path));
+        plugin->prepare (48000.0, 512, 2);
+        const auto expected = RenderSession::run (*plugin, TestSignal::make (48000.0, 2, 0.1), { 512 }, {});
+
+        for (int run = 0; run < 4; ++run)
+        {
+            SCOPED_TRACE (run);
+            const auto wav = dir.getChildFile (juce::String (d.label) + juce::String (run) + ".wav");
+            const auto r = runHost ({ d.path, "--out", wav.getFullPathName(), "--seconds", "0.1" });
+            ASSERT_EQ (r.exitCode, 0) << r.output;
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
+            ASSERT_NE (reader, nullptr);
+            juce::AudioBuffer<float> rendered (2, (int) reader->lengthInSamples);
+            reader->read (&rendered, 0, rendered.getNumSamples(), 0, true, true);
+            ASSERT_EQ (rendered.getNumSamples(), expected.getNumSamples());
+            int first = -1;
+            for (int i = 0; i < expected.getNumSamples() && first < 0; ++i)
+                for (int c = 0; c < 2; ++c)
+                    if (rendered.getSample (c, i) != expected.getSample (c, i))
+                        first = i;
+            EXPECT_EQ (first, -1);
+        }
+    }
+    dir.deleteRecursively();
 }

@@ -224,7 +224,7 @@ TEST (RenderHostLatency, TheCommandDescribesTheChainLatencyInBothFormats)
 TEST (PluginStateSound, StateSavedInOneFormatRestoresTheSameSoundInTheOther)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    std::vector<float> input (24000);
+    std::vector<float> input (94 * block); // whole blocks
     for (size_t i = 0; i < input.size(); ++i)
         input[i] = (float) (0.6 * std::sin (0.031 * (double) i) + 0.3 * std::sin (0.0021 * (double) i * (double) (i % 977)));
 

@@ -34,6 +34,8 @@ public:
 
     virtual juce::String getFormatName() const = 0;
     virtual juce::String getName() = 0;
+    // The name of the current program as the format reports it; empty when it has none.
+    virtual juce::String getProgramName() { return {}; }
 
     virtual void prepare (double sampleRate, int maxBlockSize, int numChannels) = 0;
     virtual void release() = 0;
@@ -42,6 +44,9 @@ public:
     virtual void reset() {}
     // The host's own bypass of the plug-in.
     virtual void setBypass (bool) {}
+    // A running transport at this tempo, from position 0 at the next block on
+    // and advancing with every processed block; 0 takes it away again (the default).
+    virtual void setTransport (double) {}
 
     virtual int getNumParameters() = 0;
     virtual ParameterInfo getParameterInfo (int index) = 0;

@@ -25,6 +25,11 @@ juce::String JuceHostedPlugin::getName()
     return mInstance->getName();
 }
 
+juce::String JuceHostedPlugin::getProgramName()
+{
+    return mInstance->getProgramName (mInstance->getCurrentProgram());
+}
+
 void JuceHostedPlugin::prepare (double sampleRate, int maxBlockSize, int numChannels)
 {
     release();
@@ -62,6 +67,27 @@ int JuceHostedPlugin::getLatencySamples()
 void JuceHostedPlugin::reset()
 {
     mInstance->reset();
+}
+
+void JuceHostedPlugin::setTransport (double bpm)
+{
+    mTransport.bpm = bpm;
+    mTransport.samples = 0;
+    mInstance->setPlayHead (bpm > 0.0 ? &mTransport : nullptr);
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> JuceHostedPlugin::Transport::getPosition() const
+{
+    PositionInfo info;
+    const double seconds = (double) samples / sampleRate;
+    info.setIsPlaying (true);
+    info.setBpm (bpm);
+    info.setTimeSignature (TimeSignature { 4, 4 });
+    info.setTimeInSamples (samples);
+    info.setTimeInSeconds (seconds);
+    info.setPpqPosition (seconds * bpm / 60.0);
+    info.setPpqPositionOfLastBarStart (0.0);
+    return info;
 }
 
 void JuceHostedPlugin::setBypass (bool bypassed)
@@ -124,7 +150,9 @@ void JuceHostedPlugin::process (juce::AudioBuffer<float>& buffer, const juce::Mi
     // The plug-in may write to the events it is given; the host's stay as they are.
     mEvents.clear();
     mEvents.addEvents (midi, 0, -1, 0);
+    mTransport.sampleRate = mSampleRate;
     mInstance->processBlock (buffer, mEvents);
+    mTransport.samples += buffer.getNumSamples();
 }
 
 juce::MemoryBlock JuceHostedPlugin::getState()

@@ -13,11 +13,13 @@ public:
     ~JuceHostedPlugin() override;
 
     juce::String getName() override;
+    juce::String getProgramName() override;
     void prepare (double sampleRate, int maxBlockSize, int numChannels) override;
     void release() override;
     int getLatencySamples() override;
     void reset() override;
     void setBypass (bool bypassed) override;
+    void setTransport (double bpm) override;
     int getNumParameters() override;
     ParameterInfo getParameterInfo (int index) override;
     void setParameter (int index, float normalisedValue) override;
@@ -46,9 +48,19 @@ protected:
     int getPreparedBlockSize() const { return mBlockSize; }
 
 private:
+    // The transport the plug-in sees while it processes a block.
+    struct Transport : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override;
+        double bpm = 0.0;
+        double sampleRate = 48000.0;
+        juce::int64 samples = 0;
+    };
+
     std::unique_ptr<juce::AudioPluginFormat> mFormat;
     std::unique_ptr<juce::AudioPluginInstance> mInstance;
     juce::MidiBuffer mEvents;
+    Transport mTransport;
     double mSampleRate = 48000.0;
     int mBlockSize = 512;
     bool mPrepared = false;

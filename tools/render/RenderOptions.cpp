@@ -102,6 +102,8 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args)
                 fail ("--midi-file: cannot read " + f.getFullPathName());
             o.midiText << f.loadFileAsString() << "\n";
         }
+        else if (a == "--instances")
+            o.instances = parseWhole (a, value(), 1, 64);
         else if (a == "--load-state")
             o.loadStatePath = value();
         else if (a == "--save-state")
@@ -136,7 +138,9 @@ juce::String RenderOptions::usage()
            "  --midi 'EVENTS'        MIDI events, e.g. '0 cc 1 7 100; 0.5s on 1 60 100'\n"
            "  --midi-file FILE       MIDI events from a file, one per line\n"
            "  --load-state FILE      restore the plug-in state from a file before rendering\n"
-           "  --save-state FILE      save the plug-in state after rendering\n";
+           "  --save-state FILE      save the plug-in state after rendering\n"
+           "  --instances N          render through N instances at once, one thread each, and fail\n"
+           "                         unless all give the first one's output (default 1)\n";
 }
 
 } // namespace qmr::render

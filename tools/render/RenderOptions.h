@@ -30,6 +30,7 @@ struct RenderOptions
     juce::String midiText;
     juce::String loadStatePath;
     juce::String saveStatePath;
+    int instances = 1; // instances rendering at once, each on its own thread
     bool showHelp = false;
 
     // Throws std::invalid_argument with a message for the user.

@@ -26,6 +26,7 @@ VstIntPtr hostCallback (AEffect* effect, int opcode, int index, VstIntPtr value,
         case audioMasterGetSampleRate:  return self != nullptr ? (VstIntPtr) self->getHostSampleRate() : 48000;
         case audioMasterGetBlockSize:   return self != nullptr ? (VstIntPtr) self->getHostBlockSize() : 512;
         case audioMasterGetCurrentProcessLevel: return 4; // offline
+        case audioMasterGetTime:        return self != nullptr ? (VstIntPtr) self->getTimeInfo() : 0;
         case audioMasterGetVendorString:
             std::strcpy (static_cast<char*> (ptr), "Quillmoor tools");
             return 1;
@@ -97,6 +98,13 @@ juce::String Vst2HostedPlugin::getName()
     return readString (buffer);
 }
 
+juce::String Vst2HostedPlugin::getProgramName()
+{
+    std::vector<char> buffer (256, 0);
+    dispatch (effGetProgramName, 0, 0, buffer.data());
+    return readString (buffer);
+}
+
 void Vst2HostedPlugin::prepare (double sampleRate, int maxBlockSize, int numChannels)
 {
     release();
@@ -151,6 +159,29 @@ void Vst2HostedPlugin::reset()
 void Vst2HostedPlugin::setBypass (bool bypassed)
 {
     dispatch (effSetBypass, 0, bypassed ? 1 : 0);
+}
+
+void Vst2HostedPlugin::setTransport (double bpm)
+{
+    mTransportBpm = bpm;
+    mTransportSamples = 0.0;
+    mTimeInfo.assign (sizeof (VstTimeInfo), 0);
+}
+
+const void* Vst2HostedPlugin::getTimeInfo()
+{
+    if (mTransportBpm <= 0.0)
+        return nullptr;
+    auto* info = reinterpret_cast<VstTimeInfo*> (mTimeInfo.data());
+    std::memset (info, 0, sizeof (VstTimeInfo));
+    info->samplePos = mTransportSamples;
+    info->sampleRate = mSampleRate;
+    info->tempo = mTransportBpm;
+    info->ppqPos = mTransportSamples / mSampleRate * mTransportBpm / 60.0;
+    info->timeSigNumerator = 4;
+    info->timeSigDenominator = 4;
+    info->flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
+    return info;
 }
 
 void Vst2HostedPlugin::checkIndex (int index) const
@@ -230,6 +261,7 @@ void Vst2HostedPlugin::process (juce::AudioBuffer<float>& buffer, const juce::Mi
         mOutputs[c] = mOutputBuffer.getWritePointer ((int) c);
 
     mEffect->processReplacing (mEffect, mInputs.data(), mOutputs.data(), frames);
+    mTransportSamples += frames;
 
     for (int c = 0; c < mNumChannels; ++c)
         buffer.copyFrom (c, 0, mOutputBuffer, c, 0, frames);

@@ -20,11 +20,13 @@ public:
 
     juce::String getFormatName() const override { return "VST"; }
     juce::String getName() override;
+    juce::String getProgramName() override;
     void prepare (double sampleRate, int maxBlockSize, int numChannels) override;
     void release() override;
     int getLatencySamples() override;
     void reset() override;
     void setBypass (bool bypassed) override;
+    void setTransport (double bpm) override;
     int getNumParameters() override;
     ParameterInfo getParameterInfo (int index) override;
     void setParameter (int index, float normalisedValue) override;
@@ -35,6 +37,8 @@ public:
 
     double getHostSampleRate() const { return mSampleRate; }
     int getHostBlockSize() const { return mBlockSize; }
+    // The transport for audioMasterGetTime, or null when the host gives none.
+    const void* getTimeInfo();
 
 private:
     intptr_t dispatch (int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
@@ -48,6 +52,9 @@ private:
     int mBlockSize = 512;
     int mNumChannels = 2;
     bool mResumed = false;
+    double mTransportBpm = 0.0;
+    double mTransportSamples = 0.0;
+    std::vector<unsigned char> mTimeInfo;
 
     // Event storage, sized in prepare so that process does not allocate.
     std::vector<unsigned char> mEventHeader;

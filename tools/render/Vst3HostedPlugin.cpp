@@ -2,6 +2,7 @@
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <stdexcept>
 
@@ -23,18 +24,26 @@ Vst3HostedPlugin::Vst3HostedPlugin (const juce::File& bundle)
     adopt (std::move (created));
 }
 
-int Vst3HostedPlugin::getLatencySamples()
+namespace
 {
-    // A plug-in announces a new latency with restartComponent, which JUCE's
-    // hosting only takes in from its message loop; this host runs none, so
-    // it asks the component's audio processor, as a host does on that call.
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+{
     struct ComponentOf : juce::ExtensionsVisitor
     {
         void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
         Steinberg::Vst::IComponent* component = nullptr;
     } visitor;
-    instance().getExtensions (visitor);
-    if (auto* component = visitor.component)
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+} // namespace
+
+int Vst3HostedPlugin::getLatencySamples()
+{
+    // A plug-in announces a new latency with restartComponent, which JUCE's
+    // hosting only takes in from its message loop; this host runs none, so
+    // it asks the component's audio processor, as a host does on that call.
+    if (auto* component = componentOf (instance()))
     {
         Steinberg::Vst::IAudioProcessor* processor = nullptr;
         if (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor))
@@ -47,6 +56,31 @@ int Vst3HostedPlugin::getLatencySamples()
         }
     }
     return instance().getLatencySamples();
+}
+
+// JUCE's hosting lists programs only behind a program-change parameter, which
+// a plug-in with one program lacks: the name is asked of the unit information
+// the way hosts and the SDK's validator do (first program list, program 0).
+juce::String Vst3HostedPlugin::getProgramName()
+{
+    auto* component = componentOf (instance());
+    if (component == nullptr)
+        return {};
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    if (component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units))
+            != Steinberg::kResultOk
+        || units == nullptr)
+        return {};
+    juce::String name;
+    Steinberg::Vst::ProgramListInfo list {};
+    if (units->getProgramListCount() > 0 && units->getProgramListInfo (0, list) == Steinberg::kResultOk)
+    {
+        Steinberg::Vst::String128 text {};
+        if (units->getProgramName (list.id, 0, text) == Steinberg::kResultOk)
+            name = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+    }
+    units->release();
+    return name;
 }
 
 // JUCE's VST3 hosting wraps the component's state in an XML record of its own;

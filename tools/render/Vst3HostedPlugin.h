@@ -13,6 +13,7 @@ public:
 
     juce::String getFormatName() const override { return "VST3"; }
     int getLatencySamples() override;
+    juce::String getProgramName() override;
     juce::MemoryBlock getState() override;
     void setState (const juce::MemoryBlock& state) override;
 };

@@ -10,8 +10,12 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace qmr::render;
 
@@ -81,17 +85,52 @@ void describe (HostedPlugin& plugin)
         std::cout << "not automatable: " << hidden << " (not listed)\n";
 }
 
+// The first sample (in any channel) where two renders differ, or -1.
+int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (std::memcmp (a.getReadPointer (c, i), b.getReadPointer (c, i), sizeof (float)) != 0)
+                return i;
+    return -1;
+}
+
+// Renders the input through `count` further instances at once, one thread
+// each, and returns how many rendered anything other than `first`.
+int renderOthers (const RenderOptions& o, const std::function<std::unique_ptr<HostedPlugin>()>& make,
+                  const juce::AudioBuffer<float>& input, const juce::MidiBuffer& midi,
+                  const juce::AudioBuffer<float>& first, int count)
+{
+    std::vector<std::unique_ptr<HostedPlugin>> others;
+    for (int i = 0; i < count; ++i)
+        others.push_back (make());
+    std::vector<int> differences ((size_t) count, -1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back ([&, i] {
+            const auto output = RenderSession::run (*others[(size_t) i], input, o.blockSizes, midi);
+            differences[(size_t) i] = firstDifference (output, first);
+        });
+    for (auto& t : threads)
+        t.join();
+    int differing = 0;
+    for (int i = 0; i < count; ++i)
+        if (differences[(size_t) i] >= 0)
+        {
+            std::cout << "instance " << i + 2 << " differs from the first at sample " << differences[(size_t) i] << "\n";
+            ++differing;
+        }
+    return differing;
+}
+
 int run (const RenderOptions& o)
 {
-    auto plugin = HostedPlugin::open (o.pluginPath);
-
+    juce::MemoryBlock loadedState;
     if (o.loadStatePath.isNotEmpty())
     {
-        juce::MemoryBlock state;
         const auto file = resolve (o.loadStatePath);
-        if (! file.existsAsFile() || ! file.loadFileAsData (state) || state.getSize() == 0)
+        if (! file.existsAsFile() || ! file.loadFileAsData (loadedState) || loadedState.getSize() == 0)
             throw std::runtime_error ("cannot read the state file " + file.getFullPathName().toStdString());
-        plugin->setState (state);
     }
 
     double sampleRate = o.sampleRate.value_or (48000.0);
@@ -115,23 +154,30 @@ int run (const RenderOptions& o)
     }
 
     const int maxBlock = *std::max_element (o.blockSizes.begin(), o.blockSizes.end());
-    plugin->prepare (sampleRate, maxBlock, input.getNumChannels());
-
-    for (const auto& s : o.settings)
-    {
-        const int index = plugin->findParameter (s.key);
-        if (index < 0)
-            throw std::runtime_error ("no parameter with ID or name '" + s.key.toStdString() + "'");
-        if (s.isText)
+    // An instance with the state, preparation and settings of the command line.
+    const auto make = [&] {
+        auto made = HostedPlugin::open (o.pluginPath);
+        if (loadedState.getSize() > 0)
+            made->setState (loadedState);
+        made->prepare (sampleRate, maxBlock, input.getNumChannels());
+        for (const auto& s : o.settings)
         {
-            if (! plugin->setParameterFromText (index, s.value))
-                throw std::runtime_error ("the plug-in did not take the text '" + s.value.toStdString() + "'");
+            const int index = made->findParameter (s.key);
+            if (index < 0)
+                throw std::runtime_error ("no parameter with ID or name '" + s.key.toStdString() + "'");
+            if (s.isText)
+            {
+                if (! made->setParameterFromText (index, s.value))
+                    throw std::runtime_error ("the plug-in did not take the text '" + s.value.toStdString() + "'");
+            }
+            else
+            {
+                made->setParameter (index, (float) s.value.getDoubleValue());
+            }
         }
-        else
-        {
-            plugin->setParameter (index, (float) s.value.getDoubleValue());
-        }
-    }
+        return made;
+    };
+    auto plugin = make();
 
     describe (*plugin);
 
@@ -143,6 +189,14 @@ int run (const RenderOptions& o)
         writeWav (file, output, sampleRate, o.bitDepth);
         std::cout << "rendered: " << output.getNumSamples() << " samples, " << output.getNumChannels() << " channels, "
                   << sampleRate << " Hz to " << file.getFullPathName() << "\n";
+        if (o.instances > 1)
+        {
+            const int differing = renderOthers (o, make, input, midi, output, o.instances - 1);
+            std::cout << "instances: " << o.instances - differing << " of " << o.instances
+                      << " rendered the first one's output\n";
+            if (differing > 0)
+                return 1;
+        }
     }
 
     if (o.saveStatePath.isNotEmpty())

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace
@@ -27,6 +29,50 @@ uint32_t count (int32_t value)
 double rateOf (const QMRAbstractDSP::HostConfig& config)
 {
     return config.sampleRate > 0.0 ? config.sampleRate : 44100.0;
+}
+
+// Non-finite samples become silence (the test on the magnitude is false for
+// NaN as well).
+void silenceNonFinite (QMRAudioBuffer<float>& buffer, unsigned n) noexcept
+{
+    for (uint32_t c = 0; c < buffer.numChannels; ++c)
+    {
+        float* x = buffer.channels[c];
+        for (unsigned i = 0; i < n; ++i)
+            x[i] = std::fabs (x[i]) <= std::numeric_limits<float>::max() ? x[i] : 0.0f;
+    }
+}
+
+// What enters the facade (a host or an upstream plug-in can send anything):
+// non-finite samples become silence, and finite ones are limited to
+// +-inputLimit (+120 dBFS), far above any signal, so that no gain of the
+// chain can overflow them.
+constexpr float inputLimit = 1.0e6f;
+
+void sanitiseInput (QMRAudioBuffer<float>& buffer, unsigned n) noexcept
+{
+    for (uint32_t c = 0; c < buffer.numChannels; ++c)
+    {
+        float* x = buffer.channels[c];
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const float v = std::fabs (x[i]) <= std::numeric_limits<float>::max() ? x[i] : 0.0f;
+            x[i] = std::min (std::max (v, -inputLimit), inputLimit);
+        }
+    }
+}
+
+bool allFinite (const QMRAudioBuffer<float>& buffer, unsigned n) noexcept
+{
+    // x * 0 is 0 for every finite x and NaN otherwise.
+    float sum = 0.0f;
+    for (uint32_t c = 0; c < buffer.numChannels; ++c)
+    {
+        const float* x = buffer.channels[c];
+        for (unsigned i = 0; i < n; ++i)
+            sum += x[i] * 0.0f;
+    }
+    return sum == 0.0f;
 }
 
 void setUpTrim (QMREasingFloat<float>& trim, double sampleRate)
@@ -101,6 +147,10 @@ void QMRPublicDSP::process (unsigned n)
             postGain.setTarget (slots[outputTrimSlot].value * power.value);
     }
 
+    sanitiseInput (inputView, n);
+    if (sidechainView != nullptr)
+        sanitiseInput (*sidechainView, n);
+
     // The dry signal is taken before the input trim.
     if (mixer.dryDelay != nullptr)
     {
@@ -120,6 +170,15 @@ void QMRPublicDSP::process (unsigned n)
     preGain.processAndApplyGain (inputView, n);
     dsp->process (inputView, outputBuffer, sidechainView.get(), n, false);
     dsp->processOutput (outputBuffer, n);
+    if (! allFinite (outputBuffer, n))
+    {
+        // A state of the chain went non-finite (finite input can still
+        // overflow): the block's bad samples are silenced and the chain
+        // starts afresh, so the fault ends here instead of lasting for good.
+        silenceNonFinite (outputBuffer, n);
+        dsp->reset();
+        ++mChainRecoveries;
+    }
     postGain.processAndApplyGain (outputBuffer, n);
 
     // The line holds at most dryDelaySamples of history.

@@ -60,7 +60,8 @@ public:
     QMRPublicDSP& operator= (const QMRPublicDSP&) = delete;
 
     // Audio thread: n samples (at most the block size) from inputBuffer into
-    // the channels outputBuffer points at.
+    // the channels outputBuffer points at. Non-finite input samples are taken
+    // as silence; a chain whose output goes non-finite is reset.
     void process (unsigned n);
 
     // Returns everything to its initial state (equal re-preparation, host
@@ -68,6 +69,8 @@ public:
     void resetState();
 
     uint64_t getResetCount() const noexcept { return mResetCount; }
+    // Times the chain was reset because its output went non-finite.
+    uint64_t getChainRecoveryCount() const noexcept { return mChainRecoveries; }
 
     QMRAbstractDSP::HostConfig hostConfig;
     std::atomic<int32_t> latencySamples { 0 };
@@ -83,4 +86,5 @@ public:
 
 private:
     uint64_t mResetCount = 0;
+    uint64_t mChainRecoveries = 0;
 };

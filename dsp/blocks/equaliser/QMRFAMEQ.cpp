@@ -282,8 +282,12 @@ void QMRFAMEQ<T, U>::reset()
     if (engineA == nullptr)
         return;
     // A design under way goes on in the coming blocks and fades in; a ready
-    // kernel switches in at once.
+    // kernel switches in at once. A reset before any block (the owner's
+    // construction) keeps the first-block rule: the first curve is taken
+    // whole and at once, without a fade.
+    const bool beforeAnyBlock = firstBlock;
     beginBlock (false, 0);
+    firstBlock = beforeAnyBlock;
     engineA->reset();
     engineB->reset();
 }

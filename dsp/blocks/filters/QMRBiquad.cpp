@@ -3,6 +3,7 @@
 #include "dsp/blocks/filters/QMRFilterDesign.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -159,6 +160,16 @@ void QMRBiquad<T>::process (T* data, unsigned n)
         changed = false;
     }
     mainCascade.process (data, n);
+    healIfNonFinite (mainCascade, data, n);
+}
+
+template <typename T>
+void QMRBiquad<T>::healIfNonFinite (Cascade& cascade, const T* out, unsigned n) noexcept
+{
+    // A non-finite state shows in every output sample, the block's last one
+    // included: such a state would never recover, so it starts afresh.
+    if (n > 0 && ! std::isfinite (out[n - 1]))
+        cascade.reset();
 }
 
 template <typename T>
@@ -179,6 +190,7 @@ void QMRBiquad<T>::processSmoothed (T* data, unsigned n)
     if (rampDone (E) && ! started)
     {
         mainCascade.process (data, n);
+        healIfNonFinite (mainCascade, data, n);
         E.processBlock (n);
         return;
     }
@@ -187,6 +199,8 @@ void QMRBiquad<T>::processSmoothed (T* data, unsigned n)
     std::memcpy (newer, data, n * sizeof (T));
     mainCascade.process (data, n);
     secondCascade.process (newer, n);
+    healIfNonFinite (mainCascade, data, n);
+    healIfNonFinite (secondCascade, newer, n);
     const bool perSample = ! rampDone (E);
     E.processBlock (n);
 

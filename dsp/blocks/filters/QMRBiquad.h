@@ -60,6 +60,8 @@ public:
 private:
     void processSmoothed (T* data, unsigned n);
     void loadStaged (vQMR_biquad::Vectorized<T>& cascade);
+    using Cascade = vQMR_biquad::Vectorized<T>;
+    static void healIfNonFinite (Cascade& cascade, const T* out, unsigned n) noexcept;
 
     uint32_t maxSections;
     bool smooth;

@@ -259,6 +259,14 @@ void QMR0526AnalogTube::process (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* 
     onOff.advance (n);
     if (modeFade.switchedThisBlock)
         setMode (modeFade.current);
+    if (beforeFirstBlock)
+    {
+        // A fresh stage starts in the state its first values ask for, without
+        // fading there from the one it was built in.
+        if (onOff.requested || onOff.switching)
+            onOff.setState (onOff.requested ? onOff.pending : onOff.fadingTo);
+        beforeFirstBlock = false;
+    }
 
     if (params.anyChanged ({ noiseKey, amountKey, mixKey }))
         noiseGain.setTarget (static_cast<float> (std::exp (0.115129255f * params.value (noiseKey))

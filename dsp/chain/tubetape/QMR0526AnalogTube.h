@@ -62,6 +62,7 @@ public:
     QMR0526KeyedSlots<float> params;
     int32_t seed;
     bool active = false;
+    bool beforeFirstBlock = true;
     QMRFaded<double, int> modeFade;
     const double* transferTable1;
     const double* transferTable2;

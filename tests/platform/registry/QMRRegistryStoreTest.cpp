@@ -99,8 +99,27 @@ TEST_F (RegistryStoreTest, FailedReadsLeaveTheOutputUntouched)
     std::string s = "keep";
     EXPECT_FALSE (store.readString (Root::currentUser, kProductKey, "Number", s)); // dword asked as string
     EXPECT_FALSE (store.readDword (Root::currentUser, kProductKey, "Text", n));    // string asked as dword
-    EXPECT_FALSE (store.readString (Root::currentUser, kProductKey, "Empty", s));  // empty string
     EXPECT_EQ (n, 99u);
+    EXPECT_EQ (s, "keep");
+}
+
+TEST_F (RegistryStoreTest, EmptyTextReadsBackAsFound)
+{
+    // A stored text keeps its terminating NUL, so even an empty one has data.
+    QMRRegistryStore store (mFolder);
+    ASSERT_TRUE (store.writeString (Root::currentUser, kProductKey, "Empty", ""));
+    ASSERT_TRUE (store.writeDword (Root::currentUser, kProductKey, "Number", 0));
+
+    std::string s = "keep";
+    EXPECT_TRUE (store.readString (Root::currentUser, kProductKey, "Empty", s));
+    EXPECT_EQ (s, "");
+
+    std::uint32_t n = 99;
+    EXPECT_FALSE (store.readDword (Root::currentUser, kProductKey, "Empty", n));
+    EXPECT_EQ (n, 99u);
+    s = "keep";
+    EXPECT_FALSE (store.readString (Root::currentUser, kProductKey, "Number", s));
+    EXPECT_FALSE (store.readString (Root::currentUser, kProductKey, "Absent", s));
     EXPECT_EQ (s, "keep");
 }
 
@@ -251,4 +270,29 @@ TEST (RegistryStoreDefaults, RootIsTheUserApplicationDataFolder)
     EXPECT_EQ (QMRRegistryStore::getDefaultRootFolder(),
                juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quillmoor"));
     EXPECT_EQ (QMRRegistryStore::getInstance().getRootFolder(), QMRRegistryStore::getDefaultRootFolder());
+}
+
+TEST_F (RegistryStoreTest, AKeyFileThatIsNotAPlainFileReadsAsEmptyWithoutWaiting)
+{
+    QMRRegistryStore store (mFolder);
+    const auto file = store.getKeyFile (kProductKey);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    const std::string path = file.getFullPathName().toStdString();
+
+    // A blocking read of a pipe would hang here: the test ends the process instead.
+    ::alarm (30);
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        file.deleteRecursively();
+        if (kind == 0)
+            ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0);
+        else if (kind == 1)
+            ASSERT_EQ (::symlink ("/dev/zero", path.c_str()), 0);
+        else
+            ASSERT_TRUE (file.createDirectory().wasOk());
+        std::uint32_t n = 5;
+        EXPECT_FALSE (store.readDword (Root::currentUser, kProductKey, "Number", n)) << kind;
+        EXPECT_EQ (n, 5u);
+    }
+    ::alarm (0);
 }

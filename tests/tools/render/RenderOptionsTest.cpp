@@ -22,7 +22,7 @@ TEST (RenderOptions, ReadsAFullCommandLine)
     const auto o = parse ({ "plug.vst3", "--in", "a.wav", "--out", "b.wav", "--rate", "96000", "--channels", "1",
                             "--block", "64,1", "--block", "8192", "--seconds", "2.5", "--bits", "24",
                             "--set", "3=0.25", "--set-text", "Master On/Off=Off", "--midi", "0 cc 1 7 1",
-                            "--save-state", "s.bin", "--load-state", "t.bin" });
+                            "--save-state", "s.bin", "--load-state", "t.bin", "--instances", "32" });
     EXPECT_EQ (o.pluginPath, "plug.vst3");
     EXPECT_EQ (o.inputPath, "a.wav");
     EXPECT_EQ (o.outputPath, "b.wav");
@@ -40,6 +40,7 @@ TEST (RenderOptions, ReadsAFullCommandLine)
     EXPECT_TRUE (o.midiText.contains ("0 cc 1 7 1"));
     EXPECT_EQ (o.saveStatePath, "s.bin");
     EXPECT_EQ (o.loadStatePath, "t.bin");
+    EXPECT_EQ (o.instances, 32);
 }
 
 TEST (RenderOptions, DefaultsAreOneBlockSizeAndTheTestSignal)
@@ -49,6 +50,7 @@ TEST (RenderOptions, DefaultsAreOneBlockSizeAndTheTestSignal)
     EXPECT_FALSE (o.sampleRate.has_value());
     EXPECT_TRUE (o.inputPath.isEmpty());
     EXPECT_TRUE (o.outputPath.isEmpty());
+    EXPECT_EQ (o.instances, 1);
 }
 
 TEST (RenderOptions, RefusesBadArguments)
@@ -63,6 +65,8 @@ TEST (RenderOptions, RefusesBadArguments)
         { "p", "--block", "64,,2" },
         { "p", "--channels", "3" },
         { "p", "--bits", "20" },
+        { "p", "--instances", "0" },
+        { "p", "--instances", "65" },
         { "p", "--set", "3" },
         { "p", "--set", "3=1.5" },
         { "p", "--set", "=0.5" },

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -260,4 +261,80 @@ TEST (QMRPublicDSP, FlushesDenormalsAroundTheChainAndRestoresTheMode)
     EXPECT_EQ (probe->seen & mask, mask);
     EXPECT_EQ (vQMR_simd->readMxcsr() & mask, 0u);
     vQMR_simd->writeMxcsr (before);
+}
+
+namespace
+{
+// A chain whose state goes non-finite on request and stays so until reset.
+class PoisonableDSP : public QMRStandInDSP
+{
+public:
+    using QMRStandInDSP::QMRStandInDSP;
+
+    void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* side,
+                  unsigned n, bool flag) override
+    {
+        QMRStandInDSP::process (in, out, side, n, flag);
+        if (poisoned)
+            for (unsigned i = n / 2; i < n; ++i)
+                out.channels[0][i] = std::numeric_limits<float>::quiet_NaN();
+    }
+    void reset() override
+    {
+        poisoned = false;
+        ++resets;
+        QMRStandInDSP::reset();
+    }
+
+    bool poisoned = false;
+    int resets = 0;
+};
+} // namespace
+
+TEST (QMRPublicDSP, NonFiniteInputIsSilenceOnBothPaths)
+{
+    std::vector<float> in (2048, 0.25f);
+    in[100] = std::numeric_limits<float>::quiet_NaN();
+    in[101] = std::numeric_limits<float>::infinity();
+    in[102] = -std::numeric_limits<float>::infinity();
+    in[103] = 3.0e38f; // finite, but beyond what the chain takes
+    const auto expected = [&] (size_t i) { return i >= 100 && i < 103 ? 0.0f : i == 103 ? 1.0e6f : 0.25f; };
+    for (const bool power : { true, false })
+    {
+        // Off from the first block: the dry path alone, without a fade.
+        QMRPublicDSP f (makeConfig (2, 2, 64), standIn (0, 1.0f));
+        Driver d (f);
+        d.setPower (power);
+        const auto out = d.run (in, 64);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], expected (i)) << i << (power ? " on" : " off");
+        EXPECT_EQ (f.getChainRecoveryCount(), 0u);
+    }
+}
+
+TEST (QMRPublicDSP, AChainWhoseOutputGoesNonFiniteIsResetAndHeardAgain)
+{
+    PoisonableDSP* chain = nullptr;
+    QMRPublicDSP f (makeConfig (2, 2, 64), [&] (const QMRAbstractDSP::HostConfig& c) {
+        auto made = std::make_shared<PoisonableDSP> (c, 0u, 0u, 0.5f);
+        chain = made.get();
+        return made;
+    });
+    Driver d (f);
+    const int resetsBefore = chain->resets;
+    const std::vector<float> in (64, 0.5f);
+    EXPECT_EQ (d.run (in, 64).back(), 0.25f);
+
+    chain->poisoned = true;
+    const auto bad = d.run (in, 64);
+    for (float v : bad)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_EQ (bad[0], 0.25f);  // the good half stays
+    EXPECT_EQ (bad[63], 0.0f);  // the bad half is silenced
+    EXPECT_EQ (chain->resets, resetsBefore + 1);
+    EXPECT_EQ (f.getChainRecoveryCount(), 1u);
+
+    const auto after = d.run (in, 64);
+    for (float v : after)
+        ASSERT_EQ (v, 0.25f);
 }

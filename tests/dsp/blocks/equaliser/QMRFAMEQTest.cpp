@@ -370,3 +370,27 @@ TEST (QMRFAMEQ, AResetLeavesASpreadDesignToTheComingBlocks)
 }
 
 } // namespace
+
+TEST (QMRFAMEQ, AResetBeforeTheFirstBlockKeepsTheFirstCurveImmediate)
+{
+    // The owner resets at construction; the curve set in the first block is
+    // still taken at once, in any block pattern. A later change crossfades.
+    const unsigned N = 1024;
+    const auto curve = bellCurve (N / 2, N, 1000.0, -12.0);
+    const auto render = [&] (unsigned blockLength, bool resetFirst) {
+        QMRFAMEQ<double> eq;
+        eq.prepare (block, rate, 1, N, false, 1.0);
+        if (resetFirst)
+            eq.reset();
+        eq.setMagnitudes (curve.data());
+        return impulseResponse (eq, 4096, blockLength);
+    };
+    const auto reference = render (block, false);
+    for (const unsigned blockLength : { block, 1u, 7u })
+    {
+        const auto h = render (blockLength, true);
+        for (size_t i = 0; i < h.size(); ++i)
+            ASSERT_NEAR (h[i], reference[i], 1e-12) << i << " in blocks of " << blockLength;
+    }
+    EXPECT_NEAR (magnitudeDbAt (reference, 1000.0), -12.0, 0.3);
+}

@@ -11,6 +11,34 @@ TEST (QMRKaiserWindow, BesselSeriesMatchesTheLibraryFunction)
         EXPECT_NEAR (kaiserBesselI0 (x), std::cyl_bessel_i (0.0, x), 1e-12 * std::cyl_bessel_i (0.0, x)) << x;
 }
 
+TEST (QMRKaiserWindow, TheSeriesHoldsItsValuesAtTheShapesInUse)
+{
+    // The 33-term sum itself, not I0: at the equaliser's beta of 60 (1024
+    // points) it lies about 23 % below the library's Bessel function.
+    const struct
+    {
+        double x, sum;
+    } cases[] = {
+        { 60.0, 4.5091638529828028e+24 }, // equaliser, 1024 points (and the clipper's tilt)
+        { 30.0, 781672290948.51526 },     // inside that window
+        { 15.0, 339649.37329791387 },     // 4096 points
+        { 7.5, 268.16131151518937 },      // 8192 points
+        { 3.75, 9.1189458608445673 },     // 16384 points
+        { 1.875, 2.0919578787351449 },    // 32768 points
+        { 10.0, 2815.7166284662544 },     // analogue-matched correction
+        { 10.06126, 2984.2185776558968 }, // resampler, 100 dB
+        { 2.7, 3.8416509765959344 },      // Hilbert kernel
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (kaiserBesselI0 (c.x), c.sum, 1e-13 * c.sum) << c.x;
+    EXPECT_NEAR (kaiserBesselI0 (60.0) / std::cyl_bessel_i (0.0, 60.0), 0.765, 0.002);
+
+    // The equaliser's window falls to 1 / sum at its last tap.
+    std::vector<double> w (1024);
+    kaiserWindow (w.data(), 1024, 60.0, true);
+    EXPECT_NEAR (w[1023] * 4.5091638529828028e+24, 1.0, 1e-12);
+}
+
 TEST (QMRKaiserWindow, FullWindowIsTheSymmetricKaiserWindow)
 {
     for (unsigned N : { 2u, 7u, 64u, 255u })

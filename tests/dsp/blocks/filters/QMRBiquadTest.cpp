@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <limits>
 #include <vector>
 
 using namespace filters_test;
@@ -297,8 +298,51 @@ TEST (QMRBiquadM, BufferWithFewerChannelsThanFiltersIsSafe)
 {
     QMRBiquadM<float> m (4, 64, 48000.0);
     m[0].setFilter (1000.0, 0.0, 0.7, 2.0, lowPass);
-    QMRAudioBuffer<float> buf (2);
-    buf.setSize (64);
-    m.process (buf, 64);
-    SUCCEED();
+    m[2].setFilter (1000.0, 0.0, 0.7, 2.0, highPass);
+    QMRBiquad<float> alone (4, 64, 48000.0, false, nullptr);
+    alone.setFilter (1000.0, 0.0, 0.7, 2.0, lowPass);
+
+    // Two channels of a four-channel buffer: the filters beyond them must
+    // touch nothing, not even the channels right after the view.
+    QMRAudioBuffer<float> whole (4);
+    whole.setSize (64);
+    std::vector<float> original[4];
+    for (unsigned c = 0; c < 4; ++c)
+    {
+        for (unsigned i = 0; i < 64; ++i)
+            whole.channels[c][i] = std::sin (0.3f * static_cast<float> (i + 7 * c));
+        original[c].assign (whole.channels[c], whole.channels[c] + 64);
+    }
+    QMRAudioBuffer<float> view (whole, { 0u, 2u });
+    m.process (view, 64);
+
+    auto expected = original[0];
+    alone.process (expected.data(), 64);
+    for (unsigned i = 0; i < 64; ++i)
+    {
+        ASSERT_TRUE (std::isfinite (whole.channels[0][i]));
+        EXPECT_EQ (whole.channels[0][i], expected[i]) << i;       // filtered
+        EXPECT_EQ (whole.channels[1][i], original[1][i]) << i;    // no sections: unchanged
+        EXPECT_EQ (whole.channels[2][i], original[2][i]) << i;    // outside the view
+        EXPECT_EQ (whole.channels[3][i], original[3][i]) << i;
+    }
+    EXPECT_NE (expected, original[0]);
+}
+
+TEST (QMRBiquad, ANonFiniteStateStartsAfreshInsteadOfLastingForGood)
+{
+    for (bool smooth : { false, true })
+    {
+        QMRBiquad<double> f (2, 64, 48000.0, smooth, nullptr);
+        f.setFilter (1000.0, 0.0, 0.7, 2.0, lowPass);
+        QMRBiquad<double> fresh (2, 64, 48000.0, smooth, nullptr);
+        fresh.setFilter (1000.0, 0.0, 0.7, 2.0, lowPass);
+
+        auto x = noise (64, 3);
+        x[10] = std::numeric_limits<double>::quiet_NaN();
+        run (f, x, 64);
+        // The next blocks are those of a filter that starts from silence.
+        const auto y = noise (640, 4);
+        EXPECT_EQ (run (f, y, 64), run (fresh, y, 64)) << (smooth ? "smoothed" : "plain");
+    }
 }

@@ -103,6 +103,7 @@ struct TimingCase
 {
     bool slow;
     double targetDb;
+    double statedAttackMs = 0.0; // the attack time the product states, or 0
 };
 
 class OptoTiming : public ::testing::TestWithParam<TimingCase>
@@ -140,6 +141,8 @@ TEST_P (OptoTiming, AttackAndReleaseTimesFollowTheTargetDepth)
     while (a < releaseStart && g[a] > attackMark)
         ++a;
     EXPECT_NEAR (a + 1.0, attack * fs, 1.5);
+    if (p.statedAttackMs > 0.0)
+        EXPECT_NEAR ((a + 1.0) / fs * 1000.0, p.statedAttackMs, 1.5 / fs * 1000.0);
 
     const double start = g[releaseStart - 1];
     const double releaseMark = 1.0 - 0.02 * (1.0 - start);
@@ -151,19 +154,9 @@ TEST_P (OptoTiming, AttackAndReleaseTimesFollowTheTargetDepth)
 
 INSTANTIATE_TEST_SUITE_P (Depths, OptoTiming,
                           ::testing::Values (TimingCase { false, 1.0 }, TimingCase { false, 10.0 },
-                                             TimingCase { true, 1.0 }, TimingCase { true, 10.0 },
+                                             // The slow set's stated attacks: 57 ms at -1 dB, 7.5 ms at -10 dB.
+                                             TimingCase { true, 1.0, 57.0 }, TimingCase { true, 10.0, 7.5 },
                                              TimingCase { true, 6.0 }));
-
-TEST (OptoCompressor, SlowSetGivesTheStatedTimes)
-{
-    // -10 dB: 0.065 / 26 + 0.005 = 7.5 ms; -1 dB: 57 ms.
-    for (double db : { 10.0, 1.0 })
-    {
-        const double l = std::log (std::pow (10.0, -db / 20.0));
-        const double tau = 0.065 / (1.0 + 18.861169701161398 * l * l) + 0.005;
-        EXPECT_NEAR (tau, db == 10.0 ? 0.0075 : 0.057, 1e-6);
-    }
-}
 
 TEST (OptoCompressor, LinkedChannelsShareOneGain)
 {

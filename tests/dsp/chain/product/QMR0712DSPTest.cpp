@@ -334,22 +334,61 @@ TEST (QMR0712DSPAudio, SixOrdersGiveSixDifferentOutputs)
     for (unsigned c = 0; c < 2; ++c)
         for (size_t i = 0; i < in[c].size(); ++i)
             in[c][i] *= static_cast<float> (0.3 + 0.7 * ((i / 2400) % 2));
-    std::vector<Signal> outs;
-    for (unsigned k = 0; k < QMR0712DSP::numOrders; ++k)
-    {
-        QMR0712DSP dsp (stereo (fs, 256), 0);
-        dsp.setParameter (QMR0712DSP::orderSlot, static_cast<float> (k), true);
-        dsp.setParameter (QMR0712DSP::compSlot, 200.0f, true);
-        dsp.setParameter (QMR0712DSP::clipSlot, 200.0f, true);
-        dsp.setParameter (QMR0712DSP::tapeSlot, 200.0f, true);
-        dsp.reset();
-        outs.push_back (render (dsp, in, 256));
-        ASSERT_TRUE (allFinite (outs.back()));
-        EXPECT_EQ (dsp.orderSwitch.activeIndex, k);
-    }
-    for (unsigned a = 0; a < outs.size(); ++a)
-        for (unsigned b = a + 1; b < outs.size(); ++b)
-            EXPECT_GT (difference (outs[a], outs[b], 4800), 1e-3) << a << " vs " << b;
+    const auto renderOrders = [&] (bool driven) {
+        std::vector<Signal> outs;
+        for (unsigned k = 0; k < QMR0712DSP::numOrders; ++k)
+        {
+            QMR0712DSP dsp (stereo (fs, 256), 0);
+            dsp.setParameter (QMR0712DSP::orderSlot, static_cast<float> (k), true);
+            if (driven)
+            {
+                dsp.setParameter (QMR0712DSP::compSlot, 200.0f, true);
+                dsp.setParameter (QMR0712DSP::clipSlot, 200.0f, true);
+                dsp.setParameter (QMR0712DSP::tapeSlot, 200.0f, true);
+            }
+            dsp.reset();
+            outs.push_back (render (dsp, in, 256));
+            EXPECT_TRUE (allFinite (outs.back()));
+            EXPECT_EQ (dsp.orderSwitch.activeIndex, k);
+        }
+        return outs;
+    };
+    // The difference's power against the two outputs' mean power, in dB.
+    const auto relativeDb = [] (const Signal& a, const Signal& b) {
+        double e = 0.0, p = 0.0;
+        for (size_t c = 0; c < a.size(); ++c)
+            for (size_t i = 4800; i < a[c].size(); ++i)
+            {
+                const double d = static_cast<double> (a[c][i]) - b[c][i];
+                e += d * d;
+                p += 0.5 * (static_cast<double> (a[c][i]) * a[c][i] + static_cast<double> (b[c][i]) * b[c][i]);
+            }
+        return 10.0 * std::log10 (e / p + 1e-300);
+    };
+
+    // All three stages driven hard: no two orders are alike (the closest
+    // pair, Comp > Clip > Tape against Clip > Tape > Comp, differs by about
+    // -22 dB); rounding alone would be near -140 dB.
+    const auto driven = renderOrders (true);
+    for (unsigned a = 0; a < driven.size(); ++a)
+        for (unsigned b = a + 1; b < driven.size(); ++b)
+            EXPECT_GT (relativeDb (driven[a], driven[b]), -60.0) << a << " vs " << b;
+
+    // At the defaults the compressor and the clipper barely act on this
+    // signal, so the orders that only swap the two neighbours coincide to
+    // about -70 dB (0 with 2, 4 with 5); moving the tape stage still changes
+    // the sound by more than -60 dB.
+    const auto defaults = renderOrders (false);
+    const auto swapsCompAndClip = [] (unsigned a, unsigned b) { return (a == 0 && b == 2) || (a == 4 && b == 5); };
+    for (unsigned a = 0; a < defaults.size(); ++a)
+        for (unsigned b = a + 1; b < defaults.size(); ++b)
+        {
+            const double d = relativeDb (defaults[a], defaults[b]);
+            if (swapsCompAndClip (a, b))
+                EXPECT_LT (d, -60.0) << a << " vs " << b;
+            else
+                EXPECT_GT (d, -60.0) << a << " vs " << b;
+        }
 }
 
 TEST (QMR0712DSPAudio, OrderChangesDuringPlaybackFadeWithoutClicks)
@@ -371,26 +410,43 @@ TEST (QMR0712DSPAudio, OrderChangesDuringPlaybackFadeWithoutClicks)
 TEST (QMR0712DSPAudio, AutomatingEveryParameterStaysFiniteAndClickFree)
 {
     const double fs = 44100.0;
-    QMR0712DSP dsp (stereo (fs, 256), 0);
-    dsp.reset();
-    auto in = sine (fs, 150.0, 0.5, 6.0);
-    const unsigned total = static_cast<unsigned> (in[0].size());
     const unsigned params[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
-    const auto out = render (dsp, in, [] (unsigned k) { return 37u + (k * 53u) % 220u; }, [&] (unsigned, unsigned start) {
-        const float t = static_cast<float> (start) / static_cast<float> (total);
+    // Each parameter sweeps up and back down in its own sixth of the time.
+    const auto setAt = [&] (QMR0712DSP& dsp, float t) {
         for (unsigned p : params)
         {
             const auto& row = parameterRanges[p];
-            // Each parameter sweeps up and back down in its own sixth of the time.
             const float local = std::clamp (t * 6.0f - static_cast<float> (p % 6), 0.0f, 1.0f);
             const float x = local < 0.5f ? 2.0f * local : 2.0f - 2.0f * local;
             dsp.setParameter (p, row.minimum + x * (row.maximum - row.minimum), true);
         }
+    };
+
+    QMR0712DSP dsp (stereo (fs, 256), 0);
+    dsp.reset();
+    auto in = sine (fs, 150.0, 0.5, 6.0);
+    const unsigned total = static_cast<unsigned> (in[0].size());
+    const auto out = render (dsp, in, [] (unsigned k) { return 37u + (k * 53u) % 220u; }, [&] (unsigned, unsigned start) {
+        setAt (dsp, static_cast<float> (start) / static_cast<float> (total));
     });
     ASSERT_TRUE (allFinite (out));
     // Output gain reaches +30 dB; the clipper keeps the level below 1.
     EXPECT_LE (peak (out), 1.0f);
-    EXPECT_LE (maxStep (out, 2205), 0.25f);
+
+    // A click is a step beyond what the sound has at the settings it passes
+    // through: the largest step of static renders at settings along the
+    // sweep bounds the automated one (the distorted tone has steep edges of
+    // its own, so the input's step is no measure).
+    float staticStep = 0.0f;
+    const auto shortIn = sine (fs, 150.0, 0.5, 0.25);
+    for (int k = 0; k <= 48; ++k)
+    {
+        QMR0712DSP still (stereo (fs, 256), 0);
+        setAt (still, static_cast<float> (k) / 48.0f);
+        still.reset();
+        staticStep = std::max (staticStep, maxStep (render (still, shortIn, 256), static_cast<unsigned> (fs * 0.15)));
+    }
+    EXPECT_LE (maxStep (out, 2205), 1.25f * staticStep);
 }
 
 TEST (QMR0712DSPHost, AaxGetsTheCompressorGainReductionOthersNothing)
