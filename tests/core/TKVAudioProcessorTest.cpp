@@ -418,6 +418,7 @@ TEST_F (ProcessorTest, TextInsideThePluginStateIsDroppedSoTheStateCanBeSaved)
     ASSERT_NE (state->getChildByName ("a"), nullptr);
     EXPECT_EQ (state->getChildByName ("a")->getStringAttribute ("k"), "v");
     EXPECT_NE (state->getChildByName ("a")->getChildByName ("b"), nullptr);
+}
 
 TEST_F (ProcessorTest, DeeplyNestedStateIsRefusedAndTheStateStays)
 {
