@@ -11,6 +11,7 @@
 
 #include "platform/registry/QMRRegistryStore.h"
 #include "ui/editor/TKVUserPrefs.h"
+#include "ui/sketch/GPUInfo.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,13 @@
 
 using namespace juce;
 using Prefs = TKVUserPrefs::Prefs;
+
+// The reader is compiled here without the drawing library, whose GPU query
+// the default constructor asks; the target passes the flag itself.
+bool juce::supportsFullGPUAcceleration()
+{
+    return false;
+}
 
 namespace
 {
