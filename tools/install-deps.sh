@@ -13,6 +13,7 @@ else
         libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
         libgl-dev libgl1-mesa-dri libasound2-dev libxtst-dev
         libgtest-dev libgmock-dev libbenchmark-dev
+        clang-14 clang libfuzzer-14-dev
         xvfb xauth
         fonts-dejavu-core fonts-wqy-microhei python3-fonttools
     )

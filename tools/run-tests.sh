@@ -20,3 +20,6 @@ tools/run-tsan-tests.sh
 
 # The DSP tests again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 tools/run-asan-tests.sh
+
+# Every reader of outside input under libFuzzer (ASan + UBSan), a few seconds each.
+tools/fuzz.sh --check "${QMR_FUZZ_SECONDS:-5}"
