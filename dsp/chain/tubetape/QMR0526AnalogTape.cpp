@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/filters/QMRBiquadCoefficients.h"
 #include "dsp/chain/tubetape/QMR0526Tables.h"
+#include "dsp/chain/wow/QMR0381Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -215,8 +216,8 @@ void QMR0526AnalogTape::process (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* 
     {
         const auto& voicing = getVoicing (static_cast<int> (params.value (modeKey)));
         const float f = params.value (speedModeKey) == 2.0f ? 1.0f : params.value (speedKey);
-        wow->setParameter (2, f * voicing.wowSpeed, true);
-        wow->setParameter (6, params.value (wowAmountKey) * std::min (params.value (amountKey), 1.0f) * 100.0f
+        wow->setParameter (QMR0381Parameters::freeSpeed, f * voicing.wowSpeed, true);
+        wow->setParameter (QMR0381Parameters::amount, params.value (wowAmountKey) * std::min (params.value (amountKey), 1.0f) * 100.0f
                                   * params.value (mixKey),
                            true);
         wow->process64 (x, x, nullptr, n, false);
@@ -332,63 +333,93 @@ void QMR0526AnalogTape::core (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gai
 {
     const double a = params.value (amountKey);
     const double w = params.value (mixKey);
-    const double d = a * w;
-    const double v = speedFactorForResponse();
     const uint32_t channels = std::min (x.numChannels, numChannels);
 
     modeChangeStep (n);
 
-    // Response, low cuts and level modulation follow key 2's voicing.
     if (params.anyChanged ({ amountKey, modeKey, mixKey, speedKey, speedModeKey }))
-    {
-        const auto& voicing = getVoicing (static_cast<int> (params.value (modeKey)));
-        if (d > 0.0)
-        {
-            const double drive = a <= 1.0 ? a : 1.7034609349399998 * a - 0.7034609349399998;
-            for (uint32_t k = 0; k < halfFftSize; ++k)
-                curve[k] = voicing.responseAt (binFrequencies[k], v) * w * drive;
-        }
-        else
-            std::fill (curve.data(), curve.data() + halfFftSize, 0.0);
-        responseEq.setMagnitudes (curve.data());
-        if (d != 0.0)
-        {
-            lowCutDry.setFrequencyAndSlope (v * voicing.lowCutHz, std::min (d, 1.0) * voicing.lowCutOrder, 0.0);
-            lowCutWet.setFrequencyAndSlope (v * voicing.lowCutHz, std::min (d, 1.0) * voicing.lowCutOrder, 0.0);
-        }
-        else
-        {
-            lowCutDry.setFrequencyAndSlope (0.0, 0.0, 0.0);
-            lowCutWet.setFrequencyAndSlope (0.0, 0.0, 0.0);
-        }
-        levelModulator.depth.setTarget (std::min (d * voicing.modulationDepth, 1.0));
-        levelModulator.offset = voicing.modulationOffset;
-        levelModulator.range = std::min (voicing.modulationRange, 1.0 - voicing.modulationOffset);
-    }
-
+        updateVoicing (a, w, speedFactorForResponse());
     if (params.anyChanged ({ amountKey, mixKey }))
-    {
-        if (a >= 1.0)
-        {
-            gainA.setTarget (std::pow (10.0, (a - 1.0) * 11.835466977964996 / 20.0));
-            const double m = (1.7034609349399998 * a - 0.7034609349399998) * 1.6645330220413117 - 1.6645330220413117;
-            inputTrim.setTarget (std::pow (10.0, -m / 20.0));
-            gainB.setTarget (std::pow (10.0, m / 20.0));
-            gainC.setTarget (w);
-            mixSmoother.setTarget (w);
-        }
-        else
-        {
-            gainA.setTarget (1.0);
-            gainB.setTarget (a);
-            gainC.setTarget (w * a);
-            inputTrim.setTarget (1.0);
-            mixSmoother.setTarget (w);
-        }
-    }
+        updateGains (a, w);
     if (params.changed (biasKey))
         bias.setAmount (params.value (biasKey));
 
+    prepareWet (x, channels, n);
+
+    double constantO = 1.0;
+    const bool compensationConstant = prepareCompensation (n, constantO);
+
+    bias.computeGain (gainC, n);
+
+    if (steady (gainC) && gainC.output == 0.0 && steady (gainA) && gainA.output == 1.0)
+    {
+        processResting (x, channels, n);
+        return;
+    }
+    active = true;
+
+    trackShapedOffset (n);
+    shapeWet (x, gainMeterA, channels, n);
+    limitSum (x, channels, n);
+    mixIntoOutput (x, channels, n, compensationConstant, constantO);
+
+    modeFade.gain.applyGain (x, n);
+}
+
+// Response, low cuts and level modulation follow key 2's voicing.
+void QMR0526AnalogTape::updateVoicing (double a, double w, double v)
+{
+    const double d = a * w;
+    const auto& voicing = getVoicing (static_cast<int> (params.value (modeKey)));
+    if (d > 0.0)
+    {
+        const double drive = a <= 1.0 ? a : 1.7034609349399998 * a - 0.7034609349399998;
+        for (uint32_t k = 0; k < halfFftSize; ++k)
+            curve[k] = voicing.responseAt (binFrequencies[k], v) * w * drive;
+    }
+    else
+        std::fill (curve.data(), curve.data() + halfFftSize, 0.0);
+    responseEq.setMagnitudes (curve.data());
+    if (d != 0.0)
+    {
+        lowCutDry.setFrequencyAndSlope (v * voicing.lowCutHz, std::min (d, 1.0) * voicing.lowCutOrder, 0.0);
+        lowCutWet.setFrequencyAndSlope (v * voicing.lowCutHz, std::min (d, 1.0) * voicing.lowCutOrder, 0.0);
+    }
+    else
+    {
+        lowCutDry.setFrequencyAndSlope (0.0, 0.0, 0.0);
+        lowCutWet.setFrequencyAndSlope (0.0, 0.0, 0.0);
+    }
+    levelModulator.depth.setTarget (std::min (d * voicing.modulationDepth, 1.0));
+    levelModulator.offset = voicing.modulationOffset;
+    levelModulator.range = std::min (voicing.modulationRange, 1.0 - voicing.modulationOffset);
+}
+
+void QMR0526AnalogTape::updateGains (double a, double w)
+{
+    if (a >= 1.0)
+    {
+        gainA.setTarget (std::pow (10.0, (a - 1.0) * 11.835466977964996 / 20.0));
+        const double m = (1.7034609349399998 * a - 0.7034609349399998) * 1.6645330220413117 - 1.6645330220413117;
+        inputTrim.setTarget (std::pow (10.0, -m / 20.0));
+        gainB.setTarget (std::pow (10.0, m / 20.0));
+        gainC.setTarget (w);
+        mixSmoother.setTarget (w);
+    }
+    else
+    {
+        gainA.setTarget (1.0);
+        gainB.setTarget (a);
+        gainC.setTarget (w * a);
+        inputTrim.setTarget (1.0);
+        mixSmoother.setTarget (w);
+    }
+}
+
+// The dry signal through the level modulation, response and noise; the wet
+// copy through the voicing.
+void QMR0526AnalogTape::prepareWet (QMRAudioBuffer<double>& x, uint32_t channels, unsigned n)
+{
     levelModulator.process (x, n);
     responseEq.process (x, n);
     modulationNoiseStep (x, n);
@@ -402,49 +433,58 @@ void QMR0526AnalogTape::core (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gai
         std::copy (x.channels[c], x.channels[c] + n, wet.channels[c]);
     modeFade.gain.applyGain (wet, n);
     voicingEq.process (wet, n);
+}
 
-    // Level compensation O = gainA ^ (exponentBase ^ mix).
-    const bool compensationConstant = steady (mixSmoother) && steady (gainA);
-    double constantO = 1.0;
-    if (compensationConstant)
-        constantO = std::pow (gainA.output, std::pow (exponentBase, mixSmoother.output));
-    else
+// Level compensation O = gainA ^ (exponentBase ^ mix): one value while both
+// rest (returns true, with it in constant), else a value per sample.
+bool QMR0526AnalogTape::prepareCompensation (unsigned n, double& constant)
+{
+    if (steady (mixSmoother) && steady (gainA))
     {
-        const double lnBase = std::log (exponentBase);
-        for (unsigned i = 0; i < n; ++i)
-        {
-            exponentBlock[i] = std::exp (mixSmoother.block[i] * lnBase);
-            powerBlock[i] = std::pow (gainA.block[i], exponentBlock[i]);
-        }
+        constant = std::pow (gainA.output, std::pow (exponentBase, mixSmoother.output));
+        return true;
     }
-
-    bias.computeGain (gainC, n);
-
-    if (steady (gainC) && gainC.output == 0.0 && steady (gainA) && gainA.output == 1.0)
+    const double lnBase = std::log (exponentBase);
+    for (unsigned i = 0; i < n; ++i)
     {
-        if (active)
-            reset();
-        for (uint32_t c = 0; c < channels; ++c)
-            lowCutDry.processChannel (x.channels[c], c, n);
-        delayDryPath (x, n);
-        modeFade.gain.applyGain (x, n);
-        return;
+        exponentBlock[i] = std::exp (mixSmoother.block[i] * lnBase);
+        powerBlock[i] = std::pow (gainA.block[i], exponentBlock[i]);
     }
-    active = true;
+    return false;
+}
 
+// No wet share and no gain: only the dry path's low cut and delay.
+void QMR0526AnalogTape::processResting (QMRAudioBuffer<double>& x, uint32_t channels, unsigned n)
+{
+    if (active)
+        reset();
+    for (uint32_t c = 0; c < channels; ++c)
+        lowCutDry.processChannel (x.channels[c], c, n);
+    delayDryPath (x, n);
+    modeFade.gain.applyGain (x, n);
+}
+
+// The bias offset through the transfer curve, followed while the bias moves.
+void QMR0526AnalogTape::trackShapedOffset (unsigned n)
+{
     if (bias.isMoving())
         offsetChanging = true;
-    if (offsetChanging)
-    {
-        std::fill (offsetBlock.data(), offsetBlock.data() + n, 0.0);
-        bias.addOffset (offsetBlock.data(), n);
-        applyTransfer (transferTable, offsetBlock.data(), shapedOffsetBlock.data(), n);
-        const double lastValue = n > 0 ? shapedOffsetBlock[n - 1] : lastShapedOffset;
-        if (! bias.isMoving() && std::abs (lastShapedOffset - lastValue) / std::max (n, 1u) < 1e-6)
-            offsetChanging = false;
-        lastShapedOffset = lastValue;
-    }
+    if (! offsetChanging)
+        return;
+    std::fill (offsetBlock.data(), offsetBlock.data() + n, 0.0);
+    bias.addOffset (offsetBlock.data(), n);
+    applyTransfer (transferTable, offsetBlock.data(), shapedOffsetBlock.data(), n);
+    const double lastValue = n > 0 ? shapedOffsetBlock[n - 1] : lastShapedOffset;
+    if (! bias.isMoving() && std::abs (lastShapedOffset - lastValue) / std::max (n, 1u) < 1e-6)
+        offsetChanging = false;
+    lastShapedOffset = lastValue;
+}
 
+// The wet share through the transfer curve (oversampled or not), metered,
+// with the shaped offset taken out.
+void QMR0526AnalogTape::shapeWet (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gainMeterA, uint32_t channels,
+                                  unsigned n)
+{
     for (uint32_t c = 0; c < channels; ++c)
     {
         inputTrim.applyGain (wet.channels[c], n);
@@ -480,8 +520,11 @@ void QMR0526AnalogTape::core (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gai
                 wc[i] = sc[i] - lastShapedOffset;
         gainB.applyGain (wc, n);
     }
+}
 
-    // Limiter on the sum, applied to the wet share.
+// Limiter on the sum, applied to the wet share.
+void QMR0526AnalogTape::limitSum (const QMRAudioBuffer<double>& x, uint32_t channels, unsigned n)
+{
     const uint32_t limited = std::min (channels, limiter.numChannels);
     for (uint32_t c = 0; c < limited; ++c)
     {
@@ -503,7 +546,13 @@ void QMR0526AnalogTape::core (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gai
         for (unsigned i = 0; i < n; ++i)
             wc[i] = wc[i] * gc[i] - xc[i];
     }
+}
 
+// Dry and wet low cuts, the sum, the bias gain, the output gain and the level
+// compensation.
+void QMR0526AnalogTape::mixIntoOutput (QMRAudioBuffer<double>& x, uint32_t channels, unsigned n,
+                                       bool compensationConstant, double constantO)
+{
     const double lnOutput = std::log (outputBase);
     for (uint32_t c = 0; c < channels; ++c)
     {
@@ -548,6 +597,4 @@ void QMR0526AnalogTape::core (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gai
                 wc[i] /= powerBlock[i];
             }
     }
-
-    modeFade.gain.applyGain (x, n);
 }

@@ -112,6 +112,17 @@ public:
 
 private:
     void core (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gainMeterA, unsigned n);
+    // The steps of core, in order.
+    void updateVoicing (double amount, double mix, double speed);
+    void updateGains (double amount, double mix);
+    void prepareWet (QMRAudioBuffer<double>& x, uint32_t channels, unsigned n);
+    bool prepareCompensation (unsigned n, double& constant);
+    void processResting (QMRAudioBuffer<double>& x, uint32_t channels, unsigned n);
+    void trackShapedOffset (unsigned n);
+    void shapeWet (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gainMeterA, uint32_t channels, unsigned n);
+    void limitSum (const QMRAudioBuffer<double>& x, uint32_t channels, unsigned n);
+    void mixIntoOutput (QMRAudioBuffer<double>& x, uint32_t channels, unsigned n, bool compensationConstant,
+                        double constantO);
     void modeChangeStep (unsigned n);
     void modulationNoiseStep (QMRAudioBuffer<double>& x, unsigned n);
     double speedFactorForResponse() const noexcept;

@@ -1,5 +1,7 @@
 #include "dsp/chain/tubetape/QMR0526DSP.h"
 
+#include "dsp/chain/wow/QMR0381Parameters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -48,8 +50,8 @@ QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor)
     // Nothing here sets the wow's amount multiplier: its wet delay is sized for 1.
     wow = std::make_shared<QMR0381DSP> (wowConfig (hostConfig), factor, 0);
     chain.tape.wow = wow;
-    wow->setParameter (10, 0.0f, true);
-    wow->setParameter (8, 28.0f, true);
+    wow->setParameter (QMR0381Parameters::aoo, 0.0f, true);
+    wow->setParameter (QMR0381Parameters::shape, 28.0f, true);
     addChild (wow);
 
     const double fs = processSampleRate > 0.0 ? processSampleRate : 44100.0;
@@ -125,19 +127,33 @@ void QMR0526DSP::onReset()
 void QMR0526DSP::updateParameters()
 {
     const float mix = 0.01f * value (P::mix);
-    const float wet = std::ceil (mix);
+    updateTubeAndTape (mix);
+    updateOrder();
+    updateOpto (mix);
+    updateLevels();
+    if (anyChanged ({ P::mix, P::drv, P::tp, P::tpoo, P::tpm, P::tb, P::tboo, P::tbm, P::tto, P::oa, P::ooo, P::om, P::op }))
+        updateDriveCompensation();
+    updateNoise();
+    updateFilters (mix);
+    updateEmphasis (std::ceil (mix));
+    if (changed (P::vumm))
+        chain.gainVectorA.enabled = value (P::vumm) == 1.0f;
+    updateWow();
+}
+
+bool QMR0526DSP::anyChanged (std::initializer_list<unsigned> indices) const noexcept
+{
+    for (auto i : indices)
+        if (changed (i))
+            return true;
+    return false;
+}
+
+void QMR0526DSP::updateTubeAndTape (float mix)
+{
     auto& tube = chain.tube;
     auto& tape = chain.tape;
-    auto any = [this] (std::initializer_list<unsigned> list)
-    {
-        for (auto i : list)
-            if (changed (i))
-                return true;
-        return false;
-    };
-
-    // 1. Tube stage.
-    if (any ({ P::tb, P::tboo }))
+    if (anyChanged ({ P::tb, P::tboo }))
         tube.setParameter (QMR0526AnalogTube::amountKey, 0.01f * value (P::tboo) * value (P::tb));
     if (changed (P::mix))
         tube.setParameter (QMR0526AnalogTube::mixKey, mix);
@@ -145,15 +161,13 @@ void QMR0526DSP::updateParameters()
         tube.setParameter (QMR0526AnalogTube::biasKey, 0.01f * value (P::tbbi));
     if (changed (P::tbm))
         tube.setParameter (QMR0526AnalogTube::modeKey, static_cast<float> (tubeModeFor (value (P::tbm))));
-    if (any ({ P::trpl, P::rwoo }))
+    if (anyChanged ({ P::trpl, P::rwoo }))
         tube.setParameter (QMR0526AnalogTube::rippleLevelKey, value (P::rwoo) == 0.0f ? 0.0f : 0.01f * value (P::trpl));
     if (changed (P::trfr))
         tube.setParameter (QMR0526AnalogTube::rippleFrequencyKey, value (P::trfr) == 1.0f ? 50.0f : 60.0f);
     if (changed (P::trfl))
         tube.setParameter (QMR0526AnalogTube::rippleFilterKey, value (P::trfl) == 0.0f ? 0.0f : 1.0f);
-
-    // 2. Tape stage.
-    if (any ({ P::tp, P::tpoo }))
+    if (anyChanged ({ P::tp, P::tpoo }))
         tape.setParameter (QMR0526AnalogTape::amountKey, 0.01f * value (P::tpoo) * value (P::tp));
     if (changed (P::mix))
         tape.setParameter (QMR0526AnalogTape::mixKey, mix);
@@ -162,109 +176,117 @@ void QMR0526DSP::updateParameters()
     if (changed (P::tpm))
         tape.setParameter (QMR0526AnalogTape::modeKey, static_cast<float> (tapeModeFor (value (P::tpm))));
 
-    // 3. Order tuple.
-    if (any ({ P::tto, P::op, P::flp }))
+}
+
+void QMR0526DSP::updateOrder()
+{
+    if (anyChanged ({ P::tto, P::op, P::flp }))
     {
         orderSwitch.requestState (OrderTuple { value (P::tto) != 0.0f ? 1 : 0, static_cast<int> (value (P::op)),
                                                static_cast<int> (value (P::flp)) });
         if (! orderSwitch.switching && orderSwitch.fader.isFadedOut())
             orderSwitch.requested = true;
     }
+}
 
-    // 4. Opto compressor.
+void QMR0526DSP::updateOpto (float mix)
+{
     auto& opto = chain.opto;
-    if (any ({ P::ooo, P::oa }))
+    if (anyChanged ({ P::ooo, P::oa }))
         opto.setCompAmount (0.01 * value (P::ooo) * value (P::oa));
-    if (any ({ P::mix, P::op }))
+    if (anyChanged ({ P::mix, P::op }))
         opto.setMix (value (P::op) == 3.0f ? 1.0 : static_cast<double> (mix));
     if (changed (P::om))
         opto.setMode (value (P::om) == 0.0f);
+}
 
-    // 5. Calibration and output.
+void QMR0526DSP::updateNoise()
+{
+    if (changed (P::tbn))
+        chain.tube.setParameter (QMR0526AnalogTube::noiseKey, noiseLevelDb (0.01f * value (P::tbn)));
+    if (changed (P::tpn))
+        chain.tape.setParameter (QMR0526AnalogTape::noiseKey, noiseLevelDb (0.01f * value (P::tpn)));
+}
+
+// Calibration and output gain.
+void QMR0526DSP::updateLevels()
+{
     if (changed (P::cal))
         calibrationGain.setTarget (value (P::cal) + 12.0);
     if (changed (P::og))
         outputGain.setTarget (value (P::og));
+}
 
-    // 6. Drive and compensation.
-    if (any ({ P::mix, P::drv, P::tp, P::tpoo, P::tpm, P::tb, P::tboo, P::tbm, P::tto, P::oa, P::ooo, P::om, P::op }))
-        updateDriveCompensation();
-
-    // 7. Noise levels.
-    if (changed (P::tbn))
-        tube.setParameter (QMR0526AnalogTube::noiseKey, noiseLevelDb (0.01f * value (P::tbn)));
-    if (changed (P::tpn))
-        tape.setParameter (QMR0526AnalogTape::noiseKey, noiseLevelDb (0.01f * value (P::tpn)));
-
-    // 8. Filter section.
+void QMR0526DSP::updateFilters (float mix)
+{
     const float fon = value (P::foo);
-    if (any ({ P::foo, P::ftl, P::mix }))
+    if (anyChanged ({ P::foo, P::ftl, P::mix }))
         filters.setTilt (value (P::ftl) * fon * mix);
     if (changed (P::ffh))
         filters.lowPass.setCutoff (value (P::ffh));
-    if (any ({ P::foo, P::frsh, P::mix }))
+    if (anyChanged ({ P::foo, P::frsh, P::mix }))
         filters.lowPass.setDrive (mix * value (P::frsh) * fon);
-    if (any ({ P::foo, P::fsh, P::mix }))
+    if (anyChanged ({ P::foo, P::fsh, P::mix }))
         filters.lowPass.setSlope (0.01 * value (P::fsh) * mix * fon);
     if (changed (P::ffl))
         filters.highPass.setCutoff (value (P::ffl));
-    if (any ({ P::foo, P::frsl, P::mix }))
+    if (anyChanged ({ P::foo, P::frsl, P::mix }))
         filters.highPass.setDrive (mix * value (P::frsl) * fon);
-    if (any ({ P::foo, P::fsl, P::mix }))
+    if (anyChanged ({ P::foo, P::fsl, P::mix }))
         filters.highPass.setSlope (0.01 * value (P::fsl) * mix * fon);
-    if (any ({ P::foo, P::ftrm, P::mix }))
+    if (anyChanged ({ P::foo, P::ftrm, P::mix }))
         filters.trim.setTarget (std::pow (10.0, mix * value (P::ftrm) * fon / 20.0));
+}
 
-    // 9. Emphasis equaliser.
+void QMR0526DSP::updateEmphasis (float wet)
+{
     auto& em = filters.emphasis;
     const float eon = value (P::eoo);
-    if (any ({ P::eoo, P::etl, P::mix }))
+    if (anyChanged ({ P::eoo, P::etl, P::mix }))
         em.setParameter (QMR0526EmphasisEQ::tiltKey, wet * value (P::etl) * eon);
     if (changed (P::efh))
         em.setParameter (QMR0526EmphasisEQ::highFrequencyKey, value (P::efh));
-    if (any ({ P::eoo, P::ersh, P::mix }))
+    if (anyChanged ({ P::eoo, P::ersh, P::mix }))
         em.setParameter (QMR0526EmphasisEQ::highGainKey, wet * value (P::ersh) * eon);
-    if (any ({ P::eoo, P::esh, P::mix }))
+    if (anyChanged ({ P::eoo, P::esh, P::mix }))
         em.setParameter (QMR0526EmphasisEQ::highAmountKey, 0.01 * value (P::esh) * wet * eon);
     if (changed (P::efl))
         em.setParameter (QMR0526EmphasisEQ::lowFrequencyKey, value (P::efl));
-    if (any ({ P::eoo, P::ersl, P::mix }))
+    if (anyChanged ({ P::eoo, P::ersl, P::mix }))
         em.setParameter (QMR0526EmphasisEQ::lowGainKey, wet * value (P::ersl) * eon);
-    if (any ({ P::eoo, P::esl, P::mix }))
+    if (anyChanged ({ P::eoo, P::esl, P::mix }))
         em.setParameter (QMR0526EmphasisEQ::lowAmountKey, 0.01 * value (P::esl) * wet * eon);
-    if (any ({ P::eoo, P::etrm, P::mix }))
+    if (anyChanged ({ P::eoo, P::etrm, P::mix }))
         filters.emphasisTrim.setTarget (std::pow (10.0, wet * value (P::etrm) * eon / 20.0));
+}
 
-    // 10. Gain vector A.
-    if (changed (P::vumm))
-        chain.gainVectorA.enabled = value (P::vumm) == 1.0f;
-
-    // 11. Tape wow.
-    if (any ({ P::twa, P::rwoo }))
+// The tape's wow settings and the wow-and-flutter processor.
+void QMR0526DSP::updateWow()
+{
+    auto& tape = chain.tape;
+    if (anyChanged ({ P::twa, P::rwoo }))
         tape.setParameter (QMR0526AnalogTape::wowAmountKey, value (P::rwoo) == 0.0f ? 0.0f : 0.01f * value (P::twa));
     if (changed (P::twsa))
         tape.setParameter (QMR0526AnalogTape::speedKey, value (P::twsa));
-    if (any ({ P::twsam, P::rwoo }))
+    if (anyChanged ({ P::twsam, P::rwoo }))
         tape.setParameter (QMR0526AnalogTape::speedModeKey, value (P::rwoo) == 0.0f ? 1.0f : value (P::twsam));
-
-    // 12. Wow-and-flutter processor.
-    if (any ({ P::twwd, P::twwde }))
-        wow->setParameter (9, value (P::twwde) == 0.0f ? 100.0f : value (P::twwd), true);
-    if (any ({ P::twsp, P::twspe }))
-        wow->setParameter (16, value (P::twspe) == 0.0f ? 0.0f : value (P::twsp), true);
-    if (any ({ P::twrnd, P::twrnde, P::tpm }))
+    if (anyChanged ({ P::twwd, P::twwde }))
+        wow->setParameter (QMR0381Parameters::wet, value (P::twwde) == 0.0f ? 100.0f : value (P::twwd), true);
+    if (anyChanged ({ P::twsp, P::twspe }))
+        wow->setParameter (QMR0381Parameters::stereoPhase, value (P::twspe) == 0.0f ? 0.0f : value (P::twsp), true);
+    if (anyChanged ({ P::twrnd, P::twrnde, P::tpm }))
     {
         const float r = value (P::twrnde) == 0.0f ? 0.0f : 0.01f * value (P::twrnd);
         if (r > 0.0f)
         {
-            const float w = wow->slots[2].value;
-            wow->setParameter (21, 5.0f, true);
-            wow->setParameter (23, 200.0f * r, true);
-            wow->setParameter (22, w + r * r * (5.0f * w - w), true);
-            wow->setParameter (24, 200.0f - 125.0f * r * r, true);
+            const float w = wow->slots[QMR0381Parameters::freeSpeed].value;
+            wow->setParameter (QMR0381Parameters::randomMode, 5.0f, true);
+            wow->setParameter (QMR0381Parameters::randomAmount, 200.0f * r, true);
+            wow->setParameter (QMR0381Parameters::randomSpeed, w + r * r * (5.0f * w - w), true);
+            wow->setParameter (QMR0381Parameters::randomSmoothing, 200.0f - 125.0f * r * r, true);
         }
         else
-            wow->setParameter (21, 0.0f, true);
+            wow->setParameter (QMR0381Parameters::randomMode, 0.0f, true);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "dsp/chain/tubetape/QMR0526TubeTapeChain.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 // The tube-and-tape colour processor: drive, emphasis, the tube and tape
@@ -76,7 +77,17 @@ public:
 
 private:
     void updateParameters();
+    // The steps of updateParameters, in order, each taking what changed in its part.
+    void updateTubeAndTape (float mix);
+    void updateOrder();
+    void updateOpto (float mix);
+    void updateLevels();
+    void updateNoise();
+    void updateFilters (float mix);
+    void updateEmphasis (float wet);
+    void updateWow();
     void updateDriveCompensation();
+    bool anyChanged (std::initializer_list<unsigned> indices) const noexcept;
     void processBlock (QMRAudioBuffer<double>& x, unsigned n);
     bool changed (unsigned index) const noexcept { return slots[index].changed; }
     float value (unsigned index) const noexcept { return slots[index].value; }
