@@ -796,14 +796,39 @@ void TKVAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
     if (mDSP == nullptr || mInputCopy == nullptr || mOutputCopy == nullptr)
         return;
 
-    auto input = getBusBuffer (buffer, true, 0);
-    auto output = getBusBuffer (buffer, false, 0);
     const int n = buffer.getNumSamples();
+    collectMidiChanges (midi, n);
+
+    mValueSnapshot.bypassState = bypass;
+    mValueSnapshot.bypassKnown = true;
+
+    updateHostData();
+
+    if (n == 0)
+    {
+        // No audio, but the changes still reach the parameters and the DSP.
+        const auto& entries = mChanges.entries();
+        processSegment (entries.data(), entries.data() + entries.size(), 0, 0, 0);
+    }
+    else
+    {
+        auto output = getBusBuffer (buffer, false, 0);
+        processChunks (getBusBuffer (buffer, true, 0), output, n);
+    }
+
+    if (wrapperType == wrapperType_AAX)
+        publishHostMeters();
+
+    flagMidiChanges();
+}
+
+void TKVAudioProcessor::collectMidiChanges (const MidiBuffer& midi, int numSamples)
+{
     const bool learning = mMidiLearn.load();
     const int32_t learnTarget = mMidiLearnTarget.load();
 
     mChanges.clear();
-    const int lastPosition = std::max (n - 1, 0);
+    const int lastPosition = std::max (numSamples - 1, 0);
     std::optional<MidiControlEvent> candidate;
     for (const auto metadata : midi)
     {
@@ -820,100 +845,97 @@ void TKVAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
         postLearnedMapping (candidate->type, candidate->number, learnTarget);
         collectMidiParameterChange (*candidate, mChanges, mMidiMap);
     }
+}
 
-    mValueSnapshot.bypassState = bypass;
-    mValueSnapshot.bypassKnown = true;
+void TKVAudioProcessor::processChunks (const AudioBuffer<float>& input, AudioBuffer<float>& output, int numSamples)
+{
+    const int inChannels = std::min (input.getNumChannels(), static_cast<int> (mInputCopy->numChannels));
+    const int outChannels = std::min (output.getNumChannels(), static_cast<int> (mOutputCopy->numChannels));
+    const int chunkSize = std::max (mPreparedBlockSize, 1);
 
-    updateHostData();
+    mAudioCPUUsage->beginMeasurement();
+    size_t nextChange = 0;
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += chunkSize)
+    {
+        const int chunkLength = std::min (chunkSize, numSamples - chunkStart);
+        for (int c = 0; c < static_cast<int> (mInputCopy->numChannels); ++c)
+        {
+            auto* dst = mInputCopy->channels[static_cast<size_t> (c)];
+            if (c < inChannels)
+                std::memcpy (dst, input.getReadPointer (c, chunkStart), sizeof (float) * static_cast<size_t> (chunkLength));
+            else
+                std::memset (dst, 0, sizeof (float) * static_cast<size_t> (chunkLength));
+        }
 
+        processChunk (chunkStart, chunkLength, nextChange);
+
+        for (int c = 0; c < outChannels; ++c)
+            std::memcpy (output.getWritePointer (c, chunkStart), mOutputCopy->channels[static_cast<size_t> (c)],
+                         sizeof (float) * static_cast<size_t> (chunkLength));
+    }
+    mAudioCPUUsage->endMeasurement (static_cast<unsigned> (numSamples), mDSP->hostConfig.sampleRate);
+}
+
+// One chunk in segments: its start, then every change position inside it.
+void TKVAudioProcessor::processChunk (int chunkStart, int chunkLength, size_t& nextChange)
+{
     const auto& entries = mChanges.entries();
-    if (n == 0)
+    const ChangeList::Entry* const all = entries.data();
+    const size_t count = entries.size();
+
+    mChangePositions.clear();
+    mChangePositions.push_back (0);
+    size_t last = nextChange;
+    while (last < count && all[last].position < chunkStart + chunkLength)
     {
-        // No audio, but the changes still reach the parameters and the DSP.
-        processSegment (entries.data(), entries.data() + entries.size(), 0, 0, 0);
-    }
-    else
-    {
-        const int inChannels = std::min (input.getNumChannels(), static_cast<int> (mInputCopy->numChannels));
-        const int outChannels = std::min (output.getNumChannels(), static_cast<int> (mOutputCopy->numChannels));
-        const int chunkSize = std::max (mPreparedBlockSize, 1);
-
-        mAudioCPUUsage->beginMeasurement();
-        const ChangeList::Entry* const all = entries.data();
-        const size_t count = entries.size();
-        size_t next = 0;
-        for (int chunkStart = 0; chunkStart < n; chunkStart += chunkSize)
-        {
-            const int chunkLength = std::min (chunkSize, n - chunkStart);
-            for (int c = 0; c < static_cast<int> (mInputCopy->numChannels); ++c)
-            {
-                auto* dst = mInputCopy->channels[static_cast<size_t> (c)];
-                if (c < inChannels)
-                    std::memcpy (dst, input.getReadPointer (c, chunkStart), sizeof (float) * static_cast<size_t> (chunkLength));
-                else
-                    std::memset (dst, 0, sizeof (float) * static_cast<size_t> (chunkLength));
-            }
-
-            // Segments of this chunk: its start, then every change position inside it.
-            mChangePositions.clear();
-            mChangePositions.push_back (0);
-            size_t last = next;
-            while (last < count && all[last].position < chunkStart + chunkLength)
-            {
-                const int local = all[last].position - chunkStart;
-                if (local != mChangePositions.back())
-                    mChangePositions.push_back (local);
-                ++last;
-            }
-
-            size_t segmentBegin = next;
-            for (size_t s = 0; s < mChangePositions.size(); ++s)
-            {
-                const int d = mChangePositions[s];
-                const int end = s + 1 < mChangePositions.size() ? mChangePositions[s + 1] : chunkLength;
-                size_t segmentEnd = segmentBegin;
-                while (segmentEnd < last && all[segmentEnd].position - chunkStart == d)
-                    ++segmentEnd;
-
-                for (uint32_t c = 0; c < mInputView.numChannels; ++c)
-                    mInputView.channels[c] = mInputCopy->channels[c] + d;
-                for (uint32_t c = 0; c < mOutputView.numChannels; ++c)
-                    mOutputView.channels[c] = mOutputCopy->channels[c] + d;
-
-                processSegment (all + segmentBegin, all + segmentEnd, d, end - d, chunkStart);
-                segmentBegin = segmentEnd;
-            }
-            next = last;
-
-            for (int c = 0; c < outChannels; ++c)
-                std::memcpy (output.getWritePointer (c, chunkStart), mOutputCopy->channels[static_cast<size_t> (c)],
-                             sizeof (float) * static_cast<size_t> (chunkLength));
-        }
-        mAudioCPUUsage->endMeasurement (static_cast<unsigned> (n), mDSP->hostConfig.sampleRate);
+        const int local = all[last].position - chunkStart;
+        if (local != mChangePositions.back())
+            mChangePositions.push_back (local);
+        ++last;
     }
 
-    if (wrapperType == wrapperType_AAX)
+    size_t segmentBegin = nextChange;
+    for (size_t s = 0; s < mChangePositions.size(); ++s)
     {
-        const auto& values = mDSP->dsp->hostMeterValues;
-        const auto& params = getParameters();
-        for (size_t k = 0; k < values.size(); ++k)
-        {
-            const int index = numParameters + static_cast<int> (k);
-            if (index >= params.size())
-                break;
-            const float v = std::isnan (values[k]) ? 0.0f : std::clamp (values[k], 0.0f, 1.0f);
-            params[index]->setValue (v);
-            params[index]->sendValueChangedMessageToListeners (v);
-        }
-    }
+        const int d = mChangePositions[s];
+        const int end = s + 1 < mChangePositions.size() ? mChangePositions[s + 1] : chunkLength;
+        size_t segmentEnd = segmentBegin;
+        while (segmentEnd < last && all[segmentEnd].position - chunkStart == d)
+            ++segmentEnd;
 
-    bool anyMidiChange = false;
+        for (uint32_t c = 0; c < mInputView.numChannels; ++c)
+            mInputView.channels[c] = mInputCopy->channels[c] + d;
+        for (uint32_t c = 0; c < mOutputView.numChannels; ++c)
+            mOutputView.channels[c] = mOutputCopy->channels[c] + d;
+
+        processSegment (all + segmentBegin, all + segmentEnd, d, end - d, chunkStart);
+        segmentBegin = segmentEnd;
+    }
+    nextChange = last;
+}
+
+// Under the AAX wrapper: the chain's gain-reduction values into the meter parameters.
+void TKVAudioProcessor::publishHostMeters()
+{
+    const auto& values = mDSP->dsp->hostMeterValues;
+    const auto& params = getParameters();
+    for (size_t k = 0; k < values.size(); ++k)
+    {
+        const int index = numParameters + static_cast<int> (k);
+        if (index >= params.size())
+            break;
+        const float v = std::isnan (values[k]) ? 0.0f : std::clamp (values[k], 0.0f, 1.0f);
+        params[index]->setValue (v);
+        params[index]->sendValueChangedMessageToListeners (v);
+    }
+}
+
+void TKVAudioProcessor::flagMidiChanges()
+{
+    const auto& entries = mChanges.entries();
     for (const auto& e : entries)
-    {
         mParameters[static_cast<size_t> (e.change.index)]->mMidiChanged.store (true);
-        anyMidiChange = true;
-    }
-    if (anyMidiChange)
+    if (! entries.empty())
         postMidiChangeReport();
 }
 

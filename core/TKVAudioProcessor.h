@@ -326,6 +326,14 @@ private:
 
     static BusesProperties makeBusesProperties();
     void processBlockInternal (AudioBuffer<float>& buffer, MidiBuffer& midi, BypassState bypass);
+    // The steps of one block, in order: the MIDI-driven changes (and a learned
+    // mapping), the audio in chunks of the prepared size, the host's meter
+    // parameters, the report of MIDI-driven changes.
+    void collectMidiChanges (const MidiBuffer& midi, int numSamples);
+    void processChunks (const AudioBuffer<float>& input, AudioBuffer<float>& output, int numSamples);
+    void processChunk (int chunkStart, int chunkLength, size_t& nextChange);
+    void publishHostMeters();
+    void flagMidiChanges();
     void processSegment (const ChangeList::Entry* first, const ChangeList::Entry* last, int start, int length,
                          int blockOffset);
     void updateHostData();

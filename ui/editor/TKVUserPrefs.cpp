@@ -1,6 +1,7 @@
 #include "ui/editor/TKVUserPrefs.h"
 
 #include "core/TKVRegistryEntry.h"
+#include "ui/sketch/GPUInfo.h"
 
 #include <charconv>
 #include <cmath>
@@ -170,6 +171,10 @@ std::string TKVUserPrefs::LanguagePref::toStored (TKVLanguage::Language v) const
 }
 
 //==============================================================================
+TKVUserPrefs::TKVUserPrefs() : TKVUserPrefs (supportsFullGPUAcceleration())
+{
+}
+
 TKVUserPrefs::TKVUserPrefs (bool fullGPUAccelerationSupported)
     : alwaysOpenAdvPane ("AlwaysOpenAdvPane", "Always Open Advanced Pane", { "Disabled", "Enabled" },
                          AlwaysOpenAdvPane::Disabled, true),

@@ -100,6 +100,7 @@ TEST_F (UserPrefsTest, StoredFormsAgainstBothReads)
         { R"({"type":"dword"})", false, 0, false, "" },
         { R"({"type":"binary","data":1})", false, 0, false, "" },
         { R"({"type":"sz","data":"Korean"})", false, 0, true, "Korean" },
+        { R"({"type":"sz","data":""})", false, 0, true, "" },
         { R"({"type":"sz","data":5})", false, 0, false, "" },
         { R"([1,2])", false, 0, false, "" },
         { "!", false, 0, false, "" },
@@ -165,6 +166,13 @@ TEST_F (UserPrefsTest, FirstRunWritesEveryDefault)
 
 TEST_F (UserPrefsTest, GPUDefaultFollowsFullAccelerationSupport)
 {
+    {
+        // Linux has no full GPU acceleration: the editor's preferences start Reduced.
+        const TKVUserPrefs prefs;
+        EXPECT_EQ (prefs.gpuAcceleration.value, TKVUserPrefs::GPUAcceleration::Reduced);
+    }
+    mFolder.deleteRecursively();
+    ASSERT_TRUE (mFolder.createDirectory().wasOk());
     {
         const TKVUserPrefs prefs (true);
         EXPECT_EQ (prefs.gpuAcceleration.value, TKVUserPrefs::GPUAcceleration::Enabled);

@@ -1,7 +1,7 @@
 // The JUCE-image component painted through JUCE's software renderer at a
 // physical pixel scale. Goldens: set QMR_UPDATE_GOLDENS=1 to rewrite them; a
 // failing case writes <name>.actual.png into the build folder.
-#include "support/GoldenImage.h"
+#include "JuceImageGolden.h"
 #include "ui/toolkit/TKVHelpers.h"
 #include "ui/toolkit/TKVTempJuceSkiaComponent.h"
 
@@ -13,6 +13,7 @@
 
 namespace
 {
+using toolkittest::paintAt;
 // A small layer: a panel, a ring, a diagonal stroke and a hairline frame.
 struct TestLayer : juce::TKVTempJuceSkiaComponent
 {
@@ -48,24 +49,6 @@ struct TestLayer : juce::TKVTempJuceSkiaComponent
 
 // Paints the component into a cleared image of its size times s, as JUCE
 // paints it on a display of that scale.
-juce::Image paintAt (juce::Component& c, float s)
-{
-    juce::Image target (juce::Image::ARGB, juce::jmax (1, int (std::ceil (c.getWidth() * s))),
-                        juce::jmax (1, int (std::ceil (c.getHeight() * s))), true, juce::SoftwareImageType());
-    juce::Graphics g (target);
-    g.addTransform (juce::AffineTransform::scale (s));
-    c.paintEntireComponent (g, false);
-    return target;
-}
-
-std::vector<uint32_t> wordsOf (const juce::Image& image)
-{
-    const juce::Image::BitmapData d (image, juce::Image::BitmapData::readOnly);
-    std::vector<uint32_t> words (size_t (image.getWidth()) * size_t (image.getHeight()));
-    for (int y = 0; y < image.getHeight(); ++y)
-        std::memcpy (&words[size_t (y) * size_t (image.getWidth())], d.getLinePointer (y), size_t (image.getWidth()) * 4);
-    return words;
-}
 } // namespace
 
 TEST (TKVTempJuceSkiaComponent, ZeroSizeReleasesAndGrowthRebuildsAtTheCurrentScale)
@@ -166,24 +149,10 @@ TEST_P (TKVTempJuceSkiaGolden, MatchesWithinTolerance)
     TestLayer layer;
     layer.setSize (48, 32);
     const juce::Image out = paintAt (layer, s);
-    std::vector<uint32_t> got = wordsOf (out);
-    const std::string name = "temp_layer_scale" + std::to_string (int (s));
-    const std::string path = std::string (QMR_SOURCE_DIR) + "/tests/ui/toolkit/golden/" + name + ".png";
-    if (golden::updateRequested())
-    {
-        golden::savePng (path, got, out.getWidth(), out.getHeight());
-        GTEST_SKIP() << "golden written";
-    }
-    std::vector<uint32_t> want;
-    int w = 0, h = 0;
-    ASSERT_TRUE (golden::loadPng (path, want, w, h)) << path;
-    ASSERT_EQ (w, out.getWidth());
-    ASSERT_EQ (h, out.getHeight());
-    const auto d = golden::compare (want, got, 3);
-    if (d.bad > 0)
-        golden::savePng (std::string (QMR_BINARY_DIR) + "/" + name + ".actual.png", got, w, h);
-    EXPECT_EQ (d.bad, 0) << name << ": worst channel difference " << d.worst;
+    toolkittest::expectMatchesGolden ("temp_layer_scale" + std::to_string (int (s)), out);
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, TKVTempJuceSkiaGolden, testing::Values (1.0f, 2.0f),
-                          [] (const testing::TestParamInfo<float>& p) { return "Scale" + std::to_string (int (p.param)); });
+                          [] (const testing::TestParamInfo<float>& p) {
+                              return "Scale" + std::to_string (int (p.param));
+                          });

@@ -1,0 +1,77 @@
+#include "ui/sketch/TKVGPUContext.h"
+#include <algorithm>
+
+namespace juce
+{
+using namespace juce::gl;
+
+TKVGPUContext::TKVGPUContext() : quad (std::make_shared<SingleQuadRender>())
+{
+}
+
+void TKVGPUContext::bind (const TKVRenderTarget& target)
+{
+    glBindFramebuffer (GL_FRAMEBUFFER, target.framebuffer);
+    glViewport (0, 0, int (target.width), int (target.height));
+    quad->targetX = target.x;
+    quad->targetY = target.y;
+    quad->viewportWidth = int32_t (target.width);
+    quad->viewportHeight = int32_t (target.height);
+}
+
+void TKVGPUContext::pushRenderTarget (TKVRenderTarget* target)
+{
+    bindings.save ({ GL_VERTEX_ARRAY_BINDING, GL_TEXTURE_BINDING_2D });
+    if (target != nullptr)
+        bind (*target);
+    targetStack.push_back (target);
+}
+
+void TKVGPUContext::popRenderTarget()
+{
+    if (targetStack.empty())
+        return;
+    targetStack.pop_back();
+    if (! targetStack.empty())
+    {
+        if (TKVRenderTarget* top = targetStack.back())
+            bind (*top);
+        return;
+    }
+    bindings.restore();
+    bindings.clear();
+    auto flagged = std::stable_partition (
+        resources.begin(), resources.end(),
+        [] (const std::shared_ptr<TKVGPUReleasable>& r) { return ! r->releaseRequested.load(); });
+    for (auto it = flagged; it != resources.end(); ++it)
+        (*it)->release();
+    resources.erase (flagged, resources.end());
+}
+
+void TKVGPUContext::addResource (std::shared_ptr<TKVGPUReleasable> resource)
+{
+    if (resource)
+        resources.push_back (std::move (resource));
+}
+
+void TKVGPUContext::releaseResources()
+{
+    for (auto& r : resources)
+        r->release();
+    resources.clear();
+    if (quad)
+        quad->release();
+}
+
+void TKVGPUContext::setRenderScale (float s)
+{
+    renderScale = s;
+    quad->pixelScale = renderScale * contentScale;
+}
+
+void TKVGPUContext::setContentScale (float s)
+{
+    contentScale = s;
+    quad->pixelScale = renderScale * contentScale;
+}
+} // namespace juce
