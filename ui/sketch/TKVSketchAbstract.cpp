@@ -3,7 +3,10 @@
 #include "dsp/vector/vQMR_FlushDenormalsGuard.h"
 #include "dsp/vector/vQMR_vectorFunctions.h"
 #include "product/range/TKVParameterRange.h"
+#include "ui/sketch/SkiaCanvasWithBackingTexture.h"
+#include "ui/sketch/TKVGPUContext.h"
 #include "ui/sketch/TKVRenderContext.h"
+#include "ui/sketch/TKVRenderTarget.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -25,6 +28,8 @@ TKVSketchAbstract::TKVSketchAbstract (Settings s) : settings (s), gpuMode (s.gpu
 
 TKVSketchAbstract::~TKVSketchAbstract() = default;
 
+using namespace juce::gl;
+
 void TKVSketchAbstract::setSketchControls (std::vector<std::shared_ptr<juce::TKVComponent>>) {}
 void TKVSketchAbstract::parametersChanged (float) {}
 void TKVSketchAbstract::frameAdvanced (float) {}
@@ -43,6 +48,12 @@ void TKVSketchAbstract::render (juce::OpenGLContext& context, bool setupGPU)
 {
     if (! isRenderContextCurrent (context))
         return;
+    glCurrent = true;
+    struct Clear
+    {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear { glCurrent };
     renderFrame ((float) context.getRenderingScale() * interfaceScale, setupGPU);
 }
 
@@ -53,6 +64,21 @@ void TKVSketchAbstract::renderFrame (float scale, bool setupGPU)
         for (auto& e : elements)
             e->releaseGPUResources();
         pixelScale = scale;
+    }
+    if (setupGPU && glCurrent)
+    {
+        if (gpuContext == nullptr)
+            gpuContext = std::make_unique<juce::TKVGPUContext>();
+        gpuContext->setRenderScale (pixelScale);
+        if (gpuMode && grContext == nullptr)
+        {
+            grContext = GrDirectContext::MakeGL();
+            if (grContext != nullptr)
+                grContext->setResourceCacheLimit (std::min (grContext->getResourceCacheLimit(), size_t (1024 * 1024 * 64)));
+            // Without a GPU back end GPU canvases could never draw: draw in
+            // raster memory instead.
+            rasterFallback = grContext == nullptr;
+        }
     }
 
     const vQMR_FlushDenormalsGuard denormals;
@@ -90,7 +116,24 @@ void TKVSketchAbstract::renderFrame (float scale, bool setupGPU)
     }
 
     for (auto& e : visibleElements)
+    {
+        auto& canvas = e->backingCanvas;
+        const bool gpuCanvas = gpuMode && ! rasterFallback;
+        if (canvas != nullptr && canvas->gpuMode != gpuCanvas)
+        {
+            canvas->release();
+            canvas.reset();
+        }
+        if (gpuContext != nullptr && (canvas == nullptr || ! canvas->isValid()))
+        {
+            if (canvas == nullptr)
+                canvas = std::make_shared<SkiaCanvasWithBackingTexture> (gpuCanvas);
+            const auto& d = *e->description;
+            canvas->setup (gpuContext.get(), grContext, { d.x, d.y, d.w, d.h });
+            e->needsFullRedraw = true;
+        }
         e->advance (frameTime);
+    }
 
     frameAdvanced (frameTime);
 }
@@ -138,12 +181,76 @@ bool TKVSketchAbstract::drawElementGuarded (QMRSketch& element, const std::funct
     }
 }
 
-void TKVSketchAbstract::renderToFramebuffer (int, int) {}
+void TKVSketchAbstract::renderToFramebuffer (int minGroup, int maxGroup)
+{
+    if (gpuContext == nullptr)
+        return;
+    GLint framebuffer = 0;
+    glGetIntegerv (GL_FRAMEBUFFER_BINDING, &framebuffer);
+    GLint viewport[4] {};
+    glGetIntegerv (GL_VIEWPORT, viewport);
+    const auto window = juce::TKVRenderTarget::forWindow();
+    gpuContext->pushRenderTarget (window.get());
+
+    for (auto& e : visibleElements)
+    {
+        auto& element = *e;
+        if (failedElements.count (element.elementId) != 0 || element.drawGroup < minGroup
+            || element.drawGroup > maxGroup || element.description->kind == 4 || element.backingCanvas == nullptr)
+            continue;
+        auto& canvas = *element.backingCanvas;
+        bool wanted = element.needsFullRedraw || element.needsComposite;
+        const bool anyState = ! element.lazyRedraw || fullRefresh;
+        for (auto& layer : element.layers)
+        {
+            if (layer.animates && layer.animates())
+                layer.redrawState = QMRSketch::redrawNow;
+            wanted = wanted || (anyState ? layer.redrawState != QMRSketch::clean
+                                         : layer.redrawState == QMRSketch::redrawNow);
+        }
+        if (wanted)
+        {
+            const bool gpuCanvas = canvas.gpuMode;
+            juce::GLStateSaver bindings;
+            if (gpuCanvas)
+                bindings.save ({ GL_FRAMEBUFFER_BINDING, GL_TEXTURE_BINDING_2D, GL_VERTEX_ARRAY_BINDING });
+            try
+            {
+                canvas.drawElement (element, fullRefresh);
+            }
+            catch (...)
+            {
+                failedElements.insert (element.elementId);
+            }
+            if (gpuCanvas)
+            {
+                glViewport (viewport[0], viewport[1], viewport[2], viewport[3]);
+                glEnable (GL_BLEND);
+                glBlendEquation (GL_FUNC_ADD);
+                glBlendColor (0, 0, 0, 0);
+                bindings.restore();
+            }
+            if (failedElements.count (element.elementId) != 0)
+                continue;
+        }
+        glEnable (GL_BLEND);
+        glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (canvas.isValid() && canvas.texture != nullptr)
+            gpuContext->quad->draw (*canvas.texture);
+    }
+
+    gpuContext->popRenderTarget();
+    glBindFramebuffer (GL_FRAMEBUFFER, (GLuint) framebuffer);
+}
 
 void TKVSketchAbstract::releaseGPUResources()
 {
     for (auto& e : elements)
         e->releaseGPUResources();
+    if (gpuContext != nullptr)
+        gpuContext->releaseResources();
+    gpuContext.reset();
+    grContext.reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "core/base/QMRChecked.h"
 #include "core/base/TKVSignals.h"
+#include "platform/skia/GrDirectContext.h"
 #include "ui/sketch/QMRSketch.h"
 #include "ui/toolkit/TKVAnimation.h"
 
@@ -20,7 +21,8 @@
 namespace juce
 {
 class OpenGLContext;
-}
+class TKVGPUContext;
+} // namespace juce
 
 // A set of meter elements drawn on the render thread: the per-frame update,
 // drawing with a per-element time budget, mouse and key dispatch, setters
@@ -164,6 +166,8 @@ public:
         decreasedCopy {};
     juce::TKVAnimation parameterAnimation;
 
+    std::unique_ptr<juce::TKVGPUContext> gpuContext;
+    sk_sp<GrDirectContext> grContext;
     float pixelScale = 0.0f;
     // The editor's interface and host scales, multiplied into the context's
     // rendering scale on set-up frames.
@@ -181,6 +185,10 @@ private:
         TKVSketchAbstract& owner;
     };
     KeyForwarder keys { *this };
+    // Set while render runs with the context current: GPU objects may be made.
+    bool glCurrent = false;
+    // Raster canvases in place of GPU ones when the GPU back end is missing.
+    bool rasterFallback = false;
 
     bool dispatchMouseEvent (int i, int type, const juce::MouseEvent& event, std::vector<ParameterChange>& changes);
     void setMirrorValue (int i, float x);

@@ -267,16 +267,25 @@ void TKVSketchPublic::processMeterMessages()
 
 void TKVSketchPublic::applyPendingSettings (juce::OpenGLContext& context)
 {
-    if (! isRenderContextCurrent (context))
+    if (! isRenderContextCurrent (context) || ! applySettings())
         return;
-    applyPendingSettingsAndRender ((float) context.getRenderingScale());
+    sketch->render (context, needsGPUSetup);
+    needsGPUSetup = false;
 }
 
 void TKVSketchPublic::applyPendingSettingsAndRender (float scale)
 {
+    if (! applySettings())
+        return;
+    sketch->renderFrame (scale * sketch->interfaceScale, needsGPUSetup);
+    needsGPUSetup = false;
+}
+
+bool TKVSketchPublic::applySettings()
+{
     retryFailedBuild();
     if (sketch == nullptr)
-        return;
+        return false;
     auto& s = *sketch;
     if (pendingAdvancedPane.take())
     {
@@ -306,8 +315,7 @@ void TKVSketchPublic::applyPendingSettingsAndRender (float scale)
     if (highlightMapChanged.exchange (false) && highlightPublished.load())
         s.applyHighlights (highlightMaps.read());
     s.syncParameters (parameterPairsChanged.exchange (false), parameterPairs);
-    s.renderFrame (scale * s.interfaceScale, needsGPUSetup);
-    needsGPUSetup = false;
+    return true;
 }
 
 void TKVSketchPublic::applyAllSettings()

@@ -138,6 +138,8 @@ public:
 
 private:
     bool handleSketchMouseEvent (int type, const juce::MouseEvent& event);
+    // The pending settings and the mirror; false without a sketch.
+    bool applySettings();
     void rebuild (const TKSketchAudioParams& params);
     void removeSketch();
     void retryFailedBuild();
