@@ -119,11 +119,14 @@ bool TKVSketchPublic::handleSketchMouseEvent (int type, const juce::MouseEvent& 
         return false;
     changes.clear();
     gestures.clear();
-    if (! sketch->handleMouseEvent (type, event, changes, gestures))
+    const bool handled = sketch->handleMouseEvent (type, event, changes, gestures);
+    if (! handled)
     {
+        // Not handled, but a release off every element still ends what the
+        // press began.
         changes.clear();
-        gestures.clear();
-        return false;
+        for (auto& g : gestures)
+            g.begin = false;
     }
 
     // In learn mode nothing changes and nothing new begins, but gestures
@@ -131,7 +134,7 @@ bool TKVSketchPublic::handleSketchMouseEvent (int type, const juce::MouseEvent& 
     if (midiLearnActive)
         changes.clear();
     for (const auto& g : gestures)
-        if (g.begin && ! midiLearnActive)
+        if (g.begin && handled && ! midiLearnActive)
         {
             beginGesture (g.parameterIndex, juce::TKVAudioParameter::mouseGesture);
             hostGestures.insert (g.parameterIndex);
@@ -143,7 +146,7 @@ bool TKVSketchPublic::handleSketchMouseEvent (int type, const juce::MouseEvent& 
         if (! g.begin && hostGestures.erase (g.parameterIndex) != 0)
             parameterAt (g.parameterIndex).endGesture (juce::TKVAudioParameter::mouseGesture);
     gestures.clear();
-    return true;
+    return handled;
 }
 
 bool TKVSketchPublic::isInterestedInFileDrag (const juce::StringArray& files)

@@ -52,7 +52,7 @@ void TKVStandInSketch::Bar::reset()
     QMRSketch::reset();
 }
 
-TKVStandInSketch::Pad::Pad() : QMRSketch (sidebarMeterId, { false, false })
+TKVStandInSketch::Pad::Pad (int id) : QMRSketch (id, { false, false })
 {
     defineSkiaDrawLayer (0, [this] (SkCanvas* c) {
         if (c == nullptr)

@@ -35,7 +35,7 @@ public:
 class TKVStandInSketch::Pad : public QMRSketch
 {
 public:
-    Pad();
+    explicit Pad (int elementId = sidebarMeterId);
     bool handleMouseEvent (int type, const juce::MouseEvent& event, std::vector<ParameterChange>& changes) override;
     bool handleKeyDown (const juce::KeyPress& key) override;
     bool handleKeyUp (const juce::KeyPress& key) override;
