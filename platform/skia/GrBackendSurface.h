@@ -15,8 +15,11 @@ class GrBackendTexture
 {
 public:
     GrBackendTexture() = default;
-    GrBackendTexture(int w, int h, GrMipmapped mips, const GrGLTextureInfo& info)
-        : fWidth(w), fHeight(h), fMipmapped(mips), fInfo(info)
+    GrBackendTexture (int w, int h, GrMipmapped mips, const GrGLTextureInfo& info)
+        : fWidth (w),
+          fHeight (h),
+          fMipmapped (mips),
+          fInfo (info)
     {
     }
     int width() const { return fWidth; }

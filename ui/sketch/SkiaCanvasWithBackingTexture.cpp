@@ -10,7 +10,9 @@
 
 using namespace juce::gl;
 
-SkiaCanvasWithBackingTexture::SkiaCanvasWithBackingTexture (bool gpu) : gpuMode (gpu) {}
+SkiaCanvasWithBackingTexture::SkiaCanvasWithBackingTexture (bool gpu) : gpuMode (gpu)
+{
+}
 
 SkiaCanvasWithBackingTexture::~SkiaCanvasWithBackingTexture() = default;
 

@@ -30,16 +30,39 @@ TKVSketchAbstract::~TKVSketchAbstract() = default;
 
 using namespace juce::gl;
 
-void TKVSketchAbstract::setSketchControls (std::vector<std::shared_ptr<juce::TKVComponent>>) {}
-void TKVSketchAbstract::parametersChanged (float) {}
-void TKVSketchAbstract::frameAdvanced (float) {}
-void TKVSketchAbstract::setHostTransport (const HostTransport& transport) { tempoChanged (transport.tempo); }
-void TKVSketchAbstract::tempoChanged (double) {}
-bool TKVSketchAbstract::isInterestedInFileDrag (const juce::StringArray&) { return false; }
-void TKVSketchAbstract::filesDropped (const juce::StringArray&, int, int, std::vector<ParameterChange>&) {}
-void TKVSketchAbstract::reset() { resetElements(); }
-void TKVSketchAbstract::themeChanged() {}
-void TKVSketchAbstract::advancedPaneChanged() {}
+void TKVSketchAbstract::setSketchControls (std::vector<std::shared_ptr<juce::TKVComponent>>)
+{
+}
+void TKVSketchAbstract::parametersChanged (float)
+{
+}
+void TKVSketchAbstract::frameAdvanced (float)
+{
+}
+void TKVSketchAbstract::setHostTransport (const HostTransport& transport)
+{
+    tempoChanged (transport.tempo);
+}
+void TKVSketchAbstract::tempoChanged (double)
+{
+}
+bool TKVSketchAbstract::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return false;
+}
+void TKVSketchAbstract::filesDropped (const juce::StringArray&, int, int, std::vector<ParameterChange>&)
+{
+}
+void TKVSketchAbstract::reset()
+{
+    resetElements();
+}
+void TKVSketchAbstract::themeChanged()
+{
+}
+void TKVSketchAbstract::advancedPaneChanged()
+{
+}
 
 // ---------------------------------------------------------------------------
 // Frame
@@ -74,7 +97,8 @@ void TKVSketchAbstract::renderFrame (float scale, bool setupGPU)
         {
             grContext = GrDirectContext::MakeGL();
             if (grContext != nullptr)
-                grContext->setResourceCacheLimit (std::min (grContext->getResourceCacheLimit(), size_t (1024 * 1024 * 64)));
+                grContext->setResourceCacheLimit (
+                    std::min (grContext->getResourceCacheLimit(), size_t (1024 * 1024 * 64)));
             // Without a GPU back end GPU canvases could never draw: draw in
             // raster memory instead.
             rasterFallback = grContext == nullptr;
@@ -205,8 +229,8 @@ void TKVSketchAbstract::renderToFramebuffer (int minGroup, int maxGroup)
         {
             if (layer.animates && layer.animates())
                 layer.redrawState = QMRSketch::redrawNow;
-            wanted = wanted || (anyState ? layer.redrawState != QMRSketch::clean
-                                         : layer.redrawState == QMRSketch::redrawNow);
+            wanted = wanted
+                || (anyState ? layer.redrawState != QMRSketch::clean : layer.redrawState == QMRSketch::redrawNow);
         }
         if (wanted)
         {
@@ -271,10 +295,10 @@ bool TKVSketchAbstract::dispatchMouseEvent (int i, int type, const juce::MouseEv
     const auto origin = elementOrigin (element);
     const auto local = event.position - origin;
     const auto localDown = event.mouseDownPosition - origin;
-    const juce::MouseEvent shifted (event.source, local, event.mods, event.pressure, event.orientation,
-                                    event.rotation, event.tiltX, event.tiltY, event.eventComponent,
-                                    event.originalComponent, event.eventTime, localDown, event.mouseDownTime,
-                                    event.getNumberOfClicks(), event.mouseWasDraggedSinceMouseDown());
+    const juce::MouseEvent shifted (event.source, local, event.mods, event.pressure, event.orientation, event.rotation,
+                                    event.tiltX, event.tiltY, event.eventComponent, event.originalComponent,
+                                    event.eventTime, localDown, event.mouseDownTime, event.getNumberOfClicks(),
+                                    event.mouseWasDraggedSinceMouseDown());
     const bool handled = element.handleMouseEvent (type, shifted, changes);
     if (handled && type == mouseDown)
         focusedElement.store (i);

@@ -11,7 +11,9 @@
 #include <limits>
 #include <stdexcept>
 
-TKVSketchPublic::TKVSketchPublic (juce::AudioProcessor& processor, bool gpu) : gpuMode (gpu), factory (createMeterSketch)
+TKVSketchPublic::TKVSketchPublic (juce::AudioProcessor& processor, bool gpu)
+    : gpuMode (gpu),
+      factory (createMeterSketch)
 {
     setInterceptsMouseClicks (true, false);
     setWantsKeyboardFocus (true);
@@ -36,8 +38,7 @@ TKSketchAudioParams TKVSketchPublic::defaultAudioParams() noexcept
 
 bool TKVSketchPublic::isValid (const TKSketchAudioParams& p) noexcept
 {
-    return p.processingBlockSize != 0 && p.processingSampleRate > 0.0 && p.inputChannels != 0
-           && p.outputChannels != 0;
+    return p.processingBlockSize != 0 && p.processingSampleRate > 0.0 && p.inputChannels != 0 && p.outputChannels != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -72,12 +73,12 @@ void TKVSketchPublic::focusLost (FocusChangeType)
         sketch->focusedElement.store (-1);
 }
 
-#define QMR_FORWARD_MOUSE(name, type)                                \
-    void TKVSketchPublic::name (const juce::MouseEvent& e)           \
-    {                                                                \
-        if (! handleSketchMouseEvent (type, e))                      \
-            if (auto* parent = getParentComponent())                 \
-                parent->name (e.getEventRelativeTo (parent));        \
+#define QMR_FORWARD_MOUSE(name, type)                         \
+    void TKVSketchPublic::name (const juce::MouseEvent& e)    \
+    {                                                         \
+        if (! handleSketchMouseEvent (type, e))               \
+            if (auto* parent = getParentComponent())          \
+                parent->name (e.getEventRelativeTo (parent)); \
     }
 QMR_FORWARD_MOUSE (mouseEnter, TKVSketchAbstract::mouseEnter)
 QMR_FORWARD_MOUSE (mouseExit, TKVSketchAbstract::mouseExit)

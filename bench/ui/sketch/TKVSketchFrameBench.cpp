@@ -18,8 +18,10 @@ using namespace juce::gl;
 
 namespace
 {
-const int32_t ids[] = { inputMeterId, optoGainReductionMeterId, clipperGainReductionMeterId, tapeGainReductionMeterId,
-                        outputMeterId, sidebarMeterId, softClipMeterId };
+const int32_t ids[] = {
+    inputMeterId,   optoGainReductionMeterId, clipperGainReductionMeterId, tapeGainReductionMeterId, outputMeterId,
+    sidebarMeterId, softClipMeterId
+};
 
 // n pads over the table's rectangles, every one redrawn each frame.
 struct Many : TKVSketchAbstract
@@ -39,7 +41,8 @@ struct Many : TKVSketchAbstract
 struct Raster
 {
     explicit Raster (const QMRSketch& e, float s)
-        : width (int (std::ceil (e.description->w * s)) + 1), height (int (std::ceil (e.description->h * s)) + 1),
+        : width (int (std::ceil (e.description->w * s)) + 1),
+          height (int (std::ceil (e.description->h * s)) + 1),
           pixels (size_t (width) * size_t (height))
     {
         surface = SkSurface::MakeRasterDirect (

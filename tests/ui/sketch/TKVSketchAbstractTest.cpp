@@ -77,10 +77,10 @@ TEST_F (MirrorFixture, ChangeFlagsFollowThePairs)
     };
     const Case cases[] = {
         { 0.5f, 0.5f, false, false, false, 0.5f }, // nothing new
-        { 0.7f, 0.5f, true, true, false, 0.7f },   // up
-        { 0.2f, 0.5f, true, false, true, 0.2f },   // down
-        { 0.5f, 0.8f, true, true, true, 0.5f },    // a change and its reversal in one poll
-        { 0.7f, 0.6f, true, true, false, 0.7f },   // two steps up seen at once
+        { 0.7f, 0.5f, true, true, false, 0.7f }, // up
+        { 0.2f, 0.5f, true, false, true, 0.2f }, // down
+        { 0.5f, 0.8f, true, true, true, 0.5f }, // a change and its reversal in one poll
+        { 0.7f, 0.6f, true, true, false, 0.7f }, // two steps up seen at once
     };
     for (const auto& c : cases)
     {

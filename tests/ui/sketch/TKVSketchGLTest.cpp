@@ -53,8 +53,7 @@ public:
 
 struct Rig
 {
-    explicit Rig (float scale, bool gpu = false, int kind = 0)
-        : window (692, 482, scale), host (processor, gpu)
+    explicit Rig (float scale, bool gpu = false, int kind = 0) : window (692, 482, scale), host (processor, gpu)
     {
         if (kind != 0)
             host.factory = [kind] (const TKVSketchAbstract::Settings& s, const TKSketchAudioParams& p,
@@ -93,7 +92,10 @@ struct Rig
     TKVSketchPublic host;
 };
 
-uint32_t rgb (uint32_t argb) { return argb & 0xFFFFFF; }
+uint32_t rgb (uint32_t argb)
+{
+    return argb & 0xFFFFFF;
+}
 
 class SketchGL : public testing::Test
 {

@@ -88,7 +88,7 @@ TEST_F (HostSuite, RebuildsExactlyWhenTheConfigurationOrHubChanges)
         const char* what;
         TKSketchAudioParams params;
         std::shared_ptr<MeterMessaging> hub;
-        int builds;     // total builds after the step
+        int builds; // total builds after the step
         bool hasSketch;
     };
     const Step steps[] = {
