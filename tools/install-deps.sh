@@ -9,7 +9,7 @@ else
     packages=(
         cmake ninja-build g++ pkg-config ccache clang-format
         juce-modules-source fst-dev nlohmann-json3-dev
-        libfftw3-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libicu-dev
+        libfftw3-dev libsleef-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libicu-dev
         libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
         libgl-dev libgl1-mesa-dri libasound2-dev
         libgtest-dev libgmock-dev libbenchmark-dev

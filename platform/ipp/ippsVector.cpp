@@ -1,5 +1,7 @@
 #include "platform/ipp/ipps.h"
 
+#include "platform/ipp/IppVectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,9 +45,20 @@ IppStatus lnImpl(const T* src, T* dst, int len)
         const T v = src[i];
         zero = zero || v == T(0);
         negative = negative || v < T(0);
-        dst[i] = std::log(v);
     }
+    IppVectorMath::apply(IppVectorMath::Function::log, src, dst, len);
     return negative ? ippStsLnNegArg : (zero ? ippStsLnZeroArg : ippStsNoErr);
+}
+
+template <typename T>
+IppStatus vectorMath(IppVectorMath::Function f, const T* src, T* dst, int len)
+{
+    if (src == nullptr || dst == nullptr)
+        return ippStsNullPtrErr;
+    if (len <= 0)
+        return ippStsSizeErr;
+    IppVectorMath::apply(f, src, dst, len);
+    return ippStsNoErr;
 }
 
 template <typename T>
@@ -202,12 +215,12 @@ IppStatus ippsLn_64f(const Ipp64f* pSrc, Ipp64f* pDst, int len) { return lnImpl(
 
 IppStatus ippsExp_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len)
 {
-    return map1(pSrc, pDst, len, [](Ipp32f v) { return std::exp(v); });
+    return vectorMath(IppVectorMath::Function::exp, pSrc, pDst, len);
 }
 
 IppStatus ippsExp_64f(const Ipp64f* pSrc, Ipp64f* pDst, int len)
 {
-    return map1(pSrc, pDst, len, [](Ipp64f v) { return std::exp(v); });
+    return vectorMath(IppVectorMath::Function::exp, pSrc, pDst, len);
 }
 
 IppStatus ippsSqrt_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len) { return sqrtImpl(pSrc, pDst, len); }
@@ -225,7 +238,12 @@ IppStatus ippsAbs_64f(const Ipp64f* pSrc, Ipp64f* pDst, int len)
 
 IppStatus ippsPow_64f(const Ipp64f* pSrc1, const Ipp64f* pSrc2, Ipp64f* pDst, int len)
 {
-    return map2(pSrc1, pSrc2, pDst, len, [](Ipp64f x, Ipp64f y) { return std::pow(x, y); });
+    if (pSrc1 == nullptr || pSrc2 == nullptr || pDst == nullptr)
+        return ippStsNullPtrErr;
+    if (len <= 0)
+        return ippStsSizeErr;
+    IppVectorMath::pow(pSrc1, pSrc2, pDst, len);
+    return ippStsNoErr;
 }
 
 IppStatus ippsFrac_64f(const Ipp64f* pSrc, Ipp64f* pDst, int len)
@@ -235,7 +253,7 @@ IppStatus ippsFrac_64f(const Ipp64f* pSrc, Ipp64f* pDst, int len)
 
 IppStatus ippsAtan_64f_A53(const Ipp64f* pSrc, Ipp64f* pDst, int len)
 {
-    return map1(pSrc, pDst, len, [](Ipp64f v) { return std::atan(v); });
+    return vectorMath(IppVectorMath::Function::atan, pSrc, pDst, len);
 }
 
 IppStatus ippsSin_64f_A53(const Ipp64f* pSrc, Ipp64f* pDst, int len)
@@ -245,7 +263,7 @@ IppStatus ippsSin_64f_A53(const Ipp64f* pSrc, Ipp64f* pDst, int len)
 
 IppStatus ippsCos_64f_A53(const Ipp64f* pSrc, Ipp64f* pDst, int len)
 {
-    return map1(pSrc, pDst, len, [](Ipp64f v) { return std::cos(v); });
+    return vectorMath(IppVectorMath::Function::cos, pSrc, pDst, len);
 }
 
 IppStatus ippsSinCos_64f_A53(const Ipp64f* pSrc, Ipp64f* pDst1Sin, Ipp64f* pDst2Cos, int len)

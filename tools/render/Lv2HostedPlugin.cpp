@@ -54,7 +54,11 @@ void Lv2HostedPlugin::applyBusesLayout (int numChannels)
         throw std::runtime_error ("the plug-in has no audio input or output");
     layout.inputBuses.getReference (0) = set;
     layout.outputBuses.getReference (0) = set;
-    if (! instance().setBusesLayout (layout))
+    // Ports in no port group come as discrete channels: a main bus of the right
+    // width serves as it is.
+    const auto current = instance().getBusesLayout();
+    const bool fits = current.getMainInputChannels() == numChannels && current.getMainOutputChannels() == numChannels;
+    if (! instance().setBusesLayout (layout) && ! fits)
         throw std::runtime_error ("the plug-in does not support " + std::to_string (numChannels) + " channels");
     // The host's buffer holds the main bus only.
     if (instance().getTotalNumInputChannels() != numChannels || instance().getTotalNumOutputChannels() != numChannels)

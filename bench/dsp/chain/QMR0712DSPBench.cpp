@@ -3,6 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -109,7 +112,240 @@ void productChainAutomated (benchmark::State& state)
     state.counters["p999_of_block"] = p999 / (block / fs);
     state.counters["max_of_block"] = worst / (block / fs);
 }
+
+// Per-block and preparation times are this thread's CPU time, so that other
+// processes taking the core do not count as our time.
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
+
+double seconds (double t0)
+{
+    return threadSeconds() - t0;
+}
+
+void fillNoise (QMRAudioBuffer<float>& in, unsigned block, std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> u (-0.5f, 0.5f);
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < block; ++i)
+            in.channels[c][i] = u (rng);
+}
+
+double timedBlock (QMR0712DSP& dsp, QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, unsigned block)
+{
+    const double t0 = threadSeconds();
+    dsp.beginBlock();
+    dsp.process (in, out, nullptr, block, false);
+    dsp.processOutput (out, block);
+    dsp.endBlock();
+    benchmark::DoNotOptimize (out.channels[0][0]);
+    return seconds (t0);
+}
+
+// Per-block times (thread CPU time) of the chain in 64-sample blocks in one situation:
+//   0 steady      4 s of noise at defaults
+//   1 first       the first 8 blocks after construction, 12 fresh instances
+//   2 order       4 s with an Ordering change every 0.25 s
+//   3 automation  4 s with Tone and Speed Limit moved every block
+//   4 reset       4 s with a reset every 0.25 s
+// Counters: median, 99.9th percentile and worst block in microseconds, and
+// the worst as a share of the block's duration.
+void productChainBlocks (benchmark::State& state)
+{
+    vQMR_FlushDenormalsGuard denormals;
+    const double fs = static_cast<double> (state.range (0));
+    const auto situation = state.range (1);
+    constexpr unsigned block = 64;
+    std::vector<double> times;
+    std::mt19937 rng (1);
+    for (auto _ : state)
+    {
+        times.clear();
+        if (situation == 1)
+        {
+            for (int k = 0; k < 12; ++k)
+            {
+                Rig rig (fs, block);
+                for (int b = 0; b < 8; ++b)
+                {
+                    fillNoise (rig.in, block, rng);
+                    times.push_back (timedBlock (*rig.dsp, rig.in, rig.out, block));
+                }
+            }
+            continue;
+        }
+        Rig rig (fs, block);
+        const auto blocks = static_cast<uint64_t> (4.0 * fs / block);
+        const auto every = static_cast<uint64_t> (0.25 * fs / block);
+        for (uint64_t b = 0; b < blocks; ++b)
+        {
+            fillNoise (rig.in, block, rng);
+            const double phase = static_cast<double> (b) * block / fs;
+            const double t0 = threadSeconds();
+            if (situation == 2 && b % every == every - 1)
+                rig.dsp->setParameter (QMR0712DSP::orderSlot, static_cast<float> ((b / every) % QMR0712DSP::numOrders), true);
+            else if (situation == 3)
+            {
+                rig.dsp->setParameter (QMR0712DSP::toneSlot, static_cast<float> (100.0 + 100.0 * std::sin (2.0 * phase)), true);
+                rig.dsp->setParameter (QMR0712DSP::speedLimitSlot, static_cast<float> (62.0 + 37.0 * std::sin (1.7 * phase)),
+                                       true);
+            }
+            else if (situation == 4 && b % every == every - 1)
+                rig.dsp->reset();
+            const double setUp = seconds (t0);
+            times.push_back (setUp + timedBlock (*rig.dsp, rig.in, rig.out, block));
+        }
+    }
+    const auto worstAt = std::max_element (times.begin(), times.end()) - times.begin();
+    std::sort (times.begin(), times.end());
+    const auto at = [&] (double q) { return times[static_cast<size_t> (static_cast<double> (times.size() - 1) * q)]; };
+    state.counters["worst_block_index"] = static_cast<double> (worstAt);
+    state.counters["median_us"] = at (0.5) * 1e6;
+    state.counters["p999_us"] = at (0.999) * 1e6;
+    state.counters["max_us"] = times.back() * 1e6;
+    state.counters["max_of_block"] = times.back() / (block / fs);
+}
+
+// A host reset and an Ordering change on their own, then the block after
+// each, at a rate: the worst of 40 of each, in microseconds.
+void productChainResetCost (benchmark::State& state)
+{
+    vQMR_FlushDenormalsGuard denormals;
+    const double fs = static_cast<double> (state.range (0));
+    constexpr unsigned block = 64;
+    Rig rig (fs, block);
+    std::mt19937 rng (1);
+    double resetWorst = 0.0, afterResetWorst = 0.0, afterOrderWorst = 0.0, steadyWorst = 0.0;
+    for (auto _ : state)
+    {
+        for (int k = 0; k < 40; ++k)
+        {
+            for (int b = 0; b < 200; ++b)
+            {
+                fillNoise (rig.in, block, rng);
+                steadyWorst = std::max (steadyWorst, timedBlock (*rig.dsp, rig.in, rig.out, block));
+            }
+            const double t0 = threadSeconds();
+            rig.dsp->reset();
+            resetWorst = std::max (resetWorst, seconds (t0));
+            afterResetWorst = std::max (afterResetWorst, timedBlock (*rig.dsp, rig.in, rig.out, block));
+            for (int b = 0; b < 200; ++b)
+                timedBlock (*rig.dsp, rig.in, rig.out, block);
+            rig.dsp->setParameter (QMR0712DSP::orderSlot, static_cast<float> (k % QMR0712DSP::numOrders), true);
+            double worst = 0.0;
+            // The switch fades out, resets the stages and fades in: 0.15 s.
+            for (int b = 0; b < static_cast<int> (0.2 * fs / block); ++b)
+                worst = std::max (worst, timedBlock (*rig.dsp, rig.in, rig.out, block));
+            afterOrderWorst = std::max (afterOrderWorst, worst);
+        }
+    }
+    state.counters["reset_us"] = resetWorst * 1e6;
+    state.counters["after_reset_us"] = afterResetWorst * 1e6;
+    state.counters["order_change_us"] = afterOrderWorst * 1e6;
+    state.counters["steady_us"] = steadyWorst * 1e6;
+    state.counters["block_us"] = 1e6 * block / fs;
+}
+
+// The chain's stages on their own in 64-sample blocks of noise at a rate,
+// as the chain sets them up (defaults): the worst and the median block of
+// each in microseconds (thread CPU time), over 4 s.
+void productChainStageBlocks (benchmark::State& state)
+{
+    vQMR_FlushDenormalsGuard denormals;
+    const double fs = static_cast<double> (state.range (0));
+    constexpr unsigned block = 64;
+    Rig rig (fs, block);
+    auto& dsp = *rig.dsp;
+    QMRAudioBuffer<double> x { 2 };
+    x.setSize (block);
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<double> u (-0.5, 0.5);
+    // The first block applies the chain's settings to its children.
+    timedBlock (dsp, rig.in, rig.out, block);
+    const char* names[] = { "tape", "clip", "output_clipper" };
+    std::vector<double> times[3];
+    for (auto _ : state)
+        for (uint64_t b = 0; b < static_cast<uint64_t> (4.0 * fs / block); ++b)
+            for (int stage = 0; stage < 3; ++stage)
+            {
+                for (unsigned c = 0; c < 2; ++c)
+                    for (unsigned i = 0; i < block; ++i)
+                        x.channels[c][i] = u (rng);
+                const double t0 = threadSeconds();
+                if (stage == 0)
+                {
+                    dsp.tape->beginBlock();
+                    dsp.tape->process64 (x, x, nullptr, block, false);
+                    dsp.tape->endBlock();
+                }
+                else if (stage == 1)
+                {
+                    dsp.clip->beginBlock();
+                    dsp.clip->process64 (x, x, nullptr, block, false);
+                    dsp.clip->endBlock();
+                }
+                else
+                    dsp.outputClipper.process (x, block);
+                times[stage].push_back (seconds (t0));
+                benchmark::DoNotOptimize (x.channels[0][0]);
+            }
+    for (int stage = 0; stage < 3; ++stage)
+    {
+        auto& t = times[stage];
+        std::sort (t.begin(), t.end());
+        if (t.empty())
+            continue;
+        state.counters[std::string (names[stage]) + "_median_us"] = t[t.size() / 2] * 1e6;
+        state.counters[std::string (names[stage]) + "_max_us"] = t.back() * 1e6;
+    }
+}
+
+// Memory a prepared chain holds (malloc'd bytes, touched or not) and the
+// time its construction and first reset take.
+void productChainPrepare (benchmark::State& state)
+{
+    const double fs = static_cast<double> (state.range (0));
+    double total = 0.0, worst = 0.0;
+    double bytes = 0.0;
+    for (auto _ : state)
+    {
+        const auto before = mallinfo2();
+        const double t0 = threadSeconds();
+        Rig rig (fs, 512);
+        const double t = seconds (t0);
+        const auto after = mallinfo2();
+        bytes = static_cast<double> ((after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd));
+        total += t;
+        worst = std::max (worst, t);
+        benchmark::DoNotOptimize (rig.dsp.get());
+    }
+    state.counters["prepare_ms"] = 1e3 * total / static_cast<double> (state.iterations());
+    state.counters["prepare_max_ms"] = 1e3 * worst;
+    state.counters["memory_MB"] = bytes / (1024.0 * 1024.0);
+}
 } // namespace
+
+BENCHMARK (productChainPrepare)
+    ->Arg (44100)
+    ->Arg (48000)
+    ->Arg (96000)
+    ->Arg (192000)
+    ->Iterations (5)
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (productChainResetCost)->Arg (48000)->Arg (192000)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+BENCHMARK (productChainStageBlocks)->Arg (48000)->Arg (192000)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+BENCHMARK (productChainBlocks)
+    ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 0, 1, 2, 3, 4 } })
+    ->ArgNames ({ "fs", "situation" })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (productChainAutomated)
     ->Arg (48000)

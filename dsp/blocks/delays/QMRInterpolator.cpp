@@ -64,23 +64,4 @@ T QMRInterpolator<T>::kernelB (T x, const T* p)
     return ((((q5 * z + q4) * z + q3) * z + q2) * z + q1) * z + q0;
 }
 
-template <typename T>
-T QMRInterpolator<T>::kernelD (T x, const T* p)
-{
-    const T d1 = T (12) * (T (42) * p[1] - T (252) * p[2] - T (105) * p[3] + T (420) * p[4] - T (126) * p[5]
-                           + T (28) * p[6] - T (3) * p[7] - T (4) * p[0]);
-    const T d2 = T (14) * (T (2) * p[0] - T (27) * p[1] + T (270) * p[2] - T (490) * p[3] + T (270) * p[4]
-                           - T (27) * p[5] + T (2) * p[6]);
-    const T d3 = T (7) * (T (8) * p[0] - T (71) * p[1] + T (48) * p[2] + T (245) * p[3] - T (440) * p[4]
-                          + T (267) * p[5] - T (64) * p[6] + T (7) * p[7]);
-    const T d4 = T (35) * (T (12) * p[1] - T (39) * p[2] + T (56) * p[3] - T (39) * p[4] + T (12) * p[5] - p[6]
-                           - p[0]);
-    const T d5 = T (7) * (T (27) * p[2] - T (2) * p[1] - T (70) * p[3] + T (85) * p[4] - T (54) * p[5]
-                          + T (17) * p[6] - T (2) * p[7] - p[0]);
-    const T d6 = T (7) * (p[0] - T (6) * p[1] + T (15) * p[2] - T (20) * p[3] + T (15) * p[4] - T (6) * p[5] + p[6]);
-    const T d7 = T (7) * p[1] - T (21) * p[2] + T (35) * p[3] - T (35) * p[4] + T (21) * p[5] - T (7) * p[6] + p[7]
-                 - p[0];
-    return p[3] + (x / T (5040)) * (d1 + x * (d2 + x * (d3 + x * (d4 + x * (d5 + x * (d6 + x * d7))))));
-}
-
 template class QMRInterpolator<double>;

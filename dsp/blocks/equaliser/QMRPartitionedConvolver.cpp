@@ -79,8 +79,11 @@ QMRPartitionedConvolver<T>::QMRPartitionedConvolver (unsigned channelCount, unsi
 {
     spectrumHistory.reserve (channelCount);
     for (uint32_t c = 0; c < channelCount; ++c)
+    {
         spectrumHistory.push_back (
             std::make_unique<QMRCircularBuffer<T>> (2, (numPartitions + 1) * partitionLength, true));
+        spectrumHistory.back()->writeValue (T (0), spectrumHistory.back()->capacity);
+    }
     reset();
 }
 
@@ -124,11 +127,8 @@ void QMRPartitionedConvolver<T>::clearAccumulators (QMRAudioBuffer<T>& re, QMRAu
 template <typename T>
 void QMRPartitionedConvolver<T>::reset()
 {
-    for (auto& h : spectrumHistory)
-    {
-        h->clear();
-        h->writeValue (T (0), h->capacity);
-    }
+    // The spectra stay where they are and read as zero until overwritten.
+    freshSpectra = 0;
     head.clear();
     inputRing.clear();
     outputRing.clear();
@@ -160,6 +160,10 @@ template <typename T>
 void QMRPartitionedConvolver<T>::accumulate (uint32_t spectrumIndex, uint32_t slot, QMRAudioBuffer<T>& re,
                                              QMRAudioBuffer<T>& im)
 {
+    // A spectrum from before the last reset counts as zero: adding nothing
+    // leaves the sums exactly as adding its zeros would.
+    if (spectrumIndex + freshSpectra < numPartitions + 1)
+        return;
     const T* sr = partitionRe.data() + slot * partitionLength;
     const T* si = partitionIm.data() + slot * partitionLength;
     uint32_t c = 0;
@@ -186,6 +190,7 @@ void QMRPartitionedConvolver<T>::transformInput()
         const T* halves[2] = { re, im };
         spectrumHistory[c]->write (halves, 0, partitionLength);
     }
+    freshSpectra = std::min (freshSpectra + 1, numPartitions + 1);
     inputRing.readIndex = (inputRing.readIndex + partitionLength) % inputRing.capacity;
     inputRing.stored -= partitionLength;
     olderPending = true;

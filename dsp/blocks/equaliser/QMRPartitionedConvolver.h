@@ -37,7 +37,9 @@ public:
     void setPassThrough() noexcept { passThrough = true; }
     bool isPassThrough() const noexcept { return passThrough; }
 
-    // Back to silence: histories, rings and tails cleared.
+    // Back to silence: rings and tails cleared; the input spectra are not
+    // touched (so a reset costs the same at any kernel length) but count as
+    // zero until overwritten.
     void reset();
 
     // Any n; in and out may be the same buffer.
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<vQMR_FFT::FFTData<0, T>> forwardFft;
     std::unique_ptr<vQMR_FFT::FFTData<0, T>> inverseFft;
     std::vector<std::unique_ptr<QMRCircularBuffer<T>>> spectrumHistory;
+    uint32_t freshSpectra = 0; // spectra transformed since the last reset, at most numPartitions + 1
     QMRCircularBuffer<T> inputRing;
     QMRCircularBuffer<T> outputRing;
     std::vector<const T*> sources;

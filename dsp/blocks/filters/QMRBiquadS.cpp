@@ -200,25 +200,7 @@ void QMRBiquadS<T>::process (QMRAudioBuffer<T>& buffer, unsigned n)
 
     if (! modulating)
     {
-        if (dualOrder)
-        {
-            secondInput.copyFrom (buffer, n, 0);
-            for (unsigned c = 0; c < channels; ++c)
-            {
-                firstBank.blockFilters[c].process (buffer.channels[c], n);
-                secondBank.blockFilters[c].process (secondInput.channels[c], n);
-                for (unsigned i = 0; i < n; ++i)
-                {
-                    const T s = secondInput.channels[c][i];
-                    buffer.channels[c][i] = s + (T) weight * (buffer.channels[c][i] - s);
-                }
-            }
-        }
-        else
-        {
-            for (unsigned c = 0; c < channels; ++c)
-                firstBank.blockFilters[c].process (buffer.channels[c], n);
-        }
+        processSettled (buffer, channels, n);
         return;
     }
 
@@ -230,94 +212,132 @@ void QMRBiquadS<T>::process (QMRAudioBuffer<T>& buffer, unsigned n)
     const double* qb = qEasing.block.data();
 
     if (dualOrder)
-    {
-        secondInput.copyFrom (buffer, n, 0);
-        orderEasing.processBlock (n);
-        for (unsigned i = 0; i < n; ++i)
-            orders[i] = orderEasing.block[i] - 1.0;
-
-        int32_t a = 0;
-        for (unsigned i = 0; i < n; ++i)
-        {
-            if (a >= updateInterval || a == 0)
-                designFractional (fb[i], gb[i], qb[i], orders[i]);
-            weights[i] = weight;
-            for (unsigned c = 0; c < channels; ++c)
-            {
-                auto& f1 = firstBank.sampleFilters[c];
-                auto& f2 = secondBank.sampleFilters[c];
-                f1.setCoefficients ((uint32_t) firstBank.activeSections, firstBank.staged.data());
-                f2.setCoefficients ((uint32_t) secondBank.activeSections, secondBank.staged.data());
-                double x1 = (double) buffer.channels[c][i];
-                double x2 = (double) secondInput.channels[c][i];
-                f1.processSample (&x1);
-                f2.processSample (&x2);
-                buffer.channels[c][i] = (T) x1;
-                secondInput.channels[c][i] = (T) x2;
-            }
-            a = a < updateInterval ? a + 1 : 1;
-        }
-        for (unsigned c = 0; c < channels; ++c)
-            for (unsigned i = 0; i < n; ++i)
-            {
-                const T s = secondInput.channels[c][i];
-                buffer.channels[c][i] = s + (T) weights[i] * (buffer.channels[c][i] - s);
-            }
-    }
+        processModulatedOrders (buffer, channels, n, fb, gb, qb);
     else if (updateInterval > 0)
-    {
-        const int32_t N = updateInterval;
-        int32_t i = 0;
-        const uint32_t values = 5 * maxSections;
-        for (unsigned k = 0; k < n; ++k)
-        {
-            if (i == 0)
-            {
-                std::copy (firstBank.staged.begin(), firstBank.staged.begin() + values, firstBank.previous.begin());
-                std::copy (firstBank.staged.begin(), firstBank.staged.begin() + values,
-                           firstBank.interpolated.begin());
-                firstBank.previousSections = firstBank.interpolatedSections = firstBank.activeSections;
-                designBank (firstBank, fb[k], gb[k], qb[k], 0.0);
-            }
-            else
-            {
-                const double t = (double) i / (double) (N + 1);
-                for (uint32_t v = 0; v < values; ++v)
-                    firstBank.interpolated[v]
-                        = firstBank.previous[v] + t * (firstBank.staged[v] - firstBank.previous[v]);
-                firstBank.interpolatedSections = std::max (firstBank.previousSections, firstBank.activeSections);
-            }
-            for (unsigned c = 0; c < channels; ++c)
-            {
-                auto& f1 = firstBank.sampleFilters[c];
-                f1.setCoefficients ((uint32_t) firstBank.interpolatedSections, firstBank.interpolated.data());
-                double x = (double) buffer.channels[c][k];
-                f1.processSample (&x);
-                buffer.channels[c][k] = (T) x;
-            }
-            i = i < N ? i + 1 : 0;
-        }
-    }
+        processModulatedInterpolated (buffer, channels, n, fb, gb, qb);
     else
-    {
-        for (unsigned k = 0; k < n; ++k)
-        {
-            designBank (firstBank, fb[k], gb[k], qb[k], 0.0);
-            for (unsigned c = 0; c < channels; ++c)
-            {
-                auto& f1 = firstBank.sampleFilters[c];
-                f1.setCoefficients ((uint32_t) firstBank.activeSections, firstBank.staged.data());
-                double x = (double) buffer.channels[c][k];
-                f1.processSample (&x);
-                buffer.channels[c][k] = (T) x;
-            }
-        }
-    }
+        processModulatedEverySample (buffer, channels, n, fb, gb, qb);
 
     const bool stillRamping = frequencyEasing.isRamping() || gainEasing.isRamping() || qEasing.isRamping()
                               || (dualOrder && orderEasing.isRamping());
     if (! stillRamping)
         endModulation();
+}
+
+template <typename T>
+void QMRBiquadS<T>::processSettled (QMRAudioBuffer<T>& buffer, unsigned channels, unsigned n)
+{
+    if (! dualOrder)
+    {
+        for (unsigned c = 0; c < channels; ++c)
+            firstBank.blockFilters[c].process (buffer.channels[c], n);
+        return;
+    }
+
+    secondInput.copyFrom (buffer, n, 0);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        firstBank.blockFilters[c].process (buffer.channels[c], n);
+        secondBank.blockFilters[c].process (secondInput.channels[c], n);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const T s = secondInput.channels[c][i];
+            buffer.channels[c][i] = s + (T) weight * (buffer.channels[c][i] - s);
+        }
+    }
+}
+
+// Both orders designed together and blended by the fractional order's weight.
+template <typename T>
+void QMRBiquadS<T>::processModulatedOrders (QMRAudioBuffer<T>& buffer, unsigned channels, unsigned n,
+                                            const double* fb, const double* gb, const double* qb)
+{
+    secondInput.copyFrom (buffer, n, 0);
+    orderEasing.processBlock (n);
+    for (unsigned i = 0; i < n; ++i)
+        orders[i] = orderEasing.block[i] - 1.0;
+
+    int32_t a = 0;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        if (a >= updateInterval || a == 0)
+            designFractional (fb[i], gb[i], qb[i], orders[i]);
+        weights[i] = weight;
+        for (unsigned c = 0; c < channels; ++c)
+        {
+            auto& f1 = firstBank.sampleFilters[c];
+            auto& f2 = secondBank.sampleFilters[c];
+            f1.setCoefficients ((uint32_t) firstBank.activeSections, firstBank.staged.data());
+            f2.setCoefficients ((uint32_t) secondBank.activeSections, secondBank.staged.data());
+            double x1 = (double) buffer.channels[c][i];
+            double x2 = (double) secondInput.channels[c][i];
+            f1.processSample (&x1);
+            f2.processSample (&x2);
+            buffer.channels[c][i] = (T) x1;
+            secondInput.channels[c][i] = (T) x2;
+        }
+        a = a < updateInterval ? a + 1 : 1;
+    }
+    for (unsigned c = 0; c < channels; ++c)
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const T s = secondInput.channels[c][i];
+            buffer.channels[c][i] = s + (T) weights[i] * (buffer.channels[c][i] - s);
+        }
+}
+
+// A design every updateInterval + 1 samples, the coefficients interpolated in between.
+template <typename T>
+void QMRBiquadS<T>::processModulatedInterpolated (QMRAudioBuffer<T>& buffer, unsigned channels, unsigned n,
+                                                  const double* fb, const double* gb, const double* qb)
+{
+    const int32_t N = updateInterval;
+    int32_t i = 0;
+    const uint32_t values = 5 * maxSections;
+    for (unsigned k = 0; k < n; ++k)
+    {
+        if (i == 0)
+        {
+            std::copy (firstBank.staged.begin(), firstBank.staged.begin() + values, firstBank.previous.begin());
+            std::copy (firstBank.staged.begin(), firstBank.staged.begin() + values, firstBank.interpolated.begin());
+            firstBank.previousSections = firstBank.interpolatedSections = firstBank.activeSections;
+            designBank (firstBank, fb[k], gb[k], qb[k], 0.0);
+        }
+        else
+        {
+            const double t = (double) i / (double) (N + 1);
+            for (uint32_t v = 0; v < values; ++v)
+                firstBank.interpolated[v] = firstBank.previous[v] + t * (firstBank.staged[v] - firstBank.previous[v]);
+            firstBank.interpolatedSections = std::max (firstBank.previousSections, firstBank.activeSections);
+        }
+        for (unsigned c = 0; c < channels; ++c)
+        {
+            auto& f1 = firstBank.sampleFilters[c];
+            f1.setCoefficients ((uint32_t) firstBank.interpolatedSections, firstBank.interpolated.data());
+            double x = (double) buffer.channels[c][k];
+            f1.processSample (&x);
+            buffer.channels[c][k] = (T) x;
+        }
+        i = i < N ? i + 1 : 0;
+    }
+}
+
+template <typename T>
+void QMRBiquadS<T>::processModulatedEverySample (QMRAudioBuffer<T>& buffer, unsigned channels, unsigned n,
+                                                 const double* fb, const double* gb, const double* qb)
+{
+    for (unsigned k = 0; k < n; ++k)
+    {
+        designBank (firstBank, fb[k], gb[k], qb[k], 0.0);
+        for (unsigned c = 0; c < channels; ++c)
+        {
+            auto& f1 = firstBank.sampleFilters[c];
+            f1.setCoefficients ((uint32_t) firstBank.activeSections, firstBank.staged.data());
+            double x = (double) buffer.channels[c][k];
+            f1.processSample (&x);
+            buffer.channels[c][k] = (T) x;
+        }
+    }
 }
 
 template class QMRBiquadS<double>;

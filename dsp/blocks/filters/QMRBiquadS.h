@@ -73,6 +73,16 @@ private:
     void designBank (SectionBank& bank, double f, double g, double q, double o);
     void designFractional (double f, double g, double q, double o);
     void endModulation();
+    // The steps of process: settled coefficients, or per-sample designs while
+    // the controls move (both orders blended, coefficients interpolated between
+    // designs every updateInterval samples, or a design every sample).
+    void processSettled (QMRAudioBuffer<T>& buffer, unsigned channels, unsigned n);
+    void processModulatedOrders (QMRAudioBuffer<T>& buffer, unsigned channels, unsigned n, const double* fb,
+                                 const double* gb, const double* qb);
+    void processModulatedInterpolated (QMRAudioBuffer<T>& buffer, unsigned channels, unsigned n, const double* fb,
+                                       const double* gb, const double* qb);
+    void processModulatedEverySample (QMRAudioBuffer<T>& buffer, unsigned channels, unsigned n, const double* fb,
+                                      const double* gb, const double* qb);
 };
 
 extern template class QMRBiquadS<double>;

@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/filters/QMRBiquadCoefficients.h"
 #include "dsp/vector/vQMR_simd.h"
+#include "platform/ipp/ipps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,14 +41,23 @@ void multiplyBy (const Easing& e, double* data, unsigned n)
         vQMR_simd->multiplyScalarDouble (data, e.output, data, n);
 }
 
-// The soft knee at drive d with knee start b, for e = |x| / ceiling.
-inline double kneeGain (double e, double d, double b) noexcept
+constexpr double kneePower = 0.98;
+
+// Where the soft knee at knee start b bends, for e = |x| / ceiling: the base
+// of its power (0 outside the knee, where the power is not used).
+inline double kneeBase (double e, double b) noexcept
+{
+    return e > b && e < 1.0 ? (e - b) / (1.0 - b) : 0.0;
+}
+
+// The soft knee at drive d with knee start b, for e = |x| / ceiling, with
+// a = kneeBase (e, b) raised to kneePower.
+inline double kneeGain (double e, double d, double b, double a) noexcept
 {
     if (e <= b)
         return 1.0;
     if (e < 1.0)
     {
-        const double a = std::pow ((e - b) / (1.0 - b), 0.98);
         const double a2 = a * a;
         return (d + (4.0 - 3.0 * d - b) * a2 + (2.0 * d + b - 3.0) * a2 * a) / d;
     }
@@ -73,6 +83,9 @@ QMR0654EvenkeelClipper::QMR0654EvenkeelClipper (const QMRAudioParams& params, un
                      &delayedDetector, &detectorCopy })
         if (numChannels > 0)
             b->setSize (bs);
+
+    kneeExponent = QMRArray<double> (bs);
+    std::fill (kneeExponent.data(), kneeExponent.data() + bs, kneePower);
 
     stateFader.curve = 0;
     stateFader.setFadeTime (100.0);
@@ -164,6 +177,7 @@ double QMR0654EvenkeelClipper::kneeStart (double d) noexcept
 void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out,
                                           unsigned m, unsigned n) const
 {
+    // The knee's powers for the whole block first, into out.
     if (! drive.isRamping())
     {
         const double d = drive.output;
@@ -173,7 +187,10 @@ void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, 
             const double* x = source.channels[c];
             double* g = out.channels[c];
             for (unsigned i = 0; i < m; ++i)
-                g[i] = kneeGain (std::abs (x[i]) / ceiling, d, b);
+                g[i] = kneeBase (std::abs (x[i]) / ceiling, b);
+            ippsPow_64f (g, kneeExponent.data(), g, static_cast<int> (m));
+            for (unsigned i = 0; i < m; ++i)
+                g[i] = kneeGain (std::abs (x[i]) / ceiling, d, b, g[i]);
         }
         return;
     }
@@ -181,16 +198,18 @@ void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, 
     const double d1 = drive.block[std::max (n, 1u) - 1];
     const double b0 = kneeStart (d0);
     const double b1 = kneeStart (d1);
+    const auto at = [m] (unsigned i) { return m > 1 ? static_cast<double> (i) / static_cast<double> (m - 1) : 0.0; };
     for (uint32_t c = 0; c < numChannels; ++c)
     {
         const double* x = source.channels[c];
         double* g = out.channels[c];
         for (unsigned i = 0; i < m; ++i)
+            g[i] = kneeBase (std::abs (x[i]) / ceiling, b0 + (b1 - b0) * at (i));
+        ippsPow_64f (g, kneeExponent.data(), g, static_cast<int> (m));
+        for (unsigned i = 0; i < m; ++i)
         {
-            const double t = m > 1 ? static_cast<double> (i) / static_cast<double> (m - 1) : 0.0;
-            const double d = d0 + (d1 - d0) * t;
-            const double b = b0 + (b1 - b0) * t;
-            g[i] = kneeGain (std::abs (x[i]) / ceiling, d, b);
+            const double t = at (i);
+            g[i] = kneeGain (std::abs (x[i]) / ceiling, d0 + (d1 - d0) * t, b0 + (b1 - b0) * t, g[i]);
         }
     }
 }
@@ -406,16 +425,19 @@ void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector, co
     {
         const double* re = delayedDetector.channels[c];
         double* e = envelope.channels[c];
+        double* v = scratch.channels[c];
+        double* q = linkRatio.channels[c];
         for (unsigned i = 0; i < n; ++i)
         {
-            const double v = std::max (std::sqrt (re[i] * re[i] + e[i] * e[i]), envelopeFloor);
-            double p = envelopeScale / v;
+            v[i] = std::max (std::sqrt (re[i] * re[i] + e[i] * e[i]), envelopeFloor);
+            double p = envelopeScale / v[i];
             if (driveRamps)
                 p /= drive.block[i];
             else if (d != 1.0)
                 p /= d;
-            e[i] = std::pow (v, std::sqrt (std::sqrt (p)));
+            q[i] = std::sqrt (std::sqrt (p));
         }
+        ippsPow_64f (v, q, e, static_cast<int> (n));
     }
 
     // 5.-7. Linking, release and smoothing.

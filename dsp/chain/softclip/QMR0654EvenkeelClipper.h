@@ -67,6 +67,7 @@ public:
         delayedDetector;
     QMRArray<double> groupAMaximum;
     QMRArray<double> groupBMaximum;
+    QMRArray<double> kneeExponent; // the soft knee's power, one per sample of a block
     double amount = 1.0;
     bool brickwall = true;
     bool enabled = false;

@@ -11,7 +11,14 @@
 namespace
 {
 constexpr double pi = 3.141592653589793;
+
+// dst[i] = src[i * step], in single precision.
+void gather (const double* src, unsigned step, float* dst, unsigned n) noexcept
+{
+    for (unsigned i = 0; i < n; ++i)
+        dst[i] = static_cast<float> (src[i * step]);
 }
+} // namespace
 
 QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, unsigned n, double beta)
     : numChannels (channels), blockSize (std::max (block, 1u)), length (std::max (n | 1u, 1u)),
@@ -36,7 +43,7 @@ QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, u
         taps[k] = sinc * s * window[k];
     }
     for (unsigned i = 0, j = firstTap; j < length; ++i, j += 2)
-        dense[i] = taps[j];
+        dense[i] = static_cast<float> (taps[j]);
     history.reserve (numChannels);
     for (unsigned c = 0; c < numChannels; ++c)
         history.emplace_back (length - 1 + blockSize);
@@ -61,17 +68,18 @@ void QMR0654HilbertFilter::process (const QMRAudioBuffer<double>& in, QMRAudioBu
     {
         double* h = history[c].data();
         std::memcpy (h + past, in.channels[c], n * sizeof (double));
-        vQMR_vStridedCopyDouble (h, 2, evenSamples.data(), 1, (total + 1) / 2);
-        vQMR_vStridedCopyDouble (h + 1, 2, oddSamples.data(), 1, total / 2);
+        gather (h, 2, evenSamples.data(), (total + 1) / 2);
+        gather (h + 1, 2, oddSamples.data(), total / 2);
         double* y = out.channels[c];
         // Output k reads x_ext[k + firstTap + 2i]: parity (k + firstTap) picks the stream.
         for (unsigned start = 0; start < 2 && start < n; ++start)
         {
             const unsigned count = (n - start + 1) / 2;
             const unsigned index = start + firstTap;
-            const double* stream = (index % 2 == 0 ? evenSamples.data() : oddSamples.data()) + index / 2;
-            vQMR_simd->convolveDouble (stream, 1, dense.data(), 1, result.data(), 1, count, denseTaps);
-            vQMR_vStridedCopyDouble (result.data(), 1, y + start, 2, count);
+            const float* stream = (index % 2 == 0 ? evenSamples.data() : oddSamples.data()) + index / 2;
+            vQMR_simd->convolveFloat (stream, 1, dense.data(), 1, result.data(), 1, count, denseTaps);
+            for (unsigned i = 0; i < count; ++i)
+                y[start + 2 * i] = static_cast<double> (result[i]);
         }
         std::memmove (h, h + n, past * sizeof (double));
     }

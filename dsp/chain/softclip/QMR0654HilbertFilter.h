@@ -9,7 +9,9 @@
 // The clipper's Kaiser-windowed Hilbert FIR of odd length N as a streaming
 // multichannel filter. Every other tap of the kernel is zero, so only the
 // non-zero taps run: the history is split into its even and odd samples and
-// each output parity is one dense correlation on one of them.
+// each output parity is one dense correlation on one of them. The
+// correlations run in single precision (the history stays double): the
+// result feeds an envelope, where 1e-7 of relative error does not show.
 class QMR0654HilbertFilter
 {
 public:
@@ -30,9 +32,9 @@ private:
     unsigned length;
     unsigned firstTap;
     QMRArray<double> taps;
-    QMRArray<double> dense;
+    QMRArray<float> dense;
     std::vector<QMRArray<double>> history;
-    QMRArray<double> evenSamples;
-    QMRArray<double> oddSamples;
-    QMRArray<double> result;
+    QMRArray<float> evenSamples;
+    QMRArray<float> oddSamples;
+    QMRArray<float> result;
 };

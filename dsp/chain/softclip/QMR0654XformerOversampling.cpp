@@ -2,6 +2,7 @@
 
 #include "dsp/vector/vQMR_simd.h"
 #include "dsp/vector/vQMR_vectorFunctions.h"
+#include "platform/ipp/ipps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,10 @@ void QMR0654XformerOversampling::curveGain (const QMR0654XFadeData& s, const dou
         const double restPoint = k * std::atan (o / k);
         const double scale = s.drive * std::pow (10.0, gains[term] / 20.0);
         for (unsigned i = 0; i < n; ++i)
-            sat[i] = k * std::atan ((t[i] + o) / k) - restPoint;
+            sat[i] = (t[i] + o) / k;
+        ippsAtan_64f_A53 (sat, sat, static_cast<int> (n));
+        for (unsigned i = 0; i < n; ++i)
+            sat[i] = k * sat[i] - restPoint;
         vQMR_simd->divideDouble (sat, t, sat, n);
         if (term == 0)
             vQMR_simd->multiplyScalarDouble (sat, scale, out, n);

@@ -299,15 +299,29 @@ void QMR0526AnalogTape::modulationNoiseStep (QMRAudioBuffer<double>& x, unsigned
             modulationNoiseLevel.setTarget (0.0);
         }
     }
+    // The hiss uses the noise too, so it is drawn even when this step rests.
+    noiseSource.process (noise, n);
+    modulationNoiseLevel.processBlock (n);
+    if (modulationNoiseLevel.output == 0.0 && ! modulationNoiseLevel.isRamping())
+    {
+        // Adding the signal times 0 changes nothing; the filters start afresh
+        // when the level leaves 0 (it ramps up from there).
+        modulationNoiseResting = true;
+        return;
+    }
+    if (modulationNoiseResting)
+    {
+        signalFilter.reset();
+        noiseFilter.reset();
+        modulationNoiseResting = false;
+    }
     const uint32_t channels = std::min (x.numChannels, numChannels);
     for (uint32_t c = 0; c < channels; ++c)
         std::copy (x.channels[c], x.channels[c] + n, signalCopy.channels[c]);
     signalFilter.process (signalCopy, n);
-    noiseSource.process (noise, n);
     for (uint32_t c = 0; c < numChannels; ++c)
         splitEvenOdd (noise.channels[c], modulationNoise.channels[c], n);
     noiseFilter.process (modulationNoise, n);
-    modulationNoiseLevel.processBlock (n);
     modulationNoiseLevel.applyGain (modulationNoise, n);
     for (uint32_t c = 0; c < channels; ++c)
         for (unsigned i = 0; i < n; ++i)

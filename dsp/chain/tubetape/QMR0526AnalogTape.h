@@ -101,6 +101,7 @@ public:
     std::vector<QMRFilterSpec> signalSpecs { 1 }, noiseSpecs { 1 }, hissSpecs { 3 };
     bool reseedNoise = true;
     bool hissActive = false;
+    bool modulationNoiseResting = false; // the modulation noise step skipped its work at level 0
     bool reseedRandom = true;
     QMR0526Bias bias;
     QMRArray<double> offsetBlock, shapedOffsetBlock;

@@ -45,7 +45,8 @@ QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor)
     floatWork.setSize (blockSize);
     work.setSize (blockSize);
 
-    wow = std::make_shared<QMR0381DSP> (wowConfig (hostConfig), factor);
+    // Nothing here sets the wow's amount multiplier: its wet delay is sized for 1.
+    wow = std::make_shared<QMR0381DSP> (wowConfig (hostConfig), factor, 0);
     chain.tape.wow = wow;
     wow->setParameter (10, 0.0f, true);
     wow->setParameter (8, 28.0f, true);

@@ -1,9 +1,11 @@
 #include "dsp/chain/tubetape/QMR0526TapeLevelModulator.h"
 
 #include "dsp/blocks/filters/QMRBiquadCoefficients.h"
+#include "platform/ipp/ipps.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 QMR0526TapeLevelModulator::QMR0526TapeLevelModulator (uint32_t blockSize, double fs, uint32_t numChannels)
     : sampleRate (fs), step (100.0 / fs), gainBlock (numChannels), kneeBlock (numChannels),
@@ -62,9 +64,16 @@ void QMR0526TapeLevelModulator::process (QMRAudioBuffer<double>& x, unsigned n)
     for (uint32_t c = 0; c < channels; ++c)
         std::copy (x.channels[c], x.channels[c] + n, level.channels[c]);
     detectFilter.process (level, n);
+    // Levels in dB: 20 log10 v as ln v times 20 / ln 10, a block at a time.
     for (uint32_t c = 0; c < channels; ++c)
+    {
+        double* v = level.channels[c];
         for (unsigned i = 0; i < n; ++i)
-            level.channels[c][i] = 20.0 * std::log10 (std::max (std::abs (level.channels[c][i]), 1.0000000000000012e-6));
+            v[i] = std::max (std::abs (v[i]), 1.0000000000000012e-6);
+        ippsLn_64f (v, v, static_cast<int> (n));
+        for (unsigned i = 0; i < n; ++i)
+            v[i] *= 8.685889638065036;
+    }
 
     for (unsigned i = 0; i < n; ++i)
     {
@@ -90,12 +99,24 @@ void QMR0526TapeLevelModulator::process (QMRAudioBuffer<double>& x, unsigned n)
     {
         double* gb = gainBlock.channels[c];
         const double* p = kneeBlock.channels[c];
+        // The targets do not depend on the follower: their gains first, in one pass.
+        for (unsigned i = 0; i < n; ++i)
+            gb[i] *= 0.11512925464970228;
+        ippsExp_64f (gb, gb, static_cast<int> (n));
         double s = smoothed[c];
+        // The knee sits at 0 or 1 most of the time: its two coefficients are
+        // computed again only when it moves.
+        double lastKnee = std::numeric_limits<double>::quiet_NaN(), up = 0.0, down = 0.0;
         for (unsigned i = 0; i < n; ++i)
         {
-            const double b = std::exp (gb[i] * 0.11512925464970228);
-            const double tau = s < b ? 0.049 * p[i] + 0.001 : 0.015 - 0.011 * p[i];
-            s = b + (s - b) * std::exp (-3.912023005428145 / (tau * sampleRate));
+            const double b = gb[i];
+            if (! (p[i] == lastKnee))
+            {
+                lastKnee = p[i];
+                up = std::exp (-3.912023005428145 / ((0.049 * p[i] + 0.001) * sampleRate));
+                down = std::exp (-3.912023005428145 / ((0.015 - 0.011 * p[i]) * sampleRate));
+            }
+            s = b + (s - b) * (s < b ? up : down);
             gb[i] = s - 1.0;
         }
         smoothed[c] = s;

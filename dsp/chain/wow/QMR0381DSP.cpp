@@ -1,6 +1,7 @@
 #include "dsp/chain/wow/QMR0381DSP.h"
 
 #include "dsp/chain/wow/QMR0381Parameters.h"
+#include "platform/ipp/ipps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,13 +46,14 @@ float QMR0381DSP::noteValue (int index) noexcept
     return (index >= 0 && index < 16) ? notes[index] : 0.0f;
 }
 
-uint32_t QMR0381DSP::maximumModulationDelay (double fs) noexcept
+uint32_t QMR0381DSP::maximumModulationDelay (double fs, unsigned maxAmountMultiplier) noexcept
 {
     const double tenth = static_cast<double> (0.1f);
+    const double most = std::ldexp (1.0, static_cast<int> (std::min (maxAmountMultiplier, 8u)));
     const double wow = std::abs (1.0 - std::pow (2.0, wowSemitones / 12.0));
     const double flutter = std::abs (1.0 - std::pow (2.0, flutterSemitones / 12.0));
-    return static_cast<uint32_t> (std::ceil (fs * 0.5) + std::ceil (wow * fs * 0.5 * 256.0 / (1.0 * tenth))
-                                  + std::ceil (256.0 * 2.0 * flutter * fs * 0.5 / (18.0 * tenth)));
+    return static_cast<uint32_t> (std::ceil (fs * 0.5) + std::ceil (wow * fs * 0.5 * most / (1.0 * tenth))
+                                  + std::ceil (most * 2.0 * flutter * fs * 0.5 / (18.0 * tenth)));
 }
 
 int32_t QMR0381DSP::reseedValue (double timeInSeconds, double fs, float seed) noexcept
@@ -66,7 +68,7 @@ int32_t QMR0381DSP::reseedValue (double timeInSeconds, double fs, float seed) no
                                                         : static_cast<int64_t> (wrapped));
 }
 
-QMR0381DSP::QMR0381DSP (const HostConfig& config, unsigned k)
+QMR0381DSP::QMR0381DSP (const HostConfig& config, unsigned k, unsigned maxAmountMultiplier)
     : QMRAbstractDSP (config, k, P::ranges.data(), P::numParameters, 0, 10, &P::snapToLegalValue, &P::convertTo0to1),
       controlBlockSize (nextPowerOfTwo (static_cast<uint32_t> (std::round (processSampleRate * 0.005)))),
       controlParams (static_cast<uint32_t> (std::max (numOutputs, 1)), controlBlockSize, processSampleRate, resetter),
@@ -108,7 +110,8 @@ QMR0381DSP::QMR0381DSP (const HostConfig& config, unsigned k)
     for (auto* e : { &speed, &stereoPhase, &phaseOffset, &wowAmount, &flutterAmount, &mix, &multiplier, &shape })
         e->reset();
 
-    const uint32_t maxDelay = maximumModulationDelay (fs);
+    maxMultiplierIndex = std::min (maxAmountMultiplier, 8u);
+    const uint32_t maxDelay = maximumModulationDelay (fs, maxMultiplierIndex);
     const int type = k < 2 ? 4 : 2;
     wetDelay.setup (type, numChannels, controlBlockSize, maxDelay, std::max (k, 1u));
     lookAhead = wetDelay.getLookAhead();
@@ -291,7 +294,7 @@ void QMR0381DSP::controlUpdate()
 
     if (changed (P::amountMultiplier))
     {
-        const float am = value (P::amountMultiplier);
+        const float am = std::min (value (P::amountMultiplier), static_cast<float> (maxMultiplierIndex));
         multiplier.setTarget ((am >= 0.0f && am <= 8.0f && am == std::trunc (am)) ? std::ldexp (1.0, static_cast<int> (am))
                                                                                  : 0.0);
     }
@@ -402,6 +405,13 @@ void QMR0381DSP::computeWave (const double* p, double* out, double depthSemitone
     const bool usePar = shapeMoves || hc < 0.5;
     const bool useCos = shapeMoves || (hc > 0.0 && hc < 1.0);
     const bool useTri = shapeMoves || hc > 0.5;
+    double* cosine = raisedCosine.channels[0];
+    if (useCos)
+    {
+        for (unsigned i = 0; i < m; ++i)
+            cosine[i] = 2.0 * M_PI * p[i];
+        ippsCos_64f_A53 (cosine, cosine, static_cast<int> (m));
+    }
     for (unsigned i = 0; i < m; ++i)
     {
         const double x = p[i];
@@ -415,7 +425,7 @@ void QMR0381DSP::computeWave (const double* p, double* out, double depthSemitone
             wave += w1 * (t <= 0.25 ? 8.0 * t * t : 1.0 - 8.0 * (0.5 - t) * (0.5 - t));
         }
         if (useCos)
-            wave += w2 * (0.5 - 0.5 * std::cos (2.0 * M_PI * x));
+            wave += w2 * (0.5 - 0.5 * cosine[i]);
         if (useTri)
             wave += w3 * std::abs (2.0 * (x - std::floor (x + 0.5)));
         const double rate = tempo ? static_cast<double> (r.tempoRate) : hz[i];

@@ -26,7 +26,9 @@ public:
         float tempoRate = 2.0f;
     };
 
-    QMR0381DSP (const HostConfig& config, unsigned oversamplingFactor);
+    // maxAmountMultiplier (0 .. 8) bounds the amount multiplier setting, and
+    // with it the wet delay's length; larger settings are taken as it.
+    QMR0381DSP (const HostConfig& config, unsigned oversamplingFactor, unsigned maxAmountMultiplier = 8);
     ~QMR0381DSP() override;
 
     void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* sidechain,
@@ -39,8 +41,9 @@ public:
 
     // The note value of an index as a fraction of a whole note; 0 outside 0 .. 15.
     static float noteValue (int index) noexcept;
-    // Maximum modulation delay in samples at a rate.
-    static uint32_t maximumModulationDelay (double sampleRate) noexcept;
+    // Maximum modulation delay in samples at a rate, for amount multipliers
+    // up to 2^maxAmountMultiplier.
+    static uint32_t maximumModulationDelay (double sampleRate, unsigned maxAmountMultiplier = 8) noexcept;
     // Seed of a reseed: (trunc (fmod (round (t) fs, 2^32 - 10000)) + trunc (seed)) mod 2^32.
     static int32_t reseedValue (double timeInSeconds, double sampleRate, float seed) noexcept;
 
@@ -80,6 +83,7 @@ public:
     float randomPeriod;
     float randomGlide = 1.0f;
     bool reseedPending = true;
+    unsigned maxMultiplierIndex = 8;
 
 private:
     void configureRandom();

@@ -73,6 +73,16 @@ void QMR0381WetDelay::read (unsigned channel, const double* delays, double* out,
     zeroStaleFrom (first - static_cast<int64_t> (lookAhead) - static_cast<int64_t> (std::ceil (deepestDelay))
                    - static_cast<int64_t> (lookAhead) - 1);
 
+    if (interpolator.kernel == &QMRInterpolator<double>::kernelD)
+        readWith (ring, delays, first, maxD, out, n, [] (double x, const double* p) { return QMRInterpolator<double>::kernelD (x, p); });
+    else
+        readWith (ring, delays, first, maxD, out, n, [this] (double x, const double* p) { return interpolator.evaluate (x, p); });
+}
+
+template <typename Kernel>
+void QMR0381WetDelay::readWith (const double* ring, const double* delays, int64_t first, double maxD, double* out,
+                                unsigned n, Kernel kernel) const
+{
     const int64_t cap = capacity;
     double gathered[8];
     for (unsigned i = 0; i < n; ++i)
@@ -90,7 +100,10 @@ void QMR0381WetDelay::read (unsigned channel, const double* delays, double* out,
             frac = 1.0 - part;
         }
         const int64_t left = fl - (lookAhead - 1);
-        const auto slot = static_cast<uint32_t> (((left % cap) + cap) % cap);
+        int64_t wrapped = left % cap;
+        if (wrapped < 0)
+            wrapped += cap;
+        const auto slot = static_cast<uint32_t> (wrapped);
         const double* p = ring + slot;
         if (slot + points > capacity)
         {
@@ -98,6 +111,6 @@ void QMR0381WetDelay::read (unsigned channel, const double* delays, double* out,
                 gathered[k] = ring[(slot + k) % capacity];
             p = gathered;
         }
-        out[i] = interpolator.evaluate (frac, p);
+        out[i] = kernel (frac, p);
     }
 }

@@ -32,6 +32,10 @@ public:
 
 private:
     void zeroStaleFrom (int64_t deepest) noexcept;
+    // The interpolated reads of read(), with the kernel inlined where it can be.
+    template <typename Kernel>
+    void readWith (const double* ring, const double* delays, int64_t first, double maxD, double* out, unsigned n,
+                   Kernel kernel) const;
 
     QMRInterpolator<double> interpolator;
     std::vector<QMRArray<double>> data;

@@ -167,3 +167,46 @@ TEST (QMRPartitionedConvolver, PassThroughAndReset)
                 ASSERT_EQ (out.channels[c][i], 0.0f) << k;
     }
 }
+
+// After a reset mid-stream (at any point of a partition) the output is bit
+// for bit that of a fresh convolver fed the same signal, although the reset
+// leaves the old input spectra in place.
+TEST (QMRPartitionedConvolver, ResetSoundsExactlyLikeAFreshConvolver)
+{
+    const unsigned length = 3000;
+    const auto h = decayingKernel (length, 11);
+    std::vector<float> hf (h.begin(), h.end());
+    std::mt19937 rng (4);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    const std::vector<unsigned> sizes = { 128, 7, 128, 64, 300, 1, 128, 129 };
+    for (unsigned before : { 0u, 1000u, 4321u })
+    {
+        QMRPartitionedConvolver<float> used (2, length), fresh (2, length);
+        used.setKernel (hf.data());
+        fresh.setKernel (hf.data());
+        auto in = buffer<float> (2, 300), a = buffer<float> (2, 300), b = buffer<float> (2, 300);
+        for (unsigned pos = 0, k = 0; pos < before; ++k)
+        {
+            const unsigned n = std::min (sizes[k % sizes.size()], before - pos);
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned i = 0; i < n; ++i)
+                    in.channels[c][i] = u (rng);
+            used.process (in, a, n);
+            pos += n;
+        }
+        used.reset();
+        for (unsigned pos = 0, k = 3; pos < 8000; ++k)
+        {
+            const unsigned n = sizes[k % sizes.size()];
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned i = 0; i < n; ++i)
+                    in.channels[c][i] = u (rng);
+            used.process (in, a, n);
+            fresh.process (in, b, n);
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned i = 0; i < n; ++i)
+                    ASSERT_EQ (a.channels[c][i], b.channels[c][i]) << before << " " << pos + i;
+            pos += n;
+        }
+    }
+}

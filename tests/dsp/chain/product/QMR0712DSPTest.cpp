@@ -176,6 +176,21 @@ TEST (QMR0712DSPMapping, DrivesAreCappedAndWowAndToneFollowTheirCurves)
     EXPECT_FLOAT_EQ (QMR0712DSP::tapeSpeedFor (50.0f), 0.75f * 0.125f + 0.25f);
 }
 
+// The product leaves the tape's modulation noise at level 0, so that step
+// does no work (and so no sound) at any Tape or Tone setting.
+TEST (QMR0712DSPMapping, TapeModulationNoiseRests)
+{
+    QMR0712DSP dsp (stereo (48000.0, 128), 0);
+    auto in = sine (48000.0, 440.0, 0.1, 0.3);
+    for (float tape : { 50.0f, 200.0f })
+    {
+        dsp.setParameter (QMR0712DSP::tapeSlot, tape, true);
+        dsp.setParameter (QMR0712DSP::toneSlot, tape, true);
+        render (dsp, in, 128);
+        EXPECT_TRUE (dsp.tape->chain.tape.modulationNoiseResting) << tape;
+    }
+}
+
 TEST (QMR0712DSPMapping, ChildrenGetTheirFixedAndFollowedSettings)
 {
     QMR0712DSP dsp (stereo (48000.0, 128), 0);

@@ -99,14 +99,18 @@ TEST (EvenkeelClipper, SparseHilbertEqualsTheDirectFilter)
         }
         for (size_t k = 0; k < x.size(); ++k)
         {
-            double ref = 0.0;
+            double ref = 0.0, magnitude = 0.0;
             for (unsigned j = 0; j < length; ++j)
             {
                 const long idx = static_cast<long> (k + j) - static_cast<long> (length - 1);
                 if (idx >= 0)
+                {
                     ref += taps[j] * x[static_cast<size_t> (idx)];
+                    magnitude += std::abs (taps[j] * x[static_cast<size_t> (idx)]);
+                }
             }
-            ASSERT_NEAR (y[k], ref, 1e-12) << length << " " << k;
+            // The correlations run in single precision.
+            ASSERT_NEAR (y[k], ref, 1e-6 * magnitude + 1e-12) << length << " " << k;
         }
     }
 }

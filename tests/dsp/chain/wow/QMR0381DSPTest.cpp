@@ -119,6 +119,8 @@ TEST (QMR0381DSP, ControlBlockLatencyAndDelaySizing)
         EXPECT_EQ (dsp.getLatencySamples(), 4);
     }
     EXPECT_EQ (QMR0381DSP::maximumModulationDelay (48000.0), 1800801u);
+    // Multiplier 1 at most: the slowest, deepest wow and flutter only.
+    EXPECT_EQ (QMR0381DSP::maximumModulationDelay (48000.0, 0), 24000u + 6813u + 129u);
     EXPECT_FLOAT_EQ (QMR0381DSP::noteValue (5), 1.0f / 3.0f);
     EXPECT_EQ (QMR0381DSP::noteValue (16), 0.0f);
 }
@@ -283,6 +285,31 @@ TEST (QMR0381DSP, ResetMakesOldSignalInaudibleWithoutClearingTheWholeRing)
     // Only the span the reads reached was zeroed, far less than the ring.
     EXPECT_LT (used.wetDelay.getSamplesZeroed(), 20000u);
     EXPECT_GT (used.wetDelay.getCapacity(), 1800000u);
+}
+
+// A processor sized for a smaller multiplier takes larger settings as its
+// largest, and sounds the same as a full-size one up to that multiplier.
+TEST (QMR0381DSP, BoundedMultiplierShortensTheRingAndKeepsTheSound)
+{
+    const double fs = 48000.0;
+    QMR0381DSP full (stereoConfig (fs), 0);
+    QMR0381DSP bounded (stereoConfig (fs), 0, 1);
+    QMR0381DSP boundedOver (stereoConfig (fs), 0, 1);
+    EXPECT_LT (bounded.wetDelay.getCapacity() * 40, full.wetDelay.getCapacity());
+    for (auto* d : { &full, &bounded, &boundedOver })
+        apply (*d, { { P::freeSpeed, 0.1f }, { P::amount, 100.0f }, { P::wet, 100.0f } });
+    apply (full, { { P::amountMultiplier, 1.0f } });
+    apply (bounded, { { P::amountMultiplier, 1.0f } });
+    apply (boundedOver, { { P::amountMultiplier, 6.0f } });
+    const auto x = sine (300.0, fs, 3 * 48000);
+    const auto a = run (full, x, 512);
+    const auto b = run (bounded, x, 512);
+    const auto c = run (boundedOver, x, 512);
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        ASSERT_EQ (a[i], b[i]) << i;
+        ASSERT_EQ (a[i], c[i]) << i;
+    }
 }
 
 TEST (QMR0381DSP, RateModeChangeCrossfadesAndNoteChangeInFreeModeDoesNot)

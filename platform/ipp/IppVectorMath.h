@@ -1,0 +1,24 @@
+#pragma once
+
+// Element-wise transcendental functions of the layer on SLEEF's vector forms
+// (at most 1 ulp from the exact result), at the widest vector level the
+// processor has. In place is allowed (src == dst). Any thread.
+namespace IppVectorMath
+{
+enum class Function
+{
+    exp,
+    log,
+    atan,
+    cos
+};
+
+void apply(Function f, const double* src, double* dst, int len);
+void apply(Function f, const float* src, float* dst, int len);
+// dst[i] = x[i]^y[i] with pow's special cases (pow(0, 0) = 1).
+void pow(const double* x, const double* y, double* dst, int len);
+void pow(const float* x, const float* y, float* dst, int len);
+
+// Lanes of the level in use for doubles (2, 4 or 8; for tests and benchmarks).
+int lanesDouble();
+}
