@@ -59,7 +59,8 @@ TKVStandInSketch::Pad::Pad (int id) : QMRSketch (id, { false, false })
             return;
         const float w = description->w, h = description->h;
         c->drawRect (SkRect::MakeXYWH (0, 0, w, h), fillOf (darkMode ? 0xFF3050A0 : 0xFF80A0E0));
-        c->drawRect (SkRect::MakeXYWH (0, h * (1.0f - value), w, h * value), fillOf (0xFF102060));
+        const float v = value.load();
+        c->drawRect (SkRect::MakeXYWH (0, h * (1.0f - v), w, h * v), fillOf (0xFF102060));
     });
 }
 
@@ -72,9 +73,10 @@ bool TKVStandInSketch::Pad::handleMouseEvent (int type, const juce::MouseEvent& 
     // The lower tenth does not take presses: the host passes them on.
     if (type == 2 && event.position.y > description->h * 0.9f)
         return false;
-    value = std::clamp (1.0f - event.position.y / description->h, 0.0f, 1.0f);
-    layers[0].redrawState = redrawNow;
-    changes.push_back ({ 0, value });
+    const float v = std::clamp (1.0f - event.position.y / description->h, 0.0f, 1.0f);
+    value.store (v);
+    moved.store (true);
+    changes.push_back ({ 0, v });
     return true;
 }
 
@@ -88,6 +90,12 @@ bool TKVStandInSketch::Pad::handleKeyUp (const juce::KeyPress&)
 {
     ++keysUp;
     return true;
+}
+
+void TKVStandInSketch::Pad::advance (float)
+{
+    if (moved.exchange (false))
+        layers[0].redrawState = redrawNow;
 }
 
 QMRSketch::FocusBounds TKVStandInSketch::Pad::getFocusBounds()

@@ -4,6 +4,7 @@
 #include "ui/sketch/TKSketchAudioParams.h"
 #include "ui/sketch/TKVSketchAbstract.h"
 
+#include <atomic>
 #include <memory>
 
 // A sketch of two elements that stands in for the product's meters: a
@@ -40,8 +41,11 @@ public:
     bool handleKeyDown (const juce::KeyPress& key) override;
     bool handleKeyUp (const juce::KeyPress& key) override;
     FocusBounds getFocusBounds() override;
+    void advance (float dt) override;
 
-    float value = 0.5f;
+    // Written by the mouse on the message thread, drawn on the render thread.
+    std::atomic<float> value { 0.5f };
+    std::atomic<bool> moved { false };
     std::vector<int> events; // mouse event types in arrival order
     int keysDown = 0;
     int keysUp = 0;
