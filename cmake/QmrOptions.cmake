@@ -3,7 +3,7 @@
 # Warnings for our targets; third-party headers come in as system headers.
 add_library(qmr_warnings INTERFACE)
 target_compile_options(qmr_warnings INTERFACE
-    -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wno-unused-parameter)
+    -Wall -Wextra $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wno-unused-parameter)
 # CI turns warnings into errors for our own code.
 option(QMR_WARNINGS_AS_ERRORS "Treat warnings in our own code as errors" OFF)
 if(QMR_WARNINGS_AS_ERRORS)
@@ -35,11 +35,56 @@ if(QMR_SANITIZE STREQUAL "thread" OR QMR_SANITIZE STREQUAL "address" OR QMR_SANI
 elseif(NOT QMR_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QMR_SANITIZE must be empty, thread, address or address,undefined, not '${QMR_SANITIZE}'")
 endif()
+
+# The fuzz build (clang only): our code with libFuzzer's coverage, ASan and
+# UBSan; the fuzz targets in tests/fuzz add libFuzzer's driver at link time.
+option(QMR_FUZZ "Build the libFuzzer targets in tests/fuzz (clang)" OFF)
+if(QMR_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "QMR_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+    endif()
+    if(NOT QMR_SANITIZE STREQUAL "")
+        message(FATAL_ERROR "QMR_FUZZ brings its own sanitizers: leave QMR_SANITIZE empty")
+    endif()
+    target_compile_options(qmr_sanitize INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+        -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/tests/fuzz/coverage-ignorelist.txt
+        -fno-omit-frame-pointer -O1 -g1)
+    target_link_options(qmr_sanitize INTERFACE -fsanitize=address,undefined)
+endif()
 target_link_libraries(qmr_warnings INTERFACE qmr_sanitize)
+
+# The fuzz build can take the signal processing libraries from another
+# build tree (the release build) instead of compiling them: they hold no
+# reader of outside input, and they are most of the compile time.
+set(QMR_PREBUILT_TREE "" CACHE PATH "A build tree whose signal processing libraries the fuzz build links")
+set(QMR_PREBUILT_LIBRARIES qmr_platform_ipp qmr_vector qmr_blocks qmr_chain)
+if(QMR_PREBUILT_TREE AND NOT QMR_FUZZ)
+    message(FATAL_ERROR "QMR_PREBUILT_TREE is for the fuzz build (QMR_FUZZ=ON)")
+endif()
 
 # qmr_library(<name> SOURCES ... [DEPS ...]): one static library per folder.
 function(qmr_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+    if(QMR_PREBUILT_TREE AND name IN_LIST QMR_PREBUILT_LIBRARIES)
+        # The same target with the same usage requirements, around the other tree's archive.
+        file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+        set(archive ${QMR_PREBUILT_TREE}/${folder}/lib${name}.a)
+        if(NOT EXISTS ${archive})
+            message(FATAL_ERROR "QMR_PREBUILT_TREE: ${archive} does not exist (build ${name} there first)")
+        endif()
+        # The sources stay listed (folders look at them) but are not compiled.
+        set(listed ${ARG_SOURCES})
+        list(FILTER listed EXCLUDE REGEX "^\\$<")
+        set_source_files_properties(${listed} PROPERTIES HEADER_FILE_ONLY ON)
+        add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/QmrPrebuiltStandIn.cpp ${listed})
+        add_library(${name}_prebuilt STATIC IMPORTED)
+        set_target_properties(${name}_prebuilt PROPERTIES IMPORTED_LOCATION ${archive})
+        target_link_libraries(${name}_prebuilt INTERFACE ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} PUBLIC ${name}_prebuilt ${ARG_DEPS} PRIVATE qmr_warnings qmr_numerics ${ARG_PRIVATE_DEPS})
+        return()
+    endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE qmr_warnings qmr_numerics ${ARG_PRIVATE_DEPS})

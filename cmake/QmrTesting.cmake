@@ -7,12 +7,14 @@ add_custom_target(qmr_tsan_tests)
 # Builds every test executable labelled "asan" (AddressSanitizer and UBSan run).
 add_custom_target(qmr_asan_tests)
 
-# qmr_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [LABELS ...] [NO_ASAN reason]):
+# qmr_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [LABELS ...] [NO_ASAN reason]
+#               [RESOURCE_LOCK name]):
 # one test executable. Every test runs under AddressSanitizer and UBSan too
 # (label "asan") unless NO_ASAN gives the reason it cannot. GUI tests need a
-# display: the test scripts run CTest under Xvfb.
+# display: the test scripts run CTest under Xvfb. Tests holding the same
+# RESOURCE_LOCK never run at once (tests that need the X input focus share one).
 function(qmr_add_gtest name)
-    cmake_parse_arguments(ARG "GUI" "NO_ASAN" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "NO_ASAN;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qmr_warnings qmr_numerics GTest::gtest GTest::gtest_main GTest::gmock)
@@ -40,6 +42,9 @@ function(qmr_add_gtest name)
         list(SORT labels)
         string(REPLACE ";" "_" labels "${labels}")
         set(props LABELS "${labels}")
+    endif()
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace juce
 {
@@ -94,6 +96,64 @@ std::optional<double> parseStateNumber (const String& text)
     if (end == trimmed.c_str() || *end != '\0' || ! std::isfinite (v))
         return std::nullopt;
     return v;
+}
+// The XML text of a chunk made by copyXmlToBinary, as far as
+// AudioProcessor::getXmlFromBinary reads it; empty when it reads none.
+std::string_view chunkText (const void* data, int sizeInBytes)
+{
+    constexpr uint32 magicXmlNumber = 0x21324356;
+    if (sizeInBytes <= 8 || ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+    const auto stated = (int) ByteOrder::littleEndianInt (addBytesToPointer (data, 4));
+    if (stated <= 0)
+        return {};
+    return { static_cast<const char*> (data) + 8, (size_t) std::min (sizeInBytes - 8, stated) };
+}
+
+// JUCE keeps bytes that are not UTF-8 in a String as they came but writes
+// them back decoded, so a chunk holding such bytes would restore one state
+// and save another. The copy returned has the text decoded and encoded again,
+// as a save would write it; it is empty when the chunk needs no change.
+MemoryBlock chunkWithUtf8Text (std::string_view text)
+{
+    if (text.empty() || CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+        return {};
+
+    // Decoded from a terminated copy, so that a sequence cut off at the end stops there.
+    const std::string copy (text);
+    String decoded;
+    for (CharPointer_UTF8 p (copy.c_str()); ! p.isEmpty();)
+        decoded += p.getAndAdvance();
+
+    const auto encodedSize = decoded.getNumBytesAsUTF8();
+    MemoryBlock chunk (encodedSize + 9, true);
+    auto* out = static_cast<uint32*> (chunk.getData());
+    out[0] = ByteOrder::swapIfBigEndian ((uint32) 0x21324356);
+    out[1] = ByteOrder::swapIfBigEndian ((uint32) encodedSize);
+    decoded.copyToUTF8 (static_cast<char*> (chunk.getData()) + 8, encodedSize + 1);
+    return chunk;
+}
+
+// JUCE's single-line writer (copyXmlToBinary) crashes on an element with
+// children that follows text in its parent. The plug-in state holds no text:
+// what a chunk brings is dropped at every depth.
+void dropTextElements (XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* child : element.getChildIterator())
+        dropTextElements (*child);
+}
+
+// JUCE's XML parser loops forever on a processing instruction inside an
+// element that text follows ("<a><?x?>b</a>"). Our chunks hold none: one
+// after the first element begins makes the chunk unreadable.
+bool hasProcessingInstructionInsideAnElement (std::string_view text)
+{
+    size_t root = 0;
+    while ((root = text.find ('<', root)) != std::string_view::npos && root + 1 < text.size()
+           && (text[root + 1] == '?' || text[root + 1] == '!'))
+        ++root;
+    return root != std::string_view::npos && text.find ("<?", root) != std::string_view::npos;
 }
 } // namespace
 
@@ -1052,6 +1112,15 @@ void TKVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     // the parser: it is refused unread, and the current state stays.
     if (XmlNestingCheck::binaryMayNestDeeperThan (data, sizeInBytes, XmlNestingCheck::stateChunkLimit))
         return;
+    const auto text = chunkText (data, sizeInBytes);
+    if (hasProcessingInstructionInsideAnElement (text))
+        return;
+    const auto normalised = chunkWithUtf8Text (text);
+    if (! normalised.isEmpty())
+    {
+        data = normalised.getData();
+        sizeInBytes = (int) normalised.getSize();
+    }
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName ("MYPLUGINSETTINGS"))
         return;
@@ -1059,6 +1128,7 @@ void TKVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (auto* child = xml->getChildByName ("PluginState"))
     {
         XmlElement stored (*child);
+        dropTextElements (stored);
         if (stored.getStringAttribute ("InstantiationVersion").isEmpty())
             stored.setAttribute ("InstantiationVersion", "3.6.4");
         mPluginState.restoreFromXml (stored);

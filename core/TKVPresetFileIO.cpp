@@ -1,6 +1,7 @@
 #include "core/TKVPresetFileIO.h"
 
 #include "platform/files/QMRDataFile.h"
+#include "platform/json/QMRJsonNesting.h"
 #include "product/TKVParameterDescription.h"
 #include "product/range/TKVParameterRange.h"
 
@@ -261,7 +262,13 @@ void TKVPresetFileIO::readDocument (const Json& root, int32_t kind, int inputCha
 
 Json TKVPresetFileIO::parse (const String& text)
 {
-    return Json::parse (text.toStdString(), nullptr, true, false);
+    const std::string utf8 = text.toStdString();
+    // Copying and writing a document recurse once per level: a deeper one is refused.
+    if (QMRJsonNesting::nestsDeeperThan (utf8, QMRJsonNesting::documentLimit))
+        throw Json::parse_error::create (
+            113, 0, "nested deeper than " + std::to_string (QMRJsonNesting::documentLimit) + " levels",
+            static_cast<const Json*> (nullptr));
+    return Json::parse (utf8, nullptr, true, false);
 }
 
 TKVPresetFileIO::Load TKVPresetFileIO::loadText (const File& file, String& text)

@@ -62,7 +62,8 @@ public:
     // of the wrong type; malformed sections and presets are passed over.
     static void readDocument(const Json& root, int32_t kind, int inputChannels, int outputChannels, Lists& lists);
 
-    // Strict JSON (no comments); throws nlohmann::json::parse_error.
+    // Strict JSON (no comments), nested at most QMRJsonNesting::documentLimit
+    // levels deep; throws nlohmann::json::parse_error.
     static Json parse(const String& text);
 
     // The file's text parsed; an empty or missing file gives null unless

@@ -11,8 +11,9 @@ else
         juce-modules-source fst-dev nlohmann-json3-dev
         libfftw3-dev libsleef-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libicu-dev
         libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-        libgl-dev libgl1-mesa-dri libasound2-dev
+        libgl-dev libgl1-mesa-dri libasound2-dev libxtst-dev
         libgtest-dev libgmock-dev libbenchmark-dev
+        clang-14 clang libfuzzer-14-dev
         xvfb xauth
         fonts-dejavu-core fonts-wqy-microhei python3-fonttools
     )

@@ -17,6 +17,6 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt ${LSAN_OPTION
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX")
+    xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset")
 fi
 "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan

@@ -11,7 +11,7 @@ cmake --build build --parallel "$jobs"
 
 xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX")
+    xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset")
 fi
 "${xvfb[@]}" ctest --test-dir build --output-on-failure --parallel "$jobs"
 
@@ -20,3 +20,6 @@ tools/run-tsan-tests.sh
 
 # The DSP tests again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 tools/run-asan-tests.sh
+
+# Every reader of outside input under libFuzzer (ASan + UBSan), a few seconds each.
+tools/fuzz.sh --check "${QMR_FUZZ_SECONDS:-5}"

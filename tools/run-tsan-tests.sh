@@ -13,6 +13,6 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/t
 # Some of them open an OpenGL window: give them a display when there is none.
 xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX")
+    xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset")
 fi
 "${xvfb[@]}" ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L tsan

@@ -1,6 +1,7 @@
 #include "platform/registry/QMRRegistryStore.h"
 
 #include "platform/files/QMRDataFile.h"
+#include "platform/json/QMRJsonNesting.h"
 
 #include <nlohmann/json.hpp>
 
@@ -121,6 +122,9 @@ nlohmann::json loadKey (const std::string& path)
     if (QMRDataFile::read (path, kMaxKeyFileBytes, text) != QMRDataFile::Status::ok)
         return nlohmann::json::object();
 
+    // Nested deeper than any key of ours: damaged, and unsafe to write back.
+    if (QMRJsonNesting::nestsDeeperThan (text, QMRJsonNesting::documentLimit))
+        return nlohmann::json::object();
     auto parsed = nlohmann::json::parse (text, nullptr, false);
     if (parsed.is_discarded() || ! parsed.is_object())
         return nlohmann::json::object();

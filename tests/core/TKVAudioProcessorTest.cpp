@@ -48,6 +48,17 @@ protected:
     FakePlayHead playHead;
 };
 
+// A chunk around a text as it stands, parsed by nothing on the way.
+MemoryBlock rawChunkOf (const std::string& text)
+{
+    MemoryBlock chunk;
+    const uint32 header[2] = { ByteOrder::swapIfBigEndian ((uint32) 0x21324356),
+                               ByteOrder::swapIfBigEndian ((uint32) text.size()) };
+    chunk.append (header, sizeof (header));
+    chunk.append (text.data(), text.size());
+    return chunk;
+}
+
 MemoryBlock chunkOf (const String& xmlText)
 {
     MemoryBlock block;
@@ -334,6 +345,79 @@ TEST_F (ProcessorTest, BadChunksRestoreNothingWrong)
         EXPECT_NEAR (listener.told, p.mParameters[3]->getValue(), 1e-6) << text;
     }
     p.removeListener (&listener);
+}
+
+TEST_F (ProcessorTest, ChunkTextThatIsNotUtf8RestoresWhatItSaves)
+{
+    // A damaged chunk: a stray continuation byte names the lock of row 2, and
+    // a three-byte sequence is cut off by the end of the text.
+    const std::string xml = "<MYPLUGINSETTINGS _1=\"0.5\"><PluginState LastPresetRecorded=\"a\xe2\x82\" "
+                            "ParameterLockStates=\"{&quot;0&quot;:true,&quot;1&quot;:false,&quot;\xb2&quot;:true}\"/>"
+                            "</MYPLUGINSETTINGS>";
+    const std::vector<std::pair<const char*, std::string>> texts {
+        { "stray byte", xml },
+        { "cut-off sequence at the end", xml + "\xe2\x82" },
+    };
+    for (const auto& [label, text] : texts)
+    {
+        const auto chunk = rawChunkOf (text);
+        P p;
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        const auto locks = p.getParameterLockStates();
+        const auto recorded = p.getLastPresetRecorded();
+        EXPECT_TRUE (locks[0] && locks[2]) << label;
+
+        MemoryBlock saved;
+        p.getStateInformation (saved);
+        P q;
+        q.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (q.getParameterLockStates(), locks) << label;
+        EXPECT_EQ (q.getLastPresetRecorded(), recorded) << label;
+        EXPECT_NEAR (q.mParameters[1]->getValue(), 0.5f, 1e-6) << label;
+        MemoryBlock again;
+        q.getStateInformation (again);
+        EXPECT_EQ (again, saved) << label;
+    }
+}
+
+TEST_F (ProcessorTest, ProcessingInstructionInsideTheStateIsRefused)
+{
+    // JUCE's parser would loop forever on these.
+    P p;
+    const float before = p.mParameters[3]->getValue();
+    for (const char* text : { "<MYPLUGINSETTINGS _3=\"0.1\"><?x?>text</MYPLUGINSETTINGS>",
+                              "<MYPLUGINSETTINGS _3=\"0.1\"><PluginState/>a<?x y?>b</MYPLUGINSETTINGS>" })
+    {
+        const auto chunk = rawChunkOf (text);
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (p.mParameters[3]->getValue(), before) << text;
+    }
+
+    // A declaration before the root is no such instruction.
+    const auto declared = rawChunkOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><MYPLUGINSETTINGS _3=\"0.1\"/>");
+    p.setStateInformation (declared.getData(), (int) declared.getSize());
+    EXPECT_NE (p.mParameters[3]->getValue(), before);
+}
+
+TEST_F (ProcessorTest, TextInsideThePluginStateIsDroppedSoTheStateCanBeSaved)
+{
+    // JUCE's writer would dereference a null line break for <a> after the text.
+    P p;
+    const auto chunk = chunkOf (R"(<MYPLUGINSETTINGS _1="0.5"><PluginState Custom="x">text<a k="v">more<b/>)"
+                                R"(<![CDATA[c]]></a></PluginState></MYPLUGINSETTINGS>)");
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("Custom"), "x");
+
+    MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto xml = AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto* state = xml->getChildByName ("PluginState");
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getAllSubText(), "");
+    ASSERT_NE (state->getChildByName ("a"), nullptr);
+    EXPECT_EQ (state->getChildByName ("a")->getStringAttribute ("k"), "v");
+    EXPECT_NE (state->getChildByName ("a")->getChildByName ("b"), nullptr);
 }
 
 TEST_F (ProcessorTest, DeeplyNestedStateIsRefusedAndTheStateStays)

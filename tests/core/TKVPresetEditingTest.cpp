@@ -185,6 +185,17 @@ TEST_F (PresetEditingTest, BadUserFilesFailBeforeAnythingIsWritten)
     }
 }
 
+TEST_F (PresetEditingTest, DeeplyNestedUserFileFailsBeforeAnythingIsWritten)
+{
+    const std::string deep = R"({"MXK7": {"sections": [{"section": "S", "presets": [{"name": "A", "x": )"
+        + std::string (200000, '[') + std::string (200000, ']') + "}]}]}}";
+    folders.writeUser (deep);
+    start();
+    EXPECT_THROW (controller->saveNewPreset ("N", "", "", values (0.0f)), Json::parse_error);
+    EXPECT_EQ (folders.readUser(), deep);
+    EXPECT_TRUE (log->log.empty());
+}
+
 TEST_F (PresetEditingTest, FailedWritesThrowAndReportNothing)
 {
     folders.writeUser (twoSections);

@@ -391,6 +391,22 @@ TEST_F (PresetFileIOTest, LegacyKeyIsMigratedOnce)
     EXPECT_EQ (bytesOf (folders.userFile()), both);
 }
 
+TEST_F (PresetFileIOTest, DeeplyNestedFilesArePassedOverAndNeverRewritten)
+{
+    const auto deep = [] (std::size_t depth) {
+        return R"({"0712": {"sections": [{"section": "Old", "presets": [{"name": "L", "x": )" + std::string (depth, '[')
+            + std::string (depth, ']') + "}]}]}}";
+    };
+    // Six levels down to the preset object, then the member.
+    EXPECT_NO_THROW (TKVPresetFileIO::parse (deep (58)));
+    EXPECT_THROW (TKVPresetFileIO::parse (deep (59)), Json::parse_error);
+
+    // Migrating this one would copy and write it back level by level.
+    const std::string hostile = deep (200000);
+    EXPECT_TRUE (read (hostile).presets.empty());
+    EXPECT_EQ (bytesOf (folders.userFile()), hostile);
+}
+
 TEST_F (PresetFileIOTest, LegacyKeyMigrationKeepsThePresetsWhenTheRewriteFails)
 {
     const std::string legacy = R"({"0712": {"favorite": "l", "sections": [{"section": "Old", "presets": [{"name": "L", "uuid": "l"}]}]}})";

@@ -9,5 +9,6 @@ class SkCanvas;
 namespace juce
 {
 // Nothing for an empty area. An empty draw function raises std::bad_function_call.
+// The same as TKVHelpers::drawSkiaIntoGraphics of the toolkit.
 void drawSkiaIntoGraphics (Graphics& g, Rectangle<float> area, std::function<void (SkCanvas*)> draw);
 } // namespace juce

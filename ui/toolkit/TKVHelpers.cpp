@@ -3,6 +3,12 @@
 #include "ui/toolkit/TKDrawingJSON.h"
 #include "ui/toolkit/TKVSkiaJuceComponent.h"
 
+#include "platform/skia/SkCanvas.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
 namespace juce
 {
 namespace TKVHelpers
@@ -30,6 +36,120 @@ void forwardMouseDown (Component& component, const MouseEvent& event)
 {
     if (auto* parent = component.getParentComponent())
         parent->mouseDown (event);
+}
+
+
+void drawSkiaIntoGraphics (Graphics& g, Rectangle<float> area, const std::function<void (SkCanvas*)>& draw)
+{
+    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
+        return;
+
+    TKVSkiaJuceComponent data;
+    data.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    data.width = static_cast<int> (std::ceil (area.getWidth()));
+    data.height = static_cast<int> (std::ceil (area.getHeight()));
+    const int pixelWidth = static_cast<int> (std::ceil (data.scale * static_cast<float> (data.width)));
+    const int pixelHeight = static_cast<int> (std::ceil (data.scale * static_cast<float> (data.height)));
+    data.image = Image (Image::ARGB, pixelWidth, pixelHeight, true);
+    {
+        // Cairo's ARGB32 is JUCE's ARGB byte order (B, G, R, A).
+        const Image::BitmapData pixels (data.image, Image::BitmapData::writeOnly);
+        data.surface = SkSurface::MakeRasterDirect (
+            SkImageInfo::Make (pixelWidth, pixelHeight, kBGRA_8888_SkColorType, kPremul_SkAlphaType), pixels.data,
+            static_cast<size_t> (pixels.lineStride));
+        SkCanvas* const canvas = data.surface != nullptr ? data.surface->getCanvas() : nullptr;
+        if (canvas == nullptr)
+            return;
+        canvas->scale (data.scale, data.scale);
+        draw (canvas);
+        data.surface->pixels(); // finish the drawing into the image's memory
+    }
+    data.surface.reset();
+    g.setImageResamplingQuality (Graphics::lowResamplingQuality);
+    drawImageScaled (area.getTopLeft(), g, data);
+}
+
+String unitGlyph (const String& unit, int style)
+{
+    struct Row
+    {
+        const char* unit;
+        juce_wchar styled; // 0: general glyph for every style
+        juce_wchar general;
+    };
+    static const Row rows[] = {
+        { "dB/Oct", 0xEB00, 0xE800 }, { "kHz", 0xEB01, 0xE801 }, { "Hz", 0xEB02, 0xE802 },
+        { "dB", 0xEB03, 0xE803 },     { "%", 0xEB04, 0xE804 },   { "s", 0xEB05, 0xE805 },
+        { "ms", 0xEB06, 0xE806 },     { "BPM", 0, 0xE808 },      { "x", 0, 0xE809 },
+        { "#", 0, 0x266F },           { "b", 0, 0x266D },
+    };
+    for (const auto& row : rows)
+    {
+        if (unit != row.unit)
+            continue;
+        if (row.styled != 0 && style == 1)
+            return String::charToString (row.styled);
+        if (row.styled != 0 && style == 2)
+            return String::charToString (row.styled + 0x100);
+        return String::charToString (row.general);
+    }
+    return unit;
+}
+
+float computeDisplayScale (float topLevelWidth, float displayScale, int width) noexcept
+{
+    if (width == 0)
+        return 0.0f;
+    return std::ceil (topLevelWidth * displayScale) / static_cast<float> (width);
+}
+
+float getDisplayScale (Component* component)
+{
+    if (component == nullptr || component->getPeer() == nullptr)
+        return 0.0f;
+
+    const auto local = component->getLocalBounds();
+    const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (component->localAreaToGlobal (local));
+    if (display == nullptr)
+        return 0.0f;
+
+    const auto* top = component->getTopLevelComponent();
+    const auto inTop = top->getLocalArea (component, local.toFloat());
+    return computeDisplayScale (inTop.getWidth(), static_cast<float> (display->scale), component->getWidth());
+}
+
+void focusParentEditor (Component* component)
+{
+    if (component == nullptr)
+        return;
+    auto* const editor = dynamic_cast<AudioProcessorEditor*> (component) != nullptr
+                             ? dynamic_cast<AudioProcessorEditor*> (component)
+                             : component->findParentComponentOfClass<AudioProcessorEditor>();
+    if (editor == nullptr)
+        return;
+    if (editor->getWantsKeyboardFocus() && editor->isEnabled())
+        editor->grabKeyboardFocus();
+    else if (auto* const focused = Component::getCurrentlyFocusedComponent())
+        focused->giveAwayKeyboardFocus();
+}
+
+OSVersion packOSVersion (SystemStats::OperatingSystemType type) noexcept
+{
+    const auto value = static_cast<uint32_t> (type);
+    return { value & ~0xFFu, value & 0xFFu };
+}
+
+OSVersion osVersionFromType (SystemStats::OperatingSystemType type) noexcept
+{
+    auto result = packOSVersion (type);
+    if ((result.family == SystemStats::MacOSX && result.version <= 6) || static_cast<uint32_t> (type) == SystemStats::Windows)
+        result.version = 255;
+    return result;
+}
+
+OSVersion getOSVersion()
+{
+    return osVersionFromType (SystemStats::getOperatingSystemType());
 }
 
 TKDrawing getParameterLabels (TKDrawingJSON& description, int parameterIndex, TKVLanguage::Language language, int theme)

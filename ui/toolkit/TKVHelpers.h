@@ -8,8 +8,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <utility>
+
+class SkCanvas;
 
 namespace juce
 {
@@ -33,6 +36,45 @@ void applyEnablement (Component& component, TKVSignals::Signal<void()>& enableme
 // Message thread.
 void forwardMouseDown (Component& component, const MouseEvent& event);
 
+// Paints with the drawing layer into a JUCE graphics context: an ARGB image of the area's size
+// times the context's physical pixel scale, a raster surface over its pixels with the canvas
+// scaled by that scale, the function, and the image drawn back at the area. Nothing for an
+// empty area. The thread that paints the graphics.
+void drawSkiaIntoGraphics (Graphics& g, Rectangle<float> area, const std::function<void (SkCanvas*)>& draw);
+
+// The text that stands for a unit in the numbers font (style 1 or 2 picks a styled glyph where
+// one exists); any other unit is returned unchanged. Exact match. Any thread.
+String unitGlyph (const String& unit, int style);
+
+// Physical pixels per logical pixel of a component: ceil (topLevelWidth x displayScale) / width;
+// 0 for a width of 0. Pure.
+float computeDisplayScale (float topLevelWidth, float displayScale, int width) noexcept;
+
+// The display scale of a component on its screen, including its ancestors' zoom transforms;
+// 0 when null, without a window peer or on no display. Message thread.
+float getDisplayScale (Component* component);
+
+// Hands keyboard focus to the nearest editor above the component when it wants focus and is
+// enabled, else takes focus away from whichever component holds it; nothing without an editor.
+// Message thread.
+void focusParentEditor (Component* component);
+
+// {family, version} packed in 64 bits, family in the low half.
+struct OSVersion
+{
+    uint32_t family = 0;
+    uint32_t version = 0;
+    uint64_t packed() const noexcept { return (static_cast<uint64_t> (version) << 32) | family; }
+    bool operator== (const OSVersion& other) const noexcept { return packed() == other.packed(); }
+};
+
+// {type with its low byte cleared, low byte}.
+OSVersion packOSVersion (SystemStats::OperatingSystemType type) noexcept;
+// As getOSVersion for a given type: the version is 255 for macOS types up to 6 and for the
+// plain Windows type (version unknown). Pure.
+OSVersion osVersionFromType (SystemStats::OperatingSystemType type) noexcept;
+// This system's version. Any thread.
+OSVersion getOSVersion();
 // Drawings of one parameter, language and theme out of the description. A
 // missing key gives an empty drawing, and so does a malformed item list;
 // the description is only read. Any thread.

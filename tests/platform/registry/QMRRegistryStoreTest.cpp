@@ -167,6 +167,25 @@ TEST_F (RegistryStoreTest, DamagedFileReadsAsEmptyUntilTheNextWrite)
     EXPECT_EQ (n, 2u);
 }
 
+TEST_F (RegistryStoreTest, DeeplyNestedFileReadsAsEmptyAndTheNextWriteReplacesIt)
+{
+    QMRRegistryStore store (mFolder);
+    const auto file = store.getKeyFile (kProductKey);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    // Writing this document back would recurse once per level.
+    const std::string deep = "{\"values\": {\"A\": {\"type\": \"dword\", \"data\": 1}}, \"x\": "
+        + std::string (200000, '[') + std::string (200000, ']') + "}";
+    ASSERT_TRUE (file.replaceWithData (deep.data(), deep.size()));
+
+    std::uint32_t n = 7;
+    EXPECT_FALSE (store.readDword (Root::currentUser, kProductKey, "A", n));
+    EXPECT_EQ (n, 7u);
+    ASSERT_TRUE (store.writeDword (Root::currentUser, kProductKey, "B", 2));
+    EXPECT_TRUE (store.readDword (Root::currentUser, kProductKey, "B", n));
+    EXPECT_EQ (n, 2u);
+    EXPECT_LT (file.getSize(), 1000);
+}
+
 TEST_F (RegistryStoreTest, WriteReplacesTheFileAndLeavesNoTemporary)
 {
     QMRRegistryStore store (mFolder);

@@ -26,7 +26,9 @@ TEST (MeterMessagingStress, StoresAreReplacedWhilePushesRun)
         }
     });
     uint64_t delivered = 0;
-    for (int round = 0; round < 300; ++round)
+    // At least 300 rounds, and on until the audio thread has been scheduled
+    // long enough to push (a loaded machine may start it late).
+    for (int round = 0; round < 300 || (pushed.load() < 100 && round < 1000000); ++round)
     {
         hub.clearListeners();
         for (int id = 0; id < 5; ++id)

@@ -1,0 +1,45 @@
+#include "XTestKeys.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace xtestkeys
+{
+namespace
+{
+Display* asDisplay (void* d)
+{
+    return static_cast<Display*> (d);
+}
+} // namespace
+
+Keyboard::Keyboard() : display (XOpenDisplay (nullptr))
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    extension = display != nullptr && XTestQueryExtension (asDisplay (display), &event, &error, &major, &minor);
+}
+
+Keyboard::~Keyboard()
+{
+    if (display != nullptr)
+        XCloseDisplay (asDisplay (display));
+}
+
+bool Keyboard::available() const
+{
+    return extension;
+}
+
+void Keyboard::focus (void* nativeWindow)
+{
+    XSetInputFocus (asDisplay (display), (::Window) nativeWindow, RevertToParent, CurrentTime);
+    XSync (asDisplay (display), False);
+}
+
+void Keyboard::send (unsigned long keySym, bool down)
+{
+    XTestFakeKeyEvent (asDisplay (display), XKeysymToKeycode (asDisplay (display), keySym), down ? True : False,
+                       CurrentTime);
+    XSync (asDisplay (display), False);
+}
+} // namespace xtestkeys
