@@ -5,6 +5,7 @@
 #include "platform/skia/GrDirectContext.h"
 #include "ui/sketch/QMRSketch.h"
 #include "ui/toolkit/TKVAnimation.h"
+#include "ui/toolkit/TKVKeyHandler.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,7 +33,7 @@ class TKVGPUContext;
 // handling run on the message thread under the host's recursive mutex, which
 // the render thread also holds while it replaces the sketch. focusedElement,
 // advancedPaneOpen and sidebarOffset are atomics for that reason.
-class TKVSketchAbstract : public TKVSignals::Trackable
+class TKVSketchAbstract : public TKVSignals::Trackable, public juce::TKVKeyHandler
 {
 public:
     struct Settings
@@ -120,9 +121,13 @@ public:
                            std::vector<GestureEvent>& gestures);
     bool handleKeyDown (const juce::KeyPress& key);
     bool handleKeyUp (const juce::KeyPress& key);
-    bool isKeyTarget() const noexcept { return focusedElement.load() != -1; }
-    // The listener the host adds to itself: key presses go to handleKeyDown.
-    juce::KeyListener* keyListener() noexcept { return &keys; }
+    // TKVKeyHandler: the records go to the focused element.
+    bool handleKeyDown (const KeyRecord& record) override { return handleKeyDown (record.key); }
+    bool handleKeyUp (const KeyRecord& record) override { return handleKeyUp (record.key); }
+    // True while an element has the keyboard focus.
+    bool isKeyTarget (juce::Component*) override { return focusedElement.load() != -1; }
+    // The listener the host adds to itself.
+    juce::KeyListener* keyListener() noexcept { return this; }
 
     // Render thread.
     void resetElements();
@@ -178,13 +183,6 @@ public:
     std::function<void()> focusParentEditor;
 
 private:
-    struct KeyForwarder : juce::KeyListener
-    {
-        explicit KeyForwarder (TKVSketchAbstract& o) : owner (o) {}
-        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return owner.handleKeyDown (key); }
-        TKVSketchAbstract& owner;
-    };
-    KeyForwarder keys { *this };
     // Set while render runs with the context current: GPU objects may be made.
     bool glCurrent = false;
     // Raster canvases in place of GPU ones when the GPU back end is missing.

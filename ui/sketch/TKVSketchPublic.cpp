@@ -2,6 +2,7 @@
 
 #include "core/TKVAudioParameter.h"
 #include "product/range/TKVParameterRange.h"
+#include "ui/toolkit/TKVHelpers.h"
 #include "ui/sketch/TKVRenderContext.h"
 #include "ui/sketch/TKVSketchFactory.h"
 
@@ -235,10 +236,7 @@ void TKVSketchPublic::rebuild (const TKSketchAudioParams& params)
     if (meterHub != nullptr)
         meterHub->enable();
     addKeyListener (sketch->keyListener());
-    sketch->focusParentEditor = [this] {
-        if (auto* parent = getParentComponent())
-            parent->grabKeyboardFocus();
-    };
+    sketch->focusParentEditor = [this] { juce::TKVHelpers::focusParentEditor (this); };
     sketch->setSketchControls (sketchControls);
     needsGPUSetup = true;
     audioParams = params;

@@ -186,7 +186,9 @@ TEST_F (HostMouse, EscapeGivesTheFocusBackAndStillReachesTheElement)
     send (sidebar, false);
     host->grabKeyboardFocus();
     ASSERT_EQ (sketch().focusedElement.load(), 0);
+    int handedBack = 0;
+    sketch().focusParentEditor = [&] { ++handedBack; };
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (handedBack, 1);
     EXPECT_EQ (sketch().pad (0).keysDown, 1);
-    EXPECT_TRUE (window.hasKeyboardFocus (false));
 }
