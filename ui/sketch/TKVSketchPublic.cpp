@@ -362,8 +362,13 @@ void TKVSketchPublic::renderSketch()
         const auto origin = s.elementOrigin (e);
         next = { { f.x + origin.x, f.y + origin.y, f.w, f.h }, f.cornerRadius, f.colour };
     }
-    const std::lock_guard<std::mutex> lock (ringLock);
-    ring = next;
+    {
+        const std::lock_guard<std::mutex> lock (ringLock);
+        if (ring.bounds == next.bounds && ring.cornerRadius == next.cornerRadius && ring.colour == next.colour)
+            return;
+        ring = next;
+    }
+    setRing (next.bounds, next.cornerRadius, next.colour);
 }
 
 TKVSketchPublic::Ring TKVSketchPublic::getRing() const

@@ -5,6 +5,7 @@
 #include "ui/sketch/TKSketchAudioParams.h"
 #include "ui/sketch/TKVSketchAbstract.h"
 #include "ui/toolkit/QMRDataMover.h"
+#include "ui/toolkit/TKVFocusRing.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,7 +37,7 @@ class OpenGLContext;
 // it; the per-frame drawing does not take it. Settings cross as atomic value
 // and flag pairs, parameter values as 64-bit pairs, highlight maps through
 // a triple buffer. The render thread never waits on the audio thread.
-class TKVSketchPublic : public juce::Component
+class TKVSketchPublic : public juce::Component, public juce::TKVFocusRing
 {
 public:
     using Highlights = std::map<int, std::map<int, bool>>;

@@ -186,6 +186,13 @@ TEST_F (HostMouse, EscapeGivesTheFocusBackAndStillReachesTheElement)
     send (sidebar, false);
     host->grabKeyboardFocus();
     ASSERT_EQ (sketch().focusedElement.load(), 0);
+    // The focused element's ring, moved to its table corner.
+    host->renderSketch();
+    const auto ring = host->getRingData();
+    EXPECT_TRUE (ring->shown);
+    EXPECT_EQ (ring->x, 434.0f - 2.0f);
+    EXPECT_EQ (ring->y, 64.0f - 2.0f);
+    EXPECT_EQ (ring->width, 58.0f);
     int handedBack = 0;
     sketch().focusParentEditor = [&] { ++handedBack; };
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
