@@ -2,8 +2,10 @@
 // Raster surface over caller pixels or its own buffer, 32-bit premultiplied. Cairo draws in
 // B, G, R, A byte order; kRGBA_8888 surfaces are drawn with red and blue exchanged so their
 // bytes come out in R, G, B, A order. One thread at a time.
+#include "platform/skia/GrBackendSurface.h"
 #include "platform/skia/GrTypes.h"
 #include "platform/skia/SkCanvas.h"
+#include <cstddef>
 #include <memory>
 
 struct SkSurfaceProps
@@ -21,6 +23,13 @@ public:
     // GPU render target: always null here, as no recording context exists.
     static sk_sp<SkSurface> MakeRenderTarget(GrRecordingContext*, SkBudgeted, const SkImageInfo&, int sampleCount,
                                              GrSurfaceOrigin, const SkSurfaceProps*, bool shouldCreateWithMips = false)
+    {
+        return nullptr;
+    }
+    // GPU surface over a GL texture: always null here, as no GPU context exists.
+    static sk_sp<SkSurface> MakeFromBackendTexture(GrRecordingContext*, const GrBackendTexture&, GrSurfaceOrigin,
+                                                   int sampleCount, SkColorType, std::nullptr_t colorSpace,
+                                                   const SkSurfaceProps*)
     {
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "ui/sketch/QMRSketch.h"
 
 #include "ui/sketch/QMRSketchUtilities.h"
+#include "ui/sketch/SkiaCanvasWithBackingTexture.h"
 #include "ui/toolkit/TKVComponent.h"
 
 #include <cmath>
@@ -171,6 +172,8 @@ void QMRSketch::advance (float) {}
 
 void QMRSketch::releaseGPUResources()
 {
+    if (backingCanvas != nullptr)
+        backingCanvas->release();
     backingCanvas.reset();
     for (auto& layer : layers)
         layer.releaseSurface();
