@@ -96,7 +96,9 @@ TEST_F (MirrorFixture, ChangeFlagsFollowThePairs)
         EXPECT_EQ (f.sketch.normalisedValues[3], c.value);
         for (size_t u = 0; u < 12; ++u)
             if (u != 3)
+            {
                 EXPECT_FALSE (f.sketch.changed[u] || f.sketch.increased[u] || f.sketch.decreased[u]) << u;
+            }
         // The pair is consumed: the next frame sees no change.
         EXPECT_EQ (TKVSketchAbstract::pairBefore (f.pairs[3].load()), c.newest);
         f.sketch.parameterAnimation.tick();

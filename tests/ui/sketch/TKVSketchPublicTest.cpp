@@ -114,7 +114,9 @@ TEST_F (HostSuite, RebuildsExactlyWhenTheConfigurationOrHubChanges)
             EXPECT_EQ (host->audioParams, s.params);
             // The hub of a live sketch is enabled and has its listener.
             if (s.hub != nullptr)
+            {
                 EXPECT_FALSE (s.hub->disabled.load());
+            }
         }
     }
     // The hub left behind was cleared: its writers stop.

@@ -141,8 +141,8 @@ TEST_F (TooltipFixture, ANewTextWhileShownReplacesTheTipOnScreen)
     client.shown = true;
 
     int64 time = Time::currentTimeMillis();
-    for (float x : { 80.0f, 90.0f, 90.0f })
-        peer->handleMouseEvent (MouseInputSource::InputSourceType::mouse, { x, 80.0f }, ModifierKeys(), 0.0f, 0.0f,
+    for (float px : { 80.0f, 90.0f, 90.0f })
+        peer->handleMouseEvent (MouseInputSource::InputSourceType::mouse, { px, 80.0f }, ModifierKeys(), 0.0f, 0.0f,
                                 ++time);
     ASSERT_TRUE (pumpUntil ([&] { return tips.isVisible() && lookAndFeel.laidOut.contains ("Input"); }))
         << "the tip appears over the client";

@@ -142,7 +142,9 @@ TEST_P (OptoTiming, AttackAndReleaseTimesFollowTheTargetDepth)
         ++a;
     EXPECT_NEAR (a + 1.0, attack * fs, 1.5);
     if (p.statedAttackMs > 0.0)
+    {
         EXPECT_NEAR ((a + 1.0) / fs * 1000.0, p.statedAttackMs, 1.5 / fs * 1000.0);
+    }
 
     const double start = g[releaseStart - 1];
     const double releaseMark = 1.0 - 0.02 * (1.0 - start);
