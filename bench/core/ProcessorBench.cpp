@@ -15,9 +15,8 @@ void processBlock (benchmark::State& state)
     const int n = static_cast<int> (state.range (0));
     juce::ScopedJuceInitialiser_GUI gui;
     setInstalledDataRoot (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qmr-bench-none"));
-    auto processor = std::make_unique<juce::TKVAudioProcessor> ([] (const QMRAbstractDSP::HostConfig& config) {
-        return std::make_shared<QMR0712DSP> (config, 0u);
-    });
+    auto processor = std::make_unique<juce::TKVAudioProcessor> (
+        [] (const QMRAbstractDSP::HostConfig& config) { return std::make_shared<QMR0712DSP> (config, 0u); });
     processor->prepareToPlay (48000.0, n);
     juce::AudioBuffer<float> buffer (2, n);
     for (int c = 0; c < 2; ++c)

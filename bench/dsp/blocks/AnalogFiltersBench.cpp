@@ -177,12 +177,7 @@ void Ladder_Settled (benchmark::State& state)
 } // namespace
 
 BENCHMARK (FAMEQ_Design)->Arg (8192)->Arg (16384)->Arg (32768)->Unit (benchmark::kMicrosecond);
-BENCHMARK (FAMEQ_AutomatedBlock)
-    ->Arg (8192)
-    ->Arg (16384)
-    ->Arg (32768)
-    ->UseManualTime()
-    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (FAMEQ_AutomatedBlock)->Arg (8192)->Arg (16384)->Arg (32768)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (FAMEQ_Settled)->Args ({ 1024, 64 })->Args ({ 8192, 64 })->Args ({ 32768, 64 })->Args ({ 8192, 512 });
 BENCHMARK (Ladder_Moving)->Arg (0)->Arg (1);
 BENCHMARK (Ladder_Settled);

@@ -40,7 +40,8 @@ QMRAudioBuffer<T> signal (unsigned n)
 void perSample (benchmark::State& state, unsigned samplesPerIteration)
 {
     const double samples = double (state.iterations()) * samplesPerIteration * kChannels;
-    state.counters["ns/sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/sample"] = benchmark::Counter (samples,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // args: kernel length, block size
@@ -120,7 +121,8 @@ void BM_Biquad (benchmark::State& state)
     if (crossfading && ! f.isCrossfading())
         state.SkipWithError ("crossfade ended");
     const double samples = double (state.iterations()) * block;
-    state.counters["ns/sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/sample"] = benchmark::Counter (samples,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void biquadArgs (benchmark::internal::Benchmark* b)

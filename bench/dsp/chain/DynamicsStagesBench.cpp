@@ -53,9 +53,9 @@ void finish (benchmark::State& state)
 {
     state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * blockSize);
     // Seconds of processing per second of audio: the share of real time.
-    state.counters["realTime"] = benchmark::Counter (
-        static_cast<double> (state.iterations()) * blockSize / rateOf (state),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realTime"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize
+                                                         / rateOf (state),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void OptoCompressor (benchmark::State& state)

@@ -34,8 +34,7 @@ void BM_QMR0526DSP (benchmark::State& state)
     b.setSize (block);
     std::mt19937 rng (1);
     std::uniform_real_distribution<double> u (-0.5, 0.5);
-    auto fill = [&]
-    {
+    auto fill = [&] {
         for (unsigned c = 0; c < 2; ++c)
             for (unsigned i = 0; i < block; ++i)
                 b.channels[c][i] = u (rng);

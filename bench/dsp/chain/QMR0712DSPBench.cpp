@@ -63,8 +63,8 @@ void productChain (benchmark::State& state)
         }
         benchmark::DoNotOptimize (out.channels[0][0]);
     }
-    state.counters["realtime_factor"] =
-        benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime_factor"] = benchmark::Counter (static_cast<double> (state.iterations()),
+                                                            benchmark::Counter::kIsRate);
 }
 
 // Tape and Tone swept without pause (a new value every block), 64-sample
@@ -105,7 +105,8 @@ void productChainAutomated (benchmark::State& state)
             times.push_back (seconds);
     }
     std::sort (times.begin(), times.end());
-    const double p999 = times.empty() ? 0.0 : times[static_cast<size_t> (static_cast<double> (times.size() - 1) * 0.999)];
+    const double p999 = times.empty() ? 0.0
+                                      : times[static_cast<size_t> (static_cast<double> (times.size() - 1) * 0.999)];
     const double worst = times.empty() ? 0.0 : times.back();
     state.counters["p999_us"] = p999 * 1e6;
     state.counters["max_us"] = worst * 1e6;
@@ -187,12 +188,14 @@ void productChainBlocks (benchmark::State& state)
             const double phase = static_cast<double> (b) * block / fs;
             const double t0 = threadSeconds();
             if (situation == 2 && b % every == every - 1)
-                rig.dsp->setParameter (QMR0712DSP::orderSlot, static_cast<float> ((b / every) % QMR0712DSP::numOrders), true);
+                rig.dsp->setParameter (QMR0712DSP::orderSlot, static_cast<float> ((b / every) % QMR0712DSP::numOrders),
+                                       true);
             else if (situation == 3)
             {
-                rig.dsp->setParameter (QMR0712DSP::toneSlot, static_cast<float> (100.0 + 100.0 * std::sin (2.0 * phase)), true);
-                rig.dsp->setParameter (QMR0712DSP::speedLimitSlot, static_cast<float> (62.0 + 37.0 * std::sin (1.7 * phase)),
-                                       true);
+                rig.dsp->setParameter (QMR0712DSP::toneSlot,
+                                       static_cast<float> (100.0 + 100.0 * std::sin (2.0 * phase)), true);
+                rig.dsp->setParameter (QMR0712DSP::speedLimitSlot,
+                                       static_cast<float> (62.0 + 37.0 * std::sin (1.7 * phase)), true);
             }
             else if (situation == 4 && b % every == every - 1)
                 rig.dsp->reset();

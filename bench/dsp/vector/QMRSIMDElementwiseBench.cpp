@@ -23,25 +23,25 @@ struct KernelOp
     const char* name;
     int inputs;
     int outputs;
-    void (*run)(const QMRSIMD& k, T* const* in, T* const* out, uint32_t n);
+    void (*run) (const QMRSIMD& k, T* const* in, T* const* out, uint32_t n);
 };
 
-#define KOP(NAME, IN, OUT, CALL_F, CALL_D)                                                                                                           \
-    {                                                                                                                                                \
-        NAME, IN, OUT, [](const QMRSIMD& k, T* const* i, T* const* o, uint32_t n) {                                                                  \
-            if constexpr (std::is_same_v<T, float>)                                                                                                  \
-                k.CALL_F;                                                                                                                            \
-            else                                                                                                                                     \
-                k.CALL_D;                                                                                                                            \
-        }                                                                                                                                            \
+#define KOP(NAME, IN, OUT, CALL_F, CALL_D)                                           \
+    {                                                                                \
+        NAME, IN, OUT, [] (const QMRSIMD& k, T* const* i, T* const* o, uint32_t n) { \
+            if constexpr (std::is_same_v<T, float>)                                  \
+                k.CALL_F;                                                            \
+            else                                                                     \
+                k.CALL_D;                                                            \
+        }                                                                            \
     }
 
 template <typename T>
 std::vector<KernelOp<T>> kernelOps()
 {
     using I32 = int32_t;
-    (void)sizeof(I32);
-#define I32P(p) reinterpret_cast<I32*>(p)
+    (void) sizeof (I32);
+#define I32P(p) reinterpret_cast<I32*> (p)
     // clang-format off
     return {
         KOP("fill", 0, 1, fillFloat(o[0], 1.3f, n), fillDouble(o[0], 1.3, n)),
@@ -82,22 +82,22 @@ std::vector<KernelOp<T>> kernelOps()
 template <typename T>
 struct Arrays
 {
-    explicit Arrays(uint32_t n)
+    explicit Arrays (uint32_t n)
     {
-        std::mt19937 rng(5);
+        std::mt19937 rng (5);
         for (int k = 0; k < 4; ++k)
         {
-            in.emplace_back(n);
-            out.emplace_back(n);
+            in.emplace_back (n);
+            out.emplace_back (n);
             for (uint32_t i = 0; i < n; ++i)
-                in.back()[i] = T(std::uniform_real_distribution<double>(0.5, 2.0)(rng));
+                in.back()[i] = T (std::uniform_real_distribution<double> (0.5, 2.0) (rng));
             for (uint32_t i = 0; i < n; ++i)
                 out.back()[i] = in.back()[i];
         }
         for (auto& a : in)
-            inPtr.push_back(a.data());
+            inPtr.push_back (a.data());
         for (auto& a : out)
-            outPtr.push_back(a.data());
+            outPtr.push_back (a.data());
     }
     std::vector<QMRArray<T>> in, out;
     std::vector<T*> inPtr, outPtr;
@@ -111,13 +111,14 @@ struct ClassEntry
 };
 
 const ClassEntry kClasses[] = {
-    {"QMRSSE41", 5, false}, {"QMRAVX", 7, false}, {"QMRAVXFMA", 7, true}, {"QMRAVX2FMA", 8, true}, {"QMRAVX512F", 9, true},
+    { "QMRSSE41", 5, false },  { "QMRAVX", 7, false },    { "QMRAVXFMA", 7, true },
+    { "QMRAVX2FMA", 8, true }, { "QMRAVX512F", 9, true },
 };
 
-constexpr uint32_t kSizes[] = {64, 512, 4096};
+constexpr uint32_t kSizes[] = { 64, 512, 4096 };
 
 template <typename T>
-void registerAll(const char* suffix, const std::vector<ScalarLoop<T>>& noVec, const std::vector<ScalarLoop<T>>& vec)
+void registerAll (const char* suffix, const std::vector<ScalarLoop<T>>& noVec, const std::vector<ScalarLoop<T>>& vec)
 {
     const auto ops = kernelOps<T>();
     for (size_t o = 0; o < ops.size(); ++o)
@@ -128,44 +129,46 @@ void registerAll(const char* suffix, const std::vector<ScalarLoop<T>>& noVec, co
         if (integerOnly && std::is_same_v<T, double>)
             continue; // one form only, run with the float set
         const std::string base = integerOnly ? name : name + suffix;
-        for (const ScalarLoop<T>* loop : {&noVec[o], &vec[o]})
+        for (const ScalarLoop<T>* loop : { &noVec[o], &vec[o] })
         {
             const bool vectorised = loop == &vec[o];
             const auto run = loop->run;
             for (uint32_t n : kSizes)
-                benchmark::RegisterBenchmark((base + (vectorised ? "/plainLoopO3" : "/scalarLoop") + "/" + std::to_string(n)).c_str(),
-                                             [run, n](benchmark::State& state) {
-                                                 Arrays<T> a(n);
-                                                 for (auto _ : state)
-                                                 {
-                                                     run(a.inPtr.data(), a.outPtr.data(), n);
-                                                     benchmark::ClobberMemory();
-                                                 }
-                                                 state.SetItemsProcessed(int64_t(state.iterations()) * n);
-                                             });
+                benchmark::RegisterBenchmark (
+                    (base + (vectorised ? "/plainLoopO3" : "/scalarLoop") + "/" + std::to_string (n)).c_str(),
+                    [run, n] (benchmark::State& state) {
+                        Arrays<T> a (n);
+                        for (auto _ : state)
+                        {
+                            run (a.inPtr.data(), a.outPtr.data(), n);
+                            benchmark::ClobberMemory();
+                        }
+                        state.SetItemsProcessed (int64_t (state.iterations()) * n);
+                    });
         }
         for (const ClassEntry& c : kClasses)
         {
-            if (vQMR_getCpuLevel() < c.level || (c.fma && !vQMR_cpuHasFma3()))
+            if (vQMR_getCpuLevel() < c.level || (c.fma && ! vQMR_cpuHasFma3()))
                 continue;
-            std::shared_ptr<QMRSIMD> simd(vQMR_createSimd(c.level, c.fma));
+            std::shared_ptr<QMRSIMD> simd (vQMR_createSimd (c.level, c.fma));
             for (uint32_t n : kSizes)
-                benchmark::RegisterBenchmark((base + "/" + c.name + "/" + std::to_string(n)).c_str(), [simd, op, n](benchmark::State& state) {
-                    Arrays<T> a(n);
-                    for (auto _ : state)
-                    {
-                        op.run(*simd, a.inPtr.data(), a.outPtr.data(), n);
-                        benchmark::ClobberMemory();
-                    }
-                    state.SetItemsProcessed(int64_t(state.iterations()) * n);
-                });
+                benchmark::RegisterBenchmark ((base + "/" + c.name + "/" + std::to_string (n)).c_str(),
+                                              [simd, op, n] (benchmark::State& state) {
+                                                  Arrays<T> a (n);
+                                                  for (auto _ : state)
+                                                  {
+                                                      op.run (*simd, a.inPtr.data(), a.outPtr.data(), n);
+                                                      benchmark::ClobberMemory();
+                                                  }
+                                                  state.SetItemsProcessed (int64_t (state.iterations()) * n);
+                                              });
         }
     }
 }
 
 const int registered = [] {
-    registerAll<float>("Float", scalarLoopsFloat(false), scalarLoopsFloat(true));
-    registerAll<double>("Double", scalarLoopsDouble(false), scalarLoopsDouble(true));
+    registerAll<float> ("Float", scalarLoopsFloat (false), scalarLoopsFloat (true));
+    registerAll<double> ("Double", scalarLoopsDouble (false), scalarLoopsDouble (true));
     return 0;
 }();
 

@@ -11,8 +11,8 @@ template <typename T>
 struct ScalarLoop
 {
     const char* name;
-    void (*run)(T* const* in, T* const* out, uint32_t n);
+    void (*run) (T* const* in, T* const* out, uint32_t n);
 };
 
-const std::vector<ScalarLoop<float>>& scalarLoopsFloat(bool vectorised);
-const std::vector<ScalarLoop<double>>& scalarLoopsDouble(bool vectorised);
+const std::vector<ScalarLoop<float>>& scalarLoopsFloat (bool vectorised);
+const std::vector<ScalarLoop<double>>& scalarLoopsDouble (bool vectorised);

@@ -5,12 +5,12 @@
 const std::vector<ScalarLoop<float>>& scalarLoopsNoVecFloat();
 const std::vector<ScalarLoop<double>>& scalarLoopsNoVecDouble();
 
-const std::vector<ScalarLoop<float>>& scalarLoopsFloat(bool vectorised)
+const std::vector<ScalarLoop<float>>& scalarLoopsFloat (bool vectorised)
 {
     return vectorised ? scalarLoopsVecFloat() : scalarLoopsNoVecFloat();
 }
 
-const std::vector<ScalarLoop<double>>& scalarLoopsDouble(bool vectorised)
+const std::vector<ScalarLoop<double>>& scalarLoopsDouble (bool vectorised)
 {
     return vectorised ? scalarLoopsVecDouble() : scalarLoopsNoVecDouble();
 }

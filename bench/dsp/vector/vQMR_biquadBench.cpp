@@ -22,68 +22,71 @@ struct Level
     int level;
     bool fma;
 };
-const Level kLevels[] = {{"QMRSSE41", 5, false}, {"QMRAVX", 7, false}, {"QMRAVXFMA", 7, true},
-                         {"QMRAVX2FMA", 8, true}, {"QMRAVX512F", 9, true}};
+const Level kLevels[] = { { "QMRSSE41", 5, false },
+                          { "QMRAVX", 7, false },
+                          { "QMRAVXFMA", 7, true },
+                          { "QMRAVX2FMA", 8, true },
+                          { "QMRAVX512F", 9, true } };
 
 template <typename T>
-std::vector<T> coefficients(uint32_t sections)
+std::vector<T> coefficients (uint32_t sections)
 {
     std::vector<T> c;
     for (uint32_t s = 0; s < sections; ++s)
-        c.insert(c.end(), {T(0.02), T(0.04), T(0.02), T(1), T(-1.56), T(0.64)});
+        c.insert (c.end(), { T (0.02), T (0.04), T (0.02), T (1), T (-1.56), T (0.64) });
     return c;
 }
 
 template <typename T>
 std::vector<T> noise()
 {
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<T> d(T(-1), T(1));
-    std::vector<T> v(kBlock);
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<T> d (T (-1), T (1));
+    std::vector<T> v (kBlock);
     for (T& x : v)
-        x = d(rng);
+        x = d (rng);
     return v;
 }
 
 template <typename T>
-void kernel(benchmark::State& st, const QMRSIMD* k, uint32_t sections)
+void kernel (benchmark::State& st, const QMRSIMD* k, uint32_t sections)
 {
-    const auto c = coefficients<T>(sections);
-    std::vector<T> s(2 * sections, T(0));
+    const auto c = coefficients<T> (sections);
+    std::vector<T> s (2 * sections, T (0));
     auto x = noise<T>();
     for (auto _ : st)
     {
         if constexpr (std::is_same_v<T, float>)
-            k->biquadCascadeFloat(x.data(), kBlock, c.data(), s.data(), sections);
+            k->biquadCascadeFloat (x.data(), kBlock, c.data(), s.data(), sections);
         else
-            k->biquadCascadeDouble(x.data(), kBlock, c.data(), s.data(), sections);
+            k->biquadCascadeDouble (x.data(), kBlock, c.data(), s.data(), sections);
         benchmark::ClobberMemory();
     }
-    st.SetItemsProcessed(int64_t(st.iterations()) * kBlock);
+    st.SetItemsProcessed (int64_t (st.iterations()) * kBlock);
 }
 
 template <typename T>
-void vectorized(benchmark::State& st, uint32_t sections)
+void vectorized (benchmark::State& st, uint32_t sections)
 {
     std::vector<double> c;
     for (uint32_t s = 0; s < sections; ++s)
-        c.insert(c.end(), {0.02, 0.04, 0.02, -1.56, 0.64});
-    vQMR_biquad::Vectorized<T> v(sections);
-    v.setCoefficients(sections, c.data());
+        c.insert (c.end(), { 0.02, 0.04, 0.02, -1.56, 0.64 });
+    vQMR_biquad::Vectorized<T> v (sections);
+    v.setCoefficients (sections, c.data());
     auto x = noise<T>();
     for (auto _ : st)
     {
-        v.process(x.data(), kBlock);
+        v.process (x.data(), kBlock);
         benchmark::ClobberMemory();
     }
-    st.SetItemsProcessed(int64_t(st.iterations()) * kBlock);
+    st.SetItemsProcessed (int64_t (st.iterations()) * kBlock);
 }
 
 template <typename T>
-void directForm(benchmark::State& st, uint32_t sections)
+void directForm (benchmark::State& st, uint32_t sections)
 {
-    const auto c = coefficients<T>(sections);
-    std::vector<T> z(4 * sections, T(0));
+    const auto c = coefficients<T> (sections);
+    std::vector<T> z (4 * sections, T (0));
     auto x = noise<T>();
     for (auto _ : st)
     {
@@ -102,7 +105,7 @@ void directForm(benchmark::State& st, uint32_t sections)
         }
         benchmark::ClobberMemory();
     }
-    st.SetItemsProcessed(int64_t(st.iterations()) * kBlock);
+    st.SetItemsProcessed (int64_t (st.iterations()) * kBlock);
 }
 
 std::vector<std::unique_ptr<QMRSIMD>> gKernels;
@@ -110,24 +113,30 @@ std::vector<std::unique_ptr<QMRSIMD>> gKernels;
 const int registered = [] {
     for (const Level& l : kLevels)
     {
-        if (vQMR_getCpuLevel() < l.level || (l.fma && !vQMR_cpuHasFma3()))
+        if (vQMR_getCpuLevel() < l.level || (l.fma && ! vQMR_cpuHasFma3()))
             continue;
-        gKernels.push_back(vQMR_createSimd(l.level, l.fma));
+        gKernels.push_back (vQMR_createSimd (l.level, l.fma));
         const QMRSIMD* k = gKernels.back().get();
-        for (uint32_t s : {1u, 4u, 8u})
+        for (uint32_t s : { 1u, 4u, 8u })
         {
-            const std::string tail = std::string("/") + l.name + "/" + std::to_string(s);
-            benchmark::RegisterBenchmark(("biquad/float" + tail).c_str(), [k, s](benchmark::State& st) { kernel<float>(st, k, s); });
-            benchmark::RegisterBenchmark(("biquad/double" + tail).c_str(), [k, s](benchmark::State& st) { kernel<double>(st, k, s); });
+            const std::string tail = std::string ("/") + l.name + "/" + std::to_string (s);
+            benchmark::RegisterBenchmark (("biquad/float" + tail).c_str(),
+                                          [k, s] (benchmark::State& st) { kernel<float> (st, k, s); });
+            benchmark::RegisterBenchmark (("biquad/double" + tail).c_str(),
+                                          [k, s] (benchmark::State& st) { kernel<double> (st, k, s); });
         }
     }
-    for (uint32_t s : {1u, 4u, 8u})
+    for (uint32_t s : { 1u, 4u, 8u })
     {
-        const std::string tail = "/" + std::to_string(s);
-        benchmark::RegisterBenchmark(("biquad/float/Vectorized" + tail).c_str(), [s](benchmark::State& st) { vectorized<float>(st, s); });
-        benchmark::RegisterBenchmark(("biquad/double/Vectorized" + tail).c_str(), [s](benchmark::State& st) { vectorized<double>(st, s); });
-        benchmark::RegisterBenchmark(("biquad/float/directForm" + tail).c_str(), [s](benchmark::State& st) { directForm<float>(st, s); });
-        benchmark::RegisterBenchmark(("biquad/double/directForm" + tail).c_str(), [s](benchmark::State& st) { directForm<double>(st, s); });
+        const std::string tail = "/" + std::to_string (s);
+        benchmark::RegisterBenchmark (("biquad/float/Vectorized" + tail).c_str(),
+                                      [s] (benchmark::State& st) { vectorized<float> (st, s); });
+        benchmark::RegisterBenchmark (("biquad/double/Vectorized" + tail).c_str(),
+                                      [s] (benchmark::State& st) { vectorized<double> (st, s); });
+        benchmark::RegisterBenchmark (("biquad/float/directForm" + tail).c_str(),
+                                      [s] (benchmark::State& st) { directForm<float> (st, s); });
+        benchmark::RegisterBenchmark (("biquad/double/directForm" + tail).c_str(),
+                                      [s] (benchmark::State& st) { directForm<double> (st, s); });
     }
     return 0;
 }();

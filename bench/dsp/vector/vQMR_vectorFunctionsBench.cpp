@@ -13,52 +13,63 @@ namespace
 constexpr uint32_t kN = 1024;
 
 template <typename T>
-std::vector<T> noise(T lo, T hi, unsigned seed)
+std::vector<T> noise (T lo, T hi, unsigned seed)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<T> d(lo, hi);
-    std::vector<T> v(kN);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<T> d (lo, hi);
+    std::vector<T> v (kN);
     for (T& x : v)
-        x = d(rng);
+        x = d (rng);
     return v;
 }
 
 template <typename T, typename F>
-void run(benchmark::State& st, F f)
+void run (benchmark::State& st, F f)
 {
-    auto a = noise<T>(T(0.01), T(2), 1), b = noise<T>(T(-1), T(1), 2);
-    std::vector<T> out(kN), c(kN), d(kN);
+    auto a = noise<T> (T (0.01), T (2), 1), b = noise<T> (T (-1), T (1), 2);
+    std::vector<T> out (kN), c (kN), d (kN);
     for (auto _ : st)
     {
-        f(a.data(), b.data(), out.data(), c.data(), d.data());
-        benchmark::DoNotOptimize(out.data());
+        f (a.data(), b.data(), out.data(), c.data(), d.data());
+        benchmark::DoNotOptimize (out.data());
         benchmark::ClobberMemory();
     }
-    st.SetItemsProcessed(int64_t(st.iterations()) * kN);
+    st.SetItemsProcessed (int64_t (st.iterations()) * kN);
 }
 
-std::vector<float> gTable(4752);
+std::vector<float> gTable (4752);
 } // namespace
 
-#define FN(NAME, T, ...)                                                                                                   \
-    static void NAME(benchmark::State& st)                                                                                  \
-    {                                                                                                                       \
-        run<T>(st, [](T* a, T* b, T* out, T* c, T* d) { (void)a, (void)b, (void)out, (void)c, (void)d; __VA_ARGS__; });         \
-    }                                                                                                                       \
-    BENCHMARK(NAME)
+#define FN(NAME, T, ...)                                        \
+    static void NAME (benchmark::State& st)                     \
+    {                                                           \
+        run<T> (st, [] (T* a, T* b, T* out, T* c, T* d) {       \
+            (void) a, (void) b, (void) out, (void) c, (void) d; \
+            __VA_ARGS__;                                        \
+        });                                                     \
+    }                                                           \
+    BENCHMARK (NAME)
 
-FN(vMulScalarDouble, double, vQMR_vMulScalarDouble(a, 1.3, out, kN));
-FN(vAmpToDbFloat, float, vQMR_vAmpToDbFloat(a, out, kN));
-FN(vAmpToDbDouble, double, vQMR_vAmpToDbDouble(a, out, kN));
-FN(vDbToAmpFloat, float, vQMR_vDbToAmpFloat(b, out, kN));
-FN(vDbToAmpDouble, double, vQMR_vDbToAmpDouble(b, out, kN));
-FN(vRaiseToScalarDouble, double, vQMR_vRaiseToScalarDouble(a, 0.7, out, kN));
-FN(vArctanSaturateDouble, double, vQMR_vArctanSaturateDouble(b, 0.8, out, kN));
-FN(vSincDouble, double, { vQMR_vSincDouble(a, out, kN); });
-FN(vHannDouble, double, vQMR_vHannDouble(a, out, kN));
-FN(vButterworthHighpassMagnitudeDouble, double, vQMR_vButterworthHighpassMagnitudeDouble(0.3, 2, 0, a, out, kN));
-FN(vMapRangeDouble, double, { const double x[2] = {0, 2}, y[2] = {-1, 1}; vQMR_vMapRangeDouble(a, x, out, y, kN); });
-FN(vTableInterpolateClampedFloat, float, vQMR_vTableInterpolateClampedFloat(a, {0.0f, 2.0f}, {0.0f, 4751.0f}, gTable.data(), 4752, out, kN));
-FN(vPackedSpectrumMultiplyAccumulateFloat, float, vQMR_vPackedSpectrumMultiplyAccumulateFloat(a, b, b, a, c, d, kN));
-FN(vPackedSpectrumMultiplyAccumulateDouble, double, vQMR_vPackedSpectrumMultiplyAccumulateDouble(a, b, b, a, c, d, kN));
-FN(vConvolveFloat256Taps, float, { static std::vector<float> x(kN + 256), h(256, 0.01f); vQMR_vConvolveFloat(x.data(), 1, h.data() + 255, -1, out, 1, 128, 256); });
+FN (vMulScalarDouble, double, vQMR_vMulScalarDouble (a, 1.3, out, kN));
+FN (vAmpToDbFloat, float, vQMR_vAmpToDbFloat (a, out, kN));
+FN (vAmpToDbDouble, double, vQMR_vAmpToDbDouble (a, out, kN));
+FN (vDbToAmpFloat, float, vQMR_vDbToAmpFloat (b, out, kN));
+FN (vDbToAmpDouble, double, vQMR_vDbToAmpDouble (b, out, kN));
+FN (vRaiseToScalarDouble, double, vQMR_vRaiseToScalarDouble (a, 0.7, out, kN));
+FN (vArctanSaturateDouble, double, vQMR_vArctanSaturateDouble (b, 0.8, out, kN));
+FN (vSincDouble, double, { vQMR_vSincDouble (a, out, kN); });
+FN (vHannDouble, double, vQMR_vHannDouble (a, out, kN));
+FN (vButterworthHighpassMagnitudeDouble, double, vQMR_vButterworthHighpassMagnitudeDouble (0.3, 2, 0, a, out, kN));
+FN (vMapRangeDouble, double, {
+    const double x[2] = { 0, 2 }, y[2] = { -1, 1 };
+    vQMR_vMapRangeDouble (a, x, out, y, kN);
+});
+FN (vTableInterpolateClampedFloat, float,
+    vQMR_vTableInterpolateClampedFloat (a, { 0.0f, 2.0f }, { 0.0f, 4751.0f }, gTable.data(), 4752, out, kN));
+FN (vPackedSpectrumMultiplyAccumulateFloat, float, vQMR_vPackedSpectrumMultiplyAccumulateFloat (a, b, b, a, c, d, kN));
+FN (vPackedSpectrumMultiplyAccumulateDouble, double,
+    vQMR_vPackedSpectrumMultiplyAccumulateDouble (a, b, b, a, c, d, kN));
+FN (vConvolveFloat256Taps, float, {
+    static std::vector<float> x (kN + 256), h (256, 0.01f);
+    vQMR_vConvolveFloat (x.data(), 1, h.data() + 255, -1, out, 1, 128, 256);
+});

@@ -40,8 +40,8 @@ struct Peer
 {
     const char* key;
     const char* label;
-    const char* plugin;                   // the render host's PLUGIN argument; nullptr: our VST3
-    const char* switchOn = nullptr;       // name of a parameter set to its maximum
+    const char* plugin; // the render host's PLUGIN argument; nullptr: our VST3
+    const char* switchOn = nullptr; // name of a parameter set to its maximum
 };
 
 const Peer ours { "ours", "Qmr MX-704 3 K7 (VST3)", nullptr };
@@ -50,7 +50,8 @@ const Peer chainPeers[] = {
     { "x42_dpl", "x42 dpl, true peak (LV2)", "lv2:http://gareus.org/oss/lv2/dpl#stereo", "True Peak" },
     { "calf_tape_simulator", "Calf Tape Simulator (LV2)", "lv2:http://calf.sourceforge.net/plugins/TapeSimulator" },
 };
-const Peer reference { "calf_compressor", "Calf Compressor (LV2)", "lv2:http://calf.sourceforge.net/plugins/Compressor" };
+const Peer reference { "calf_compressor", "Calf Compressor (LV2)",
+                       "lv2:http://calf.sourceforge.net/plugins/Compressor" };
 
 struct Setting
 {

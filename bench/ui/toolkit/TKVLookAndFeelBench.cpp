@@ -27,8 +27,8 @@ void useInstalledFonts()
 
 std::vector<PopupMenu::Item> twentyItems()
 {
-    static const char* const texts[] = { "Undo", "Redo", "MIDI Learn", "Preferences", "User Manual", "Copy as URL",
-                                         "Diagnostics", "Reset Meters", "Language", "Load Preset" };
+    static const char* const texts[] = { "Undo",        "Redo",        "MIDI Learn",   "Preferences", "User Manual",
+                                         "Copy as URL", "Diagnostics", "Reset Meters", "Language",    "Load Preset" };
     std::vector<PopupMenu::Item> items;
     for (int i = 0; i < 20; ++i)
     {

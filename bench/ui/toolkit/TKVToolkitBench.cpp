@@ -30,7 +30,8 @@ struct EditorTree
         editor.setSize (692, 482);
         for (int p = 0; p < 10; ++p)
         {
-            auto* panel = add (editor, std::make_unique<juce::TKVComponent>(), { (p % 5) * 138, (p / 5) * 241, 130, 230 });
+            auto* panel = add (editor, std::make_unique<juce::TKVComponent>(),
+                               { (p % 5) * 138, (p / 5) * 241, 130, 230 });
             add (*panel, std::make_unique<juce::TKVComponent>(), { 10, 10, 110, 60 });
             add (*panel, std::make_unique<juce::TKVComponent>(), { 10, 80, 110, 60 });
             auto* group = add (*panel, std::make_unique<juce::Component>(), { 0, 150, 130, 80 });
