@@ -5,13 +5,18 @@
 namespace juce
 {
 
-CPUUsage::CPUUsage() : CPUUsage (&CPUUsage::steadyNanoseconds) {}
+CPUUsage::CPUUsage() : CPUUsage (&CPUUsage::steadyNanoseconds)
+{
+}
 
-CPUUsage::CPUUsage (Clock clock) : mClock (std::move (clock)) {}
+CPUUsage::CPUUsage (Clock clock) : mClock (std::move (clock))
+{
+}
 
 std::int64_t CPUUsage::steadyNanoseconds() noexcept
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void CPUUsage::beginMeasurement() noexcept

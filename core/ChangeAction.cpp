@@ -4,7 +4,9 @@ namespace juce
 {
 
 ChangeAction::ChangeAction (AudioProcessor* processor, std::weak_ptr<TKVPresetController> presetController)
-    : mStart (processor, presetController), mEnd (processor, presetController), mProcessor (processor)
+    : mStart (processor, presetController),
+      mEnd (processor, presetController),
+      mProcessor (processor)
 {
 }
 

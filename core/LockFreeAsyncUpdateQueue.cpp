@@ -28,8 +28,7 @@ void LockFreeAsyncUpdateQueue::handleAsyncUpdate()
 {
     // Cleared before the drain, so a push during the drain triggers again.
     mUpdatePending.store (false);
-    mRing.drainCatching (this, [this] (std::exception_ptr e) noexcept
-    {
+    mRing.drainCatching (this, [this] (std::exception_ptr e) noexcept {
         mFailures.fetch_add (1);
         try
         {

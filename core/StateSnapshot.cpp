@@ -7,7 +7,8 @@ namespace juce
 {
 
 StateSnapshot::StateSnapshot (AudioProcessor* processor, std::weak_ptr<TKVPresetController> presetController)
-    : mProcessor (processor), mPresetController (std::move (presetController))
+    : mProcessor (processor),
+      mPresetController (std::move (presetController))
 {
 }
 

@@ -27,7 +27,8 @@ float normalisedDefault (int32_t index, float defaultValue)
 }
 } // namespace
 
-TKVAudioParameter::TKVAudioParameter (const String& paramID, int versionHint, const String& name, float tableDefault, float defaultValue)
+TKVAudioParameter::TKVAudioParameter (const String& paramID, int versionHint, const String& name, float tableDefault,
+                                      float defaultValue)
     : AudioProcessorParameterWithID (ParameterID (paramID, versionHint), name,
                                      AudioProcessorParameterWithIDAttributes()
                                          .withLabel ({})
@@ -139,10 +140,22 @@ float TKVAudioParameter::getDefaultValue() const
     return v < 1.0f ? v : 1.0f;
 }
 
-int TKVAudioParameter::getNumSteps() const { return mNumSteps; }
-bool TKVAudioParameter::isDiscrete() const { return mRow.valueKind == 1; }
-bool TKVAudioParameter::isAutomatable() const { return mAutomatable; }
-bool TKVAudioParameter::isMetaParameter() const { return ! mLinkTargets.empty(); }
+int TKVAudioParameter::getNumSteps() const
+{
+    return mNumSteps;
+}
+bool TKVAudioParameter::isDiscrete() const
+{
+    return mRow.valueKind == 1;
+}
+bool TKVAudioParameter::isAutomatable() const
+{
+    return mAutomatable;
+}
+bool TKVAudioParameter::isMetaParameter() const
+{
+    return ! mLinkTargets.empty();
+}
 
 //==============================================================================
 bool TKVAudioParameter::pollValueChange (float& newNormalised, float& previousNormalised)
@@ -337,8 +350,7 @@ void TKVAudioParameter::linkedParameterChanged (unsigned changedIndex)
             return;
         }
 
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -346,7 +358,8 @@ void TKVAudioParameter::wireLinks (const std::vector<TKVAudioParameter*>& parame
                                    const std::vector<const TKVParameterDescription*>& rows)
 {
     auto at = [&parameters] (int32_t i) -> TKVAudioParameter& {
-        if (i < 0 || static_cast<std::size_t> (i) >= parameters.size() || parameters[static_cast<std::size_t> (i)] == nullptr)
+        if (i < 0 || static_cast<std::size_t> (i) >= parameters.size()
+            || parameters[static_cast<std::size_t> (i)] == nullptr)
             throw std::out_of_range ("TKVAudioParameter: link index out of range");
         return *parameters[static_cast<std::size_t> (i)];
     };
@@ -396,7 +409,8 @@ void TKVAudioParameter::wireLinks (const std::vector<TKVAudioParameter*>& parame
 }
 
 //==============================================================================
-void TKVAudioParameter::applyLayoutRules (int32_t inputLayout, int32_t outputLayout, int32_t inputChannels, int32_t outputChannels)
+void TKVAudioParameter::applyLayoutRules (int32_t inputLayout, int32_t outputLayout, int32_t inputChannels,
+                                          int32_t outputChannels)
 {
     applyLayoutRules (mRow, inputLayout, outputLayout, inputChannels, outputChannels);
 }

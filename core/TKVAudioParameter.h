@@ -20,9 +20,7 @@ namespace juce
 // The value is kept in real units in an atomic; the host sees it through
 // the row's value curve in 0..1. getValue, setValue (unlinked),
 // convertCached and isValueAllowed take no lock and allocate nothing.
-class TKVAudioParameter : public AudioProcessorParameterWithID,
-                          public TKVAudioParameterUI,
-                          public TKVMetaParameter
+class TKVAudioParameter : public AudioProcessorParameterWithID, public TKVAudioParameterUI, public TKVMetaParameter
 {
 public:
     // Gesture sources.
@@ -56,7 +54,8 @@ public:
     };
 
     // paramID is the decimal row index; an index outside 0..11 throws std::out_of_range.
-    TKVAudioParameter (const String& paramID, int versionHint, const String& name, float tableDefault, float defaultValue);
+    TKVAudioParameter (const String& paramID, int versionHint, const String& name, float tableDefault,
+                       float defaultValue);
     ~TKVAudioParameter() override;
 
     // AudioProcessorParameter

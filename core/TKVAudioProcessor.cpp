@@ -393,7 +393,8 @@ String TKVAudioProcessor::TKVPluginState::writeMidiMap (const MidiMap& map)
 {
     nlohmann::json array = nlohmann::json::array();
     for (const auto& [key, index] : map)
-        array.push_back (nlohmann::json::array ({ nlohmann::json::array ({ static_cast<int> (key.first), key.second }), index }));
+        array.push_back (
+            nlohmann::json::array ({ nlohmann::json::array ({ static_cast<int> (key.first), key.second }), index }));
     return String (array.dump());
 }
 
@@ -515,11 +516,10 @@ TKVAudioProcessor::TKVAudioProcessor (QMRPublicDSP::ChainFactory makeChain)
         {
             const auto& meter = aaxMeterList[k];
             const int category = meter.type >= 0 && meter.type <= 4 ? 0x20000 + meter.type : 0x20005;
-            addParameter (new AudioParameterFloat (
-                ParameterID { String (12 + static_cast<int> (k)), 0 }, meter.name, NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f),
-                0.0f,
-                AudioParameterFloatAttributes().withLabel ({}).withCategory (
-                    static_cast<AudioProcessorParameter::Category> (category))));
+            addParameter (new AudioParameterFloat (ParameterID { String (12 + static_cast<int> (k)), 0 }, meter.name,
+                                                   NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f), 0.0f,
+                                                   AudioParameterFloatAttributes().withLabel ({}).withCategory (
+                                                       static_cast<AudioProcessorParameter::Category> (category))));
         }
     }
 }
@@ -544,7 +544,9 @@ StringArray TKVAudioProcessor::getAlternateDisplayNames() const
     return names;
 }
 
-void TKVAudioProcessor::releaseResources() {}
+void TKVAudioProcessor::releaseResources()
+{
+}
 
 AudioProcessorEditor* TKVAudioProcessor::createEditor()
 {
@@ -713,13 +715,13 @@ void TKVAudioProcessor::reset()
 
 //==============================================================================
 TKVAudioProcessor::MidiControlEvent TKVAudioProcessor::parseMidiMessage (const MidiMessage& message,
-                                                                           int samplePosition) noexcept
+                                                                         int samplePosition) noexcept
 {
     return parseMidiMessage (message.getRawData(), message.getRawDataSize(), samplePosition);
 }
 
 TKVAudioProcessor::MidiControlEvent TKVAudioProcessor::parseMidiMessage (const uint8* data, int numBytes,
-                                                                           int samplePosition) noexcept
+                                                                         int samplePosition) noexcept
 {
     MidiControlEvent e;
     e.samplePosition = samplePosition;
@@ -760,8 +762,8 @@ TKVAudioProcessor::MidiControlEvent TKVAudioProcessor::parseMidiMessage (const u
     return e;
 }
 
-std::optional<TKVAudioProcessor::ParameterChange>
-    TKVAudioProcessor::lookUpMidiMapping (const MidiControlEvent& event, const MidiTable& map) const noexcept
+std::optional<TKVAudioProcessor::ParameterChange> TKVAudioProcessor::lookUpMidiMapping (
+    const MidiControlEvent& event, const MidiTable& map) const noexcept
 {
     const int32_t i = map.get (event.type, event.number);
     if (i < 0 || i >= numParameters)
@@ -811,8 +813,8 @@ void TKVAudioProcessor::postLearnedMapping (MidiMessageType type, int32_t number
 {
     // Packed into one word so that the function needs no heap storage.
     const uint64_t packed = (static_cast<uint64_t> (static_cast<uint32_t> (type)) << 48)
-                          | (static_cast<uint64_t> (static_cast<uint16_t> (number)) << 16)
-                          | static_cast<uint64_t> (static_cast<uint16_t> (target));
+        | (static_cast<uint64_t> (static_cast<uint16_t> (number)) << 16)
+        | static_cast<uint64_t> (static_cast<uint16_t> (target));
     mAsyncUpdateQueue.push ([this, packed] (LockFreeAsyncUpdateQueue*) {
         const auto t = static_cast<MidiMessageType> (packed >> 48);
         const auto n = static_cast<int32_t> (static_cast<int16_t> ((packed >> 16) & 0xFFFF));
@@ -922,7 +924,8 @@ void TKVAudioProcessor::processChunks (const AudioBuffer<float>& input, AudioBuf
         {
             auto* dst = mInputCopy->channels[static_cast<size_t> (c)];
             if (c < inChannels)
-                std::memcpy (dst, input.getReadPointer (c, chunkStart), sizeof (float) * static_cast<size_t> (chunkLength));
+                std::memcpy (dst, input.getReadPointer (c, chunkStart),
+                             sizeof (float) * static_cast<size_t> (chunkLength));
             else
                 std::memset (dst, 0, sizeof (float) * static_cast<size_t> (chunkLength));
         }

@@ -275,8 +275,10 @@ public:
     static MidiControlEvent parseMidiMessage (const MidiMessage& message, int samplePosition) noexcept;
     // Missing bytes of a short message read as 0.
     static MidiControlEvent parseMidiMessage (const uint8* data, int numBytes, int samplePosition) noexcept;
-    std::optional<ParameterChange> lookUpMidiMapping (const MidiControlEvent& event, const MidiTable& map) const noexcept;
-    bool collectMidiParameterChange (const MidiControlEvent& event, ChangeList& changes, const MidiTable& map) const noexcept;
+    std::optional<ParameterChange> lookUpMidiMapping (const MidiControlEvent& event,
+                                                      const MidiTable& map) const noexcept;
+    bool collectMidiParameterChange (const MidiControlEvent& event, ChangeList& changes,
+                                     const MidiTable& map) const noexcept;
 
     void publishAudioParamsForUI();
 

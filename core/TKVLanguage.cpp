@@ -67,8 +67,8 @@ Language fromLocaleCode (const std::string& localeName)
     {
         const char* prefix;
         Language language;
-    } kPrefixes[] = { { "en", English }, { "ko", Korean }, { "ja", Japanese }, { "pt", Portuguese },
-                      { "fr", French },  { "it", Italian }, { "es", Spanish },  { "ar", Arabic },
+    } kPrefixes[] = { { "en", English }, { "ko", Korean },           { "ja", Japanese }, { "pt", Portuguese },
+                      { "fr", French },  { "it", Italian },          { "es", Spanish },  { "ar", Arabic },
                       { "he", Hebrew },  { "zh", ChineseSimplified } };
     for (const auto& p : kPrefixes)
         if (prefix == p.prefix)

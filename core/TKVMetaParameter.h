@@ -44,7 +44,10 @@ public:
 
     // The pair {latest normalised value given to setValue, real value before it}, read as one word.
     std::pair<float, float> getLinkValues() const noexcept { return unpack (mLinkValues.load()); }
-    void storeLinkValues (float normalised, float previousReal) noexcept { mLinkValues.store (pack (normalised, previousReal)); }
+    void storeLinkValues (float normalised, float previousReal) noexcept
+    {
+        mLinkValues.store (pack (normalised, previousReal));
+    }
 
     static std::uint64_t pack (float first, float second) noexcept
     {

@@ -18,7 +18,8 @@ bool isRecorded (int index)
 } // namespace
 
 TKVParameterManager::TKVParameterManager (AudioProcessor& processor, TKVUndoManager& undoManager)
-    : mProcessor (&processor), mUndoManager (&undoManager)
+    : mProcessor (&processor),
+      mUndoManager (&undoManager)
 {
     mGestureLinkIndexes.max_load_factor (1.0f);
     mGestureLinkIndexes.reserve (10);
@@ -141,7 +142,9 @@ void TKVParameterManager::audioProcessorParameterChanged (AudioProcessor*, int i
     }
 }
 
-void TKVParameterManager::audioProcessorChanged (AudioProcessor*, const ChangeDetails&) {}
+void TKVParameterManager::audioProcessorChanged (AudioProcessor*, const ChangeDetails&)
+{
+}
 
 void TKVParameterManager::beginExternalChange (String label)
 {

@@ -116,7 +116,8 @@ TKVParameterText getParameterText (const TKVParameterDescription& row, const TKV
     return { formatNumber (row, range, value, fullForm), false };
 }
 
-String getParameterUnitText (const TKVParameterDescription& row, const TKVParameterRange& range, float value, bool fullForm)
+String getParameterUnitText (const TKVParameterDescription& row, const TKVParameterRange& range, float value,
+                             bool fullForm)
 {
     if (findSpecialText (row, value) != nullptr)
         return {};
@@ -137,8 +138,8 @@ String getParameterUnitText (const TKVParameterDescription& row, const TKVParame
     return row.unit != nullptr ? String::fromUTF8 (row.unit) : String();
 }
 
-TKVParameterText getParameterText (unsigned index, float value, bool forceValueString,
-                                   TKVLanguage::Language language, bool fullForm)
+TKVParameterText getParameterText (unsigned index, float value, bool forceValueString, TKVLanguage::Language language,
+                                   bool fullForm)
 {
     const auto& range = rangeRow (index);
     return getParameterText (getParameterDescription (index), range, value, forceValueString, language, fullForm);

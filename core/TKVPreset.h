@@ -18,7 +18,7 @@ struct TKVPreset
     String note;
     String uuid;
     std::vector<QMRChecked<float>> values; // one per parameter index 0..11; invalid where the file gave no number
-    int32_t isUser = 0;                    // 1 user file, 0 factory file
+    int32_t isUser = 0; // 1 user file, 0 factory file
 };
 
 // One listed section: a run of consecutive presets of one file.

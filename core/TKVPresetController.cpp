@@ -42,8 +42,8 @@ void createIfMissing (const File& file)
         return;
     const Result result = file.create();
     if (result.failed())
-        throw std::runtime_error ("TKVPresetController: could not create " + file.getFullPathName().toStdString()
-                                  + ": " + result.getErrorMessage().toStdString());
+        throw std::runtime_error ("TKVPresetController: could not create " + file.getFullPathName().toStdString() + ": "
+                                  + result.getErrorMessage().toStdString());
 }
 
 Json makePresetObject (const String& name, const String& note, const String& url, const String& uuid,
@@ -76,7 +76,9 @@ bool hasUsableSections (const Json& doc)
 }
 } // namespace
 
-TKVPresetController::TKVPresetController (TKVPresetHost* host) : mHost (host) {}
+TKVPresetController::TKVPresetController (TKVPresetHost* host) : mHost (host)
+{
+}
 
 TKVPresetController::~TKVPresetController() = default;
 
@@ -182,7 +184,8 @@ bool TKVPresetController::loadPreset (unsigned int index, int frame, bool applyV
 
     const unsigned int previousIndex = mCurrentIndex;
     const bool wasSelected = mSelected;
-    const String previousUuid = wasSelected && previousIndex < mPresets.size() ? mPresets[previousIndex].uuid : String();
+    const String previousUuid = wasSelected && previousIndex < mPresets.size() ? mPresets[previousIndex].uuid
+                                                                               : String();
     mCurrentIndex = index;
     mSelected = true;
 
@@ -367,7 +370,8 @@ File TKVPresetController::getUserFileForWriting() const
 {
     const String path = getUserFilePath();
     if (path.isEmpty())
-        throw std::runtime_error ("TKVPresetController: the documents folder cannot be named, so there is no user preset file");
+        throw std::runtime_error (
+            "TKVPresetController: the documents folder cannot be named, so there is no user preset file");
     return File (path);
 }
 
@@ -427,7 +431,8 @@ void TKVPresetController::savePreset (const String& name, const String& note, co
     mModifiedChanged.emit (false);
 }
 
-String TKVPresetController::saveNewPreset (const String& name, const String& note, const String& url, const Values& values)
+String TKVPresetController::saveNewPreset (const String& name, const String& note, const String& url,
+                                           const Values& values)
 {
     const String uuid = Uuid().toDashedString();
     savePreset (name, note, url, uuid, values);

@@ -77,9 +77,11 @@ public:
     // and reloads. A file that cannot be parsed or has the wrong shape, a
     // missing documents folder and a failed write throw before anything is
     // reported; the file then stays as it was.
-    void savePreset (const String& name, const String& note, const String& url, const String& uuid, const Values& values);
+    void savePreset (const String& name, const String& note, const String& url, const String& uuid,
+                     const Values& values);
     String saveNewPreset (const String& name, const String& note, const String& url, const Values& values);
-    void replacePreset (const String& uuid, const String& name, const String& note, const String& url, const Values& values);
+    void replacePreset (const String& uuid, const String& name, const String& note, const String& url,
+                        const Values& values);
     void updatePreset (const String& uuid, const String& url, const Values& values);
     void editPreset (const String& uuid, const String& name, const String& note);
     void deletePreset (unsigned int index);

@@ -191,8 +191,7 @@ void TKVPresetFileIO::readFile (const TKVPresetFile& file, int inputChannels, in
     }
 }
 
-void TKVPresetFileIO::readDocument (const Json& root, int32_t kind, int inputChannels, int outputChannels,
-                                    Lists& lists)
+void TKVPresetFileIO::readDocument (const Json& root, int32_t kind, int inputChannels, int outputChannels, Lists& lists)
 {
     if (! root.is_object())
         return;
@@ -233,7 +232,8 @@ void TKVPresetFileIO::readDocument (const Json& root, int32_t kind, int inputCha
                 TKVPreset preset;
                 try
                 {
-                    if (! readPreset (p, kind, position, sectionName, occurrences, inputChannels, outputChannels, preset))
+                    if (! readPreset (p, kind, position, sectionName, occurrences, inputChannels, outputChannels,
+                                      preset))
                         continue;
                 }
                 catch (const std::exception&)
@@ -279,13 +279,10 @@ TKVPresetFileIO::Load TKVPresetFileIO::loadText (const File& file, String& text)
         case QMRDataFile::Status::ok:
             text = String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
             return Load::text;
-        case QMRDataFile::Status::missing:
-            text = {};
-            return Load::missing;
+        case QMRDataFile::Status::missing: text = {}; return Load::missing;
         case QMRDataFile::Status::notRegular:
         case QMRDataFile::Status::tooLarge:
-        case QMRDataFile::Status::unreadable:
-            break;
+        case QMRDataFile::Status::unreadable: break;
     }
     return Load::damaged;
 }
@@ -349,8 +346,8 @@ Json TKVPresetFileIO::makeUserSectionTemplate()
 String TKVPresetFileIO::makeSyntheticUuid (int32_t kind, size_t sectionPosition, const std::string& sectionName,
                                            const std::string& presetName, int occurrence)
 {
-    const std::string key = std::to_string (kind) + "\n" + std::to_string (sectionPosition) + "\n" + sectionName
-                          + "\n" + presetName + "\n" + std::to_string (occurrence);
+    const std::string key = std::to_string (kind) + "\n" + std::to_string (sectionPosition) + "\n" + sectionName + "\n"
+        + presetName + "\n" + std::to_string (occurrence);
     // Two 64-bit FNV-1a hashes with different offsets make the 128 bits.
     uint8 bytes[16];
     uint64_t a = 0xcbf29ce484222325ull, b = 0x84222325cbf29ce4ull;

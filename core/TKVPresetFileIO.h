@@ -45,59 +45,59 @@ public:
     // What loadText found at a path.
     enum class Load
     {
-        text,    // a regular file within the limit, its text given
+        text, // a regular file within the limit, its text given
         missing, // nothing there
-        damaged  // a pipe, device or folder in its place, too large, or unreadable
+        damaged // a pipe, device or folder in its place, too large, or unreadable
     };
 
     // A preset file's text, read without blocking (BOMs as JUCE reads them).
-    static Load loadText(const File& file, String& text);
+    static Load loadText (const File& file, String& text);
 
     // Reads one file into the lists. Never throws: a missing, empty or
     // damaged file contributes nothing, a malformed section or preset is
     // passed over. Only the legacy key migration writes to the file.
-    static void readFile(const TKVPresetFile& file, int inputChannels, int outputChannels, Lists& lists);
+    static void readFile (const TKVPresetFile& file, int inputChannels, int outputChannels, Lists& lists);
 
     // Reads the presets of a parsed document. Throws when the favourite is
     // of the wrong type; malformed sections and presets are passed over.
-    static void readDocument(const Json& root, int32_t kind, int inputChannels, int outputChannels, Lists& lists);
+    static void readDocument (const Json& root, int32_t kind, int inputChannels, int outputChannels, Lists& lists);
 
     // Strict JSON (no comments), nested at most QMRJsonNesting::documentLimit
     // levels deep; throws nlohmann::json::parse_error.
-    static Json parse(const String& text);
+    static Json parse (const String& text);
 
     // The file's text parsed; an empty or missing file gives null unless
     // emptyIsError, which then lets the parser fail on the empty text. A
     // damaged file (see loadText) throws std::runtime_error.
-    static Json readDocumentFile(const File& file, bool emptyIsError = false);
+    static Json readDocumentFile (const File& file, bool emptyIsError = false);
 
     // Indent of 4, keys sorted, UTF-8 unescaped, no final line break.
-    static std::string serialise(const Json& document);
+    static std::string serialise (const Json& document);
 
     // Writes UTF-8 text without a byte-order mark and with CR LF line ends
     // through a hidden temporary file in the same folder. False on failure,
     // which leaves the file as it was.
-    static bool writeText(const File& file, const std::string& text);
+    static bool writeText (const File& file, const std::string& text);
 
     // serialise + writeText; throws std::runtime_error when the write fails.
-    static void writeDocument(const File& file, const Json& document);
+    static void writeDocument (const File& file, const Json& document);
 
     // The section a writer creates when a user file has no sections.
     static Json makeUserSectionTemplate();
 
     // The identity given to a preset read without a uuid: stable over
     // reloads as long as the file keeps its section and the preset its name.
-    static String makeSyntheticUuid(int32_t kind, size_t sectionPosition, const std::string& sectionName,
-                                    const std::string& presetName, int occurrence);
+    static String makeSyntheticUuid (int32_t kind, size_t sectionPosition, const std::string& sectionName,
+                                     const std::string& presetName, int occurrence);
 
     // Every preset object of the document's sections whose identity (its
     // uuid, or the synthetic one for a preset without) equals uuid, in
     // document order. Throws nlohmann::json::type_error for a "presets"
     // value that is an object or an entry that is not an object.
-    static std::vector<Location> findPresets(Json& root, int32_t kind, const String& uuid);
+    static std::vector<Location> findPresets (Json& root, int32_t kind, const String& uuid);
 
     // The value of a JSON number as a float, saturating to +-inf.
-    static float toFloat(const Json& number);
+    static float toFloat (const Json& number);
 };
 
 } // namespace juce

@@ -7,7 +7,8 @@ namespace juce
 {
 
 TKVRegistryEntry::TKVRegistryEntry (std::string keyPath_, std::string valueName_)
-    : valueName (std::move (valueName_)), keyPath (std::move (keyPath_))
+    : valueName (std::move (valueName_)),
+      keyPath (std::move (keyPath_))
 {
 }
 
@@ -20,7 +21,8 @@ TKVRegistryEntry::TKVRegistryEntry (const char* keyPath_, const char* valueName_
 int TKVRegistryEntry::readInt()
 {
     std::uint32_t value = 0;
-    success = QMRRegistryStore::getInstance().readDword (QMRRegistryStore::Root::currentUser, keyPath, valueName, value);
+    success = QMRRegistryStore::getInstance().readDword (QMRRegistryStore::Root::currentUser, keyPath, valueName,
+                                                         value);
     return success ? static_cast<int> (value) : 0;
 }
 
@@ -39,7 +41,8 @@ std::string TKVRegistryEntry::readString()
 
 void TKVRegistryEntry::writeString (std::string value)
 {
-    success = QMRRegistryStore::getInstance().writeString (QMRRegistryStore::Root::currentUser, keyPath, valueName, value);
+    success = QMRRegistryStore::getInstance().writeString (QMRRegistryStore::Root::currentUser, keyPath, valueName,
+                                                           value);
 }
 
 std::string getRegistryKeyPath (const std::string& subKey)

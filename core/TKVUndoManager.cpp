@@ -29,7 +29,8 @@ bool TKVUndoManager::addAction (std::unique_ptr<TKVUndoableAction> action)
         set->mCreationTime = getCurrentTime();
         mHistory.push_back (std::move (set));
         if (mHistory.size() > maxHistorySize)
-            mHistory.erase (mHistory.begin(), mHistory.begin() + static_cast<std::ptrdiff_t> (mHistory.size() - maxHistorySize));
+            mHistory.erase (mHistory.begin(),
+                            mHistory.begin() + static_cast<std::ptrdiff_t> (mHistory.size() - maxHistorySize));
     }
     mStartNewSet = false;
 

@@ -50,12 +50,18 @@ public:
     // Consumer side: runs every queued function, also those pushed meanwhile.
     // A function that throws is not run again; its exception leaves the drain
     // and the functions after it wait for the next drain.
-    void drain (T* target) { drainAll<false> (target, [] (std::exception_ptr) {}); }
+    void drain (T* target)
+    {
+        drainAll<false> (target, [] (std::exception_ptr) {});
+    }
 
     // Consumer side for threads that must not see exceptions (the audio
     // thread): runs every queued function and swallows what they throw.
     // Returns the number of functions that threw.
-    std::uint32_t drainCatching (T* target) noexcept { return drainAll<true> (target, [] (std::exception_ptr) {}); }
+    std::uint32_t drainCatching (T* target) noexcept
+    {
+        return drainAll<true> (target, [] (std::exception_ptr) {});
+    }
 
     // The same, handing each exception to onError (which must not throw) as
     // it is caught, on the consumer thread.

@@ -1,7 +1,6 @@
 #include "core/base/QMRSingleFunctionWorkThread.h"
 
-QMRSingleFunctionWorkThread::QMRSingleFunctionWorkThread()
-    : mThread ([this] { run(); })
+QMRSingleFunctionWorkThread::QMRSingleFunctionWorkThread() : mThread ([this] { run(); })
 {
 }
 

@@ -45,12 +45,12 @@ template <typename Collector, typename Sig>
 struct CollectorInvocation;
 
 template <typename Collector, typename... Args>
-struct CollectorInvocation<Collector, void(Args...)>
+struct CollectorInvocation<Collector, void (Args...)>
 {
     template <typename Function, typename... CallArgs>
-    static bool invoke(Collector& collector, const Function& slot, CallArgs&&... args)
+    static bool invoke (Collector& collector, const Function& slot, CallArgs&&... args)
     {
-        slot(std::forward<CallArgs>(args)...);
+        slot (std::forward<CallArgs> (args)...);
         return collector();
     }
 };
@@ -71,10 +71,10 @@ class ProtoSignal;
 
 // Owns the ring of slots and performs emission.
 template <typename Collector, typename... Args>
-class ProtoSignal<void(Args...), Collector>
+class ProtoSignal<void (Args...), Collector>
 {
 public:
-    using Function = std::function<void(Args...)>;
+    using Function = std::function<void (Args...)>;
 
     // One element of the ring. The count says how many hold it: the ring
     // (or the signal, for the head), each emission standing on it, and an
@@ -85,16 +85,16 @@ public:
         SlotLink* mPrev = nullptr;
         Function mFunction;
         int32_t mRefCount = 1;
-        bool mLinked = true;    // false once removed from the ring
+        bool mLinked = true; // false once removed from the ring
         bool mHoldsNext = false; // an unlinked link keeps its successor alive
 
-        explicit SlotLink(const Function& function) : mFunction(function) {}
+        explicit SlotLink (const Function& function) : mFunction (function) {}
 
         void incref() noexcept { ++mRefCount; }
 
         // Drops one count; frees the link at 0, and with it the count it held
         // on its successor (iteratively, for chains of unlinked links).
-        static void decref(SlotLink* link) noexcept
+        static void decref (SlotLink* link) noexcept
         {
             while (link != nullptr && --link->mRefCount == 0)
             {
@@ -115,16 +115,16 @@ public:
                 mNext->mPrev = mPrev;
             if (mPrev != nullptr)
                 mPrev->mNext = mNext;
-            if (mNext != nullptr && !mHoldsNext)
+            if (mNext != nullptr && ! mHoldsNext)
             {
                 mNext->incref();
                 mHoldsNext = true;
             }
-            decref(this);
+            decref (this);
         }
     };
 
-    explicit ProtoSignal(const Function& handler)
+    explicit ProtoSignal (const Function& handler)
     {
         if (handler)
         {
@@ -133,8 +133,8 @@ public:
         }
     }
 
-    ProtoSignal(const ProtoSignal&) = delete;
-    ProtoSignal& operator=(const ProtoSignal&) = delete;
+    ProtoSignal (const ProtoSignal&) = delete;
+    ProtoSignal& operator= (const ProtoSignal&) = delete;
 
     ~ProtoSignal()
     {
@@ -144,15 +144,15 @@ public:
             mRing->mNext->unlink();
         SlotLink* const head = mRing;
         mRing = nullptr;
-        SlotLink::decref(head);
-        SlotLink::decref(head);
+        SlotLink::decref (head);
+        SlotLink::decref (head);
     }
 
     // Calls every slot in ring order. The emission holds a count on the head
     // and on the link whose slot runs, so a slot may disconnect any
     // connection or destroy this signal; after a slot returns only the held
     // links are read, never the signal.
-    void emit(Args... args)
+    void emit (Args... args)
     {
         SlotLink* const head = mRing;
         if (head == nullptr)
@@ -167,22 +167,22 @@ public:
         {
             SlotLink* const link = hold.current;
             if (link->mLinked && link->mFunction)
-                if (!CollectorInvocation<Collector, void(Args...)>::invoke(collector, link->mFunction, args...))
+                if (! CollectorInvocation<Collector, void (Args...)>::invoke (collector, link->mFunction, args...))
                     break;
 
             SlotLink* const next = link->mNext;
             next->incref();
             hold.current = next;
-            SlotLink::decref(link);
+            SlotLink::decref (link);
         } while (hold.current != head);
     }
 
 protected:
     // Appends a slot at the end of the ring.
-    SlotLink* addSlot(const Function& function)
+    SlotLink* addSlot (const Function& function)
     {
         ensureRing();
-        auto* link = new SlotLink(function);
+        auto* link = new SlotLink (function);
         link->mPrev = mRing->mPrev;
         link->mNext = mRing;
         mRing->mPrev->mNext = link;
@@ -191,7 +191,7 @@ protected:
     }
 
     // Unlinks the slot when it is still in the ring.
-    void removeSlot(SlotLink* target) noexcept
+    void removeSlot (SlotLink* target) noexcept
     {
         if (mRing == nullptr)
             return;
@@ -206,7 +206,7 @@ protected:
     }
 
 private:
-    friend class Connection<void(Args...), Collector>;
+    friend class Connection<void (Args...), Collector>;
 
     struct Hold
     {
@@ -214,8 +214,8 @@ private:
         SlotLink* current;
         ~Hold()
         {
-            SlotLink::decref(current);
-            SlotLink::decref(head);
+            SlotLink::decref (current);
+            SlotLink::decref (head);
         }
     };
 
@@ -223,7 +223,7 @@ private:
     {
         if (mRing != nullptr)
             return;
-        mRing = new SlotLink(Function());
+        mRing = new SlotLink (Function());
         mRing->incref();
         mRing->mNext = mRing;
         mRing->mPrev = mRing;
@@ -234,20 +234,20 @@ private:
 
 // The connection of one slot to one signal.
 template <typename Collector, typename... Args>
-class Connection<void(Args...), Collector> final : public ConnectionBase
+class Connection<void (Args...), Collector> final : public ConnectionBase
 {
 public:
-    using Proto = ProtoSignal<void(Args...), Collector>;
+    using Proto = ProtoSignal<void (Args...), Collector>;
     using SlotLink = typename Proto::SlotLink;
 
-    Connection(Proto* signal, SlotLink* link) : mSignal(signal), mLink(link) {}
+    Connection (Proto* signal, SlotLink* link) : mSignal (signal), mLink (link) {}
     ~Connection() override { disconnect(); }
 
     void disconnect() override
     {
         if (mSignal == nullptr)
             return;
-        mSignal->removeSlot(mLink);
+        mSignal->removeSlot (mLink);
         mSignal = nullptr;
     }
 
@@ -265,12 +265,12 @@ class Trackable
 public:
     Trackable() = default;
     // A copy starts without connections.
-    Trackable(const Trackable&) noexcept {}
-    Trackable& operator=(const Trackable&) noexcept { return *this; }
+    Trackable (const Trackable&) noexcept {}
+    Trackable& operator= (const Trackable&) noexcept { return *this; }
     virtual ~Trackable();
 
     // Records a connection made to a member of this object; expired records are dropped.
-    void trackConnection(std::weak_ptr<Lib::ConnectionBase> connection);
+    void trackConnection (std::weak_ptr<Lib::ConnectionBase> connection);
 
     // Number of connection records currently kept.
     size_t getTrackedCount() const noexcept { return mTracked.size(); }
@@ -284,49 +284,50 @@ template <typename Sig, typename Collector = Lib::CollectorDefault<void>>
 class Signal;
 
 template <typename Collector, typename... Args>
-class Signal<void(Args...), Collector> : public Lib::ProtoSignal<void(Args...), Collector>,
-                                         public Lib::CollectorInvocation<Collector, void(Args...)>
+class Signal<void (Args...), Collector> : public Lib::ProtoSignal<void (Args...), Collector>,
+                                          public Lib::CollectorInvocation<Collector, void (Args...)>
 {
-    using Proto = Lib::ProtoSignal<void(Args...), Collector>;
+    using Proto = Lib::ProtoSignal<void (Args...), Collector>;
 
 public:
     using Function = typename Proto::Function;
 
     // A non-empty handler runs first in every emission and cannot be disconnected.
-    explicit Signal(const Function& handler = Function()) : Proto(handler) {}
+    explicit Signal (const Function& handler = Function()) : Proto (handler) {}
 
-    Signal(const Signal&) = delete;
-    Signal& operator=(const Signal&) = delete;
+    Signal (const Signal&) = delete;
+    Signal& operator= (const Signal&) = delete;
 
     virtual ~Signal()
     {
         // The signal owns its connections; destroying them unlinks their slots.
         std::vector<std::shared_ptr<Lib::ConnectionBase>> connections;
-        connections.swap(mConnections);
+        connections.swap (mConnections);
         connections.clear();
     }
 
     // Connects a member taking the first k emission arguments (k <= argument count).
     template <typename Receiver, typename Class, typename... Params>
-    void connect(Receiver* receiver, void (Class::*member)(Params...))
+    void connect (Receiver* receiver, void (Class::*member) (Params...))
     {
-        connectBound(receiver, member, std::index_sequence_for<Params...>());
+        connectBound (receiver, member, std::index_sequence_for<Params...>());
     }
 
     template <typename Receiver, typename Class, typename... Params>
-    void connect(Receiver* receiver, void (Class::*member)(Params...) const)
+    void connect (Receiver* receiver, void (Class::*member) (Params...) const)
     {
-        connectBound(receiver, member, std::index_sequence_for<Params...>());
+        connectBound (receiver, member, std::index_sequence_for<Params...>());
     }
 
     // Connects a member with one binding per parameter: a value copied now,
     // or a placeholder for an emission argument.
     template <typename Receiver, typename Member, typename First, typename... Rest>
-    void connect(Receiver* receiver, Member member, First&& first, Rest&&... rest)
+    void connect (Receiver* receiver, Member member, First&& first, Rest&&... rest)
     {
-        static_assert(std::is_member_function_pointer_v<Member>, "connect needs a member function");
-        makeConnection(receiver, Function(std::bind(member, receiver, std::forward<First>(first),
-                                                    std::forward<Rest>(rest)...)));
+        static_assert (std::is_member_function_pointer_v<Member>, "connect needs a member function");
+        makeConnection (
+            receiver,
+            Function (std::bind (member, receiver, std::forward<First> (first), std::forward<Rest> (rest)...)));
     }
 
     // Number of connections this signal keeps (live ones and those not yet pruned).
@@ -334,39 +335,40 @@ public:
 
 private:
     template <typename Receiver, typename Member, size_t... I>
-    void connectBound(Receiver* receiver, Member member, std::index_sequence<I...>)
+    void connectBound (Receiver* receiver, Member member, std::index_sequence<I...>)
     {
-        static_assert(sizeof...(I) <= sizeof...(Args), "the member takes more parameters than the signal has");
-        makeConnection(receiver, Function(std::bind(member, receiver, ArgPlaceholder<static_cast<int>(I) + 1>()...)));
+        static_assert (sizeof...(I) <= sizeof...(Args), "the member takes more parameters than the signal has");
+        makeConnection (receiver,
+                        Function (std::bind (member, receiver, ArgPlaceholder<static_cast<int> (I) + 1>()...)));
     }
 
     template <typename Receiver>
-    void makeConnection(Receiver* receiver, const Function& slot)
+    void makeConnection (Receiver* receiver, const Function& slot)
     {
-        static_assert(std::is_base_of_v<Trackable, Receiver>, "receivers derive from TKVSignals::Trackable");
+        static_assert (std::is_base_of_v<Trackable, Receiver>, "receivers derive from TKVSignals::Trackable");
 
         // Connections disconnected since the last connect are dropped here.
         pruneDisconnected();
 
-        auto* link = this->addSlot(slot);
-        auto connection = std::make_shared<Lib::Connection<void(Args...), Collector>>(this, link);
-        static_cast<Trackable*>(receiver)->trackConnection(connection);
-        mConnections.push_back(std::move(connection));
+        auto* link = this->addSlot (slot);
+        auto connection = std::make_shared<Lib::Connection<void (Args...), Collector>> (this, link);
+        static_cast<Trackable*> (receiver)->trackConnection (connection);
+        mConnections.push_back (std::move (connection));
     }
 
     void pruneDisconnected()
     {
-        using ConnectionType = Lib::Connection<void(Args...), Collector>;
+        using ConnectionType = Lib::Connection<void (Args...), Collector>;
         std::vector<std::shared_ptr<Lib::ConnectionBase>> dead;
         auto live = mConnections.begin();
         for (auto it = mConnections.begin(); it != mConnections.end(); ++it)
         {
-            if (static_cast<const ConnectionType&>(**it).isConnected())
-                *live++ = std::move(*it);
+            if (static_cast<const ConnectionType&> (**it).isConnected())
+                *live++ = std::move (*it);
             else
-                dead.push_back(std::move(*it));
+                dead.push_back (std::move (*it));
         }
-        mConnections.erase(live, mConnections.end());
+        mConnections.erase (live, mConnections.end());
         // `dead` is released after the list is consistent again.
     }
 

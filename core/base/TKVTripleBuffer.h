@@ -51,9 +51,9 @@ private:
     static constexpr std::uint8_t freshBit = 0x4;
 
     std::array<T, 3> mSlots {};
-    std::uint8_t mBack = 0;                 // writer's slot
+    std::uint8_t mBack = 0; // writer's slot
     std::atomic<std::uint8_t> mMiddle { 1 }; // slot in exchange, with the fresh flag
-    std::uint8_t mFront = 2;                // reader's slot
+    std::uint8_t mFront = 2; // reader's slot
     bool mHasRead = false;
 };
 
