@@ -1,7 +1,7 @@
 // Built with -mavx only; nothing of this unit may run on a lesser processor.
 #include "dsp/vector/QMRAVX.h"
 
-#if !defined(__AVX__)
+#if ! defined(__AVX__)
 #error "QMRAVX.cpp must be compiled with -mavx"
 #endif
 

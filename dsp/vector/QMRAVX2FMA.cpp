@@ -1,7 +1,7 @@
 // Built with -mavx2 -mfma only; nothing of this unit may run on a lesser processor.
 #include "dsp/vector/QMRAVX2FMA.h"
 
-#if !defined(__AVX2__) || !defined(__FMA__)
+#if ! defined(__AVX2__) || ! defined(__FMA__)
 #error "QMRAVX2FMA.cpp must be compiled with -mavx2 -mfma"
 #endif
 

@@ -1,7 +1,7 @@
 // Built with -mavx512f -mavx2 -mfma only; nothing of this unit may run on a lesser processor.
 #include "dsp/vector/QMRAVX512F.h"
 
-#if !defined(__AVX512F__) || !defined(__FMA__)
+#if ! defined(__AVX512F__) || ! defined(__FMA__)
 #error "QMRAVX512F.cpp must be compiled with -mavx512f -mavx2 -mfma"
 #endif
 

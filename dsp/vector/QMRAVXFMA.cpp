@@ -1,7 +1,7 @@
 // Built with -mavx -mfma only; nothing of this unit may run on a lesser processor.
 #include "dsp/vector/QMRAVXFMA.h"
 
-#if !defined(__AVX__) || !defined(__FMA__)
+#if ! defined(__AVX__) || ! defined(__FMA__)
 #error "QMRAVXFMA.cpp must be compiled with -mavx -mfma"
 #endif
 

@@ -11,36 +11,36 @@
 template <typename T>
 class QMRArray
 {
-    static_assert(std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, uint8_t>,
-                  "QMRArray holds float, double or bytes");
+    static_assert (std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, uint8_t>,
+                   "QMRArray holds float, double or bytes");
 
 public:
     QMRArray() noexcept = default;
     // n zeroed elements (all bits zero); n = 0 gives an empty array.
-    explicit QMRArray(uint32_t n);
-    QMRArray(const QMRArray& other);
-    QMRArray(QMRArray&& other) noexcept;
+    explicit QMRArray (uint32_t n);
+    QMRArray (const QMRArray& other);
+    QMRArray (QMRArray&& other) noexcept;
     // Equal counts copy into the existing storage; different counts
     // reallocate first.
-    QMRArray& operator=(const QMRArray& other);
-    QMRArray& operator=(QMRArray&& other) noexcept;
+    QMRArray& operator= (const QMRArray& other);
+    QMRArray& operator= (QMRArray&& other) noexcept;
     ~QMRArray();
 
     // Releases the storage, then allocates n elements (not initialised; the
     // old contents are not kept). Returns 1 for n = 0 (the array stays empty),
     // 0 otherwise.
-    int reallocate(uint32_t n);
+    int reallocate (uint32_t n);
 
     // Sets every element through the kernel object's fill.
-    void fill(T value);
+    void fill (T value);
 
     // Throws std::out_of_range "QMRArray::at() : index is out of range" for an
     // index at or beyond the count.
-    T& at(uint32_t index);
-    const T& at(uint32_t index) const;
+    T& at (uint32_t index);
+    const T& at (uint32_t index) const;
 
-    T& operator[](uint32_t index) noexcept { return mData[index]; }
-    const T& operator[](uint32_t index) const noexcept { return mData[index]; }
+    T& operator[] (uint32_t index) noexcept { return mData[index]; }
+    const T& operator[] (uint32_t index) const noexcept { return mData[index]; }
 
     uint32_t size() const noexcept { return mCount; }
     bool empty() const noexcept { return mCount == 0; }
@@ -52,7 +52,7 @@ public:
     const T* end() const noexcept { return mData + mCount; }
 
 private:
-    void allocate(uint32_t n);
+    void allocate (uint32_t n);
     void release() noexcept;
 
     uint32_t mCount = 0;

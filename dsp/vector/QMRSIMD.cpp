@@ -4,7 +4,7 @@
 QMRSIMD::QMRSIMD() noexcept = default;
 QMRSIMD::~QMRSIMD() = default;
 
-int vQMR_roundDownToMultiple(int k, int n)
+int vQMR_roundDownToMultiple (int k, int n)
 {
     return n - n % k;
 }

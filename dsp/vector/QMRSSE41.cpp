@@ -1,7 +1,7 @@
 // Built with -msse4.1 only; nothing of this unit may run on a lesser processor.
 #include "dsp/vector/QMRSSE41.h"
 
-#if !defined(__SSE4_1__)
+#if ! defined(__SSE4_1__)
 #error "QMRSSE41.cpp must be compiled with -msse4.1"
 #endif
 

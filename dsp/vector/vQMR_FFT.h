@@ -18,18 +18,19 @@ class FFTDataBase
 public:
     // Throws std::runtime_error "vQMR_FFT: FFT length is not a power of two"
     // for a length that is not a power of two, 0 included.
-    explicit FFTDataBase(uint32_t n);
-    FFTDataBase(const FFTDataBase&) = delete;
-    FFTDataBase& operator=(const FFTDataBase&) = delete;
+    explicit FFTDataBase (uint32_t n);
+    FFTDataBase (const FFTDataBase&) = delete;
+    FFTDataBase& operator= (const FFTDataBase&) = delete;
     virtual ~FFTDataBase();
 
-    virtual IppStatus getSize(int order, int flag, IppHintAlgorithm hint, int* specSize, int* initSize, int* workSize) = 0;
-    virtual IppStatus init(int order, int flag, IppHintAlgorithm hint, Ipp8u* specMemory, Ipp8u* initBuffer) = 0;
+    virtual IppStatus getSize (int order, int flag, IppHintAlgorithm hint, int* specSize, int* initSize,
+                               int* workSize) = 0;
+    virtual IppStatus init (int order, int flag, IppHintAlgorithm hint, Ipp8u* specMemory, Ipp8u* initBuffer) = 0;
 
     Ipp8u* workBuffer = nullptr;
-    int32_t order = 0;          // log2 of the length, for information
+    int32_t order = 0; // log2 of the length, for information
     int32_t workBufferSize = 0;
-    int32_t size = 0;           // the length n
+    int32_t size = 0; // the length n
 
 protected:
     // The common set-up steps: sizes, spec memory, work buffer, init.
@@ -61,11 +62,12 @@ template <typename T>
 class FFTData<0, T> final : public FFTDataBase<T>
 {
 public:
-    explicit FFTData(uint32_t n);
+    explicit FFTData (uint32_t n);
     ~FFTData() override;
 
-    IppStatus getSize(int order, int flag, IppHintAlgorithm hint, int* specSize, int* initSize, int* workSize) override;
-    IppStatus init(int order, int flag, IppHintAlgorithm hint, Ipp8u* specMemory, Ipp8u* initBuffer) override;
+    IppStatus getSize (int order, int flag, IppHintAlgorithm hint, int* specSize, int* initSize,
+                       int* workSize) override;
+    IppStatus init (int order, int flag, IppHintAlgorithm hint, Ipp8u* specMemory, Ipp8u* initBuffer) override;
 
     typename RealSpec<T>::Type* spec = nullptr;
     QMRArray<T> workA;
@@ -77,11 +79,12 @@ template <>
 class FFTData<1, double> final : public FFTDataBase<double>
 {
 public:
-    explicit FFTData(uint32_t n);
+    explicit FFTData (uint32_t n);
     ~FFTData() override;
 
-    IppStatus getSize(int order, int flag, IppHintAlgorithm hint, int* specSize, int* initSize, int* workSize) override;
-    IppStatus init(int order, int flag, IppHintAlgorithm hint, Ipp8u* specMemory, Ipp8u* initBuffer) override;
+    IppStatus getSize (int order, int flag, IppHintAlgorithm hint, int* specSize, int* initSize,
+                       int* workSize) override;
+    IppStatus init (int order, int flag, IppHintAlgorithm hint, Ipp8u* specMemory, Ipp8u* initBuffer) override;
 
     IppsFFTSpec_C_64f* spec = nullptr;
 };
@@ -94,19 +97,20 @@ extern template class FFTData<0, double>;
 // Unscaled forward real transform: in (n samples) to the split Perm
 // spectrum re, im (n/2 values each: re[0] DC, im[0] Nyquist), through work
 // array B.
-void forwardRealFloat(const std::unique_ptr<FFTData<0, float>>& fft, const float* in, float* re, float* im);
-void forwardRealDouble(const std::unique_ptr<FFTData<0, double>>& fft, const double* in, double* re, double* im);
+void forwardRealFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* in, float* re, float* im);
+void forwardRealDouble (const std::unique_ptr<FFTData<0, double>>& fft, const double* in, double* re, double* im);
 
 // Inverse real transform of the split Perm spectrum re, im (n/2 values each,
 // only read) into out (n values), scaled by 1/n; uses work array A.
-void inverseRealFloat(const std::unique_ptr<FFTData<0, float>>& fft, const float* re, const float* im, float* out);
-void inverseRealDouble(const std::unique_ptr<FFTData<0, double>>& fft, const double* re, const double* im, double* out);
+void inverseRealFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* re, const float* im, float* out);
+void inverseRealDouble (const std::unique_ptr<FFTData<0, double>>& fft, const double* re, const double* im,
+                        double* out);
 
 // Unscaled forward and 1/n-scaled inverse complex transforms on split arrays
 // of n values.
-void forwardComplexDouble(const std::unique_ptr<FFTData<1, double>>& fft, const double* srcRe, const double* srcIm,
-                          double* dstRe, double* dstIm);
-void inverseComplexDouble(const std::unique_ptr<FFTData<1, double>>& fft, const double* srcRe, const double* srcIm,
-                          double* dstRe, double* dstIm);
+void forwardComplexDouble (const std::unique_ptr<FFTData<1, double>>& fft, const double* srcRe, const double* srcIm,
+                           double* dstRe, double* dstIm);
+void inverseComplexDouble (const std::unique_ptr<FFTData<1, double>>& fft, const double* srcRe, const double* srcIm,
+                           double* dstRe, double* dstIm);
 
 } // namespace vQMR_FFT

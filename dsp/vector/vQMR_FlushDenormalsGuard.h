@@ -11,8 +11,8 @@ public:
     vQMR_FlushDenormalsGuard();
     ~vQMR_FlushDenormalsGuard();
 
-    vQMR_FlushDenormalsGuard(const vQMR_FlushDenormalsGuard&) = delete;
-    vQMR_FlushDenormalsGuard& operator=(const vQMR_FlushDenormalsGuard&) = delete;
+    vQMR_FlushDenormalsGuard (const vQMR_FlushDenormalsGuard&) = delete;
+    vQMR_FlushDenormalsGuard& operator= (const vQMR_FlushDenormalsGuard&) = delete;
 
     uint64_t saved;
     uint64_t applied;

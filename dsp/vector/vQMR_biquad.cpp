@@ -11,44 +11,49 @@ namespace vQMR_biquad
 namespace
 {
 template <typename T>
-void setPassThrough(QMRArray<T>& coefficients, uint32_t sections)
+void setPassThrough (QMRArray<T>& coefficients, uint32_t sections)
 {
     for (uint32_t k = 0; k < sections; ++k)
     {
-        coefficients[6 * k] = T(1);
-        coefficients[6 * k + 3] = T(1);
+        coefficients[6 * k] = T (1);
+        coefficients[6 * k + 3] = T (1);
     }
 }
 } // namespace
 
 template <typename T>
-Biquad<T>::Biquad(uint32_t maxSections)
-    : mMaxSections(maxSections), mActiveSections(0), mCoefficients(6 * maxSections), mState(2 * maxSections)
+Biquad<T>::Biquad (uint32_t maxSections)
+    : mMaxSections (maxSections),
+      mActiveSections (0),
+      mCoefficients (6 * maxSections),
+      mState (2 * maxSections)
 {
-    setPassThrough(mCoefficients, maxSections);
+    setPassThrough (mCoefficients, maxSections);
 }
 
 template <typename T>
-Biquad<T>::Biquad(const Biquad& other)
-    : mMaxSections(other.mMaxSections), mActiveSections(other.mActiveSections), mCoefficients(other.mCoefficients),
-      mState(2 * other.mMaxSections)
+Biquad<T>::Biquad (const Biquad& other)
+    : mMaxSections (other.mMaxSections),
+      mActiveSections (other.mActiveSections),
+      mCoefficients (other.mCoefficients),
+      mState (2 * other.mMaxSections)
 {
-    other.getState(mState.data());
+    other.getState (mState.data());
 }
 
 template <typename T>
-Biquad<T>& Biquad<T>::operator=(const Biquad& other)
+Biquad<T>& Biquad<T>::operator= (const Biquad& other)
 {
     if (this == &other)
         return *this;
     if (other.mMaxSections != mMaxSections)
     {
-        mState = QMRArray<T>(2 * other.mMaxSections);
+        mState = QMRArray<T> (2 * other.mMaxSections);
         mMaxSections = other.mMaxSections;
     }
     mActiveSections = other.mActiveSections;
     mCoefficients = other.mCoefficients;
-    other.getState(mState.data());
+    other.getState (mState.data());
     return *this;
 }
 
@@ -58,69 +63,69 @@ Biquad<T>::~Biquad() = default;
 template <typename T>
 void Biquad<T>::reset()
 {
-    std::fill(mState.begin(), mState.end(), T(0));
+    std::fill (mState.begin(), mState.end(), T (0));
 }
 
 template <typename T>
-uint32_t Biquad<T>::stateCountFor(uint32_t capacity) const noexcept
+uint32_t Biquad<T>::stateCountFor (uint32_t capacity) const noexcept
 {
-    return mActiveSections > 0 ? 2 * std::min(mActiveSections, capacity) : 0;
+    return mActiveSections > 0 ? 2 * std::min (mActiveSections, capacity) : 0;
 }
 
 template <typename T>
-void Biquad<T>::copyStateFrom(const Biquad& other)
+void Biquad<T>::copyStateFrom (const Biquad& other)
 {
     reset();
     if (other.mMaxSections <= mMaxSections)
     {
-        other.getState(mState.data());
+        other.getState (mState.data());
         return;
     }
     // A larger source: only the sections that fit here.
     const T* src = other.stateData();
-    std::copy(src, src + other.stateCountFor(mMaxSections), mState.begin());
+    std::copy (src, src + other.stateCountFor (mMaxSections), mState.begin());
 }
 
 template <typename T>
-void Biquad<T>::getState(T* dst) const
+void Biquad<T>::getState (T* dst) const
 {
     if (mActiveSections > 0)
-        std::copy(mState.begin(), mState.begin() + 2 * mActiveSections, dst);
+        std::copy (mState.begin(), mState.begin() + 2 * mActiveSections, dst);
     else
-        std::fill(dst, dst + 2 * mMaxSections, T(0));
+        std::fill (dst, dst + 2 * mMaxSections, T (0));
 }
 
 template <typename T>
-void Biquad<T>::process(T* data, uint32_t n)
+void Biquad<T>::process (T* data, uint32_t n)
 {
     if (mActiveSections == 0)
         return;
     if constexpr (std::is_same_v<T, float>)
-        vQMR_simd->biquadCascadeFloat(data, n, mCoefficients.data(), mState.data(), mActiveSections);
+        vQMR_simd->biquadCascadeFloat (data, n, mCoefficients.data(), mState.data(), mActiveSections);
     else
-        vQMR_simd->biquadCascadeDouble(data, n, mCoefficients.data(), mState.data(), mActiveSections);
+        vQMR_simd->biquadCascadeDouble (data, n, mCoefficients.data(), mState.data(), mActiveSections);
 }
 
 template <typename T>
-void Biquad<T>::setCoefficients(uint32_t sections, const double* c)
+void Biquad<T>::setCoefficients (uint32_t sections, const double* c)
 {
-    assert(sections <= mMaxSections);
-    sections = std::min(sections, mMaxSections);
+    assert (sections <= mMaxSections);
+    sections = std::min (sections, mMaxSections);
     if (sections != mActiveSections)
     {
         mActiveSections = sections;
-        std::fill(mState.begin() + 2 * sections, mState.end(), T(0));
+        std::fill (mState.begin() + 2 * sections, mState.end(), T (0));
     }
     for (uint32_t i = 0; i < sections; ++i)
     {
         T* k = mCoefficients.data() + 6 * i;
         const double* s = c + 5 * i;
-        k[0] = T(s[0]), k[1] = T(s[1]), k[2] = T(s[2]), k[3] = T(1), k[4] = T(s[3]), k[5] = T(s[4]);
+        k[0] = T (s[0]), k[1] = T (s[1]), k[2] = T (s[2]), k[3] = T (1), k[4] = T (s[3]), k[5] = T (s[4]);
     }
 }
 
 template <typename T>
-void Biquad<T>::processSample(T* sample)
+void Biquad<T>::processSample (T* sample)
 {
     T x = *sample;
     const T* k = mCoefficients.data();

@@ -27,13 +27,13 @@ template <typename T>
 struct IppIIRState
 {
     IppIIRState() = default;
-    IppIIRState(const IppIIRState&) = delete;
-    IppIIRState& operator=(const IppIIRState&) = delete;
+    IppIIRState (const IppIIRState&) = delete;
+    IppIIRState& operator= (const IppIIRState&) = delete;
     ~IppIIRState();
 
     // Releases the old buffer and allocates one for `sections` sections
     // (none for 0). Throws std::bad_alloc when that fails.
-    void allocate(uint32_t sections);
+    void allocate (uint32_t sections);
 
     typename IppIIRTypes<T>::State* state = nullptr;
     Ipp8u* buffer = nullptr;
@@ -47,19 +47,19 @@ template <typename T>
 class Vectorized : public Biquad<T>
 {
 public:
-    explicit Vectorized(uint32_t maxSections);
-    explicit Vectorized(const Biquad<T>& other);
-    Vectorized(const Vectorized& other);
+    explicit Vectorized (uint32_t maxSections);
+    explicit Vectorized (const Biquad<T>& other);
+    Vectorized (const Vectorized& other);
     // Refresh from a cascade: takes its capacity, coefficients and state.
-    Vectorized& operator=(const Biquad<T>& other);
-    Vectorized& operator=(const Vectorized& other);
+    Vectorized& operator= (const Biquad<T>& other);
+    Vectorized& operator= (const Vectorized& other);
     ~Vectorized() override;
 
     void reset() override;
-    void copyStateFrom(const Biquad<T>& other) override;
-    void getState(T* dst) const override;
-    void process(T* data, uint32_t n) override;
-    void setCoefficients(uint32_t sections, const double* c) override;
+    void copyStateFrom (const Biquad<T>& other) override;
+    void getState (T* dst) const override;
+    void process (T* data, uint32_t n) override;
+    void setCoefficients (uint32_t sections, const double* c) override;
 
     // Whether the IPP filter is set up (active sections > 0).
     bool hasIppState() const noexcept { return mIpp->state != nullptr; }
@@ -67,7 +67,7 @@ public:
 private:
     // IPP initialisation over the current taps and state; false on failure.
     bool initIpp() noexcept;
-    void refresh(const Biquad<T>& other, bool throwOnFailure);
+    void refresh (const Biquad<T>& other, bool throwOnFailure);
 
     std::unique_ptr<IppIIRState<T>> mIpp;
 };

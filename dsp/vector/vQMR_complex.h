@@ -18,12 +18,12 @@ namespace cpx
 {
 
 template <bool Fuse, class X>
-VQMR_INLINE void mul(X a, X b, X c, X d, X& re, X& im)
+VQMR_INLINE void mul (X a, X b, X c, X d, X& re, X& im)
 {
     if constexpr (Fuse)
     {
-        re = fmadd(a, c, -(b * d));
-        im = fmadd(a, d, b * c);
+        re = fmadd (a, c, -(b * d));
+        im = fmadd (a, d, b * c);
     }
     else
     {
@@ -33,12 +33,12 @@ VQMR_INLINE void mul(X a, X b, X c, X d, X& re, X& im)
 }
 
 template <bool Fuse, class T>
-VQMR_INLINE void mulS(T a, T b, T c, T d, T& re, T& im)
+VQMR_INLINE void mulS (T a, T b, T c, T d, T& re, T& im)
 {
     if constexpr (Fuse)
     {
-        re = sFma(a, c, -(b * d));
-        im = sFma(a, d, b * c);
+        re = sFma (a, c, -(b * d));
+        im = sFma (a, d, b * c);
     }
     else
     {
@@ -48,12 +48,12 @@ VQMR_INLINE void mulS(T a, T b, T c, T d, T& re, T& im)
 }
 
 template <bool Fuse, class X>
-VQMR_INLINE void mac(X aRe, X aIm, X bRe, X bIm, X& accRe, X& accIm)
+VQMR_INLINE void mac (X aRe, X aIm, X bRe, X bIm, X& accRe, X& accIm)
 {
     if constexpr (Fuse)
     {
-        accRe = fmadd(aRe, bRe, fmadd(-aIm, bIm, accRe));
-        accIm = fmadd(aRe, bIm, fmadd(aIm, bRe, accIm));
+        accRe = fmadd (aRe, bRe, fmadd (-aIm, bIm, accRe));
+        accIm = fmadd (aRe, bIm, fmadd (aIm, bRe, accIm));
     }
     else
     {
@@ -63,12 +63,12 @@ VQMR_INLINE void mac(X aRe, X aIm, X bRe, X bIm, X& accRe, X& accIm)
 }
 
 template <bool Fuse, class T>
-VQMR_INLINE void macS(T aRe, T aIm, T bRe, T bIm, T& accRe, T& accIm)
+VQMR_INLINE void macS (T aRe, T aIm, T bRe, T bIm, T& accRe, T& accIm)
 {
     if constexpr (Fuse)
     {
-        accRe = sFma(aRe, bRe, sFma(-aIm, bIm, accRe));
-        accIm = sFma(aRe, bIm, sFma(aIm, bRe, accIm));
+        accRe = sFma (aRe, bRe, sFma (-aIm, bIm, accRe));
+        accIm = sFma (aRe, bIm, sFma (aIm, bRe, accIm));
     }
     else
     {
@@ -78,18 +78,18 @@ VQMR_INLINE void macS(T aRe, T aIm, T bRe, T bIm, T& accRe, T& accIm)
 }
 
 template <class V>
-void splitAdd(const typename V::T* aRe, const typename V::T* aIm, const typename V::T* bRe, const typename V::T* bIm,
-              typename V::T* outRe, typename V::T* outIm, uint32_t n)
+void splitAdd (const typename V::T* aRe, const typename V::T* aIm, const typename V::T* bRe, const typename V::T* bIm,
+               typename V::T* outRe, typename V::T* outIm, uint32_t n)
 {
-    forEachBlock<V, 1>(
-        n, addressBits(aRe, aIm, bRe, bIm, outRe, outIm),
-        [&](auto tag, int i) {
-            const V r = V::load(tag, aRe + i) + V::load(tag, bRe + i);
-            const V m = V::load(tag, aIm + i) + V::load(tag, bIm + i);
-            r.store(tag, outRe + i);
-            m.store(tag, outIm + i);
+    forEachBlock<V, 1> (
+        n, addressBits (aRe, aIm, bRe, bIm, outRe, outIm),
+        [&] (auto tag, int i) {
+            const V r = V::load (tag, aRe + i) + V::load (tag, bRe + i);
+            const V m = V::load (tag, aIm + i) + V::load (tag, bIm + i);
+            r.store (tag, outRe + i);
+            m.store (tag, outIm + i);
         },
-        [&](int i) {
+        [&] (int i) {
             const typename V::T r = aRe[i] + bRe[i], m = aIm[i] + bIm[i];
             outRe[i] = r;
             outIm[i] = m;
@@ -98,21 +98,22 @@ void splitAdd(const typename V::T* aRe, const typename V::T* aIm, const typename
 
 // R = P * Q on split arrays; R may name the arrays of P or Q.
 template <class V, bool Fuse>
-void splitMultiply(const typename V::T* pRe, const typename V::T* pIm, const typename V::T* qRe, const typename V::T* qIm,
-                   typename V::T* rRe, typename V::T* rIm, uint32_t n)
+void splitMultiply (const typename V::T* pRe, const typename V::T* pIm, const typename V::T* qRe,
+                    const typename V::T* qIm, typename V::T* rRe, typename V::T* rIm, uint32_t n)
 {
     using T = typename V::T;
-    forEachBlock<V, 1>(
-        n, addressBits(pRe, pIm, qRe, qIm, rRe, rIm),
-        [&](auto tag, int i) {
+    forEachBlock<V, 1> (
+        n, addressBits (pRe, pIm, qRe, qIm, rRe, rIm),
+        [&] (auto tag, int i) {
             V re, im;
-            mul<Fuse>(V::load(tag, pRe + i), V::load(tag, pIm + i), V::load(tag, qRe + i), V::load(tag, qIm + i), re, im);
-            re.store(tag, rRe + i);
-            im.store(tag, rIm + i);
+            mul<Fuse> (V::load (tag, pRe + i), V::load (tag, pIm + i), V::load (tag, qRe + i), V::load (tag, qIm + i),
+                       re, im);
+            re.store (tag, rRe + i);
+            im.store (tag, rIm + i);
         },
-        [&](int i) {
+        [&] (int i) {
             T re, im;
-            mulS<Fuse>(pRe[i], pIm[i], qRe[i], qIm[i], re, im);
+            mulS<Fuse> (pRe[i], pIm[i], qRe[i], qIm[i], re, im);
             rRe[i] = re;
             rIm[i] = im;
         });
@@ -121,43 +122,43 @@ void splitMultiply(const typename V::T* pRe, const typename V::T* pIm, const typ
 // Interleaved: (a, a)(c, d) and (b, b)(d, c), then subtract in the real lane
 // and add in the imaginary one. Two vectors per block.
 template <class V, bool Fuse, bool Accumulate>
-void interleavedMultiply(const typename V::T* A, const typename V::T* B, typename V::T* out, uint32_t n)
+void interleavedMultiply (const typename V::T* A, const typename V::T* B, typename V::T* out, uint32_t n)
 {
     using T = typename V::T;
     constexpr unsigned U = 2;
-    constexpr int complexPerBlock = int(U * V::lanes / 2);
-    const int count = int(n);
-    const int m = roundDownToMultiple(complexPerBlock, count);
-    const auto block = [&](auto tag, int i) {
+    constexpr int complexPerBlock = int (U * V::lanes / 2);
+    const int count = int (n);
+    const int m = roundDownToMultiple (complexPerBlock, count);
+    const auto block = [&] (auto tag, int i) {
         V r[U];
         for (unsigned u = 0; u < U; ++u)
         {
-            const int j = 2 * i + int(u * V::lanes);
-            const V a = V::load(tag, A + j), b = V::load(tag, B + j);
-            const V cross = dupIm(a) * swapPairs(b);
+            const int j = 2 * i + int (u * V::lanes);
+            const V a = V::load (tag, A + j), b = V::load (tag, B + j);
+            const V cross = dupIm (a) * swapPairs (b);
             if constexpr (Fuse)
-                r[u] = fmaddSub(dupRe(a), b, cross);
+                r[u] = fmaddSub (dupRe (a), b, cross);
             else
-                r[u] = addSub(dupRe(a) * b, cross);
+                r[u] = addSub (dupRe (a) * b, cross);
             if constexpr (Accumulate)
-                r[u] = V::load(tag, out + j) + r[u];
+                r[u] = V::load (tag, out + j) + r[u];
         }
         for (unsigned u = 0; u < U; ++u)
-            r[u].store(tag, out + 2 * i + int(u * V::lanes));
+            r[u].store (tag, out + 2 * i + int (u * V::lanes));
     };
     if (m > 0)
     {
-        if ((addressBits(A, B, out) & (V::bytes - 1)) == 0)
+        if ((addressBits (A, B, out) & (V::bytes - 1)) == 0)
             for (int i = 0; i < m; i += complexPerBlock)
-                block(Aligned{}, i);
+                block (Aligned {}, i);
         else
             for (int i = 0; i < m; i += complexPerBlock)
-                block(Unaligned{}, i);
+                block (Unaligned {}, i);
     }
     for (int i = m; i < count; ++i)
     {
         T re, im;
-        mulS<Fuse>(A[2 * i], A[2 * i + 1], B[2 * i], B[2 * i + 1], re, im);
+        mulS<Fuse> (A[2 * i], A[2 * i + 1], B[2 * i], B[2 * i + 1], re, im);
         if constexpr (Accumulate)
             re = out[2 * i] + re, im = out[2 * i + 1] + im;
         out[2 * i] = re;
@@ -167,47 +168,48 @@ void interleavedMultiply(const typename V::T* A, const typename V::T* B, typenam
 
 // acc += A * B on split arrays; U vectors per block.
 template <class V, bool Fuse, unsigned U>
-void splitMultiplyAccumulate(const typename V::T* aRe, const typename V::T* aIm, const typename V::T* bRe,
-                             const typename V::T* bIm, typename V::T* accRe, typename V::T* accIm, uint32_t n)
+void splitMultiplyAccumulate (const typename V::T* aRe, const typename V::T* aIm, const typename V::T* bRe,
+                              const typename V::T* bIm, typename V::T* accRe, typename V::T* accIm, uint32_t n)
 {
-    forEachBlock<V, U>(
-        n, addressBits(aRe, aIm, bRe, bIm, accRe, accIm),
-        [&](auto tag, int i) {
+    forEachBlock<V, U> (
+        n, addressBits (aRe, aIm, bRe, bIm, accRe, accIm),
+        [&] (auto tag, int i) {
             for (unsigned u = 0; u < U; ++u)
             {
-                const int j = i + int(u * V::lanes);
-                V re = V::load(tag, accRe + j), im = V::load(tag, accIm + j);
-                mac<Fuse>(V::load(tag, aRe + j), V::load(tag, aIm + j), V::load(tag, bRe + j), V::load(tag, bIm + j), re, im);
-                re.store(tag, accRe + j);
-                im.store(tag, accIm + j);
+                const int j = i + int (u * V::lanes);
+                V re = V::load (tag, accRe + j), im = V::load (tag, accIm + j);
+                mac<Fuse> (V::load (tag, aRe + j), V::load (tag, aIm + j), V::load (tag, bRe + j),
+                           V::load (tag, bIm + j), re, im);
+                re.store (tag, accRe + j);
+                im.store (tag, accIm + j);
             }
         },
-        [&](int i) { macS<Fuse>(aRe[i], aIm[i], bRe[i], bIm[i], accRe[i], accIm[i]); });
+        [&] (int i) { macS<Fuse> (aRe[i], aIm[i], bRe[i], bIm[i], accRe[i], accIm[i]); });
 }
 
 // acc1 += X * S and acc2 += Y * S in one pass.
 template <class V, bool Fuse>
-void splitMultiplyAccumulate2(const typename V::T* xRe, const typename V::T* xIm, const typename V::T* yRe,
-                              const typename V::T* yIm, const typename V::T* sRe, const typename V::T* sIm,
-                              typename V::T* acc1Re, typename V::T* acc1Im, typename V::T* acc2Re, typename V::T* acc2Im,
-                              uint32_t n)
+void splitMultiplyAccumulate2 (const typename V::T* xRe, const typename V::T* xIm, const typename V::T* yRe,
+                               const typename V::T* yIm, const typename V::T* sRe, const typename V::T* sIm,
+                               typename V::T* acc1Re, typename V::T* acc1Im, typename V::T* acc2Re,
+                               typename V::T* acc2Im, uint32_t n)
 {
-    forEachBlock<V, 1>(
-        n, addressBits(xRe, xIm, yRe, yIm, sRe, sIm, acc1Re, acc1Im, acc2Re, acc2Im),
-        [&](auto tag, int i) {
-            const V cRe = V::load(tag, sRe + i), cIm = V::load(tag, sIm + i);
-            V r1 = V::load(tag, acc1Re + i), m1 = V::load(tag, acc1Im + i);
-            V r2 = V::load(tag, acc2Re + i), m2 = V::load(tag, acc2Im + i);
-            mac<Fuse>(V::load(tag, xRe + i), V::load(tag, xIm + i), cRe, cIm, r1, m1);
-            mac<Fuse>(V::load(tag, yRe + i), V::load(tag, yIm + i), cRe, cIm, r2, m2);
-            r1.store(tag, acc1Re + i);
-            m1.store(tag, acc1Im + i);
-            r2.store(tag, acc2Re + i);
-            m2.store(tag, acc2Im + i);
+    forEachBlock<V, 1> (
+        n, addressBits (xRe, xIm, yRe, yIm, sRe, sIm, acc1Re, acc1Im, acc2Re, acc2Im),
+        [&] (auto tag, int i) {
+            const V cRe = V::load (tag, sRe + i), cIm = V::load (tag, sIm + i);
+            V r1 = V::load (tag, acc1Re + i), m1 = V::load (tag, acc1Im + i);
+            V r2 = V::load (tag, acc2Re + i), m2 = V::load (tag, acc2Im + i);
+            mac<Fuse> (V::load (tag, xRe + i), V::load (tag, xIm + i), cRe, cIm, r1, m1);
+            mac<Fuse> (V::load (tag, yRe + i), V::load (tag, yIm + i), cRe, cIm, r2, m2);
+            r1.store (tag, acc1Re + i);
+            m1.store (tag, acc1Im + i);
+            r2.store (tag, acc2Re + i);
+            m2.store (tag, acc2Im + i);
         },
-        [&](int i) {
-            macS<Fuse>(xRe[i], xIm[i], sRe[i], sIm[i], acc1Re[i], acc1Im[i]);
-            macS<Fuse>(yRe[i], yIm[i], sRe[i], sIm[i], acc2Re[i], acc2Im[i]);
+        [&] (int i) {
+            macS<Fuse> (xRe[i], xIm[i], sRe[i], sIm[i], acc1Re[i], acc1Im[i]);
+            macS<Fuse> (yRe[i], yIm[i], sRe[i], sIm[i], acc2Re[i], acc2Im[i]);
         });
 }
 

@@ -18,13 +18,13 @@ namespace flt
 // taps, folded pairwise, then the leftover taps one by one. Every output is
 // computed the same way, wherever it falls.
 template <class V, bool Fuse, unsigned C>
-VQMR_INLINE void firOutputs(const typename V::T* const* in, int32_t step, const typename V::T* h, int taps,
-                            typename V::T* const* out, int k0, int count)
+VQMR_INLINE void firOutputs (const typename V::T* const* in, int32_t step, const typename V::T* h, int taps,
+                             typename V::T* const* out, int k0, int count)
 {
     using T = typename V::T;
-    constexpr int L = int(V::lanes);
+    constexpr int L = int (V::lanes);
     constexpr int G = 4;
-    const int tapsV = roundDownToMultiple(L, taps);
+    const int tapsV = roundDownToMultiple (L, taps);
     for (int k = k0; k < k0 + count; k += G)
     {
         const int g = count - (k - k0) < G ? count - (k - k0) : G;
@@ -34,39 +34,39 @@ VQMR_INLINE void firOutputs(const typename V::T* const* in, int32_t step, const 
                 acc[c][q] = V::zero();
         for (int j = 0; j < tapsV; j += L)
         {
-            const V hv = V::load(Unaligned{}, h + j);
+            const V hv = V::load (Unaligned {}, h + j);
             for (unsigned c = 0; c < C; ++c)
                 for (int q = 0; q < g; ++q)
-                    acc[c][q] = vMulAdd<Fuse>(hv, V::load(Unaligned{}, in[c] + (k + q) * step + j), acc[c][q]);
+                    acc[c][q] = vMulAdd<Fuse> (hv, V::load (Unaligned {}, in[c] + (k + q) * step + j), acc[c][q]);
         }
         for (unsigned c = 0; c < C; ++c)
             for (int q = 0; q < g; ++q)
             {
                 const T* src = in[c] + (k + q) * step;
-                T sum = foldLanes(acc[c][q]);
+                T sum = foldLanes (acc[c][q]);
                 for (int j = tapsV; j < taps; ++j)
-                    sum = sMulAdd<Fuse>(h[j], src[j], sum);
+                    sum = sMulAdd<Fuse> (h[j], src[j], sum);
                 out[c][k + q] = sum;
             }
     }
 }
 
 template <class V, bool Fuse>
-void decimateFir(const typename V::T* in, int32_t step, const typename V::T* h, uint32_t taps, typename V::T* out,
-                 uint32_t outCount)
+void decimateFir (const typename V::T* in, int32_t step, const typename V::T* h, uint32_t taps, typename V::T* out,
+                  uint32_t outCount)
 {
-    const typename V::T* ins[1] = {in};
-    typename V::T* outs[1] = {out};
-    firOutputs<V, Fuse, 1>(ins, step, h, int(taps), outs, 0, int(outCount));
+    const typename V::T* ins[1] = { in };
+    typename V::T* outs[1] = { out };
+    firOutputs<V, Fuse, 1> (ins, step, h, int (taps), outs, 0, int (outCount));
 }
 
 template <class V, bool Fuse>
-void decimateFir2(const typename V::T* inA, const typename V::T* inB, int32_t step, const typename V::T* h, uint32_t taps,
-                  typename V::T* outA, typename V::T* outB, uint32_t outCount)
+void decimateFir2 (const typename V::T* inA, const typename V::T* inB, int32_t step, const typename V::T* h,
+                   uint32_t taps, typename V::T* outA, typename V::T* outB, uint32_t outCount)
 {
-    const typename V::T* ins[2] = {inA, inB};
-    typename V::T* outs[2] = {outA, outB};
-    firOutputs<V, Fuse, 2>(ins, step, h, int(taps), outs, 0, int(outCount));
+    const typename V::T* ins[2] = { inA, inB };
+    typename V::T* outs[2] = { outA, outB };
+    firOutputs<V, Fuse, 2> (ins, step, h, int (taps), outs, 0, int (outCount));
 }
 
 // Blocks of 16 floats or 8 doubles: positions, k = max(trunc(x), 1) and f in
@@ -74,88 +74,89 @@ void decimateFir2(const typename V::T* inA, const typename V::T* inB, int32_t st
 // t[k] - t[k] f^2 + 0.5 ((f^2 + f) t[k+1] + (f^2 - f) t[k-1]) (fused where
 // Fuse). The tail: ((f^2 - f) t[k-1] + (f^2 + f) t[k+1]) 0.5 + (1 - f^2) t[k].
 template <class V, bool Fuse>
-void quadraticInterpolate(const typename V::T* table, const typename V::T* pos, typename V::T* out, uint32_t n)
+void quadraticInterpolate (const typename V::T* table, const typename V::T* pos, typename V::T* out, uint32_t n)
 {
     using T = typename V::T;
-    constexpr unsigned U = (sizeof(T) == sizeof(float) ? 16u : 8u) / V::lanes;
-    constexpr int B = int(U * V::lanes);
-    const V one = V::set1(T(1)), half = V::set1(T(0.5));
-    forEachBlock<V, U>(
-        n, addressBits(pos, out),
-        [&](auto tag, int i) {
+    constexpr unsigned U = (sizeof (T) == sizeof (float) ? 16u : 8u) / V::lanes;
+    constexpr int B = int (U * V::lanes);
+    const V one = V::set1 (T (1)), half = V::set1 (T (0.5));
+    forEachBlock<V, U> (
+        n, addressBits (pos, out),
+        [&] (auto tag, int i) {
             V f[U];
             T kb[B], tm[B], t0[B], tp[B];
             for (unsigned u = 0; u < U; ++u)
             {
-                const V x = V::load(tag, pos + i + int(u * V::lanes));
-                const V k = vqmr::max(trunc(x), one);
+                const V x = V::load (tag, pos + i + int (u * V::lanes));
+                const V k = vqmr::max (trunc (x), one);
                 f[u] = x - k;
-                k.store(Unaligned{}, kb + u * V::lanes);
+                k.store (Unaligned {}, kb + u * V::lanes);
             }
             for (int e = 0; e < B; ++e)
             {
-                const int32_t k = sTruncToInt32(kb[e]);
+                const int32_t k = sTruncToInt32 (kb[e]);
                 tm[e] = table[k - 1], t0[e] = table[k], tp[e] = table[k + 1];
             }
             V r[U];
             for (unsigned u = 0; u < U; ++u)
             {
-                const int o = int(u * V::lanes);
-                const V a = V::load(Unaligned{}, tm + o), b = V::load(Unaligned{}, t0 + o), c = V::load(Unaligned{}, tp + o);
+                const int o = int (u * V::lanes);
+                const V a = V::load (Unaligned {}, tm + o), b = V::load (Unaligned {}, t0 + o),
+                        c = V::load (Unaligned {}, tp + o);
                 const V f2 = f[u] * f[u];
                 if constexpr (Fuse)
-                    r[u] = fmadd(half, fmadd(f2 + f[u], c, (f2 - f[u]) * a), fmadd(-b, f2, b));
+                    r[u] = fmadd (half, fmadd (f2 + f[u], c, (f2 - f[u]) * a), fmadd (-b, f2, b));
                 else
                     r[u] = (b - b * f2) + half * ((f2 + f[u]) * c + (f2 - f[u]) * a);
             }
             for (unsigned u = 0; u < U; ++u)
-                r[u].store(tag, out + i + int(u * V::lanes));
+                r[u].store (tag, out + i + int (u * V::lanes));
         },
-        [&](int i) {
+        [&] (int i) {
             const T x = pos[i];
-            T k = sTrunc(x);
-            if (!(k >= T(1)))
-                k = T(1);
+            T k = sTrunc (x);
+            if (! (k >= T (1)))
+                k = T (1);
             const T f = x - k;
-            const int32_t ki = sTruncToInt32(k);
+            const int32_t ki = sTruncToInt32 (k);
             T f2;
-            if constexpr (sizeof(T) == sizeof(float))
-                f2 = scalarSquareFloat(f);
+            if constexpr (sizeof (T) == sizeof (float))
+                f2 = scalarSquareFloat (f);
             else
-                f2 = scalarSquareDouble(f);
-            out[i] = ((f2 - f) * table[ki - 1] + (f2 + f) * table[ki + 1]) * T(0.5) + (T(1) - f2) * table[ki];
+                f2 = scalarSquareDouble (f);
+            out[i] = ((f2 - f) * table[ki - 1] + (f2 + f) * table[ki + 1]) * T (0.5) + (T (1) - f2) * table[ki];
         });
 }
 
 // Explicit powers from the constant term up: r = c[m-1]; r += x^p c[m-1-p].
 // A count outside 1 to 64 writes nothing.
 template <class V, bool Fuse>
-void polynomial(const typename V::T* x, const typename V::T* coef, int32_t m, typename V::T* out, uint32_t n)
+void polynomial (const typename V::T* x, const typename V::T* coef, int32_t m, typename V::T* out, uint32_t n)
 {
     using T = typename V::T;
     if (m < 1 || m > 64)
         return;
     V table[64];
     for (int32_t j = 0; j < m; ++j)
-        table[j] = V::set1(coef[j]);
-    forEachBlock<V, 1>(
-        n, addressBits(x, out),
-        [&](auto tag, int i) {
-            const V xv = V::load(tag, x + i);
+        table[j] = V::set1 (coef[j]);
+    forEachBlock<V, 1> (
+        n, addressBits (x, out),
+        [&] (auto tag, int i) {
+            const V xv = V::load (tag, x + i);
             V r = table[m - 1], p = xv;
             for (int32_t q = 1; q < m; ++q)
             {
-                r = vMulAdd<Fuse>(p, table[m - 1 - q], r);
+                r = vMulAdd<Fuse> (p, table[m - 1 - q], r);
                 p = p * xv;
             }
-            r.store(tag, out + i);
+            r.store (tag, out + i);
         },
-        [&](int i) {
+        [&] (int i) {
             const T xs = x[i];
             T r = coef[m - 1], p = xs;
             for (int32_t q = 1; q < m; ++q)
             {
-                r = sMulAdd<Fuse>(p, coef[m - 1 - q], r);
+                r = sMulAdd<Fuse> (p, coef[m - 1 - q], r);
                 p = p * xs;
             }
             out[i] = r;

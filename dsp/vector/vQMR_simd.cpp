@@ -12,7 +12,7 @@
 
 namespace vqmr_detail
 {
-std::atomic<QMRSIMD*> gSimd{nullptr};
+std::atomic<QMRSIMD*> gSimd { nullptr };
 }
 
 namespace
@@ -22,7 +22,7 @@ bool gExitHandlerRegistered = false;
 
 void releaseAtExit()
 {
-    delete vqmr_detail::gSimd.exchange(nullptr, std::memory_order_acq_rel);
+    delete vqmr_detail::gSimd.exchange (nullptr, std::memory_order_acq_rel);
 }
 
 // A static object rather than std::atexit: its destructor belongs to this
@@ -34,48 +34,48 @@ void registerReleaseAtExit()
     {
         ~Release() { releaseAtExit(); }
     } release;
-    (void)release;
+    (void) release;
 }
 } // namespace
 
-std::unique_ptr<QMRSIMD> vQMR_createSimd(int level, bool hasFma)
+std::unique_ptr<QMRSIMD> vQMR_createSimd (int level, bool hasFma)
 {
     if (level >= 9)
-        return hasFma ? std::unique_ptr<QMRSIMD>(new QMRAVX512F) : std::unique_ptr<QMRSIMD>(new QMRAVX);
+        return hasFma ? std::unique_ptr<QMRSIMD> (new QMRAVX512F) : std::unique_ptr<QMRSIMD> (new QMRAVX);
     if (level == 8)
-        return hasFma ? std::unique_ptr<QMRSIMD>(new QMRAVX2FMA) : std::unique_ptr<QMRSIMD>(new QMRAVX);
+        return hasFma ? std::unique_ptr<QMRSIMD> (new QMRAVX2FMA) : std::unique_ptr<QMRSIMD> (new QMRAVX);
     if (level == 7)
-        return hasFma ? std::unique_ptr<QMRSIMD>(new QMRAVXFMA) : std::unique_ptr<QMRSIMD>(new QMRAVX);
+        return hasFma ? std::unique_ptr<QMRSIMD> (new QMRAVXFMA) : std::unique_ptr<QMRSIMD> (new QMRAVX);
     if (level >= 5)
-        return std::unique_ptr<QMRSIMD>(new QMRSSE41);
+        return std::unique_ptr<QMRSIMD> (new QMRSSE41);
     return nullptr;
 }
 
-std::unique_ptr<QMRSIMD> vQMR_createSimdFor(const vQMR_CpuProbe& probe)
+std::unique_ptr<QMRSIMD> vQMR_createSimdFor (const vQMR_CpuProbe& probe)
 {
-    vQMR_CpuDetector detector(probe);
-    std::unique_ptr<QMRSIMD> simd = vQMR_createSimd(detector.getCpuLevel(), detector.cpuHasFma3());
+    vQMR_CpuDetector detector (probe);
+    std::unique_ptr<QMRSIMD> simd = vQMR_createSimd (detector.getCpuLevel(), detector.cpuHasFma3());
     if (simd == nullptr)
-        throw std::runtime_error("vQMR: CPU does not support SSE3");
+        throw std::runtime_error ("vQMR: CPU does not support SSE3");
     return simd;
 }
 
 QMRSIMD* vqmr_detail::chooseSimd()
 {
-    std::lock_guard<std::mutex> lock(gChoiceMutex);
-    if (QMRSIMD* chosen = gSimd.load(std::memory_order_acquire))
+    std::lock_guard<std::mutex> lock (gChoiceMutex);
+    if (QMRSIMD* chosen = gSimd.load (std::memory_order_acquire))
         return chosen;
 
-    std::unique_ptr<QMRSIMD> simd = vQMR_createSimd(vQMR_getCpuLevel(), vQMR_cpuHasFma3());
+    std::unique_ptr<QMRSIMD> simd = vQMR_createSimd (vQMR_getCpuLevel(), vQMR_cpuHasFma3());
     if (simd == nullptr)
-        throw std::runtime_error("vQMR: CPU does not support SSE3");
-    if (!gExitHandlerRegistered)
+        throw std::runtime_error ("vQMR: CPU does not support SSE3");
+    if (! gExitHandlerRegistered)
     {
         registerReleaseAtExit();
         gExitHandlerRegistered = true;
     }
     QMRSIMD* chosen = simd.release();
-    gSimd.store(chosen, std::memory_order_release);
+    gSimd.store (chosen, std::memory_order_release);
     return chosen;
 }
 
@@ -84,13 +84,13 @@ void vQMR_initSimd()
     vQMR_getSimd();
 }
 
-std::unique_ptr<QMRSIMD> vQMR_replaceSimd(std::unique_ptr<QMRSIMD> replacement)
+std::unique_ptr<QMRSIMD> vQMR_replaceSimd (std::unique_ptr<QMRSIMD> replacement)
 {
-    std::lock_guard<std::mutex> lock(gChoiceMutex);
-    if (replacement != nullptr && !gExitHandlerRegistered)
+    std::lock_guard<std::mutex> lock (gChoiceMutex);
+    if (replacement != nullptr && ! gExitHandlerRegistered)
     {
         registerReleaseAtExit();
         gExitHandlerRegistered = true;
     }
-    return std::unique_ptr<QMRSIMD>(vqmr_detail::gSimd.exchange(replacement.release(), std::memory_order_acq_rel));
+    return std::unique_ptr<QMRSIMD> (vqmr_detail::gSimd.exchange (replacement.release(), std::memory_order_acq_rel));
 }

@@ -8,11 +8,11 @@
 
 // The kernel class for an instruction-set level (see vQMR_CpuDetector):
 // null below level 5 (SSE4.1).
-std::unique_ptr<QMRSIMD> vQMR_createSimd(int level, bool hasFma);
+std::unique_ptr<QMRSIMD> vQMR_createSimd (int level, bool hasFma);
 
 // The kernel class for the processor a probe presents; throws
 // std::runtime_error "vQMR: CPU does not support SSE3" when there is none.
-std::unique_ptr<QMRSIMD> vQMR_createSimdFor(const vQMR_CpuProbe& probe);
+std::unique_ptr<QMRSIMD> vQMR_createSimdFor (const vQMR_CpuProbe& probe);
 
 // Chooses the process-wide kernel object now, if it has not been chosen yet.
 // Throws std::runtime_error "vQMR: CPU does not support SSE3" on a processor
@@ -23,7 +23,7 @@ void vQMR_initSimd();
 // Replaces the process-wide kernel object and returns the previous one
 // (null when none had been chosen; a null replacement makes the next use
 // choose again). For tests only: no other thread may be using the kernels.
-std::unique_ptr<QMRSIMD> vQMR_replaceSimd(std::unique_ptr<QMRSIMD> replacement);
+std::unique_ptr<QMRSIMD> vQMR_replaceSimd (std::unique_ptr<QMRSIMD> replacement);
 
 namespace vqmr_detail
 {
@@ -35,7 +35,7 @@ QMRSIMD* chooseSimd();
 // first use (thread-safe, usable from static initialisers of other units).
 inline QMRSIMD& vQMR_getSimd()
 {
-    QMRSIMD* simd = vqmr_detail::gSimd.load(std::memory_order_acquire);
+    QMRSIMD* simd = vqmr_detail::gSimd.load (std::memory_order_acquire);
     return simd != nullptr ? *simd : *vqmr_detail::chooseSimd();
 }
 
@@ -45,4 +45,4 @@ struct vQMR_SimdHandle
     QMRSIMD* operator->() const { return &vQMR_getSimd(); }
     QMRSIMD& operator*() const { return vQMR_getSimd(); }
 };
-inline constexpr vQMR_SimdHandle vQMR_simd{};
+inline constexpr vQMR_SimdHandle vQMR_simd {};

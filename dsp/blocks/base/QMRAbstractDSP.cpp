@@ -54,9 +54,9 @@ std::vector<float> defaultsOf (const TKVParameterRange* rows, unsigned count)
 bool QMRAbstractDSP::HostConfig::operator== (const HostConfig& other) const noexcept
 {
     return blockSize == other.blockSize && sampleRate == other.sampleRate && numInputs == other.numInputs
-           && numOutputs == other.numOutputs && numSidechain == other.numSidechain && inputLayout == other.inputLayout
-           && outputLayout == other.outputLayout && reservedCode == other.reservedCode
-           && channelTypes == other.channelTypes && wrapperType == other.wrapperType;
+        && numOutputs == other.numOutputs && numSidechain == other.numSidechain && inputLayout == other.inputLayout
+        && outputLayout == other.outputLayout && reservedCode == other.reservedCode
+        && channelTypes == other.channelTypes && wrapperType == other.wrapperType;
 }
 
 QMRAbstractDSP::QMRAbstractDSP (const HostConfig& config, unsigned factor, const TKVParameterRange* rows,
@@ -85,7 +85,8 @@ QMRAbstractDSP::QMRAbstractDSP (const HostConfig& config, unsigned factor, const
       slots (defaults.size()),
       resetter (std::make_shared<QMRResetter>()),
       ioParams (maxChannels (config), processBlockSize, processSampleRate, resetter),
-      inputParams (static_cast<uint32_t> (std::max (config.numInputs, 0)), processBlockSize, processSampleRate, resetter),
+      inputParams (static_cast<uint32_t> (std::max (config.numInputs, 0)), processBlockSize, processSampleRate,
+                   resetter),
       monoParams (1, processBlockSize, processSampleRate, resetter),
       stereoParams (2, processBlockSize, processSampleRate, resetter),
       baseParams (maxChannels (config), baseBlockSize, baseSampleRate, resetter),
@@ -105,9 +106,13 @@ void QMRAbstractDSP::process64 (const QMRAudioBuffer<double>&, QMRAudioBuffer<do
     throw std::runtime_error ("Unimplemented 64-bit process function!");
 }
 
-void QMRAbstractDSP::processOutput (QMRAudioBuffer<double>&, unsigned) {}
+void QMRAbstractDSP::processOutput (QMRAudioBuffer<double>&, unsigned)
+{
+}
 
-void QMRAbstractDSP::processOutput (QMRAudioBuffer<float>&, unsigned) {}
+void QMRAbstractDSP::processOutput (QMRAudioBuffer<float>&, unsigned)
+{
+}
 
 void QMRAbstractDSP::reset()
 {
@@ -158,7 +163,9 @@ void QMRAbstractDSP::endBlock()
         child->endBlock();
 }
 
-void QMRAbstractDSP::onReset() {}
+void QMRAbstractDSP::onReset()
+{
+}
 
 void QMRAbstractDSP::setParameter (unsigned index, float value, bool snap)
 {
@@ -243,7 +250,8 @@ uint32_t QMRAbstractDSP::parameterChecksum() const
     uint32_t sum = 0;
     for (uint32_t i = 0; i < slots.size(); ++i)
     {
-        const double scaled = std::trunc (static_cast<double> (toNormalisedFunction (i, slots[i].value)) * 4294967296.0);
+        const double scaled = std::trunc (static_cast<double> (toNormalisedFunction (i, slots[i].value))
+                                          * 4294967296.0);
         uint32_t term = 0;
         if (scaled >= 4294967295.0)
             term = 0xffffffffu;
@@ -259,12 +267,28 @@ std::vector<QMRAbstractDSP::ChannelRoleGroup> QMRAbstractDSP::getChannelRoleGrou
     auto rolesOf = [] (int32_t type) -> std::vector<int> {
         switch (type)
         {
-            case 1: case 7: case 13: case 16: case 22: case 24: return { 2 };
-            case 2: case 8: case 15: case 18: case 23: case 25: return { 3 };
-            case 3: case 14: case 17: return { 0 };
+            case 1:
+            case 7:
+            case 13:
+            case 16:
+            case 22:
+            case 24: return { 2 };
+            case 2:
+            case 8:
+            case 15:
+            case 18:
+            case 23:
+            case 25: return { 3 };
+            case 3:
+            case 14:
+            case 17: return { 0 };
             case 4: return { 1 };
-            case 5: case 10: case 20: return { 2, 4 };
-            case 6: case 11: case 21: return { 3, 4 };
+            case 5:
+            case 10:
+            case 20: return { 2, 4 };
+            case 6:
+            case 11:
+            case 21: return { 3, 4 };
             case 9: return { 4 };
             default: return { 5 };
         }
@@ -275,8 +299,8 @@ std::vector<QMRAbstractDSP::ChannelRoleGroup> QMRAbstractDSP::getChannelRoleGrou
     {
         ChannelRoleGroup group;
         group.roles = rolesOf (type);
-        group.index = static_cast<int> (
-            std::count_if (groups.begin(), groups.end(), [&] (const ChannelRoleGroup& g) { return g.roles == group.roles; }));
+        group.index = static_cast<int> (std::count_if (
+            groups.begin(), groups.end(), [&] (const ChannelRoleGroup& g) { return g.roles == group.roles; }));
         groups.push_back (std::move (group));
     }
     return groups;

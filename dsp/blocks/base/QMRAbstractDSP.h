@@ -108,8 +108,8 @@ public:
 
     // Slot i starts at rows[i].defaultValue, flagged as changed.
     QMRAbstractDSP (const HostConfig& config, unsigned oversamplingFactor, const TKVParameterRange* rows,
-                    unsigned numParameters, unsigned numHostMeterValues, unsigned numMeters,
-                    ValueFunction snapFunction, ValueFunction toNormalisedFunction);
+                    unsigned numParameters, unsigned numHostMeterValues, unsigned numMeters, ValueFunction snapFunction,
+                    ValueFunction toNormalisedFunction);
     // Slot i starts at defaults[i].
     QMRAbstractDSP (const HostConfig& config, unsigned oversamplingFactor, const std::vector<float>& defaults,
                     unsigned numHostMeterValues, unsigned numMeters, ValueFunction snapFunction,

@@ -6,4 +6,6 @@ QMRAudioBaseM::QMRAudioBaseM (const QMRAudioParams& params) : QMRAudioBase (para
 
 QMRAudioBaseM::~QMRAudioBaseM() = default;
 
-void QMRAudioBaseM::reset() {}
+void QMRAudioBaseM::reset()
+{
+}

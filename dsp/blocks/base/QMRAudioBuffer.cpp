@@ -23,8 +23,8 @@ void copySamples (D* dst, const S* src, uint32_t n) noexcept
 }
 
 template <typename D, typename S>
-void copyChannels (std::vector<D*>& dst, uint32_t dstCount, const std::vector<S*>& src, uint32_t srcCount,
-                   uint32_t n, uint32_t offset) noexcept
+void copyChannels (std::vector<D*>& dst, uint32_t dstCount, const std::vector<S*>& src, uint32_t srcCount, uint32_t n,
+                   uint32_t offset) noexcept
 {
     if (n == 0 || srcCount == 0)
         return;
@@ -43,7 +43,8 @@ void copyChannels (std::vector<D*>& dst, uint32_t dstCount, const std::vector<S*
 } // namespace
 
 template <typename T>
-QMRAudioBuffer<T>::QMRAudioBuffer (uint32_t channelCount) : numChannels (channelCount), channels (channelCount, nullptr)
+QMRAudioBuffer<T>::QMRAudioBuffer (uint32_t channelCount) : numChannels (channelCount),
+                                                            channels (channelCount, nullptr)
 {
 }
 
@@ -59,8 +60,11 @@ QMRAudioBuffer<T>::QMRAudioBuffer (const QMRAudioBuffer& source, std::pair<uint3
 
 template <typename T>
 QMRAudioBuffer<T>::QMRAudioBuffer (const QMRAudioBuffer& other)
-    : numSamples (other.numSamples), channelStride (other.channelStride), numChannels (other.numChannels),
-      channels (other.channels), storage (other.storage)
+    : numSamples (other.numSamples),
+      channelStride (other.channelStride),
+      numChannels (other.numChannels),
+      channels (other.channels),
+      storage (other.storage)
 {
     if (! storage.empty())
         pointIntoStorage();
@@ -68,8 +72,11 @@ QMRAudioBuffer<T>::QMRAudioBuffer (const QMRAudioBuffer& other)
 
 template <typename T>
 QMRAudioBuffer<T>::QMRAudioBuffer (QMRAudioBuffer&& other) noexcept
-    : numSamples (other.numSamples), channelStride (other.channelStride), numChannels (other.numChannels),
-      channels (std::move (other.channels)), storage (std::move (other.storage))
+    : numSamples (other.numSamples),
+      channelStride (other.channelStride),
+      numChannels (other.numChannels),
+      channels (std::move (other.channels)),
+      storage (std::move (other.storage))
 {
 }
 

@@ -84,7 +84,10 @@ void setUpTrim (QMREasingFloat<float>& trim, double sampleRate)
 } // namespace
 
 QMRPublicDSP::BypassMixer::BypassMixer (uint32_t channels, uint32_t blockSize, uint32_t maxLatency, double rate)
-    : numChannels (channels), dryDelaySamples (maxLatency), dry (channels), crossfade (blockSize, rate)
+    : numChannels (channels),
+      dryDelaySamples (maxLatency),
+      dry (channels),
+      crossfade (blockSize, rate)
 {
     dry.setSize (blockSize);
     crossfade.setFadeTime (bypassFadeMs);
@@ -115,10 +118,11 @@ QMRPublicDSP::QMRPublicDSP (const QMRAbstractDSP::HostConfig& config, const Chai
     inputView = QMRAudioBuffer<float> (inputBuffer, { 0, count (config.numInputs) });
     if (config.numSidechain > 0)
         sidechainView = std::make_unique<QMRAudioBuffer<float>> (
-            inputBuffer, std::make_pair (count (config.numInputs), count (config.numInputs) + count (config.numSidechain)));
+            inputBuffer,
+            std::make_pair (count (config.numInputs), count (config.numInputs) + count (config.numSidechain)));
 
-    bypassMixer = std::make_unique<BypassMixer> (count (config.numOutputs), blockSize, static_cast<uint32_t> (maxLatency),
-                                                 rateOf (config));
+    bypassMixer = std::make_unique<BypassMixer> (count (config.numOutputs), blockSize,
+                                                 static_cast<uint32_t> (maxLatency), rateOf (config));
     setUpTrim (preGain, rateOf (config));
     setUpTrim (postGain, rateOf (config));
 }

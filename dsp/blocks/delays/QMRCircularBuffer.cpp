@@ -5,7 +5,9 @@
 
 template <typename T>
 QMRCircularBuffer<T>::QMRCircularBuffer (uint32_t channels, uint32_t cap, bool discard)
-    : numChannels (channels), capacity (cap), discardOldest (discard)
+    : numChannels (channels),
+      capacity (cap),
+      discardOldest (discard)
 {
     channelData.reserve (channels);
     for (uint32_t c = 0; c < channels; ++c)

@@ -15,7 +15,9 @@ class QMRCrossfaded : public QMRSwitcheroo<T, S>
 {
 public:
     QMRCrossfaded (uint32_t blockSize, double sampleRate)
-        : fade (blockSize, sampleRate), scratch (blockSize), mSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0)
+        : fade (blockSize, sampleRate),
+          scratch (blockSize),
+          mSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0)
     {
         fade.lowerLimit = T (0);
         fade.upperLimit = T (1);

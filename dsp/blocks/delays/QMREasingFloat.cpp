@@ -18,8 +18,14 @@ struct Kernels<float>
 {
     static void fill (float* out, float v, uint32_t n) { vQMR_simd->fillFloat (out, v, n); }
     static void multiplyInPlace (const float* a, float* b, uint32_t n) { vQMR_simd->multiplyInPlaceFloat (a, b, n); }
-    static void multiply (const float* a, const float* b, float* c, uint32_t n) { vQMR_simd->multiplyFloat (a, b, c, n); }
-    static void scale (const float* a, float s, float* out, uint32_t n) { vQMR_simd->multiplyScalarFloat (a, s, out, n); }
+    static void multiply (const float* a, const float* b, float* c, uint32_t n)
+    {
+        vQMR_simd->multiplyFloat (a, b, c, n);
+    }
+    static void scale (const float* a, float s, float* out, uint32_t n)
+    {
+        vQMR_simd->multiplyScalarFloat (a, s, out, n);
+    }
     static void crossfade (const float* a, const float* b, const float* w, float* d, uint32_t n)
     {
         vQMR_simd->crossfadeFloat (a, b, w, d, n);
@@ -32,8 +38,14 @@ struct Kernels<double>
 {
     static void fill (double* out, double v, uint32_t n) { vQMR_simd->fillDouble (out, v, n); }
     static void multiplyInPlace (const double* a, double* b, uint32_t n) { vQMR_simd->multiplyInPlaceDouble (a, b, n); }
-    static void multiply (const double* a, const double* b, double* c, uint32_t n) { vQMR_simd->multiplyDouble (a, b, c, n); }
-    static void scale (const double* a, double s, double* out, uint32_t n) { vQMR_simd->multiplyScalarDouble (a, s, out, n); }
+    static void multiply (const double* a, const double* b, double* c, uint32_t n)
+    {
+        vQMR_simd->multiplyDouble (a, b, c, n);
+    }
+    static void scale (const double* a, double s, double* out, uint32_t n)
+    {
+        vQMR_simd->multiplyScalarDouble (a, s, out, n);
+    }
     static void crossfade (const double* a, const double* b, const double* w, double* d, uint32_t n)
     {
         vQMR_simd->crossfadeDouble (a, b, w, d, n);
@@ -177,7 +189,8 @@ void QMREasingFloat<T>::processBlock (unsigned n)
             const T t = pos >= rampLength ? T (1) : static_cast<T> (pos) / length;
             b[k] = limit (((cubicA3 * t + cubicA2) * t + cubicA1) * t + rampStart);
         }
-        rampPosition = static_cast<uint32_t> (std::min<uint64_t> (static_cast<uint64_t> (rampPosition) + n, rampLength));
+        rampPosition = static_cast<uint32_t> (
+            std::min<uint64_t> (static_cast<uint64_t> (rampPosition) + n, rampLength));
         if (rampPosition >= rampLength)
         {
             current = limit (target);

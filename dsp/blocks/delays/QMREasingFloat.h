@@ -75,8 +75,7 @@ public:
 
     // out = g * a + (1 - g) * b; exact copies at a constant 0 or 1.
     void crossfade (const T* a, const T* b, T* out, unsigned n) const;
-    void crossfade (const QMRAudioBuffer<T>& a, const QMRAudioBuffer<T>& b, QMRAudioBuffer<T>& out,
-                    unsigned n) const;
+    void crossfade (const QMRAudioBuffer<T>& a, const QMRAudioBuffer<T>& b, QMRAudioBuffer<T>& out, unsigned n) const;
     // out = a sin(g pi/2) + b cos(g pi/2); scratch holds n angles.
     void crossfadeEqualPower (T* scratch, const T* a, const T* b, T* out, unsigned n) const;
     void crossfadeEqualPower (T* scratch, const QMRAudioBuffer<T>& a, const QMRAudioBuffer<T>& b,

@@ -4,14 +4,16 @@
 
 template <typename T>
 QMRFadeInFadeOut<T>::QMRFadeInFadeOut (uint32_t block_, double rate_)
-    : QMRAudioBase (block_, rate_, nullptr), gain (block_, rate_)
+    : QMRAudioBase (block_, rate_, nullptr),
+      gain (block_, rate_)
 {
     init();
 }
 
 template <typename T>
 QMRFadeInFadeOut<T>::QMRFadeInFadeOut (const QMRAudioParams& params)
-    : QMRAudioBase (params), gain (params.blockSize, params.sampleRate)
+    : QMRAudioBase (params),
+      gain (params.blockSize, params.sampleRate)
 {
     init();
 }

@@ -14,7 +14,8 @@ class QMRFaded : public QMRSwitcheroo<T, S>
 {
 public:
     QMRFaded (uint32_t blockSize, double sampleRate)
-        : fader (blockSize, sampleRate), mSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0)
+        : fader (blockSize, sampleRate),
+          mSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0)
     {
         setFadeTime (T (100));
     }

@@ -78,7 +78,7 @@ void QMRInterpolatedDelay<T>::readCore (const T* channel, uint32_t delay, T* out
         return;
     n = std::min (n, this->ring->capacity);
     const int64_t p = static_cast<int64_t> (this->ring->lastWriteStart)
-                      - (static_cast<int64_t> (lookAhead) + this->extraDelay + delay);
+        - (static_cast<int64_t> (lookAhead) + this->extraDelay + delay);
     if (! interpolator.preEmphasis)
     {
         std::memcpy (out, channel + wrap (p), n * sizeof (T));
@@ -94,8 +94,8 @@ void QMRInterpolatedDelay<T>::readFractional (uint32_t channel, const T* delays,
 {
     if (this->ring == nullptr || channel >= this->ring->numChannels)
         return;
-    readAtPositions (this->ring->channelData[channel].data(), static_cast<T> (this->ring->lastWriteStart), delays,
-                     out, n);
+    readAtPositions (this->ring->channelData[channel].data(), static_cast<T> (this->ring->lastWriteStart), delays, out,
+                     n);
 }
 
 template class QMRInterpolatedDelay<double>;

@@ -7,8 +7,8 @@ template <typename T>
 QMRInterpolatorOS<T>::~QMRInterpolatorOS() = default;
 
 template <typename T>
-void QMRInterpolatorOS<T>::setInterpolationType (int type, uint32_t numChannels, uint32_t blockSize,
-                                                 double sampleRate, uint32_t factor)
+void QMRInterpolatorOS<T>::setInterpolationType (int type, uint32_t numChannels, uint32_t blockSize, double sampleRate,
+                                                 uint32_t factor)
 {
     this->setKernel (type, factor);
     emphasis.reset();

@@ -17,8 +17,7 @@ public:
 
     // Chooses the kernel; for type 2 with factor 2 also builds the emphasis
     // (two peaking sections per channel at sampleRate / 2 / factor).
-    void setInterpolationType (int type, uint32_t numChannels, uint32_t blockSize, double sampleRate,
-                               uint32_t factor);
+    void setInterpolationType (int type, uint32_t numChannels, uint32_t blockSize, double sampleRate, uint32_t factor);
 
     QMRBiquadM<T>* getEmphasis() noexcept { return emphasis.get(); }
 

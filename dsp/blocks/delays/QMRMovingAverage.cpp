@@ -5,7 +5,10 @@
 #include <algorithm>
 
 QMRMovingAverage::QMRMovingAverage (uint32_t channels, uint32_t blockSize, uint32_t w)
-    : numChannels (channels), window (w), readPointers (channels, nullptr), history (channels, blockSize + w, true)
+    : numChannels (channels),
+      window (w),
+      readPointers (channels, nullptr),
+      history (channels, blockSize + w, true)
 {
     history.clear();
 }

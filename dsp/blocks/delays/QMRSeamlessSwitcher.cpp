@@ -8,7 +8,9 @@
 
 template <typename T>
 QMRSeamlessSwitcher<T>::QMRSeamlessSwitcher (const QMRAudioParams& params)
-    : QMRAudioBase (params), gain (params.blockSize, params.sampleRate), sineGain (params.blockSize)
+    : QMRAudioBase (params),
+      gain (params.blockSize, params.sampleRate),
+      sineGain (params.blockSize)
 {
     gain.lowerLimit = T (0);
     gain.upperLimit = T (1);

@@ -163,8 +163,7 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
 {
     switch (stage)
     {
-        case JobStage::none:
-            return;
+        case JobStage::none: return;
 
         case JobStage::start:
         {

@@ -100,8 +100,7 @@ bool QMRFIRDesigner::advance (double* out, bool atOnce)
             stage = Stage::done;
             return true;
 
-        case Stage::done:
-            return true;
+        case Stage::done: return true;
     }
     return true;
 }

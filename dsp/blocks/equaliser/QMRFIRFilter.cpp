@@ -21,7 +21,9 @@ void convolveKernel (const float* x, const float* hLast, float* y, uint32_t n, u
 
 template <typename T>
 QMRFIRFilter<T>::Kernel::Kernel (unsigned lengthIn)
-    : length (std::max (lengthIn, 1u)), taps (std::max (lengthIn, 1u)), effectiveLength (std::max (lengthIn, 1u))
+    : length (std::max (lengthIn, 1u)),
+      taps (std::max (lengthIn, 1u)),
+      effectiveLength (std::max (lengthIn, 1u))
 {
     taps[0] = T (1);
 }

@@ -16,10 +16,18 @@ uint32_t nextPowerOfTwo (uint32_t v)
 } // namespace
 
 QMRFastCorrelator::QMRFastCorrelator (const float* t, uint32_t k)
-    : fftLength (nextPowerOfTwo (std::max (2 * k - 1, 2u))), hop (fftLength / 2), length (k), taps (k),
-      kernelRe (hop), kernelIm (hop), forward (std::make_unique<vQMR_FFT::FFTData<0, float>> (fftLength)),
-      inverse (std::make_unique<vQMR_FFT::FFTData<0, float>> (fftLength)), signal (fftLength), specRe (hop),
-      specIm (hop), output (2 * fftLength)
+    : fftLength (nextPowerOfTwo (std::max (2 * k - 1, 2u))),
+      hop (fftLength / 2),
+      length (k),
+      taps (k),
+      kernelRe (hop),
+      kernelIm (hop),
+      forward (std::make_unique<vQMR_FFT::FFTData<0, float>> (fftLength)),
+      inverse (std::make_unique<vQMR_FFT::FFTData<0, float>> (fftLength)),
+      signal (fftLength),
+      specRe (hop),
+      specIm (hop),
+      output (2 * fftLength)
 {
     std::copy (t, t + k, taps.data());
 

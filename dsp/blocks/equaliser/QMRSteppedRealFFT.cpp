@@ -13,8 +13,12 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 }
 
 QMRSteppedRealFFT::QMRSteppedRealFFT (uint32_t n, uint32_t maxSubLength)
-    : length (std::max (4u, n)), half (length / 2), subLen (std::max (2u, maxSubLength)),
-      subCount (1), chunk (1), numSteps (1)
+    : length (std::max (4u, n)),
+      half (length / 2),
+      subLen (std::max (2u, maxSubLength)),
+      subCount (1),
+      chunk (1),
+      numSteps (1)
 {
     direct = std::make_unique<vQMR_FFT::FFTData<0, double>> (length);
     if (half <= subLen)
@@ -103,8 +107,7 @@ bool QMRSteppedRealFFT::step() noexcept
     const uint32_t realIndices = half / 2 + 1;
     switch (phase)
     {
-        case Phase::done:
-            return true;
+        case Phase::done: return true;
 
         case Phase::direct:
             if (forward)

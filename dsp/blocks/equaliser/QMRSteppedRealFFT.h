@@ -53,10 +53,10 @@ private:
     void twiddle (uint64_t j, double& c, double& s) const noexcept;
 
     uint32_t length;
-    uint32_t half;    // M = n / 2 complex points
-    uint32_t subLen;  // S
+    uint32_t half; // M = n / 2 complex points
+    uint32_t subLen; // S
     uint32_t subCount; // Q = M / S
-    uint32_t chunk;   // indices per chunked step
+    uint32_t chunk; // indices per chunked step
     uint32_t numSteps;
     QMRArray<double> twRe, twIm;
     QMRArray<double> zRe, zIm;

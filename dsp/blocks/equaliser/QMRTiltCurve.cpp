@@ -7,7 +7,7 @@ double tiltLevelWeight (double hz)
 {
     const double f = std::max (hz, 1.0);
     return std::sqrt (1.0 / (1.0 + std::pow (63.0 / f, 2.7))) * std::sqrt (1.0 / (1.0 + std::pow (500.0 / f, 2.0)))
-           * std::sqrt (1.0 / (1.0 + std::pow (f / 5000.0, 4.8))) * std::sqrt (1.0 / (1.0 + std::pow (f / 100.0, 1.5)));
+        * std::sqrt (1.0 / (1.0 + std::pow (f / 5000.0, 4.8))) * std::sqrt (1.0 / (1.0 + std::pow (f / 100.0, 1.5)));
 }
 
 double designTiltCurve (const double* freqs, double gainDb, double lowHz, double highHz, int offsetMode,

@@ -12,8 +12,12 @@ uint32_t QMRTiltEQ<T>::fftSizeFor (uint32_t base, double rate)
 
 template <typename T>
 QMRTiltEQ<T>::QMRTiltEQ (uint32_t block, uint32_t channels, double rate, uint32_t base, double windowParam)
-    : fftSize (fftSizeFor (std::is_same_v<T, double> ? 1024u : base, rate)), numBins (fftSize / 2),
-      eq (std::make_unique<QMRFAMEQ<T, double>>()), binFrequencies (numBins), curve (numBins), weights (numBins),
+    : fftSize (fftSizeFor (std::is_same_v<T, double> ? 1024u : base, rate)),
+      numBins (fftSize / 2),
+      eq (std::make_unique<QMRFAMEQ<T, double>>()),
+      binFrequencies (numBins),
+      curve (numBins),
+      weights (numBins),
       scratch (numBins)
 {
     eq->prepare (block, rate, channels, fftSize, false, windowParam);

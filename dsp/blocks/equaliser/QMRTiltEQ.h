@@ -16,8 +16,7 @@ class QMRTiltEQ
 public:
     // N = base x 2^ceil(max(0, log2(sampleRate / 48000))); the double form
     // always uses base 1024.
-    QMRTiltEQ (uint32_t blockSize, uint32_t numChannels, double sampleRate, uint32_t baseFftSize,
-               double windowParam);
+    QMRTiltEQ (uint32_t blockSize, uint32_t numChannels, double sampleRate, uint32_t baseFftSize, double windowParam);
 
     // double form: no offset, returns 0; float form: level-matched, the
     // offset is added to the curve and returned.

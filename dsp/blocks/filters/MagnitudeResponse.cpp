@@ -6,8 +6,17 @@
 #include <cmath>
 
 MagnitudeResponse::MagnitudeResponse (const double* grid, unsigned n, double rate, unsigned maxSections)
-    : count (n), sampleRate (rate), frequencies (n), cosW (n), sinW (n), cos2W (n), sin2W (n), work0 (n), work1 (n),
-      work2 (n), design (std::max (maxSections, 1u))
+    : count (n),
+      sampleRate (rate),
+      frequencies (n),
+      cosW (n),
+      sinW (n),
+      cos2W (n),
+      sin2W (n),
+      work0 (n),
+      work1 (n),
+      work2 (n),
+      design (std::max (maxSections, 1u))
 {
     for (unsigned k = 0; k < n; ++k)
     {

@@ -16,7 +16,7 @@ double analogCornerFactor (double absGainDb) noexcept
 double analogCornerQ (double e, double gainDb) noexcept
 {
     const double cq = 0.570809831826749 * std::exp (1.502143669255157 * e)
-                      + 1.699608885133215e-6 * std::exp (14.598913161294163 * e);
+        + 1.699608885133215e-6 * std::exp (14.598913161294163 * e);
     const double s = std::sin (e * M_PI / 2.0);
     const double s3 = s * s * s;
     const double base = gainDb >= 0.0 ? 0.172743461570277 : 0.345486923140554;

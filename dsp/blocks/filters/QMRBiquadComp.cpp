@@ -17,11 +17,21 @@ uint32_t QMRBiquadComp<T>::kernelLengthFor (double rate) noexcept
 
 template <typename T>
 QMRBiquadComp<T>::QMRBiquadComp (const QMRAudioParams& params, double refRate)
-    : QMRAudioBaseM (params), referenceRate (refRate), kernelLength (kernelLengthFor (params.sampleRate)),
-      grid (kernelLength), ownMagnitude (kernelLength), referenceMagnitude (kernelLength),
-      designerOutput (2 * kernelLength), newKernel (kernelLength), correction (kernelLength), window (kernelLength),
-      frequencyWeight (kernelLength), designer (2 * kernelLength), weight (params.blockSize, params.sampleRate),
-      activeOut (params.numChannels), incomingOut (params.numChannels)
+    : QMRAudioBaseM (params),
+      referenceRate (refRate),
+      kernelLength (kernelLengthFor (params.sampleRate)),
+      grid (kernelLength),
+      ownMagnitude (kernelLength),
+      referenceMagnitude (kernelLength),
+      designerOutput (2 * kernelLength),
+      newKernel (kernelLength),
+      correction (kernelLength),
+      window (kernelLength),
+      frequencyWeight (kernelLength),
+      designer (2 * kernelLength),
+      weight (params.blockSize, params.sampleRate),
+      activeOut (params.numChannels),
+      incomingOut (params.numChannels)
 {
     const double fs = sampleRate;
     const double holdHz = std::min (0.46 * fs, 21000.0);

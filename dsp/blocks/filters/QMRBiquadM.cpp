@@ -5,7 +5,8 @@
 template <typename T>
 QMRBiquadM<T>::QMRBiquadM (unsigned channelCount, unsigned maxSections, unsigned blockSize, double sampleRate,
                            bool smooth, std::shared_ptr<QMRResetter> resetterIn)
-    : QMRResettable (nullptr), numChannels (channelCount)
+    : QMRResettable (nullptr),
+      numChannels (channelCount)
 {
     filters.reserve (channelCount);
     for (unsigned c = 0; c < channelCount; ++c)

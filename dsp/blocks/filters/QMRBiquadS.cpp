@@ -17,8 +17,13 @@ void setPassThrough (QMRArray<double>& set, unsigned sections)
 
 template <typename T>
 QMRBiquadS<T>::SectionBank::SectionBank (unsigned maxS, unsigned channels)
-    : staged (5 * maxS), previous (5 * maxS), previousSections ((int32_t) maxS), interpolated (5 * maxS),
-      interpolatedSections ((int32_t) maxS), numChannels (channels), maxSections (maxS)
+    : staged (5 * maxS),
+      previous (5 * maxS),
+      previousSections ((int32_t) maxS),
+      interpolated (5 * maxS),
+      interpolatedSections ((int32_t) maxS),
+      numChannels (channels),
+      maxSections (maxS)
 {
     blockFilters.reserve (channels);
     sampleFilters.reserve (channels);
@@ -37,9 +42,17 @@ QMRBiquadS<T>::SectionBank::SectionBank (unsigned maxS, unsigned channels)
 template <typename T>
 QMRBiquadS<T>::QMRBiquadS (unsigned maxS, unsigned channels, unsigned block, double rate,
                            std::shared_ptr<QMRResetter> resetter)
-    : QMRAudioBaseM (QMRAudioParams (channels, block, rate, resetter)), maxSections (maxS), orders (block),
-      weights (block), secondInput (channels), frequencyEasing (block, rate), gainEasing (block, rate),
-      qEasing (block, rate), orderEasing (block, rate), firstBank (maxS, channels), secondBank (maxS, channels),
+    : QMRAudioBaseM (QMRAudioParams (channels, block, rate, resetter)),
+      maxSections (maxS),
+      orders (block),
+      weights (block),
+      secondInput (channels),
+      frequencyEasing (block, rate),
+      gainEasing (block, rate),
+      qEasing (block, rate),
+      orderEasing (block, rate),
+      firstBank (maxS, channels),
+      secondBank (maxS, channels),
       design (maxS)
 {
     secondInput.setSize (block);
@@ -187,8 +200,7 @@ void QMRBiquadS<T>::endModulation()
         if (dualOrder)
         {
             secondBank.blockFilters[c].copyStateFrom (secondBank.sampleFilters[c]);
-            secondBank.blockFilters[c].setCoefficients ((uint32_t) secondBank.activeSections,
-                                                        secondBank.staged.data());
+            secondBank.blockFilters[c].setCoefficients ((uint32_t) secondBank.activeSections, secondBank.staged.data());
         }
     }
 }
@@ -219,7 +231,7 @@ void QMRBiquadS<T>::process (QMRAudioBuffer<T>& buffer, unsigned n)
         processModulatedEverySample (buffer, channels, n, fb, gb, qb);
 
     const bool stillRamping = frequencyEasing.isRamping() || gainEasing.isRamping() || qEasing.isRamping()
-                              || (dualOrder && orderEasing.isRamping());
+        || (dualOrder && orderEasing.isRamping());
     if (! stillRamping)
         endModulation();
 }
@@ -249,8 +261,8 @@ void QMRBiquadS<T>::processSettled (QMRAudioBuffer<T>& buffer, unsigned channels
 
 // Both orders designed together and blended by the fractional order's weight.
 template <typename T>
-void QMRBiquadS<T>::processModulatedOrders (QMRAudioBuffer<T>& buffer, unsigned channels, unsigned n,
-                                            const double* fb, const double* gb, const double* qb)
+void QMRBiquadS<T>::processModulatedOrders (QMRAudioBuffer<T>& buffer, unsigned channels, unsigned n, const double* fb,
+                                            const double* gb, const double* qb)
 {
     secondInput.copyFrom (buffer, n, 0);
     orderEasing.processBlock (n);

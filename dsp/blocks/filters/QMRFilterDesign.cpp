@@ -223,8 +223,7 @@ unsigned designFilter (std::vector<QMRBiquadCoefficients>& sections, double samp
             count = 1;
             break;
 
-        default:
-            return 0;
+        default: return 0;
     }
 
     if (invert && count > 0)

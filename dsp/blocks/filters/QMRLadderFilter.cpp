@@ -5,9 +5,14 @@
 
 QMRLadderFilter::QMRLadderFilter (unsigned block, double rate, unsigned channels, bool hp, double bypass,
                                   std::shared_ptr<QMRResetter> r)
-    : QMRLadderFilterBase (block, rate, channels, hp, bypass, std::move (r)), svfOutput (channels),
-      svfSampleRate (rate), svfSmoothing (std::pow (0.05, 1.0 / (0.05 * rate))), svfWork (block),
-      twoPasses (20000.0 / rate >= 0.25), low (channels, 0.0), band (channels, 0.0)
+    : QMRLadderFilterBase (block, rate, channels, hp, bypass, std::move (r)),
+      svfOutput (channels),
+      svfSampleRate (rate),
+      svfSmoothing (std::pow (0.05, 1.0 / (0.05 * rate))),
+      svfWork (block),
+      twoPasses (20000.0 / rate >= 0.25),
+      low (channels, 0.0),
+      band (channels, 0.0)
 {
     svfOutput.setSize (block);
 }

@@ -9,8 +9,8 @@
 class QMRLadderFilter : public QMRLadderFilterBase
 {
 public:
-    QMRLadderFilter (unsigned blockSize, double sampleRate, unsigned numChannels, bool highpass,
-                     double bypassFrequency, std::shared_ptr<QMRResetter> resetter);
+    QMRLadderFilter (unsigned blockSize, double sampleRate, unsigned numChannels, bool highpass, double bypassFrequency,
+                     std::shared_ptr<QMRResetter> resetter);
     ~QMRLadderFilter() override;
 
     void reset() override;

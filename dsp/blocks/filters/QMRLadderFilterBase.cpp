@@ -28,8 +28,14 @@ QMRLadderFilterBase::StageRecord::StageRecord() : stageInputs (8), stageOutputs 
 
 QMRLadderFilterBase::QMRLadderFilterBase (unsigned block, double rate, unsigned channels, bool hp, double bypass,
                                           std::shared_ptr<QMRResetter> r)
-    : QMRAudioBaseM (QMRAudioParams (channels, block, rate, r)), highpass (hp), stageWeights (9), design (1),
-      cutoff (block, rate, r), slope (block, rate, r), drive (block, rate, r), makeUp (block, rate, r),
+    : QMRAudioBaseM (QMRAudioParams (channels, block, rate, r)),
+      highpass (hp),
+      stageWeights (9),
+      design (1),
+      cutoff (block, rate, r),
+      slope (block, rate, r),
+      drive (block, rate, r),
+      makeUp (block, rate, r),
       stages (channels)
 {
     if (bypass > 0.0)
@@ -75,7 +81,9 @@ void QMRLadderFilterBase::reset()
     }
 }
 
-void QMRLadderFilterBase::addStateVariableOutput (QMRAudioBuffer<double>&, unsigned) {}
+void QMRLadderFilterBase::addStateVariableOutput (QMRAudioBuffer<double>&, unsigned)
+{
+}
 
 double QMRLadderFilterBase::slopeValueFor (double r) noexcept
 {
@@ -144,7 +152,8 @@ double QMRLadderFilterBase::updateCommon (double freq, double gainDb, double x)
 
     // One-pole stage at the corner.
     const double tc = std::min (t, 0.99 * sampleRate / 2.0);
-    const double u = highpass ? std::tan (M_PI * (sampleRate / 2.0 - tc) / sampleRate) : std::tan (M_PI * tc / sampleRate);
+    const double u = highpass ? std::tan (M_PI * (sampleRate / 2.0 - tc) / sampleRate)
+                              : std::tan (M_PI * tc / sampleRate);
     const double d = (1.0 - u) / (1.0 + u);
     const double e1 = (1.0 - d) / 2.0;
     stageNum0 = e1;
@@ -191,8 +200,8 @@ bool QMRLadderFilterBase::beginBlock (unsigned n)
     cutoff.processBlock (n);
     slope.processBlock (n);
     drive.processBlock (n);
-    const bool moving = cutoff.isRamping() || slope.isRamping() || drive.isRamping() || cutoff.updated
-                        || slope.updated || drive.updated;
+    const bool moving = cutoff.isRamping() || slope.isRamping() || drive.isRamping() || cutoff.updated || slope.updated
+        || drive.updated;
     if (moving)
     {
         cutoff.updated = slope.updated = drive.updated = false;

@@ -9,7 +9,8 @@
 #include <complex>
 
 QMRLadderFilterBase::FilterComp::FilterComp (const QMRAudioParams& params, bool hp, double referenceRate)
-    : QMRAudioBaseM (QMRAudioParams (params.numChannels, params.blockSize, params.sampleRate)), highpass (hp),
+    : QMRAudioBaseM (QMRAudioParams (params.numChannels, params.blockSize, params.sampleRate)),
+      highpass (hp),
       peakComp (QMRAudioParams (params.numChannels, params.blockSize, params.sampleRate), referenceRate),
       stageComp (QMRAudioParams (params.numChannels, params.blockSize, params.sampleRate), referenceRate)
 {
@@ -72,19 +73,18 @@ void QMRLadderFilterBase::FilterComp::update (double freq, double gainDb, double
     const double Cp = analogPeakGain (a, freq, t, slope, highpass) * sign;
 
     const bool samePeak = peakCache.type == peaking && peakCache.freq == freq && peakCache.gain == Cp
-                          && peakCache.Q == Q && peakCache.order == 1.0 && ! peakCache.invert;
+        && peakCache.Q == Q && peakCache.order == 1.0 && ! peakCache.invert;
     if (! samePeak && ! (Cp == 0.0 && peakCache.gain == 0.0))
     {
         peakComp.getOwnResponse().designAndMagnitude (peakComp.getOwnMagnitude(), freq, Cp, Q, 1, peaking);
-        peakComp.getReferenceResponse().designAndMagnitude (peakComp.getReferenceMagnitude(), freq, Cp, Q, 1,
-                                                             peaking);
+        peakComp.getReferenceResponse().designAndMagnitude (peakComp.getReferenceMagnitude(), freq, Cp, Q, 1, peaking);
         peakComp.design (peakComp.getOwnMagnitude(), peakComp.getReferenceMagnitude());
         peakCache = PeakRequest { freq, Cp, Q, 1.0, peaking, false };
         peakValid = true;
     }
 
     const bool sameStages = stageCache.type != 13 && stageCache.corner == t && stageCache.slope == slope
-                            && stageCache.highpass == highpass;
+        && stageCache.highpass == highpass;
     if (! sameStages && ! (slope == 0.0 && stageCache.slope == 0.0))
     {
         stageMagnitude (stageComp.getOwnResponse(), stageComp.getOwnMagnitude(), t, slope);

@@ -40,7 +40,7 @@ template <typename T>
 void QMRVSButterworth<T>::setFrequencyAndSlope (double freq, double order, double gainDb)
 {
     const int d = order >= static_cast<double> (maxOrder) ? static_cast<int> (maxOrder) - 1
-                                                           : std::max (0, static_cast<int> (order));
+                                                          : std::max (0, static_cast<int> (order));
     const double phi = std::min (std::max (order - d, 0.0), 1.0);
     double weight;
     if ((d & 1) != 0)

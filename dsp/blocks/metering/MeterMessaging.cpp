@@ -3,7 +3,9 @@
 #include <algorithm>
 
 MeterMessaging::MeterMessaging (uint32_t meters, uint32_t depth)
-    : listenerFlags (meters), ringDepth (depth), numMeters (meters),
+    : listenerFlags (meters),
+      ringDepth (depth),
+      numMeters (meters),
       liveStores (new std::atomic<DataStore*>[static_cast<size_t> (meters) * numSubChannels])
 {
     stores.reserve (static_cast<size_t> (meters) * numSubChannels);
@@ -26,7 +28,7 @@ MeterMessaging::~MeterMessaging()
 bool MeterMessaging::isKey (MeterKey key) const noexcept
 {
     return key.meterId >= 0 && static_cast<uint32_t> (key.meterId) < numMeters && key.subIndex >= 0
-           && static_cast<uint32_t> (key.subIndex) < numSubChannels;
+        && static_cast<uint32_t> (key.subIndex) < numSubChannels;
 }
 
 bool MeterMessaging::pushValue (int meterId, const float& value) noexcept
@@ -37,10 +39,11 @@ bool MeterMessaging::pushValue (int meterId, const float& value) noexcept
 
 bool MeterMessaging::pushArray (int meterId, int subIndex, const float* values, uint32_t count) noexcept
 {
-    return push<SharedMeterTypes::DataArray<float>> ({ meterId, subIndex }, [&] (SharedMeterTypes::DataArray<float>& r) {
-        r.count = std::min (count, r.capacity);
-        std::copy (values, values + r.count, r.data.data());
-    });
+    return push<SharedMeterTypes::DataArray<float>> ({ meterId, subIndex },
+                                                     [&] (SharedMeterTypes::DataArray<float>& r) {
+                                                         r.count = std::min (count, r.capacity);
+                                                         std::copy (values, values + r.count, r.data.data());
+                                                     });
 }
 
 void MeterMessaging::installStore (MeterKey key, std::unique_ptr<DataStore> store)

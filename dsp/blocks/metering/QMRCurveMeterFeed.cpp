@@ -16,8 +16,12 @@ uint32_t decimationStep (double sampleRate)
 QMRCurveMeterFeed::QMRCurveMeterFeed (uint32_t blockSize, uint32_t numChannels, double sampleRate)
     : step (decimationStep (sampleRate)),
       stepsPerBlock (static_cast<uint32_t> (std::ceil (static_cast<float> (blockSize) / static_cast<float> (step)))),
-      inputAverage (numChannels, blockSize, step), outputAverage (numChannels, blockSize, step), scratch (numChannels),
-      levels (2), points (2), phase (static_cast<int32_t> (step))
+      inputAverage (numChannels, blockSize, step),
+      outputAverage (numChannels, blockSize, step),
+      scratch (numChannels),
+      levels (2),
+      points (2),
+      phase (static_cast<int32_t> (step))
 {
     scratch.setSize (blockSize);
     levels.setSize (blockSize);

@@ -1,7 +1,7 @@
 #include "dsp/blocks/resampling/QMRSRCOversampler.h"
 
-QMRSRCOversampler::QMRSRCOversampler (unsigned maxBlockSize, double sampleRate, unsigned numChannels,
-                                      unsigned factor, int quality)
+QMRSRCOversampler::QMRSRCOversampler (unsigned maxBlockSize, double sampleRate, unsigned numChannels, unsigned factor,
+                                      int quality)
 {
     const uint32_t maxIn = maxBlockSize;
     const double high = static_cast<double> (factor) * sampleRate;

@@ -16,7 +16,8 @@ uint32_t SatOversampling<T>::factorFor (double sampleRate) noexcept
 
 template <typename T>
 SatOversampling<T>::SatOversampling (unsigned blockSize, double sampleRate, unsigned numChannels, unsigned dryChannels)
-    : factor (factorFor (sampleRate)), oversampler (blockSize, sampleRate, numChannels, factor, 8)
+    : factor (factorFor (sampleRate)),
+      oversampler (blockSize, sampleRate, numChannels, factor, 8)
 {
     const auto latency = static_cast<uint32_t> (std::max (0, oversampler.latency));
     dryDelay.allocate (dryChannels, blockSize, latency);

@@ -8,7 +8,9 @@
 namespace QMR0893DSP
 {
 THD::THD (unsigned numChannels, unsigned blockSize, double sampleRate, float gainDb)
-    : gain (std::pow (10.0f, gainDb / 20.0f)), work (numChannels), filters (numChannels, blockSize, sampleRate)
+    : gain (std::pow (10.0f, gainDb / 20.0f)),
+      work (numChannels),
+      filters (numChannels, blockSize, sampleRate)
 {
     work.setSize (blockSize);
     for (unsigned c = 0; c < numChannels; ++c)

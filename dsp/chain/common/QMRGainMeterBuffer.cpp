@@ -15,7 +15,9 @@ void toFloat (const double* in, float* out, unsigned n)
 } // namespace
 
 QMRGainMeterBuffer::QMRGainMeterBuffer (unsigned blockSize, unsigned numChannels)
-    : scratch (std::max (blockSize, 1u)), scratch2 (std::max (blockSize, 1u)), gain (numChannels)
+    : scratch (std::max (blockSize, 1u)),
+      scratch2 (std::max (blockSize, 1u)),
+      gain (numChannels)
 {
     gain.setSize (std::max (blockSize, 1u));
     reset();

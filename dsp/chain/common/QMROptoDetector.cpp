@@ -32,7 +32,10 @@ struct DetectorConstants<float>
 
 template <typename T>
 QMROptoDetector<T>::QMROptoDetector (double rate, unsigned channels, unsigned blockSize)
-    : sampleRate (static_cast<T> (rate)), numChannels (channels), state (channels, 1.0), level (channels),
+    : sampleRate (static_cast<T> (rate)),
+      numChannels (channels),
+      state (channels, 1.0),
+      level (channels),
       shaped (channels)
 {
     level.setSize (std::max (blockSize, 1u));

@@ -38,9 +38,18 @@ void divideBy (const Easing& e, double* data, unsigned n)
 } // namespace
 
 QMROptoCompressor::QMROptoCompressor (const QMRAudioParams& params, bool oversampled, unsigned delay)
-    : numChannels (params.numChannels), gain (params.numChannels), mixGain (params.numChannels),
-      work (params.numChannels), amount (params), makeUp (params), exponent (params), mix (params), drive (params),
-      slope (params), compensation (std::max (params.blockSize, 1u)), delayLength (delay)
+    : numChannels (params.numChannels),
+      gain (params.numChannels),
+      mixGain (params.numChannels),
+      work (params.numChannels),
+      amount (params),
+      makeUp (params),
+      exponent (params),
+      mix (params),
+      drive (params),
+      slope (params),
+      compensation (std::max (params.blockSize, 1u)),
+      delayLength (delay)
 {
     const uint32_t blockSize = std::max (params.blockSize, 1u);
     const double fs = params.sampleRate > 0.0 ? params.sampleRate : 44100.0;
@@ -63,7 +72,7 @@ QMROptoCompressor::QMROptoCompressor (const QMRAudioParams& params, bool oversam
 
     if (oversampled)
     {
-        gainDelay = std::make_unique<QMRDelay<double>> ();
+        gainDelay = std::make_unique<QMRDelay<double>>();
         gainDelay->allocate (numChannels, blockSize, delayLength);
         gainDelay->fill (1.0);
         oversampler = std::make_unique<QMR0893DSP::SatOversampling<float>> (blockSize, fs, numChannels, numChannels);
@@ -171,8 +180,7 @@ double QMROptoCompressor::driveGainEstimate (double driveDb, double rangeDb) con
 void QMROptoCompressor::setDriveTracking (double driveDb, double rangeDb, double rampMs)
 {
     const double fs = drive.sampleRate > 0.0 ? drive.sampleRate : 44100.0;
-    const auto retarget = [&] (Easing& e, double value)
-    {
+    const auto retarget = [&] (Easing& e, double value) {
         if (value != e.current)
         {
             e.range = std::abs (value - e.current);
@@ -321,9 +329,8 @@ void QMROptoCompressor::process (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* 
         vQMR_simd->fillDouble (comp, std::sqrt (1.0 / (1.0 + (drive.output - 1.0) * amount.output * mix.output)), n);
     else
         for (unsigned i = 0; i < n; ++i)
-            comp[i] = std::sqrt (1.0 / ((at (drive, driveRamps, i) - 1.0) * at (amount, amountRamps, i)
-                                            * at (mix, mixRamps, i)
-                                        + 1.0));
+            comp[i] = std::sqrt (
+                1.0 / ((at (drive, driveRamps, i) - 1.0) * at (amount, amountRamps, i) * at (mix, mixRamps, i) + 1.0));
     for (uint32_t c = 0; c < numChannels; ++c)
         vQMR_simd->multiplyInPlaceDouble (comp, gain.channels[c], n);
 

@@ -5,7 +5,10 @@
 #include <algorithm>
 
 QMR0712Clipper::QMR0712Clipper (const QMRAudioParams& params, unsigned oversamplingFactor)
-    : QMRAudioBaseM (params), core (params, oversamplingFactor), delayedBlock (numChannels), gainBlock (numChannels)
+    : QMRAudioBaseM (params),
+      core (params, oversamplingFactor),
+      delayedBlock (numChannels),
+      gainBlock (numChannels)
 {
     const uint32_t bs = std::max (blockSize, 1u);
     delay.allocate (numChannels, bs, core.getTotalLatency());

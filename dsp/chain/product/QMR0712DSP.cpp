@@ -11,8 +11,8 @@ namespace
 {
 using Easing = QMREasingFloat<double>;
 
-constexpr double compPad = 1.9952621459960938;  // +6 dB
-constexpr double tapePad = 0.3548133671283722;  // -9 dB
+constexpr double compPad = 1.9952621459960938; // +6 dB
+constexpr double tapePad = 0.3548133671283722; // -9 dB
 constexpr float gainFloor = 1e-6f;
 
 // Child slots written by the chain.
@@ -127,18 +127,25 @@ float QMR0712DSP::tapeSpeedFor (float v) noexcept
 }
 
 QMR0712DSP::QMR0712DSP (const HostConfig& config, unsigned factor)
-    : QMRAbstractDSP (config, factor, parameterRanges.data(), numProductParameters, 1, 7,
-                      [] (unsigned i, float v) { return snapToLegalValue (i, v); },
-                      [] (unsigned i, float v) { return convertTo0to1 (i, v); }),
-      s25 (snapToLegalValue (speedLimitSlot, 25.0f)), s65 (snapToLegalValue (speedLimitSlot, 65.0f)),
+    : QMRAbstractDSP (
+        config, factor, parameterRanges.data(), numProductParameters, 1, 7,
+        [] (unsigned i, float v) { return snapToLegalValue (i, v); },
+        [] (unsigned i, float v) { return convertTo0to1 (i, v); }),
+      s25 (snapToLegalValue (speedLimitSlot, 25.0f)),
+      s65 (snapToLegalValue (speedLimitSlot, 65.0f)),
       s99 (snapToLegalValue (speedLimitSlot, 99.0f)),
-      work (doubleBlock (ioParams.numChannels, blockOf (*this))), orderSwitch (ioParams), inputGain (ioParams),
-      outputGain (ioParams), driveMeter (ioParams), curveFeed (blockOf (*this), outputsOf (config), rateOf (*this)),
+      work (doubleBlock (ioParams.numChannels, blockOf (*this))),
+      orderSwitch (ioParams),
+      inputGain (ioParams),
+      outputGain (ioParams),
+      driveMeter (ioParams),
+      curveFeed (blockOf (*this), outputsOf (config), rateOf (*this)),
       driveLevel (floatBlock (ioParams.numChannels, blockOf (*this))),
       outputMagnitude (floatBlock (ioParams.numChannels, blockOf (*this))),
       overallGain (floatBlock (ioParams.numChannels, blockOf (*this))),
       clipperGain (floatBlock (ioParams.numChannels, blockOf (*this))),
-      overallGainDouble (doubleBlock (ioParams.numChannels, blockOf (*this))), outputClipper (ioParams, factor),
+      overallGainDouble (doubleBlock (ioParams.numChannels, blockOf (*this))),
+      outputClipper (ioParams, factor),
       compressor (ioParams, isOversampled, outputClipper.getLatency()),
       compMeter (blockOf (*this), outputsOf (config))
 {

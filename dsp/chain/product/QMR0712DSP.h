@@ -44,9 +44,9 @@ public:
     // single precision.
     struct SpeedSettings
     {
-        float mix = 1.0f;        // 0.5 at 25 .. 1 from 65 on
+        float mix = 1.0f; // 0.5 at 25 .. 1 from 65 on
         float multiplier = 1.0f; // 1 up to 65 .. 4/3 at 99
-        float slowness = 1.0f;   // 1 up to 65 .. 0 at 99
+        float slowness = 1.0f; // 1 up to 65 .. 0 at 99
     };
     static SpeedSettings speedSettings (float v, float s25, float s65, float s99) noexcept;
     static float driveFor (float amount, float multiplier) noexcept;

@@ -88,7 +88,8 @@ const QMR0654DSP::ModeRecord& QMR0654DSP::modeRecord (int m)
                    filterSpec (butterworthLowPass, 5500.0, 0.0, 0.7071067811865476, 1.0) },
                  x[2] };
         r[3] = { -16.0,
-                 { filterSpec (highShelf, 100.0, -29.0, 0.7), filterSpec (peaking, 5000.0, -12.0, 0.18), filterSpec (gain, 1000.0, 9.0, 0.7071067811865476) },
+                 { filterSpec (highShelf, 100.0, -29.0, 0.7), filterSpec (peaking, 5000.0, -12.0, 0.18),
+                   filterSpec (gain, 1000.0, 9.0, 0.7071067811865476) },
                  { filterSpec (peaking, 6000.0, -9.0, 0.7071067811865476) },
                  x[3] };
         return r;
@@ -97,20 +98,41 @@ const QMR0654DSP::ModeRecord& QMR0654DSP::modeRecord (int m)
 }
 
 QMR0654DSP::QMR0654DSP (const HostConfig& config, unsigned factor)
-    : QMRAbstractDSP (config, factor, P::ranges.data(), P::numParameters, 1, 4,
-                      [] (unsigned i, float v) { return P::snapToLegalValue (i, v); },
-                      [] (unsigned i, float v) { return P::convertTo0to1 (i, v); }),
-      numOut (positive (config.numOutputs)), outParams (numOut, processBlockSize, rateOf (*this), resetter),
-      inputCopy (ioParams.numChannels), sidechainCopy (ioParams.numChannels),
-      scratchA (std::max (processBlockSize, 1u)), scratchB (std::max (processBlockSize, 1u)),
-      totalGain (ioParams.numChannels), detector (ioParams.numChannels), preGained (ioParams.numChannels),
-      detectorShelf (outParams, 2, true), modeFilters1 (outParams, 3, true), modeFilters2 (outParams, 3, true),
-      gainTilt (std::max (processBlockSize, 1u), numOut, rateOf (*this), 1024, 1.0), sidechain (ioParams, isOversampled),
-      smootherState (ioParams.numChannels, 1.0), drive (ioParams), mixWeight (ioParams), saturationExponent (ioParams),
-      inputGain (ioParams), outputGain (ioParams), wetExponent (ioParams), compensationExponent (ioParams),
-      transformer (ioParams, isOversampled, scratchA, scratchB), clipper (ioParams, factor),
-      safetyClipped (ioParams.numChannels), safetyDry (ioParams.numChannels), safetyWeight (ioParams),
-      totalLatency (clipper.getTotalLatency()), shelfDesign (4), shelfSections (2), midSide (2)
+    : QMRAbstractDSP (
+        config, factor, P::ranges.data(), P::numParameters, 1, 4,
+        [] (unsigned i, float v) { return P::snapToLegalValue (i, v); },
+        [] (unsigned i, float v) { return P::convertTo0to1 (i, v); }),
+      numOut (positive (config.numOutputs)),
+      outParams (numOut, processBlockSize, rateOf (*this), resetter),
+      inputCopy (ioParams.numChannels),
+      sidechainCopy (ioParams.numChannels),
+      scratchA (std::max (processBlockSize, 1u)),
+      scratchB (std::max (processBlockSize, 1u)),
+      totalGain (ioParams.numChannels),
+      detector (ioParams.numChannels),
+      preGained (ioParams.numChannels),
+      detectorShelf (outParams, 2, true),
+      modeFilters1 (outParams, 3, true),
+      modeFilters2 (outParams, 3, true),
+      gainTilt (std::max (processBlockSize, 1u), numOut, rateOf (*this), 1024, 1.0),
+      sidechain (ioParams, isOversampled),
+      smootherState (ioParams.numChannels, 1.0),
+      drive (ioParams),
+      mixWeight (ioParams),
+      saturationExponent (ioParams),
+      inputGain (ioParams),
+      outputGain (ioParams),
+      wetExponent (ioParams),
+      compensationExponent (ioParams),
+      transformer (ioParams, isOversampled, scratchA, scratchB),
+      clipper (ioParams, factor),
+      safetyClipped (ioParams.numChannels),
+      safetyDry (ioParams.numChannels),
+      safetyWeight (ioParams),
+      totalLatency (clipper.getTotalLatency()),
+      shelfDesign (4),
+      shelfSections (2),
+      midSide (2)
 {
     const uint32_t bs = std::max (processBlockSize, 1u);
     const double fs = rateOf (*this);
@@ -319,8 +341,7 @@ void QMR0654DSP::applyChannelTrims (unsigned n)
             vQMR_simd->midSideDouble (mid, side, sc.channels[0], sc.channels[1], n, false);
         }
     }
-    const auto trimChannels = [&] (Easing* trim, const std::vector<int>& list)
-    {
+    const auto trimChannels = [&] (Easing* trim, const std::vector<int>& list) {
         if (trim == nullptr)
             return;
         trim->processBlock (n);

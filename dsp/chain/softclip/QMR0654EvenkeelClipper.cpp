@@ -66,17 +66,32 @@ inline double kneeGain (double e, double d, double b, double a) noexcept
 } // namespace
 
 QMR0654EvenkeelClipper::QMR0654EvenkeelClipper (const QMRAudioParams& params, unsigned f)
-    : QMRAudioBaseM (params), factor (clampFactor (f)),
+    : QMRAudioBaseM (params),
+      factor (clampFactor (f)),
       ceiling (factor == 1 ? 0.9988493699365049 : 0.9942600739529566),
       kernelLength (kernelLengthFor (params.sampleRate > 0.0 ? params.sampleRate : 44100.0, factor)),
-      lookAhead ((kernelLength - 1) / 2), totalGain (numChannels), brickwallGain (numChannels),
-      slowGain (numChannels), scratch (numChannels), envelope (numChannels), linkMaximum (numChannels),
-      linkRatio (numChannels), delayedDetector (numChannels),
-      stateFader (std::max (blockSize, 1u), sampleRate > 0.0 ? sampleRate : 44100.0), detectorCopy (numChannels),
-      hilbert (numChannels, std::max (blockSize, 1u), kernelLength, 2.7), releaseState (numChannels, 0.0),
+      lookAhead ((kernelLength - 1) / 2),
+      totalGain (numChannels),
+      brickwallGain (numChannels),
+      slowGain (numChannels),
+      scratch (numChannels),
+      envelope (numChannels),
+      linkMaximum (numChannels),
+      linkRatio (numChannels),
+      delayedDetector (numChannels),
+      stateFader (std::max (blockSize, 1u), sampleRate > 0.0 ? sampleRate : 44100.0),
+      detectorCopy (numChannels),
+      hilbert (numChannels, std::max (blockSize, 1u), kernelLength, 2.7),
+      releaseState (numChannels, 0.0),
       envelopeSmoother (numChannels, std::max (blockSize, 1u), sampleRate > 0.0 ? sampleRate : 44100.0),
-      drive (params), preGain (params), makeUp1 (params), makeUp2 (params), exponent (params),
-      exponentAmount (params), oversampled (factor > 1), totalLatency (lookAhead)
+      drive (params),
+      preGain (params),
+      makeUp1 (params),
+      makeUp2 (params),
+      exponent (params),
+      exponentAmount (params),
+      oversampled (factor > 1),
+      totalLatency (lookAhead)
 {
     const uint32_t bs = std::max (blockSize, 1u);
     for (auto* b : { &totalGain, &brickwallGain, &slowGain, &scratch, &envelope, &linkMaximum, &linkRatio,
@@ -174,8 +189,8 @@ double QMR0654EvenkeelClipper::kneeStart (double d) noexcept
     return std::max (0.9432 - std::pow (db, 1.296) * 0.3028, 0.10000000000000007);
 }
 
-void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out,
-                                          unsigned m, unsigned n) const
+void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m,
+                                          unsigned n) const
 {
     // The knee's powers for the whole block first, into out.
     if (! drive.isRamping())
@@ -273,8 +288,7 @@ void QMR0654EvenkeelClipper::link (unsigned n)
             double* target = inA (c) ? groupAMaximum.data() : inB (c) ? groupBMaximum.data() : others;
             vQMR_simd->maxDouble (envelope.channels[c], target, target, n);
         }
-        const auto blend = [&] (double* groupMax, double w)
-        {
+        const auto blend = [&] (double* groupMax, double w) {
             for (unsigned i = 0; i < n; ++i)
                 groupMax[i] = std::max (w * groupMax[i] + (1.0 - w) * others[i], others[i]);
         };

@@ -21,9 +21,14 @@ void gather (const double* src, unsigned step, float* dst, unsigned n) noexcept
 } // namespace
 
 QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, unsigned n, double beta)
-    : numChannels (channels), blockSize (std::max (block, 1u)), length (std::max (n | 1u, 1u)),
-      firstTap (((length - 1) / 2) % 2 == 0 ? 1u : 0u), taps (length), dense ((length + 1) / 2),
-      evenSamples ((length + blockSize) / 2 + 1), oddSamples ((length + blockSize) / 2 + 1),
+    : numChannels (channels),
+      blockSize (std::max (block, 1u)),
+      length (std::max (n | 1u, 1u)),
+      firstTap (((length - 1) / 2) % 2 == 0 ? 1u : 0u),
+      taps (length),
+      dense ((length + 1) / 2),
+      evenSamples ((length + blockSize) / 2 + 1),
+      oddSamples ((length + blockSize) / 2 + 1),
       result (blockSize / 2 + 1)
 {
     std::vector<double> window (length);

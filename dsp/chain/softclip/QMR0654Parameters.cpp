@@ -4,7 +4,7 @@
 
 // index, min, max, default, grid, large, small, significantDigits, noDigitScaling, finerBelowTen,
 // divisor, name, finerBelowOne, powerOfTwoSteps, finerBelowOneToo
-const std::array<TKVParameterRange, QMR0654Parameters::numParameters> QMR0654Parameters::ranges = {{
+const std::array<TKVParameterRange, QMR0654Parameters::numParameters> QMR0654Parameters::ranges = { {
     { 0, 0.0f, 1.0f, 1.0f, { 1, 1 }, { 1, 1 }, { 1, 1 }, false, false, false, -1.0f, "power", false, false, false },
     { 1, 0.0f, 2.0f, 0.0f, { 1, 1 }, { 1, 1 }, { 1, 1 }, false, false, false, -1.0f, "vumm", false, false, false },
     { 2, -20.0f, 0.0f, 0.0f, { 1, 10 }, { 3, 1 }, { 1, 2 }, false, false, false, -1.0f, "vumrl", false, false, false },
@@ -45,7 +45,7 @@ const std::array<TKVParameterRange, QMR0654Parameters::numParameters> QMR0654Par
     { 37, 0.0f, 1.0f, 0.0f, { 1, 1 }, { 1, 1 }, { 1, 1 }, false, false, false, -1.0f, "rstm", false, false, false },
     { 38, -30.0f, 30.0f, 0.0f, { 1, 10 }, { 3, 1 }, { 1, 2 }, false, false, false, -1.0f, "ppig", false, false, false },
     { 39, -30.0f, 30.0f, 0.0f, { 1, 10 }, { 3, 1 }, { 1, 2 }, false, false, false, -1.0f, "ppog", false, false, false },
-}};
+} };
 
 namespace
 {
@@ -73,18 +73,34 @@ float QMR0654Parameters::convertTo0to1 (unsigned index, float x) noexcept
 {
     switch (index)
     {
-        case vumm: case emsc: case scll: return x / 2.0f;
+        case vumm:
+        case emsc:
+        case scll: return x / 2.0f;
         case vumrl: return (x + 20.0f) / 20.0f;
         case scmo: return x / 3.0f;
-        case scss: case scls: case scd: return x / 200.0f;
+        case scss:
+        case scls:
+        case scd: return x / 200.0f;
         case scr: return x / 11.0f;
-        case sci: case sco: case emtl: case ppig: case ppog: return (x + 30.0f) / 60.0f;
-        case scmx: case emb: case lfela: case ctrla: return x / 100.0f;
-        case emfl: case emfh: return logCurve (x);
-        case emrl: case emrh: return (x + 24.0f) / 48.0f;
-        case emsl: case emsh: return (x + 100.0f) / 200.0f;
+        case sci:
+        case sco:
+        case emtl:
+        case ppig:
+        case ppog: return (x + 30.0f) / 60.0f;
+        case scmx:
+        case emb:
+        case lfela:
+        case ctrla: return x / 100.0f;
+        case emfl:
+        case emfh: return logCurve (x);
+        case emrl:
+        case emrh: return (x + 24.0f) / 48.0f;
+        case emsl:
+        case emsh: return (x + 100.0f) / 200.0f;
         case emtr: return splitAt36 (x);
-        case sclsg: case lfelt: case ctrlt: return splitAt18 (x);
+        case sclsg:
+        case lfelt:
+        case ctrlt: return splitAt18 (x);
         default: return index < numParameters ? x : 0.0f;
     }
 }

@@ -13,10 +13,14 @@ double rateOf (const QMRAudioParams& p)
 } // namespace
 
 QMR0654Sidechain::QMR0654Sidechain (const QMRAudioParams& params, bool oversampled)
-    : QMRAudioBaseM (params), detectorBlock (numChannels), crossfadeScratch (std::max (blockSize, 1u)),
+    : QMRAudioBaseM (params),
+      detectorBlock (numChannels),
+      crossfadeScratch (std::max (blockSize, 1u)),
       lowPass (std::max (blockSize, 1u), rateOf (params), numChannels, false, -1.0, params.resetter),
       highPass (std::max (blockSize, 1u), rateOf (params), numChannels, true, -1.0, params.resetter),
-      tilt (std::max (blockSize, 1u), numChannels, rateOf (params), 4096, 1.0), trim (params), externalShare (params),
+      tilt (std::max (blockSize, 1u), numChannels, rateOf (params), 4096, 1.0),
+      trim (params),
+      externalShare (params),
       listenWeight (params)
 {
     if (numChannels > 0)

@@ -30,9 +30,14 @@ const std::array<QMR0654XFadeData, 4>& QMR0654XFadeData::modes() noexcept
 
 QMR0654XformerOversampling::QMR0654XformerOversampling (const QMRAudioParams& params, bool os, QMRArray<double>& a,
                                                         QMRArray<double>& b)
-    : QMRAudioBaseM (params), oversampled (false), factor (1),
-      stateFader (std::max (blockSize, 1u), sampleRate > 0.0 ? sampleRate : 44100.0), gainBlock (numChannels),
-      newGainBlock (numChannels), scratchA (a), scratchB (b)
+    : QMRAudioBaseM (params),
+      oversampled (false),
+      factor (1),
+      stateFader (std::max (blockSize, 1u), sampleRate > 0.0 ? sampleRate : 44100.0),
+      gainBlock (numChannels),
+      newGainBlock (numChannels),
+      scratchA (a),
+      scratchB (b)
 {
     (void) os;
     stateFader.curve = 0;

@@ -23,7 +23,7 @@ struct QMR0654XFadeData
     bool operator== (const QMR0654XFadeData& o) const noexcept
     {
         return bypass == o.bypass && level1 == o.level1 && gain1Db == o.gain1Db && offset1 == o.offset1
-               && level2 == o.level2 && gain2Db == o.gain2Db && offset2 == o.offset2 && drive == o.drive;
+            && level2 == o.level2 && gain2Db == o.gain2Db && offset2 == o.offset2 && drive == o.drive;
     }
     bool operator!= (const QMR0654XFadeData& o) const noexcept { return ! (*this == o); }
 

@@ -22,23 +22,49 @@ void setUp (QMREasingFloat<double>& e, double range, double ratePerSecond, doubl
     e.rate = ratePerSecond / fs;
 }
 
-bool steady (const QMREasingFloat<double>& e) { return ! e.isRamping(); }
+bool steady (const QMREasingFloat<double>& e)
+{
+    return ! e.isRamping();
+}
 } // namespace
 
 QMR0526AnalogTape::QMR0526AnalogTape (uint32_t blockSize, double fs, uint32_t channels,
                                       std::shared_ptr<QMRResetter> resetter, int32_t seedValue, bool oversampled,
                                       std::shared_ptr<QMREasingFloat<double>> comp)
-    : sampleRate (fs), seed (seedValue), transferTable (getVoicing (0).transferTable), modeFade (blockSize, fs),
-      powerBlock (blockSize), exponentBlock (blockSize), gainA (blockSize, fs), gainB (blockSize, fs),
-      gainC (blockSize, fs), mixSmoother (blockSize, fs), inputTrim (blockSize, fs), wet (channels),
-      shaped (channels), preShaper (channels), meterWet (channels),
-      voicingEq (channels, 4, blockSize, fs, false), lowCutWet (channels, blockSize, fs, resetter),
-      lowCutDry (channels, blockSize, fs, resetter), compensation (std::move (comp)), noise (channels),
-      modulationNoiseLevel (blockSize, fs), hissLevel (blockSize, fs), noiseSource (blockSize),
-      hissFilter (channels, 3, blockSize, fs, true), signalCopy (channels), modulationNoise (channels),
-      signalFilter (channels, 1, blockSize, fs, true), noiseFilter (channels, 1, blockSize, fs, true),
-      bias (blockSize, fs), offsetBlock (blockSize), shapedOffsetBlock (blockSize),
-      limiter (fs, channels, blockSize), levelModulator (blockSize, fs, channels), numChannels (channels)
+    : sampleRate (fs),
+      seed (seedValue),
+      transferTable (getVoicing (0).transferTable),
+      modeFade (blockSize, fs),
+      powerBlock (blockSize),
+      exponentBlock (blockSize),
+      gainA (blockSize, fs),
+      gainB (blockSize, fs),
+      gainC (blockSize, fs),
+      mixSmoother (blockSize, fs),
+      inputTrim (blockSize, fs),
+      wet (channels),
+      shaped (channels),
+      preShaper (channels),
+      meterWet (channels),
+      voicingEq (channels, 4, blockSize, fs, false),
+      lowCutWet (channels, blockSize, fs, resetter),
+      lowCutDry (channels, blockSize, fs, resetter),
+      compensation (std::move (comp)),
+      noise (channels),
+      modulationNoiseLevel (blockSize, fs),
+      hissLevel (blockSize, fs),
+      noiseSource (blockSize),
+      hissFilter (channels, 3, blockSize, fs, true),
+      signalCopy (channels),
+      modulationNoise (channels),
+      signalFilter (channels, 1, blockSize, fs, true),
+      noiseFilter (channels, 1, blockSize, fs, true),
+      bias (blockSize, fs),
+      offsetBlock (blockSize),
+      shapedOffsetBlock (blockSize),
+      limiter (fs, channels, blockSize),
+      levelModulator (blockSize, fs, channels),
+      numChannels (channels)
 {
     // All six voicings exist before any audio runs.
     (void) Voicing::all();
@@ -121,8 +147,9 @@ void QMR0526AnalogTape::shapeOversampled (QMRAudioBuffer<double>& x, unsigned ch
         for (uint32_t i = 0; i < m; ++i)
         {
             const float p = (oversampledIn.channels[c][i] + 2.0f) * 1024.0f;
-            const int64_t k = std::clamp<int64_t> (std::isfinite (p) ? static_cast<int64_t> (std::floor (std::clamp (p, -1.0f, 4097.0f))) : 0, 0,
-                                                   last - 1);
+            const int64_t k = std::clamp<int64_t> (
+                std::isfinite (p) ? static_cast<int64_t> (std::floor (std::clamp (p, -1.0f, 4097.0f))) : 0, 0,
+                last - 1);
             oversampledOut.channels[c][i] = table[k] + (p - static_cast<float> (k)) * (table[k + 1] - table[k]);
         }
     uint32_t produced = m;
@@ -159,8 +186,9 @@ void QMR0526AnalogTape::applyTransfer (const double* table, const double* in, do
         const double p = (in[i] + 2.0) * 1024.0;
         if (! std::isfinite (p))
         {
-            out[i] = std::isnan (p) ? p : (p > 0 ? table[last] + (p - last) * (table[last] - table[last - 1])
-                                                 : table[0] + p * (table[1] - table[0]));
+            out[i] = std::isnan (p) ? p
+                                    : (p > 0 ? table[last] + (p - last) * (table[last] - table[last - 1])
+                                             : table[0] + p * (table[1] - table[0]));
             continue;
         }
         const int64_t k = std::clamp<int64_t> (static_cast<int64_t> (std::floor (std::clamp (p, -1.0, last + 1.0))), 0,
@@ -217,8 +245,9 @@ void QMR0526AnalogTape::process (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* 
         const auto& voicing = getVoicing (static_cast<int> (params.value (modeKey)));
         const float f = params.value (speedModeKey) == 2.0f ? 1.0f : params.value (speedKey);
         wow->setParameter (QMR0381Parameters::freeSpeed, f * voicing.wowSpeed, true);
-        wow->setParameter (QMR0381Parameters::amount, params.value (wowAmountKey) * std::min (params.value (amountKey), 1.0f) * 100.0f
-                                  * params.value (mixKey),
+        wow->setParameter (QMR0381Parameters::amount,
+                           params.value (wowAmountKey) * std::min (params.value (amountKey), 1.0f) * 100.0f
+                               * params.value (mixKey),
                            true);
         wow->process64 (x, x, nullptr, n, false);
     }
@@ -291,8 +320,8 @@ void QMR0526AnalogTape::modulationNoiseStep (QMRAudioBuffer<double>& x, unsigned
         if (u != 0.0 && g != -std::numeric_limits<double>::infinity())
         {
             hissLevel.setTarget (std::pow (10.0, (g + v.hissDb) / 20.0) * c * u);
-            modulationNoiseLevel.setTarget (std::pow (10.0, (std::min (std::max (g, -96.0), 0.0) + v.modulationNoiseDb) / 20.0)
-                                            * c * u);
+            modulationNoiseLevel.setTarget (
+                std::pow (10.0, (std::min (std::max (g, -96.0), 0.0) + v.modulationNoiseDb) / 20.0) * c * u);
         }
         else
         {

@@ -33,7 +33,13 @@ public:
 
     enum Key
     {
-        amountKey = 0, noiseKey = 1, modeKey = 2, biasKey = 3, mixKey = 4, wowAmountKey = 5, speedKey = 6,
+        amountKey = 0,
+        noiseKey = 1,
+        modeKey = 2,
+        biasKey = 3,
+        mixKey = 4,
+        wowAmountKey = 5,
+        speedKey = 6,
         speedModeKey = 7
     };
 

@@ -45,26 +45,49 @@ void rampTo (QMREasingFloat<double>& e, double v, double seconds, double fs)
 }
 } // namespace
 
-double QMR0526AnalogTube::modeConstant (int mode) noexcept { return QMR0526TubeModeConstant (mode); }
+double QMR0526AnalogTube::modeConstant (int mode) noexcept
+{
+    return QMR0526TubeModeConstant (mode);
+}
 
 QMR0526AnalogTube::QMR0526AnalogTube (uint32_t blockSize, double fs, uint32_t channels,
                                       std::shared_ptr<QMRResetter> resetter, int32_t seedValue, bool oversampled,
                                       std::shared_ptr<QMREasingFloat<double>> comp)
-    : sampleRate (fs), seed (seedValue), modeFade (blockSize, fs),
-      transferTable1 (QMR0526TubeVoicing::forMode (0).table1), transferTable2 (QMR0526TubeVoicing::forMode (0).table2),
-      distortionLevel (blockSize, fs, resetter), dry (channels), tableInput (channels), biased (channels),
-      tableOutput1 (channels), tableOutput2 (channels), preFilter (channels, 4, blockSize, fs, false, resetter),
-      postFilter (channels, 3, blockSize, fs, false, resetter), dcBlocker (channels, 2, blockSize, fs, false, resetter),
-      oversampling (oversampled ? std::make_shared<QMR0893DSP::SatOversampling<float>> (blockSize, fs, 2 * channels,
-                                                                                         channels)
-                                : nullptr),
-      compensation (std::move (comp)), levelTables (blockSize, fs, channels), bias (blockSize, fs),
-      scratch (blockSize), dcOffset1 (blockSize), dcOffset2 (blockSize),
-      biasFilter (4, blockSize, fs, false, resetter), wetAmount (blockSize, fs, resetter),
-      driveGain (blockSize, fs, resetter), outputGain (blockSize, fs, resetter), onOff (blockSize, fs),
-      noiseSource (blockSize), noise (channels), noiseGain (blockSize, fs, resetter),
+    : sampleRate (fs),
+      seed (seedValue),
+      modeFade (blockSize, fs),
+      transferTable1 (QMR0526TubeVoicing::forMode (0).table1),
+      transferTable2 (QMR0526TubeVoicing::forMode (0).table2),
+      distortionLevel (blockSize, fs, resetter),
+      dry (channels),
+      tableInput (channels),
+      biased (channels),
+      tableOutput1 (channels),
+      tableOutput2 (channels),
+      preFilter (channels, 4, blockSize, fs, false, resetter),
+      postFilter (channels, 3, blockSize, fs, false, resetter),
+      dcBlocker (channels, 2, blockSize, fs, false, resetter),
+      oversampling (oversampled
+                        ? std::make_shared<QMR0893DSP::SatOversampling<float>> (blockSize, fs, 2 * channels, channels)
+                        : nullptr),
+      compensation (std::move (comp)),
+      levelTables (blockSize, fs, channels),
+      bias (blockSize, fs),
+      scratch (blockSize),
+      dcOffset1 (blockSize),
+      dcOffset2 (blockSize),
+      biasFilter (4, blockSize, fs, false, resetter),
+      wetAmount (blockSize, fs, resetter),
+      driveGain (blockSize, fs, resetter),
+      outputGain (blockSize, fs, resetter),
+      onOff (blockSize, fs),
+      noiseSource (blockSize),
+      noise (channels),
+      noiseGain (blockSize, fs, resetter),
       noiseFilter (channels, 1, blockSize, fs, false, resetter),
-      twoBand (blockSize, fs, channels, resetter, oversampling), ripple (blockSize, fs), numChannels (channels)
+      twoBand (blockSize, fs, channels, resetter, oversampling),
+      ripple (blockSize, fs),
+      numChannels (channels)
 {
     if (oversampling != nullptr)
     {
@@ -133,8 +156,9 @@ void QMR0526AnalogTube::copyTablesToFloat() noexcept
     for (uint32_t i = 0; i < QMR0526TubeVoicing::tableLength; ++i)
     {
         transferTable1Float[i] = static_cast<float> (std::clamp (transferTable1[i], -top, top));
-        transferTable2Float[i] = transferTable2 != nullptr ? static_cast<float> (std::clamp (transferTable2[i], -top, top))
-                                                           : 0.0f;
+        transferTable2Float[i] = transferTable2 != nullptr
+            ? static_cast<float> (std::clamp (transferTable2[i], -top, top))
+            : 0.0f;
     }
 }
 
@@ -270,8 +294,7 @@ void QMR0526AnalogTube::process (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* 
 
     if (params.anyChanged ({ noiseKey, amountKey, mixKey }))
         noiseGain.setTarget (static_cast<float> (std::exp (0.115129255f * params.value (noiseKey))
-                                                 * std::min (params.value (amountKey), 1.0f)
-                                                 * params.value (mixKey)));
+                                                 * std::min (params.value (amountKey), 1.0f) * params.value (mixKey)));
     noiseGain.processBlock (n);
     const uint32_t channels = std::min (numChannels, x.numChannels);
     if (noiseGain.isRamping() || noiseGain.output != 0.0)
@@ -344,8 +367,8 @@ void QMR0526AnalogTube::updateDcOffsets (unsigned n)
     {
         scratch[i] = dcOffset2[i];
         dcOffset2[i] = transferTable2 != nullptr
-                           ? levelTables.gainC.channels[0][i] * QMR0526TubeVoicing::readTable (transferTable2, scratch[i])
-                           : 0.0;
+            ? levelTables.gainC.channels[0][i] * QMR0526TubeVoicing::readTable (transferTable2, scratch[i])
+            : 0.0;
         const double a = dcOffset1[i] * levelTables.gainA.channels[0][i];
         dcOffset1[i] = levelTables.gainB.channels[0][i] * QMR0526TubeVoicing::readTable (transferTable1, a);
     }

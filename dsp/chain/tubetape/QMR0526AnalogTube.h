@@ -31,12 +31,26 @@ class QMR0526AnalogTube
 public:
     enum TubeMode : int
     {
-        mode0 = 0, mode1, mode2, mode3, mode4, mode5, mode6, mode7, mode8
+        mode0 = 0,
+        mode1,
+        mode2,
+        mode3,
+        mode4,
+        mode5,
+        mode6,
+        mode7,
+        mode8
     };
 
     enum Key
     {
-        amountKey = 0, noiseKey = 1, modeKey = 2, biasKey = 3, mixKey = 4, rippleLevelKey = 5, rippleFilterKey = 6,
+        amountKey = 0,
+        noiseKey = 1,
+        modeKey = 2,
+        biasKey = 3,
+        mixKey = 4,
+        rippleLevelKey = 5,
+        rippleFilterKey = 6,
         rippleFrequencyKey = 7
     };
 

@@ -9,7 +9,10 @@ constexpr double threeDb = 1.412537544622754; // 10^(3/20)
 }
 
 QMR0526Bias::QMR0526Bias (uint32_t blockSize, double sampleRate)
-    : amount (blockSize, sampleRate), scale (blockSize, sampleRate), gainBlock (blockSize), work (blockSize)
+    : amount (blockSize, sampleRate),
+      scale (blockSize, sampleRate),
+      gainBlock (blockSize),
+      work (blockSize)
 {
     for (auto* e : { &amount, &scale })
     {

@@ -36,8 +36,12 @@ void setUp (QMREasingFloat<double>& e, double range, double ratePerSecond, doubl
 QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor)
     : QMRAbstractDSP (config, factor, P::ranges.data(), P::numParameters, 1, 14, &P::snapToLegalValue,
                       &P::convertTo0to1),
-      floatWork (ioParams.numChannels), work (ioParams.numChannels), driveGain (ioParams), outputGain (ioParams),
-      calibrationGain (ioParams), compensationGain (std::make_shared<QMREasingFloat<double>> (ioParams)),
+      floatWork (ioParams.numChannels),
+      work (ioParams.numChannels),
+      driveGain (ioParams),
+      outputGain (ioParams),
+      calibrationGain (ioParams),
+      compensationGain (std::make_shared<QMREasingFloat<double>> (ioParams)),
       orderSwitch (processBlockSize, processSampleRate),
       chain (processBlockSize, processSampleRate, ioParams.numChannels, resetter,
              QMR0526AnalogTape::seedFromParameters (*this), isOversampled, compensationGain),
@@ -75,7 +79,7 @@ QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor)
     orderSwitch.fader.gain.addUnaryOp (QMREasingFloat<double>::squareRoot);
 
     const int32_t latency = chain.tape.getOversamplerLatency() + chain.tube.getOversamplerLatency()
-                            + (chain.opto.oversampler != nullptr ? chain.opto.oversampler->getLatency() : 0);
+        + (chain.opto.oversampler != nullptr ? chain.opto.oversampler->getLatency() : 0);
     if (latency != 0 && ! ownLatencySet)
         setOwnLatency (latency);
 }
@@ -131,7 +135,8 @@ void QMR0526DSP::updateParameters()
     updateOrder();
     updateOpto (mix);
     updateLevels();
-    if (anyChanged ({ P::mix, P::drv, P::tp, P::tpoo, P::tpm, P::tb, P::tboo, P::tbm, P::tto, P::oa, P::ooo, P::om, P::op }))
+    if (anyChanged (
+            { P::mix, P::drv, P::tp, P::tpoo, P::tpm, P::tb, P::tboo, P::tbm, P::tto, P::oa, P::ooo, P::om, P::op }))
         updateDriveCompensation();
     updateNoise();
     updateFilters (mix);
@@ -175,7 +180,6 @@ void QMR0526DSP::updateTubeAndTape (float mix)
         tape.setParameter (QMR0526AnalogTape::biasKey, 0.01f * value (P::tpbi));
     if (changed (P::tpm))
         tape.setParameter (QMR0526AnalogTape::modeKey, static_cast<float> (tapeModeFor (value (P::tpm))));
-
 }
 
 void QMR0526DSP::updateOrder()
@@ -316,7 +320,7 @@ void QMR0526DSP::updateDriveCompensation()
         F = f * c * d;
         if (mix != 1.0)
             F += 20.0 * std::log10 (mix + (1.0 - mix) * std::pow (10.0, f * (1.0 - d) / 20.0))
-                 + 20.0 * std::log10 (mix + (1.0 - mix) * std::pow (10.0, f * (1.0 - c) / 20.0));
+                + 20.0 * std::log10 (mix + (1.0 - mix) * std::pow (10.0, f * (1.0 - c) / 20.0));
     }
 
     auto& opto = chain.opto;
@@ -341,12 +345,8 @@ void QMR0526DSP::updateDriveCompensation()
                 F += (1.0 - c) * G (e);
             }
             break;
-        case compAfterStages:
-            e = f * c * d;
-            break;
-        default:
-            e = f;
-            break;
+        case compAfterStages: e = f * c * d; break;
+        default: e = f; break;
     }
     F = -F;
 
@@ -424,8 +424,8 @@ void QMR0526DSP::processBlock (QMRAudioBuffer<double>& x, unsigned n)
     outputGain.processAndApplyGain (x, n);
 }
 
-void QMR0526DSP::process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out,
-                          const QMRAudioBuffer<float>*, unsigned n, bool)
+void QMR0526DSP::process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>*,
+                          unsigned n, bool)
 {
     n = std::min (n, std::max (processBlockSize, 1u));
     updateParameters();

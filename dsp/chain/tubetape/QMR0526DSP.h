@@ -21,17 +21,23 @@ class QMR0526DSP : public QMRAbstractDSP
 public:
     enum TubeTapeOrder : int
     {
-        tubeFirst = 0, tapeFirst = 1
+        tubeFirst = 0,
+        tapeFirst = 1
     };
 
     enum CompPosition : int
     {
-        compBeforeStages = 0, compBetweenStages = 1, compAfterStages = 2, compBeforeKeepGain = 3
+        compBeforeStages = 0,
+        compBetweenStages = 1,
+        compAfterStages = 2,
+        compBeforeKeepGain = 3
     };
 
     enum FilterPosition : int
     {
-        filterFirst = 0, filterBetweenStages = 1, filterAfterStages = 2
+        filterFirst = 0,
+        filterBetweenStages = 1,
+        filterAfterStages = 2
     };
 
     // Order, compressor position and filter position.

@@ -5,8 +5,10 @@
 QMR0526EmphasisEQ::QMR0526EmphasisEQ (uint32_t blockSize, double fs, uint32_t channels,
                                       std::shared_ptr<QMRResetter> resetter)
     : controlInterval (static_cast<int> (std::ceil (fs / 10.0))),
-      emphasisTilt (blockSize, channels, fs, 4096, 0.1), deEmphasisTilt (blockSize, channels, fs, 4096, 0.1),
-      tiltSmoother (blockSize, fs), low (blockSize, fs, channels, true, resetter),
+      emphasisTilt (blockSize, channels, fs, 4096, 0.1),
+      deEmphasisTilt (blockSize, channels, fs, 4096, 0.1),
+      tiltSmoother (blockSize, fs),
+      low (blockSize, fs, channels, true, resetter),
       high (blockSize, fs, channels, false, resetter)
 {
     for (int k = 0; k <= tiltKey; ++k)
@@ -20,8 +22,7 @@ void QMR0526EmphasisEQ::processEmphasis (QMRAudioBuffer<double>& x, unsigned n)
     if (params.anyChanged ({ lowFrequencyKey, lowGainKey, lowAmountKey }))
         low.setParameters (params.value (lowFrequencyKey), params.value (lowGainKey), params.value (lowAmountKey));
     if (params.anyChanged ({ highFrequencyKey, highGainKey, highAmountKey }))
-        high.setParameters (params.value (highFrequencyKey), params.value (highGainKey),
-                            params.value (highAmountKey));
+        high.setParameters (params.value (highFrequencyKey), params.value (highGainKey), params.value (highAmountKey));
     if (params.changed (tiltKey))
         tiltSmoother.setTarget (params.value (tiltKey));
     tiltSmoother.processBlock (n);

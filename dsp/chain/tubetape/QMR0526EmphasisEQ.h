@@ -17,8 +17,13 @@ class QMR0526EmphasisEQ
 public:
     enum Key
     {
-        lowAmountKey = 0, lowFrequencyKey = 1, lowGainKey = 2, highAmountKey = 3, highFrequencyKey = 4,
-        highGainKey = 5, tiltKey = 6
+        lowAmountKey = 0,
+        lowFrequencyKey = 1,
+        lowGainKey = 2,
+        highAmountKey = 3,
+        highFrequencyKey = 4,
+        highGainKey = 5,
+        tiltKey = 6
     };
 
     QMR0526EmphasisEQ (uint32_t blockSize, double sampleRate, uint32_t numChannels,

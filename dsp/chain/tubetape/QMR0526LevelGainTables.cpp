@@ -19,13 +19,19 @@ double readTable (const double* table, double db)
     return table[i] + (p - i) * (table[i + 1] - table[i]);
 }
 
-double dbToGain (double db) { return std::exp (db * 0.11512925464970228); }
+double dbToGain (double db)
+{
+    return std::exp (db * 0.11512925464970228);
+}
 } // namespace
 
 QMR0526LevelGainTables::QMR0526LevelGainTables (uint32_t blockSize, double sampleRate, uint32_t numChannels)
-    : gainA (numChannels), gainB (numChannels), gainC (numChannels),
+    : gainA (numChannels),
+      gainB (numChannels),
+      gainC (numChannels),
       attack (std::exp (lnFivePercent / (6.6e-4 * sampleRate))),
-      release (std::exp (lnFivePercent / (0.02 * sampleRate))), envelope (blockSize),
+      release (std::exp (lnFivePercent / (0.02 * sampleRate))),
+      envelope (blockSize),
       state (numChannels, highestLevel)
 {
     gainA.setSize (blockSize);

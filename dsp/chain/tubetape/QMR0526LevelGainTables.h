@@ -12,7 +12,7 @@ class QMR0526LevelGainTables
 {
 public:
     static constexpr double lowestLevel = 0.0039810717055349725; // -48 dB
-    static constexpr double highestLevel = 1.9952623149688793;   // +6 dB
+    static constexpr double highestLevel = 1.9952623149688793; // +6 dB
     static constexpr double positionOffset = 48.282006430392414;
 
     QMR0526LevelGainTables (uint32_t blockSize, double sampleRate, uint32_t numChannels);

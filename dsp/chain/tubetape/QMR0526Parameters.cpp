@@ -4,7 +4,7 @@
 
 // index, min, max, default, grid, large, small, significantDigits, noDigitScaling, finerBelowTen,
 // divisor, name, finerBelowOne, powerOfTwoSteps, finerBelowOneToo
-const std::array<TKVParameterRange, QMR0526Parameters::numParameters> QMR0526Parameters::ranges = {{
+const std::array<TKVParameterRange, QMR0526Parameters::numParameters> QMR0526Parameters::ranges = { {
     { 0, 0.0f, 1.0f, 1.0f, { 1, 1 }, { 1, 1 }, { 1, 1 }, false, false, false, -1.0f, "power", false, false, false },
     { 1, -100.0f, 100.0f, 0.0f, { 1, 1 }, { 10, 1 }, { 1, 1 }, false, false, false, -1.0f, "drv", false, false, false },
     { 2, 0.0f, 200.0f, 100.0f, { 1, 1 }, { 10, 1 }, { 1, 1 }, false, false, false, -1.0f, "tb", false, false, false },
@@ -64,7 +64,7 @@ const std::array<TKVParameterRange, QMR0526Parameters::numParameters> QMR0526Par
     { 56, 0.0f, 1.0f, 0.0f, { 1, 1 }, { 1, 1 }, { 1, 1 }, false, false, false, -1.0f, "trfl", false, false, false },
     { 57, -30.0f, 30.0f, 0.0f, { 1, 10 }, { 3, 1 }, { 1, 2 }, false, false, false, -1.0f, "ppig", false, false, false },
     { 58, -30.0f, 30.0f, 0.0f, { 1, 10 }, { 3, 1 }, { 1, 2 }, false, false, false, -1.0f, "ppog", false, false, false },
-}};
+} };
 
 float QMR0526Parameters::convertTo0to1 (unsigned index, float x) noexcept
 {
@@ -72,34 +72,51 @@ float QMR0526Parameters::convertTo0to1 (unsigned index, float x) noexcept
         return 0.0f;
     switch (index)
     {
-        case drv: case fsl: case fsh: case esl: case esh:
-            return (x + 100.0f) / 200.0f;
-        case tb: case tp: case oa:
-            return x / 200.0f;
-        case tbm: case tpm:
-            return x / 31.0f;
-        case tbbi: case tbn: case tpbi: case tpn: case mix: case twrnd: case twwd:
-            return x / 100.0f;
-        case og: case frsl: case frsh: case ersl: case ersh:
-            return (x + 24.0f) / 48.0f;
-        case op:
-            return x / 3.0f;
-        case vumm: case flp: case fls: case eps: case ap: case twsam:
-            return x / 2.0f;
-        case ftl: case ftrm: case cal: case etl: case etrm:
-            return (x + 18.0f) / 36.0f;
-        case ffl: case ffh: case efl: case efh:
-            return std::log (x / 20.0f) / std::log (1000.0f);
-        case twa: case trpl:
-            return 1.125f * x / (x + 12.5f);
-        case twsa:
-            return std::log10 (x / 0.1f) / 2.0f;
-        case twsp:
-            return x / 360.0f;
-        case ppig: case ppog:
-            return (x + 30.0f) / 60.0f;
-        default:
-            return x;
+        case drv:
+        case fsl:
+        case fsh:
+        case esl:
+        case esh: return (x + 100.0f) / 200.0f;
+        case tb:
+        case tp:
+        case oa: return x / 200.0f;
+        case tbm:
+        case tpm: return x / 31.0f;
+        case tbbi:
+        case tbn:
+        case tpbi:
+        case tpn:
+        case mix:
+        case twrnd:
+        case twwd: return x / 100.0f;
+        case og:
+        case frsl:
+        case frsh:
+        case ersl:
+        case ersh: return (x + 24.0f) / 48.0f;
+        case op: return x / 3.0f;
+        case vumm:
+        case flp:
+        case fls:
+        case eps:
+        case ap:
+        case twsam: return x / 2.0f;
+        case ftl:
+        case ftrm:
+        case cal:
+        case etl:
+        case etrm: return (x + 18.0f) / 36.0f;
+        case ffl:
+        case ffh:
+        case efl:
+        case efh: return std::log (x / 20.0f) / std::log (1000.0f);
+        case twa:
+        case trpl: return 1.125f * x / (x + 12.5f);
+        case twsa: return std::log10 (x / 0.1f) / 2.0f;
+        case twsp: return x / 360.0f;
+        case ppig:
+        case ppog: return (x + 30.0f) / 60.0f;
+        default: return x;
     }
 }
 

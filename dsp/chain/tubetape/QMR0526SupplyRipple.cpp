@@ -6,7 +6,10 @@
 #include <cmath>
 
 QMR0526SupplyRipple::QMR0526SupplyRipple (uint32_t blockSize, double rate)
-    : sampleRate (rate), filter (3, blockSize, rate, true, nullptr), work (blockSize), level (blockSize, rate)
+    : sampleRate (rate),
+      filter (3, blockSize, rate, true, nullptr),
+      work (blockSize),
+      level (blockSize, rate)
 {
     if (auto* w = filter.getCrossfadeWeight())
     {

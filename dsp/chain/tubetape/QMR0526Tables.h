@@ -6,12 +6,12 @@
 // tools/tables/make_tape_tables.py (QMR0526Tables.cpp).
 struct QMR0526Tables
 {
-    static constexpr uint32_t numResponseCurves = 6;      // curves A to F
+    static constexpr uint32_t numResponseCurves = 6; // curves A to F
     static constexpr uint32_t responseCurveLength = 8192; // dB per entry
-    static constexpr uint32_t numTransferTables = 4;      // tables 1 to 4
+    static constexpr uint32_t numTransferTables = 4; // tables 1 to 4
     static constexpr uint32_t transferTableLength = 4097; // input -2 + i / 1024
-    static constexpr uint32_t numLevelGainSets = 3;       // sets 1 to 3, tables A, B, C
-    static constexpr uint32_t levelGainTableLength = 55;  // dB at level -48.28 + k dB
+    static constexpr uint32_t numLevelGainSets = 3; // sets 1 to 3, tables A, B, C
+    static constexpr uint32_t levelGainTableLength = 55; // dB at level -48.28 + k dB
 
     static const double responseCurves[numResponseCurves][responseCurveLength];
     static const double transferTables[numTransferTables][transferTableLength];

@@ -8,9 +8,15 @@
 #include <limits>
 
 QMR0526TapeLevelModulator::QMR0526TapeLevelModulator (uint32_t blockSize, double fs, uint32_t numChannels)
-    : sampleRate (fs), step (100.0 / fs), gainBlock (numChannels), kneeBlock (numChannels),
-      smoothed (numChannels, 0.0), level (numChannels), detectFilter (numChannels, 1, blockSize, fs, false),
-      smoothFilter (numChannels, 1, blockSize, fs, false), depth (blockSize, fs)
+    : sampleRate (fs),
+      step (100.0 / fs),
+      gainBlock (numChannels),
+      kneeBlock (numChannels),
+      smoothed (numChannels, 0.0),
+      level (numChannels),
+      detectFilter (numChannels, 1, blockSize, fs, false),
+      smoothFilter (numChannels, 1, blockSize, fs, false),
+      depth (blockSize, fs)
 {
     gainBlock.setSize (blockSize);
     kneeBlock.setSize (blockSize);

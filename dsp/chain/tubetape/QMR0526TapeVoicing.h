@@ -27,8 +27,8 @@ struct QMR0526TapeVoicing
     float wowSpeed;
 
     // Filters set on a mode change.
-    QMRFilterSpec signalFilter;             // low shelf
-    QMRFilterSpec noiseFilter;              // band-pass with gain
+    QMRFilterSpec signalFilter; // low shelf
+    QMRFilterSpec noiseFilter; // band-pass with gain
     std::array<QMRFilterSpec, 3> hissFilter; // low shelf, two high shelves
 
     // The voicing of a mode; modes outside 0 .. 5 give mode 0's.

@@ -14,7 +14,15 @@ struct QMR0526TubeTables
 
     enum Table
     {
-        table1a = 0, table2a, table1b, table2b, table1c, table2c, table1d, table1e, table2e
+        table1a = 0,
+        table2a,
+        table1b,
+        table2b,
+        table1c,
+        table2c,
+        table1d,
+        table1e,
+        table2e
     };
 
     static const double transferTables[numTransferTables][transferTableLength];

@@ -17,7 +17,8 @@ QMR0526TubeTapeChain::QMR0526TubeTapeChain (uint32_t blockSize, double fs, uint3
       tube (blockSize, fs, channels, resetter, seed, oversampled, compensation),
       opto (QMRAudioParams (channels, blockSize, fs, resetter), oversampled,
             static_cast<unsigned> (tape.getOversamplerLatency() + tube.getOversamplerLatency())),
-      gainVectorA (blockSize, channels), gainVectorB (blockSize, channels)
+      gainVectorA (blockSize, channels),
+      gainVectorB (blockSize, channels)
 {
     gainVectorB.enabled = true;
 }

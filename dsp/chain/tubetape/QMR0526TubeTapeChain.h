@@ -16,8 +16,8 @@
 class QMR0526TubeTapeChain
 {
 public:
-    static constexpr double tapePad = 0.5956621435290104;     // -4.5 dB
-    static constexpr double tapeMakeUp = 1.6788040181225605;  // +4.5 dB
+    static constexpr double tapePad = 0.5956621435290104; // -4.5 dB
+    static constexpr double tapeMakeUp = 1.6788040181225605; // +4.5 dB
 
     QMR0526TubeTapeChain (uint32_t blockSize, double sampleRate, uint32_t numChannels,
                           std::shared_ptr<QMRResetter> resetter, int32_t seed, bool oversampled,

@@ -19,13 +19,16 @@ struct Data
     {
         using F = QMR0526TubeVoicing::Filter;
         const F m0pre[] = { { 46, 3, 0.7071067811865476, 0, lowShelf }, { 0, -1.6, 0, 0, gain } };
-        const F m2pre[] = { { 3000, 5.5, 0.6, 0, highShelf }, { 58, -5.5, 1.4, 0, lowShelf }, { 0, -1.25, 0, 0, gain } };
-        auto set = [] (QMR0526TubeVoicing& v, const F* pre, int np, const F* post, int npost)
-        {
+        const F m2pre[] = { { 3000, 5.5, 0.6, 0, highShelf },
+                            { 58, -5.5, 1.4, 0, lowShelf },
+                            { 0, -1.25, 0, 0, gain } };
+        auto set = [] (QMR0526TubeVoicing& v, const F* pre, int np, const F* post, int npost) {
             v.numPre = np;
             v.numPost = npost;
-            for (int i = 0; i < np; ++i) v.pre[i] = pre[i];
-            for (int i = 0; i < npost; ++i) v.post[i] = post[i];
+            for (int i = 0; i < np; ++i)
+                v.pre[i] = pre[i];
+            for (int i = 0; i < npost; ++i)
+                v.post[i] = post[i];
         };
         auto& m = modes;
         set (m[0], m0pre, 2, nullptr, 0);
@@ -33,11 +36,19 @@ struct Data
         const F m1post[] = { { 125, 12, 0.5, 0, lowShelf }, { 500, -6, 0.25, 0, peaking } };
         set (m[1], m1pre, 2, m1post, 2);
         set (m[2], m2pre, 3, nullptr, 0);
-        const F m3pre[] = { { 900, -6.5, 0.15, 0, peaking }, { 400, 3.5, 0.65, 0, peaking }, { 100, -6, 0.5, 0, lowShelf } };
-        const F m3post[] = { { 900, 6.5, 0.15, 0, peaking }, { 400, -3.5, 0.65, 0, peaking }, { 100, 6, 0.5, 0, lowShelf } };
+        const F m3pre[] = { { 900, -6.5, 0.15, 0, peaking },
+                            { 400, 3.5, 0.65, 0, peaking },
+                            { 100, -6, 0.5, 0, lowShelf } };
+        const F m3post[] = { { 900, 6.5, 0.15, 0, peaking },
+                             { 400, -3.5, 0.65, 0, peaking },
+                             { 100, 6, 0.5, 0, lowShelf } };
         set (m[3], m3pre, 3, m3post, 3);
-        const F m4pre[] = { { 900, -6.5, 0.15, 0, peaking }, { 400, 3.5, 0.65, 0, peaking }, { 68, 2.5, 2, 0, lowShelf } };
-        const F m4post[] = { { 900, 6.5, 0.15, 0, peaking }, { 400, -3.5, 0.65, 0, peaking }, { 68, -2.5, 2, 0, lowShelf } };
+        const F m4pre[] = { { 900, -6.5, 0.15, 0, peaking },
+                            { 400, 3.5, 0.65, 0, peaking },
+                            { 68, 2.5, 2, 0, lowShelf } };
+        const F m4post[] = { { 900, 6.5, 0.15, 0, peaking },
+                             { 400, -3.5, 0.65, 0, peaking },
+                             { 68, -2.5, 2, 0, lowShelf } };
         set (m[4], m4pre, 3, m4post, 3);
         set (m[5], m4pre, 3, m4post, 3);
         set (m[6], m2pre, 3, nullptr, 0);
@@ -46,23 +57,28 @@ struct Data
 
         const double dcF[] = { 3, 3, 2.7, 10, 21, 21, 2.7, 2.7, 3 };
         const double dcO[] = { 1, 1, 1, 2, 4, 4, 1, 1, 1 };
-        const double trims[] = { 1, 1, 1, 0.707945784384138, 0.707945784384138, 0.707945784384138,
-                                 0.17782794100389232, 0.17782794100389232, 1 };
+        const double trims[] = {
+            1, 1, 1, 0.707945784384138, 0.707945784384138, 0.707945784384138, 0.17782794100389232, 0.17782794100389232,
+            1
+        };
         const double lows[] = { -1, 1, 1, 0, 0, 0, 0, -1, 0 };
         const double highs[] = { 1, -1, -1, -1, 1, 1, 1, 1, 1 };
         const auto* tt = T::transferTables;
         const double* t1[] = { tt[T::table1a], tt[T::table1b], tt[T::table1b], tt[T::table1c], tt[T::table1c],
                                tt[T::table1c], tt[T::table1d], tt[T::table1e], tt[T::table1a] };
         const double* t2[] = { tt[T::table2a], tt[T::table2b], tt[T::table2b], tt[T::table2c], tt[T::table2c],
-                               tt[T::table2c], nullptr, tt[T::table2e], tt[T::table2a] };
+                               tt[T::table2c], nullptr,        tt[T::table2e], tt[T::table2a] };
         const auto* rcs = T::responseCurves;
         const double* rc[] = { rcs[0], rcs[0], rcs[1], rcs[2], rcs[2], rcs[2], rcs[3], rcs[3], nullptr };
-        const double rs[] = { -0.4697152972221375, -2.9853696823120117, -2.951075315475464, 0.5372600555419922,
-                              0.6429663300514221, 0.7422493100166321, 1.0299910306930542, 0.178808718919754, 0 };
-        const double ms[] = { 1.0026863033213806, 0.9907984749713605, 0.9907984749713605, 1.19, 1.19, 1.19, 1.19,
-                              0.99, 1 };
-        const double ks[] = { 12.96898947580245, 21.671114414579375, 21.671114414579375, 6.492264457891471,
-                              6.08635347151709, 7.1095262350592785, 21.4503, 18.740000000000002, 0 };
+        const double rs[] = { -0.4697152972221375, -2.9853696823120117, -2.951075315475464,
+                              0.5372600555419922,  0.6429663300514221,  0.7422493100166321,
+                              1.0299910306930542,  0.178808718919754,   0 };
+        const double ms[] = {
+            1.0026863033213806, 0.9907984749713605, 0.9907984749713605, 1.19, 1.19, 1.19, 1.19, 0.99, 1
+        };
+        const double ks[] = { 12.96898947580245, 21.671114414579375, 21.671114414579375,
+                              6.492264457891471, 6.08635347151709,   7.1095262350592785,
+                              21.4503,           18.740000000000002, 0 };
         for (int i = 0; i < 9; ++i)
         {
             m[i].dcFrequency = dcF[i];
@@ -109,7 +125,10 @@ double QMR0526TubeVoicing::readCurve (const double* curve, double f) noexcept
     return curve[i] + (p - i) * (curve[i + 1] - curve[i]);
 }
 
-const double* QMR0526TubeVoicing::twoBandCurve() noexcept { return T::twoBandCurve; }
+const double* QMR0526TubeVoicing::twoBandCurve() noexcept
+{
+    return T::twoBandCurve;
+}
 
 double QMR0526TubeVoicing::readTwoBand (double x) noexcept
 {
@@ -125,12 +144,12 @@ double QMR0526TubeVoicing::readTwoBand (double x) noexcept
 
 void QMR0526TubeVoicing::compensationPair (int mode, double& a, double& b) noexcept
 {
-    static constexpr double as[] = { 0.9875817894935608, 0.9900097846984863, 0.99198979139328, 0.8670439124107361,
-                                     0.8750198483467102, 0.8676455020904541, 0.8440119624137878,
-                                     0.8949896693229675, 0.9479315280914307 };
-    static constexpr double bs[] = { 0.9674495458602905, 0.9454395771026611, 0.9570470452308655, 0.7472482919692993,
-                                     0.7983489632606506, 0.7192255854606628, 0.8343217968940735,
-                                     0.8907718062400818, 0.8500514626502991 };
+    static constexpr double as[] = { 0.9875817894935608, 0.9900097846984863, 0.99198979139328,
+                                     0.8670439124107361, 0.8750198483467102, 0.8676455020904541,
+                                     0.8440119624137878, 0.8949896693229675, 0.9479315280914307 };
+    static constexpr double bs[] = { 0.9674495458602905, 0.9454395771026611, 0.9570470452308655,
+                                     0.7472482919692993, 0.7983489632606506, 0.7192255854606628,
+                                     0.8343217968940735, 0.8907718062400818, 0.8500514626502991 };
     if (mode < 0 || mode > 8)
     {
         a = b = 1.0;

@@ -17,11 +17,21 @@ double valueAt (const QMREasingFloat<double>& e, unsigned i) noexcept
 QMR0526TwoBandTube::QMR0526TwoBandTube (uint32_t blockSize, double fs, uint32_t channels,
                                         std::shared_ptr<QMRResetter> resetter,
                                         std::shared_ptr<QMR0893DSP::SatOversampling<float>> os)
-    : drive (blockSize, fs, resetter), mix (blockSize, fs, resetter), output (blockSize, fs, resetter),
-      band (channels), rest (channels), twiceInput (channels), drivenInput (channels),
-      bandFilter (channels, 2, blockSize, fs, false, resetter), highPass (channels, 1, blockSize, fs, false, resetter),
-      oversampling (std::move (os)), bias (blockSize, fs), dcOffset (blockSize), dcBand (blockSize),
-      biasFilter (2, blockSize, fs, false, resetter), numChannels (channels)
+    : drive (blockSize, fs, resetter),
+      mix (blockSize, fs, resetter),
+      output (blockSize, fs, resetter),
+      band (channels),
+      rest (channels),
+      twiceInput (channels),
+      drivenInput (channels),
+      bandFilter (channels, 2, blockSize, fs, false, resetter),
+      highPass (channels, 1, blockSize, fs, false, resetter),
+      oversampling (std::move (os)),
+      bias (blockSize, fs),
+      dcOffset (blockSize),
+      dcBand (blockSize),
+      biasFilter (2, blockSize, fs, false, resetter),
+      numChannels (channels)
 {
     for (auto* b : { &band, &rest, &twiceInput, &drivenInput })
         b->setSize (blockSize);
@@ -103,8 +113,9 @@ void QMR0526TwoBandTube::setAmount (double amount, double mixValue)
 {
     drive.setTarget ((0.5 * amount) * (0.5 * amount));
     mix.setTarget (mixValue);
-    output.setTarget (amount <= 1.0 ? std::pow (0.8112862481693178, amount)
-                                    : std::pow (10.0, (-1.81651771068573 - 2.7183691263198853 * (amount - 1.0)) / 20.0));
+    output.setTarget (amount <= 1.0
+                          ? std::pow (0.8112862481693178, amount)
+                          : std::pow (10.0, (-1.81651771068573 - 2.7183691263198853 * (amount - 1.0)) / 20.0));
 }
 
 void QMR0526TwoBandTube::applyBiasGain (double* data, unsigned n) const noexcept
@@ -139,8 +150,8 @@ void QMR0526TwoBandTube::updateDcOffset (unsigned n)
     lastDc = dcOffset[n - 1];
 }
 
-void QMR0526TwoBandTube::process (QMRAudioBuffer<double>& x, QMRAudioBuffer<double>& dry,
-                                  QMRGainMeterBuffer* gainMeter, unsigned n)
+void QMR0526TwoBandTube::process (QMRAudioBuffer<double>& x, QMRAudioBuffer<double>& dry, QMRGainMeterBuffer* gainMeter,
+                                  unsigned n)
 {
     drive.processBlock (n);
     mix.processBlock (n);

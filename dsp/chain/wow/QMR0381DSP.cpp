@@ -22,8 +22,14 @@ uint32_t nextPowerOfTwo (uint32_t v)
     return p;
 }
 
-double wrap (double p) { return p - std::floor (p); }
-bool isWhole (double v) { return v == std::floor (v); }
+double wrap (double p)
+{
+    return p - std::floor (p);
+}
+bool isWhole (double v)
+{
+    return v == std::floor (v);
+}
 
 void configure (QMREasingFloat<double>& e, double range, double ratePerSecond, double fs)
 {
@@ -40,9 +46,9 @@ void limits (QMREasingFloat<double>& e, double lo, double hi)
 
 float QMR0381DSP::noteValue (int index) noexcept
 {
-    static constexpr float notes[16] = { 1.0f,        0.75f,       2.0f / 3.0f, 0.5f,        0.375f,      1.0f / 3.0f,
-                                         0.25f,       0.1875f,     1.0f / 6.0f, 0.125f,      0.09375f,    1.0f / 12.0f,
-                                         0.0625f,     0.046875f,   1.0f / 24.0f, 0.03125f };
+    static constexpr float notes[16] = { 1.0f,    0.75f,     2.0f / 3.0f,  0.5f,    0.375f,   1.0f / 3.0f,
+                                         0.25f,   0.1875f,   1.0f / 6.0f,  0.125f,  0.09375f, 1.0f / 12.0f,
+                                         0.0625f, 0.046875f, 1.0f / 24.0f, 0.03125f };
     return (index >= 0 && index < 16) ? notes[index] : 0.0f;
 }
 
@@ -74,12 +80,25 @@ QMR0381DSP::QMR0381DSP (const HostConfig& config, unsigned k, unsigned maxAmount
       controlParams (static_cast<uint32_t> (std::max (numOutputs, 1)), controlBlockSize, processSampleRate, resetter),
       work (static_cast<uint32_t> (std::max (numOutputs, 1))),
       floatConversion (static_cast<uint32_t> (std::max ({ numInputs, numOutputs, 1 }))),
-      stereo (numOutputs > 1), speedRange (std::log (20.0) - std::log (0.1)),
-      speed (controlParams), stereoPhase (controlParams), phaseOffset (controlParams), wowAmount (controlParams),
-      flutterAmount (controlParams), mix (controlParams), multiplier (controlParams), shape (controlParams),
-      switchFade (controlParams), wetCurrent (controlParams.numChannels), wetNext (controlParams.numChannels),
-      delayTotal (std::max (controlParams.numChannels, 2u)), delayWow (std::max (controlParams.numChannels, 2u)),
-      phase (std::max (controlParams.numChannels, 2u)), raisedCosine (1), triangle (1), scratch (2),
+      stereo (numOutputs > 1),
+      speedRange (std::log (20.0) - std::log (0.1)),
+      speed (controlParams),
+      stereoPhase (controlParams),
+      phaseOffset (controlParams),
+      wowAmount (controlParams),
+      flutterAmount (controlParams),
+      mix (controlParams),
+      multiplier (controlParams),
+      shape (controlParams),
+      switchFade (controlParams),
+      wetCurrent (controlParams.numChannels),
+      wetNext (controlParams.numChannels),
+      delayTotal (std::max (controlParams.numChannels, 2u)),
+      delayWow (std::max (controlParams.numChannels, 2u)),
+      phase (std::max (controlParams.numChannels, 2u)),
+      raisedCosine (1),
+      triangle (1),
+      scratch (2),
       randomPeriod (static_cast<float> (processSampleRate))
 {
     numChannels = controlParams.numChannels;
@@ -134,8 +153,8 @@ void QMR0381DSP::onReset()
     wowPhase = wowPhaseNext = flutterPhase = flutterPhaseNext = 0.0;
 }
 
-void QMR0381DSP::process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out,
-                          const QMRAudioBuffer<float>*, unsigned n, bool)
+void QMR0381DSP::process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>*,
+                          unsigned n, bool)
 {
     n = std::min (n, floatConversion.channelStride);
     floatConversion.copyFrom (in, n);
@@ -229,7 +248,7 @@ void QMR0381DSP::glide (QMREasingFloat<double>& e, double target, double seconds
     const double range = std::abs (target - e.current);
     e.range = range;
     e.rate = (seconds > 0.0 && range > 0.0) ? range / (seconds * processSampleRate)
-                                           : std::numeric_limits<double>::infinity();
+                                            : std::numeric_limits<double>::infinity();
     e.setTarget (target);
 }
 
@@ -295,8 +314,8 @@ void QMR0381DSP::controlUpdate()
     if (changed (P::amountMultiplier))
     {
         const float am = std::min (value (P::amountMultiplier), static_cast<float> (maxMultiplierIndex));
-        multiplier.setTarget ((am >= 0.0f && am <= 8.0f && am == std::trunc (am)) ? std::ldexp (1.0, static_cast<int> (am))
-                                                                                 : 0.0);
+        multiplier.setTarget (
+            (am >= 0.0f && am <= 8.0f && am == std::trunc (am)) ? std::ldexp (1.0, static_cast<int> (am)) : 0.0);
     }
 
     if (changed (P::amount) || changed (P::flutterAmount) || modeChanged || due (amountTarget))
@@ -337,10 +356,13 @@ void QMR0381DSP::controlUpdate()
             e.setTarget (toTarget (value (parameter)));
         }
     };
-    update (P::shape, shapeTarget, shape, 1.0, [] (double s) { return s / 100.0; }, 100.0);
+    update (
+        P::shape, shapeTarget, shape, 1.0, [] (double s) { return s / 100.0; }, 100.0);
     if (stereo)
-        update (P::stereoPhase, stereoTarget, stereoPhase, 2.0, [] (double sp) { return 1.0 - sp / 360.0; }, 360.0);
-    update (P::phaseOffset, offsetTarget, phaseOffset, 2.0, [] (double po) { return 1.0 - po / 360.0; }, 360.0);
+        update (
+            P::stereoPhase, stereoTarget, stereoPhase, 2.0, [] (double sp) { return 1.0 - sp / 360.0; }, 360.0);
+    update (
+        P::phaseOffset, offsetTarget, phaseOffset, 2.0, [] (double po) { return 1.0 - po / 360.0; }, 360.0);
 
     if (changed (P::wet))
         mix.setTarget (value (P::wet) / 100.0);
@@ -433,8 +455,8 @@ void QMR0381DSP::computeWave (const double* p, double* out, double depthSemitone
     }
 }
 
-void QMR0381DSP::modulate (const LfoSettings& r, double& wow, double& flutter, QMRAudioBuffer<double>& wet,
-                           unsigned m, double ppq)
+void QMR0381DSP::modulate (const LfoSettings& r, double& wow, double& flutter, QMRAudioBuffer<double>& wet, unsigned m,
+                           double ppq)
 {
     double* ph0 = phase.channels[0];
     double* ph1 = phase.channels[1];

@@ -74,7 +74,15 @@ public:
 
     bool randomActive = false;
     bool randomOn = false;
-    enum Target { speedTarget = 0, amountTarget, shapeTarget, stereoTarget, offsetTarget, numTargets };
+    enum Target
+    {
+        speedTarget = 0,
+        amountTarget,
+        shapeTarget,
+        stereoTarget,
+        offsetTarget,
+        numTargets
+    };
     bool targetOn[numTargets] = {};
     bool targetDone[numTargets] = {};
     uint32_t randomCounter = 0;

@@ -4,7 +4,7 @@
 
 // index, min, max, default, grid, large, small, significantDigits, noDigitScaling, finerBelowTen,
 // divisor, name, finerBelowOne, powerOfTwoSteps, finerBelowOneToo
-const std::array<TKVParameterRange, QMR0381Parameters::numParameters> QMR0381Parameters::ranges = {{
+const std::array<TKVParameterRange, QMR0381Parameters::numParameters> QMR0381Parameters::ranges = { {
     { 0, 0.0f, 1.0f, 1.0f, { 1, 1 }, { 1, 1 }, { 1, 1 }, false, false, false, -1.0f, "power", false, false, false },
     { 1, 0.0f, 1.0f, 0.0f, { 1, 1 }, { 1, 1 }, { 1, 1 }, false, false, false, -1.0f, "rm", false, false, false },
     { 2, 0.1f, 20.0f, 0.55f, { 1, 100 }, { 1, 1 }, { 1, 10 }, true, false, false, -1.0f, "wfs", false, false, false },
@@ -34,29 +34,41 @@ const std::array<TKVParameterRange, QMR0381Parameters::numParameters> QMR0381Par
     { 26, 0.0f, 9999.0f, 0.0f, { 1, 1 }, { 1, 1 }, { 1, 1 }, false, false, false, -1.0f, "rsd", false, false, false },
     { 27, -30.0f, 30.0f, 0.0f, { 1, 10 }, { 3, 1 }, { 1, 2 }, false, false, false, -1.0f, "ppig", false, false, false },
     { 28, -30.0f, 30.0f, 0.0f, { 1, 10 }, { 3, 1 }, { 1, 2 }, false, false, false, -1.0f, "ppog", false, false, false },
-}};
+} };
 
 float QMR0381Parameters::convertTo0to1 (unsigned index, float x) noexcept
 {
     switch (index)
     {
-        case 0: case 1: case 5: case 10: case 20: return x;
+        case 0:
+        case 1:
+        case 5:
+        case 10:
+        case 20: return x;
         case 2: return (x - 0.1f) / 19.9f;
         case 3: return x / 15.0f;
         case 4: return (2.0f * x - 60.0f) / (x + 240.0f);
-        case 6: case 8: case 9: case 18: return x / 100.0f;
+        case 6:
+        case 8:
+        case 9:
+        case 18: return x / 100.0f;
         case 7: return x / 8.0f;
-        case 11: case 12: case 23: return x / 200.0f;
+        case 11:
+        case 12:
+        case 23: return x / 200.0f;
         case 13: return x / 2.0f;
-        case 14: case 15: return (x + 24.0f) / 36.0f;
-        case 16: case 17: return x / 360.0f;
+        case 14:
+        case 15: return (x + 24.0f) / 36.0f;
+        case 16:
+        case 17: return x / 360.0f;
         case 19: return (x + 96.0f) / 120.0f;
         case 21: return x / 7.0f;
         case 22: return std::pow ((x - 0.1f) / 9.9f, 0.28906482f);
         case 24: return (x - 25.0f) / 175.0f;
         case 25: return std::pow (x / 500.0f, 0.43067655f);
         case 26: return x / 9999.0f;
-        case 27: case 28: return (x + 30.0f) / 60.0f;
+        case 27:
+        case 28: return (x + 30.0f) / 60.0f;
         default: return 0.0f;
     }
 }

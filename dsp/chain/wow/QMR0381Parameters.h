@@ -12,11 +12,35 @@ struct QMR0381Parameters
 
     enum Index : uint32_t
     {
-        power = 0, rateMode = 1, freeSpeed = 2, noteValue = 3, tempo = 4, tempoSync = 5, amount = 6,
-        amountMultiplier = 7, shape = 8, wet = 9, aoo = 10, aco = 11, asa = 12, amo = 13, inputGain = 14,
-        outputGain = 15, stereoPhase = 16, phaseOffset = 17, flutterAmount = 18, ang = 19, hq = 20,
-        randomMode = 21, randomSpeed = 22, randomAmount = 23, randomSmoothing = 24, wdly = 25, randomSeed = 26,
-        ppig = 27, ppog = 28
+        power = 0,
+        rateMode = 1,
+        freeSpeed = 2,
+        noteValue = 3,
+        tempo = 4,
+        tempoSync = 5,
+        amount = 6,
+        amountMultiplier = 7,
+        shape = 8,
+        wet = 9,
+        aoo = 10,
+        aco = 11,
+        asa = 12,
+        amo = 13,
+        inputGain = 14,
+        outputGain = 15,
+        stereoPhase = 16,
+        phaseOffset = 17,
+        flutterAmount = 18,
+        ang = 19,
+        hq = 20,
+        randomMode = 21,
+        randomSpeed = 22,
+        randomAmount = 23,
+        randomSmoothing = 24,
+        wdly = 25,
+        randomSeed = 26,
+        ppig = 27,
+        ppog = 28
     };
 
     static const std::array<TKVParameterRange, numParameters> ranges;

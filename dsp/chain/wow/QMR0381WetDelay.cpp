@@ -74,9 +74,11 @@ void QMR0381WetDelay::read (unsigned channel, const double* delays, double* out,
                    - static_cast<int64_t> (lookAhead) - 1);
 
     if (interpolator.kernel == &QMRInterpolator<double>::kernelD)
-        readWith (ring, delays, first, maxD, out, n, [] (double x, const double* p) { return QMRInterpolator<double>::kernelD (x, p); });
+        readWith (ring, delays, first, maxD, out, n,
+                  [] (double x, const double* p) { return QMRInterpolator<double>::kernelD (x, p); });
     else
-        readWith (ring, delays, first, maxD, out, n, [this] (double x, const double* p) { return interpolator.evaluate (x, p); });
+        readWith (ring, delays, first, maxD, out, n,
+                  [this] (double x, const double* p) { return interpolator.evaluate (x, p); });
 }
 
 template <typename Kernel>

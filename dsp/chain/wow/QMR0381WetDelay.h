@@ -43,9 +43,9 @@ private:
     uint32_t maxDelay = 0;
     uint32_t lookAhead = 4;
     uint32_t points = 8;
-    int64_t written = 0;      // samples written per channel since setup
-    int64_t lastBlock = 0;    // length of the last write
-    int64_t clearMark = 0;    // samples before this index read as zero
-    int64_t cleanFrom = 0;    // stale samples from here to clearMark are already zero
+    int64_t written = 0; // samples written per channel since setup
+    int64_t lastBlock = 0; // length of the last write
+    int64_t clearMark = 0; // samples before this index read as zero
+    int64_t cleanFrom = 0; // stale samples from here to clearMark are already zero
     uint64_t samplesZeroed = 0;
 };
