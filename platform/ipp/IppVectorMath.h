@@ -13,12 +13,12 @@ enum class Function
     cos
 };
 
-void apply(Function f, const double* src, double* dst, int len);
-void apply(Function f, const float* src, float* dst, int len);
+void apply (Function f, const double* src, double* dst, int len);
+void apply (Function f, const float* src, float* dst, int len);
 // dst[i] = x[i]^y[i] with pow's special cases (pow(0, 0) = 1).
-void pow(const double* x, const double* y, double* dst, int len);
-void pow(const float* x, const float* y, float* dst, int len);
+void pow (const double* x, const double* y, double* dst, int len);
+void pow (const float* x, const float* y, float* dst, int len);
 
 // Lanes of the level in use for doubles (2, 4 or 8; for tests and benchmarks).
 int lanesDouble();
-}
+} // namespace IppVectorMath

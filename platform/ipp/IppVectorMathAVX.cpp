@@ -1,7 +1,7 @@
 // Built with -mavx: four doubles, eight floats (SLEEF picks AVX2 with FMA inside when it can).
 #include "platform/ipp/IppVectorMathLevels.h"
 
-#if !defined(__AVX__)
+#if ! defined(__AVX__)
 #error "IppVectorMathAVX.cpp must be compiled with -mavx"
 #endif
 

@@ -1,7 +1,7 @@
 // Built with -mavx512f: eight doubles, sixteen floats.
 #include "platform/ipp/IppVectorMathLevels.h"
 
-#if !defined(__AVX512F__)
+#if ! defined(__AVX512F__)
 #error "IppVectorMathAVX512F.cpp must be compiled with -mavx512f"
 #endif
 

@@ -26,13 +26,13 @@ struct Fftw<float>
 {
     using Plan = fftwf_plan;
     using Complex = fftwf_complex;
-    static void* malloc(std::size_t n) { return fftwf_malloc(n); }
-    static void free(void* p) { fftwf_free(p); }
-    static bool planned(float* p) { return IppInternal::isAligned(p) || fftwf_alignment_of(p) == 0; }
-    static Plan r2c(int n, float* in, Complex* out, unsigned f) { return fftwf_plan_dft_r2c_1d(n, in, out, f); }
-    static Plan c2r(int n, Complex* in, float* out, unsigned f) { return fftwf_plan_dft_c2r_1d(n, in, out, f); }
-    static void execR2c(Plan p, float* in, Complex* out) { fftwf_execute_dft_r2c(p, in, out); }
-    static void execC2r(Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r(p, in, out); }
+    static void* malloc (std::size_t n) { return fftwf_malloc (n); }
+    static void free (void* p) { fftwf_free (p); }
+    static bool planned (float* p) { return IppInternal::isAligned (p) || fftwf_alignment_of (p) == 0; }
+    static Plan r2c (int n, float* in, Complex* out, unsigned f) { return fftwf_plan_dft_r2c_1d (n, in, out, f); }
+    static Plan c2r (int n, Complex* in, float* out, unsigned f) { return fftwf_plan_dft_c2r_1d (n, in, out, f); }
+    static void execR2c (Plan p, float* in, Complex* out) { fftwf_execute_dft_r2c (p, in, out); }
+    static void execC2r (Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r (p, in, out); }
 };
 
 template <>
@@ -40,13 +40,13 @@ struct Fftw<double>
 {
     using Plan = fftw_plan;
     using Complex = fftw_complex;
-    static void* malloc(std::size_t n) { return fftw_malloc(n); }
-    static void free(void* p) { fftw_free(p); }
-    static bool planned(double* p) { return IppInternal::isAligned(p) || fftw_alignment_of(p) == 0; }
-    static Plan r2c(int n, double* in, Complex* out, unsigned f) { return fftw_plan_dft_r2c_1d(n, in, out, f); }
-    static Plan c2r(int n, Complex* in, double* out, unsigned f) { return fftw_plan_dft_c2r_1d(n, in, out, f); }
-    static void execR2c(Plan p, double* in, Complex* out) { fftw_execute_dft_r2c(p, in, out); }
-    static void execC2r(Plan p, Complex* in, double* out) { fftw_execute_dft_c2r(p, in, out); }
+    static void* malloc (std::size_t n) { return fftw_malloc (n); }
+    static void free (void* p) { fftw_free (p); }
+    static bool planned (double* p) { return IppInternal::isAligned (p) || fftw_alignment_of (p) == 0; }
+    static Plan r2c (int n, double* in, Complex* out, unsigned f) { return fftw_plan_dft_r2c_1d (n, in, out, f); }
+    static Plan c2r (int n, Complex* in, double* out, unsigned f) { return fftw_plan_dft_c2r_1d (n, in, out, f); }
+    static void execR2c (Plan p, double* in, Complex* out) { fftw_execute_dft_r2c (p, in, out); }
+    static void execC2r (Plan p, Complex* in, double* out) { fftw_execute_dft_c2r (p, in, out); }
 };
 
 // Estimate planning: quick set-up and the same plan, so the same rounding,
@@ -76,27 +76,27 @@ class PlanCache
 {
 public:
     PlanCache() = default;
-    PlanCache(const PlanCache&) = delete;
-    PlanCache& operator=(const PlanCache&) = delete;
+    PlanCache (const PlanCache&) = delete;
+    PlanCache& operator= (const PlanCache&) = delete;
 
     ~PlanCache()
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<std::mutex> guard (lock);
         for (auto& [key, plans] : entries)
-            destroy(key.first, plans);
+            destroy (key.first, plans);
         entries.clear();
     }
 
-    static void destroy(Kind kind, const Plans& plans)
+    static void destroy (Kind kind, const Plans& plans)
     {
-        for (void* plan : {plans.forward, plans.inverse})
+        for (void* plan : { plans.forward, plans.inverse })
         {
             if (plan == nullptr)
                 continue;
             if (kind == Kind::real32)
-                fftwf_destroy_plan(static_cast<fftwf_plan>(plan));
+                fftwf_destroy_plan (static_cast<fftwf_plan> (plan));
             else
-                fftw_destroy_plan(static_cast<fftw_plan>(plan));
+                fftw_destroy_plan (static_cast<fftw_plan> (plan));
         }
     }
 
@@ -119,54 +119,55 @@ void makePlannerThreadSafe()
 {
     fftw_make_planner_thread_safe();
     fftwf_make_planner_thread_safe();
-    for (const char* library : {"libfftw3_threads.so.3", "libfftw3f_threads.so.3"})
-        dlopen(library, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    for (const char* library : { "libfftw3_threads.so.3", "libfftw3f_threads.so.3" })
+        dlopen (library, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 template <typename T>
-bool makeRealPlans(int n, Plans& plans)
+bool makeRealPlans (int n, Plans& plans)
 {
     using F = Fftw<T>;
-    auto* in = static_cast<T*>(F::malloc(sizeof(T) * static_cast<std::size_t>(n)));
-    auto* out = static_cast<typename F::Complex*>(F::malloc(sizeof(typename F::Complex) * static_cast<std::size_t>(n / 2 + 1)));
+    auto* in = static_cast<T*> (F::malloc (sizeof (T) * static_cast<std::size_t> (n)));
+    auto* out = static_cast<typename F::Complex*> (
+        F::malloc (sizeof (typename F::Complex) * static_cast<std::size_t> (n / 2 + 1)));
     bool ok = false;
     if (in != nullptr && out != nullptr)
     {
-        auto fwd = F::r2c(n, in, out, kPlanFlags);
-        auto inv = F::c2r(n, out, in, kPlanFlags);
+        auto fwd = F::r2c (n, in, out, kPlanFlags);
+        auto inv = F::c2r (n, out, in, kPlanFlags);
         ok = fwd != nullptr && inv != nullptr;
         plans.forward = fwd;
         plans.inverse = inv;
     }
-    F::free(in);
-    F::free(out);
+    F::free (in);
+    F::free (out);
     return ok;
 }
 
-bool makeComplexPlans(int n, Plans& plans)
+bool makeComplexPlans (int n, Plans& plans)
 {
-    auto* a = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<std::size_t>(n)));
-    auto* b = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<std::size_t>(n)));
+    auto* a = static_cast<fftw_complex*> (fftw_malloc (sizeof (fftw_complex) * static_cast<std::size_t> (n)));
+    auto* b = static_cast<fftw_complex*> (fftw_malloc (sizeof (fftw_complex) * static_cast<std::size_t> (n)));
     bool ok = false;
     if (a != nullptr && b != nullptr)
     {
-        plans.forward = fftw_plan_dft_1d(n, a, b, FFTW_FORWARD, kPlanFlags);
-        plans.inverse = fftw_plan_dft_1d(n, a, b, FFTW_BACKWARD, kPlanFlags);
+        plans.forward = fftw_plan_dft_1d (n, a, b, FFTW_FORWARD, kPlanFlags);
+        plans.inverse = fftw_plan_dft_1d (n, a, b, FFTW_BACKWARD, kPlanFlags);
         ok = plans.forward != nullptr && plans.inverse != nullptr;
     }
-    fftw_free(a);
-    fftw_free(b);
+    fftw_free (a);
+    fftw_free (b);
     return ok;
 }
 
-bool plansFor(Kind kind, int n, Plans& result)
+bool plansFor (Kind kind, int n, Plans& result)
 {
     static std::once_flag shared;
-    std::call_once(shared, makePlannerThreadSafe);
+    std::call_once (shared, makePlannerThreadSafe);
     auto& cache = planCache();
-    std::lock_guard<std::mutex> guard(cache.lock);
-    const auto key = std::make_pair(kind, n);
-    auto it = cache.entries.find(key);
+    std::lock_guard<std::mutex> guard (cache.lock);
+    const auto key = std::make_pair (kind, n);
+    auto it = cache.entries.find (key);
     if (it != cache.entries.end())
     {
         result = it->second;
@@ -176,11 +177,11 @@ bool plansFor(Kind kind, int n, Plans& result)
     bool ok = false;
     try
     {
-        ok = kind == Kind::real32 ? makeRealPlans<float>(n, plans)
-             : kind == Kind::real64 ? makeRealPlans<double>(n, plans)
-                                    : makeComplexPlans(n, plans);
+        ok = kind == Kind::real32  ? makeRealPlans<float> (n, plans)
+            : kind == Kind::real64 ? makeRealPlans<double> (n, plans)
+                                   : makeComplexPlans (n, plans);
         if (ok)
-            cache.entries.emplace(key, plans);
+            cache.entries.emplace (key, plans);
     }
     catch (const std::bad_alloc&)
     {
@@ -189,7 +190,7 @@ bool plansFor(Kind kind, int n, Plans& result)
     if (ok)
         result = plans;
     else
-        PlanCache::destroy(kind, plans);
+        PlanCache::destroy (kind, plans);
     return ok;
 }
 
@@ -209,187 +210,190 @@ struct Spec
 constexpr unsigned kSpecMagic = 0x51464654u;
 
 template <typename T>
-std::size_t realScratchBytes(int n)
+std::size_t realScratchBytes (int n)
 {
     // Complex half spectrum (n/2 + 1 bins), then one real array of n.
-    const auto count = static_cast<std::size_t>(n);
-    return IppInternal::roundUp((count / 2 + 1) * 2 * sizeof(T)) + IppInternal::roundUp(count * sizeof(T));
+    const auto count = static_cast<std::size_t> (n);
+    return IppInternal::roundUp ((count / 2 + 1) * 2 * sizeof (T)) + IppInternal::roundUp (count * sizeof (T));
 }
 
-std::size_t complexScratchBytes(int n) { return 2 * IppInternal::roundUp(static_cast<std::size_t>(n) * sizeof(fftw_complex)); }
-
-bool validFlag(int flag)
+std::size_t complexScratchBytes (int n)
 {
-    return flag == IPP_FFT_DIV_FWD_BY_N || flag == IPP_FFT_DIV_INV_BY_N || flag == IPP_FFT_DIV_BY_SQRTN ||
-           flag == IPP_FFT_NODIV_BY_ANY;
+    return 2 * IppInternal::roundUp (static_cast<std::size_t> (n) * sizeof (fftw_complex));
 }
 
-IppStatus getSize(Kind kind, int order, int flag, int* pSpecSize, int* pSpecBufferSize, int* pBufferSize)
+bool validFlag (int flag)
+{
+    return flag == IPP_FFT_DIV_FWD_BY_N || flag == IPP_FFT_DIV_INV_BY_N || flag == IPP_FFT_DIV_BY_SQRTN
+        || flag == IPP_FFT_NODIV_BY_ANY;
+}
+
+IppStatus getSize (Kind kind, int order, int flag, int* pSpecSize, int* pSpecBufferSize, int* pBufferSize)
 {
     if (pSpecSize == nullptr || pSpecBufferSize == nullptr || pBufferSize == nullptr)
         return ippStsNullPtrErr;
     if (order < 0 || order > kMaxOrder)
         return ippStsFftOrderErr;
-    if (!validFlag(flag))
+    if (! validFlag (flag))
         return ippStsFftFlagErr;
     const int n = 1 << order;
-    const std::size_t scratch = kind == Kind::real32   ? realScratchBytes<float>(n)
-                                : kind == Kind::real64 ? realScratchBytes<double>(n)
-                                                       : complexScratchBytes(n);
+    const std::size_t scratch = kind == Kind::real32 ? realScratchBytes<float> (n)
+        : kind == Kind::real64                       ? realScratchBytes<double> (n)
+                                                     : complexScratchBytes (n);
     const std::size_t buffer = scratch + IppInternal::kAlignment;
     if (buffer > 0x7fffffffu)
         return ippStsFftOrderErr;
-    *pSpecSize = static_cast<int>(IppInternal::roundUp(sizeof(Spec)) + IppInternal::kAlignment);
+    *pSpecSize = static_cast<int> (IppInternal::roundUp (sizeof (Spec)) + IppInternal::kAlignment);
     *pSpecBufferSize = 0;
-    *pBufferSize = static_cast<int>(buffer);
+    *pBufferSize = static_cast<int> (buffer);
     return ippStsNoErr;
 }
 
 template <typename Handle>
-IppStatus init(Kind kind, Handle** ppFFTSpec, int order, int flag, Ipp8u* pSpec)
+IppStatus init (Kind kind, Handle** ppFFTSpec, int order, int flag, Ipp8u* pSpec)
 {
     if (ppFFTSpec == nullptr || pSpec == nullptr)
         return ippStsNullPtrErr;
     if (order < 0 || order > kMaxOrder)
         return ippStsFftOrderErr;
-    if (!validFlag(flag))
+    if (! validFlag (flag))
         return ippStsFftFlagErr;
     if (IppInternal::consumeInitFailure())
         return ippStsMemAllocErr;
 
     const int n = 1 << order;
     Plans plans;
-    if (!plansFor(kind, n, plans))
+    if (! plansFor (kind, n, plans))
         return ippStsMemAllocErr;
 
-    auto* spec = new (IppInternal::alignUp(pSpec)) Spec();
+    auto* spec = new (IppInternal::alignUp (pSpec)) Spec();
     spec->kind = kind;
     spec->order = order;
     spec->n = n;
     const double invN = 1.0 / n;
-    const double invSqrtN = 1.0 / std::sqrt(static_cast<double>(n));
+    const double invSqrtN = 1.0 / std::sqrt (static_cast<double> (n));
     spec->scaleForward = flag == IPP_FFT_DIV_FWD_BY_N ? invN : flag == IPP_FFT_DIV_BY_SQRTN ? invSqrtN : 1.0;
     spec->scaleInverse = flag == IPP_FFT_DIV_INV_BY_N ? invN : flag == IPP_FFT_DIV_BY_SQRTN ? invSqrtN : 1.0;
     spec->plans = plans;
     spec->magic = kSpecMagic;
-    *ppFFTSpec = reinterpret_cast<Handle*>(spec);
+    *ppFFTSpec = reinterpret_cast<Handle*> (spec);
     return ippStsNoErr;
 }
 
-IppStatus checkSpec(const void* handle, Kind kind, const Spec*& spec)
+IppStatus checkSpec (const void* handle, Kind kind, const Spec*& spec)
 {
-    spec = static_cast<const Spec*>(handle);
+    spec = static_cast<const Spec*> (handle);
     if (spec->magic != kSpecMagic || spec->kind != kind)
         return ippStsContextMatchErr;
     return ippStsNoErr;
 }
 
 template <typename T>
-void scale(T* data, std::size_t count, double factor)
+void scale (T* data, std::size_t count, double factor)
 {
     if (factor == 1.0)
         return;
-    const T s = static_cast<T>(factor);
+    const T s = static_cast<T> (factor);
     for (std::size_t i = 0; i < count; ++i)
         data[i] *= s;
 }
 
 template <typename T>
-IppStatus forwardReal(const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffer)
+IppStatus forwardReal (const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffer)
 {
     using F = Fftw<T>;
     if (pSrc == nullptr || pDst == nullptr || handle == nullptr || pBuffer == nullptr)
         return ippStsNullPtrErr;
     const Spec* spec = nullptr;
-    if (const IppStatus st = checkSpec(handle, sizeof(T) == 4 ? Kind::real32 : Kind::real64, spec); st != ippStsNoErr)
+    if (const IppStatus st = checkSpec (handle, sizeof (T) == 4 ? Kind::real32 : Kind::real64, spec); st != ippStsNoErr)
         return st;
 
     const int n = spec->n;
-    const auto count = static_cast<std::size_t>(n);
-    std::uint8_t* scratch = IppInternal::alignUp(pBuffer);
-    auto* bins = reinterpret_cast<typename F::Complex*>(scratch);
-    auto* real = reinterpret_cast<T*>(scratch + IppInternal::roundUp((count / 2 + 1) * 2 * sizeof(T)));
+    const auto count = static_cast<std::size_t> (n);
+    std::uint8_t* scratch = IppInternal::alignUp (pBuffer);
+    auto* bins = reinterpret_cast<typename F::Complex*> (scratch);
+    auto* real = reinterpret_cast<T*> (scratch + IppInternal::roundUp ((count / 2 + 1) * 2 * sizeof (T)));
 
     // FFTW reads the input as it is when it has the planned alignment;
     // otherwise through the aligned scratch copy. The input is not changed.
-    T* in = const_cast<T*>(pSrc);
-    if (!F::planned(in))
+    T* in = const_cast<T*> (pSrc);
+    if (! F::planned (in))
     {
-        std::memcpy(real, pSrc, count * sizeof(T));
+        std::memcpy (real, pSrc, count * sizeof (T));
         in = real;
     }
-    F::execR2c(static_cast<typename F::Plan>(spec->plans.forward), in, bins);
+    F::execR2c (static_cast<typename F::Plan> (spec->plans.forward), in, bins);
 
     // Perm: R0, R(n/2), then R1, I1, ... as FFTW stores bins 1 ... n/2 - 1.
-    const T* flat = reinterpret_cast<const T*>(bins);
+    const T* flat = reinterpret_cast<const T*> (bins);
     pDst[0] = flat[0];
     if (n > 1)
     {
         pDst[1] = flat[n];
-        std::memcpy(pDst + 2, flat + 2, (count - 2) * sizeof(T));
+        std::memcpy (pDst + 2, flat + 2, (count - 2) * sizeof (T));
     }
-    scale(pDst, count, spec->scaleForward);
+    scale (pDst, count, spec->scaleForward);
     return ippStsNoErr;
 }
 
 template <typename T>
-IppStatus inverseReal(const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffer)
+IppStatus inverseReal (const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffer)
 {
     using F = Fftw<T>;
     if (pSrc == nullptr || pDst == nullptr || handle == nullptr || pBuffer == nullptr)
         return ippStsNullPtrErr;
     const Spec* spec = nullptr;
-    if (const IppStatus st = checkSpec(handle, sizeof(T) == 4 ? Kind::real32 : Kind::real64, spec); st != ippStsNoErr)
+    if (const IppStatus st = checkSpec (handle, sizeof (T) == 4 ? Kind::real32 : Kind::real64, spec); st != ippStsNoErr)
         return st;
 
     const int n = spec->n;
-    const auto count = static_cast<std::size_t>(n);
-    std::uint8_t* scratch = IppInternal::alignUp(pBuffer);
-    auto* bins = reinterpret_cast<typename F::Complex*>(scratch);
-    auto* real = reinterpret_cast<T*>(scratch + IppInternal::roundUp((count / 2 + 1) * 2 * sizeof(T)));
+    const auto count = static_cast<std::size_t> (n);
+    std::uint8_t* scratch = IppInternal::alignUp (pBuffer);
+    auto* bins = reinterpret_cast<typename F::Complex*> (scratch);
+    auto* real = reinterpret_cast<T*> (scratch + IppInternal::roundUp ((count / 2 + 1) * 2 * sizeof (T)));
 
-    T* flat = reinterpret_cast<T*>(bins);
+    T* flat = reinterpret_cast<T*> (bins);
     flat[0] = pSrc[0];
-    flat[1] = T(0);
+    flat[1] = T (0);
     if (n > 1)
     {
-        std::memcpy(flat + 2, pSrc + 2, (count - 2) * sizeof(T));
+        std::memcpy (flat + 2, pSrc + 2, (count - 2) * sizeof (T));
         flat[n] = pSrc[1];
-        flat[n + 1] = T(0);
+        flat[n + 1] = T (0);
     }
 
     // The half spectrum is ours to overwrite; the output goes straight to
     // pDst when it has the planned alignment.
-    T* out = F::planned(pDst) ? pDst : real;
-    F::execC2r(static_cast<typename F::Plan>(spec->plans.inverse), bins, out);
+    T* out = F::planned (pDst) ? pDst : real;
+    F::execC2r (static_cast<typename F::Plan> (spec->plans.inverse), bins, out);
     if (out != pDst)
-        std::memcpy(pDst, out, count * sizeof(T));
-    scale(pDst, count, spec->scaleInverse);
+        std::memcpy (pDst, out, count * sizeof (T));
+    scale (pDst, count, spec->scaleInverse);
     return ippStsNoErr;
 }
 
-IppStatus transformComplex(const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64f* pDstRe, Ipp64f* pDstIm,
-                           const void* handle, Ipp8u* pBuffer, bool forward)
+IppStatus transformComplex (const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64f* pDstRe, Ipp64f* pDstIm,
+                            const void* handle, Ipp8u* pBuffer, bool forward)
 {
-    if (pSrcRe == nullptr || pSrcIm == nullptr || pDstRe == nullptr || pDstIm == nullptr || handle == nullptr ||
-        pBuffer == nullptr)
+    if (pSrcRe == nullptr || pSrcIm == nullptr || pDstRe == nullptr || pDstIm == nullptr || handle == nullptr
+        || pBuffer == nullptr)
         return ippStsNullPtrErr;
     const Spec* spec = nullptr;
-    if (const IppStatus st = checkSpec(handle, Kind::complex64, spec); st != ippStsNoErr)
+    if (const IppStatus st = checkSpec (handle, Kind::complex64, spec); st != ippStsNoErr)
         return st;
 
     const int n = spec->n;
-    const auto count = static_cast<std::size_t>(n);
-    std::uint8_t* scratch = IppInternal::alignUp(pBuffer);
-    auto* a = reinterpret_cast<fftw_complex*>(scratch);
-    auto* b = reinterpret_cast<fftw_complex*>(scratch + IppInternal::roundUp(count * sizeof(fftw_complex)));
+    const auto count = static_cast<std::size_t> (n);
+    std::uint8_t* scratch = IppInternal::alignUp (pBuffer);
+    auto* a = reinterpret_cast<fftw_complex*> (scratch);
+    auto* b = reinterpret_cast<fftw_complex*> (scratch + IppInternal::roundUp (count * sizeof (fftw_complex)));
 
     for (std::size_t i = 0; i < count; ++i)
     {
         a[i][0] = pSrcRe[i];
         a[i][1] = pSrcIm[i];
     }
-    fftw_execute_dft(static_cast<fftw_plan>(forward ? spec->plans.forward : spec->plans.inverse), a, b);
+    fftw_execute_dft (static_cast<fftw_plan> (forward ? spec->plans.forward : spec->plans.inverse), a, b);
     const double factor = forward ? spec->scaleForward : spec->scaleInverse;
     if (factor == 1.0)
     {
@@ -409,72 +413,79 @@ IppStatus transformComplex(const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64f* p
     }
     return ippStsNoErr;
 }
-}
+} // namespace
 
-extern "C" {
-
-IppStatus ippsFFTGetSize_R_32f(int order, int flag, IppHintAlgorithm, int* pSpecSize, int* pSpecBufferSize,
-                               int* pBufferSize)
+extern "C"
 {
-    return getSize(Kind::real32, order, flag, pSpecSize, pSpecBufferSize, pBufferSize);
-}
+    IppStatus ippsFFTGetSize_R_32f (int order, int flag, IppHintAlgorithm, int* pSpecSize, int* pSpecBufferSize,
+                                    int* pBufferSize)
+    {
+        return getSize (Kind::real32, order, flag, pSpecSize, pSpecBufferSize, pBufferSize);
+    }
 
-IppStatus ippsFFTGetSize_R_64f(int order, int flag, IppHintAlgorithm, int* pSpecSize, int* pSpecBufferSize,
-                               int* pBufferSize)
-{
-    return getSize(Kind::real64, order, flag, pSpecSize, pSpecBufferSize, pBufferSize);
-}
+    IppStatus ippsFFTGetSize_R_64f (int order, int flag, IppHintAlgorithm, int* pSpecSize, int* pSpecBufferSize,
+                                    int* pBufferSize)
+    {
+        return getSize (Kind::real64, order, flag, pSpecSize, pSpecBufferSize, pBufferSize);
+    }
 
-IppStatus ippsFFTGetSize_C_64f(int order, int flag, IppHintAlgorithm, int* pSpecSize, int* pSpecBufferSize,
-                               int* pBufferSize)
-{
-    return getSize(Kind::complex64, order, flag, pSpecSize, pSpecBufferSize, pBufferSize);
-}
+    IppStatus ippsFFTGetSize_C_64f (int order, int flag, IppHintAlgorithm, int* pSpecSize, int* pSpecBufferSize,
+                                    int* pBufferSize)
+    {
+        return getSize (Kind::complex64, order, flag, pSpecSize, pSpecBufferSize, pBufferSize);
+    }
 
-IppStatus ippsFFTInit_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int flag, IppHintAlgorithm, Ipp8u* pSpec, Ipp8u*)
-{
-    return init(Kind::real32, ppFFTSpec, order, flag, pSpec);
-}
+    IppStatus ippsFFTInit_R_32f (IppsFFTSpec_R_32f** ppFFTSpec, int order, int flag, IppHintAlgorithm, Ipp8u* pSpec,
+                                 Ipp8u*)
+    {
+        return init (Kind::real32, ppFFTSpec, order, flag, pSpec);
+    }
 
-IppStatus ippsFFTInit_R_64f(IppsFFTSpec_R_64f** ppFFTSpec, int order, int flag, IppHintAlgorithm, Ipp8u* pSpec, Ipp8u*)
-{
-    return init(Kind::real64, ppFFTSpec, order, flag, pSpec);
-}
+    IppStatus ippsFFTInit_R_64f (IppsFFTSpec_R_64f** ppFFTSpec, int order, int flag, IppHintAlgorithm, Ipp8u* pSpec,
+                                 Ipp8u*)
+    {
+        return init (Kind::real64, ppFFTSpec, order, flag, pSpec);
+    }
 
-IppStatus ippsFFTInit_C_64f(IppsFFTSpec_C_64f** ppFFTSpec, int order, int flag, IppHintAlgorithm, Ipp8u* pSpec, Ipp8u*)
-{
-    return init(Kind::complex64, ppFFTSpec, order, flag, pSpec);
-}
+    IppStatus ippsFFTInit_C_64f (IppsFFTSpec_C_64f** ppFFTSpec, int order, int flag, IppHintAlgorithm, Ipp8u* pSpec,
+                                 Ipp8u*)
+    {
+        return init (Kind::complex64, ppFFTSpec, order, flag, pSpec);
+    }
 
-IppStatus ippsFFTFwd_RToPerm_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
-{
-    return forwardReal(pSrc, pDst, pFFTSpec, pBuffer);
-}
+    IppStatus ippsFFTFwd_RToPerm_32f (const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec,
+                                      Ipp8u* pBuffer)
+    {
+        return forwardReal (pSrc, pDst, pFFTSpec, pBuffer);
+    }
 
-IppStatus ippsFFTFwd_RToPerm_64f(const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFTSpec_R_64f* pFFTSpec, Ipp8u* pBuffer)
-{
-    return forwardReal(pSrc, pDst, pFFTSpec, pBuffer);
-}
+    IppStatus ippsFFTFwd_RToPerm_64f (const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFTSpec_R_64f* pFFTSpec,
+                                      Ipp8u* pBuffer)
+    {
+        return forwardReal (pSrc, pDst, pFFTSpec, pBuffer);
+    }
 
-IppStatus ippsFFTInv_PermToR_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
-{
-    return inverseReal(pSrc, pDst, pFFTSpec, pBuffer);
-}
+    IppStatus ippsFFTInv_PermToR_32f (const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec,
+                                      Ipp8u* pBuffer)
+    {
+        return inverseReal (pSrc, pDst, pFFTSpec, pBuffer);
+    }
 
-IppStatus ippsFFTInv_PermToR_64f(const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFTSpec_R_64f* pFFTSpec, Ipp8u* pBuffer)
-{
-    return inverseReal(pSrc, pDst, pFFTSpec, pBuffer);
-}
+    IppStatus ippsFFTInv_PermToR_64f (const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFTSpec_R_64f* pFFTSpec,
+                                      Ipp8u* pBuffer)
+    {
+        return inverseReal (pSrc, pDst, pFFTSpec, pBuffer);
+    }
 
-IppStatus ippsFFTFwd_CToC_64f(const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64f* pDstRe, Ipp64f* pDstIm,
-                              const IppsFFTSpec_C_64f* pFFTSpec, Ipp8u* pBuffer)
-{
-    return transformComplex(pSrcRe, pSrcIm, pDstRe, pDstIm, pFFTSpec, pBuffer, true);
-}
+    IppStatus ippsFFTFwd_CToC_64f (const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64f* pDstRe, Ipp64f* pDstIm,
+                                   const IppsFFTSpec_C_64f* pFFTSpec, Ipp8u* pBuffer)
+    {
+        return transformComplex (pSrcRe, pSrcIm, pDstRe, pDstIm, pFFTSpec, pBuffer, true);
+    }
 
-IppStatus ippsFFTInv_CToC_64f(const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64f* pDstRe, Ipp64f* pDstIm,
-                              const IppsFFTSpec_C_64f* pFFTSpec, Ipp8u* pBuffer)
-{
-    return transformComplex(pSrcRe, pSrcIm, pDstRe, pDstIm, pFFTSpec, pBuffer, false);
-}
+    IppStatus ippsFFTInv_CToC_64f (const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64f* pDstRe, Ipp64f* pDstIm,
+                                   const IppsFFTSpec_C_64f* pFFTSpec, Ipp8u* pBuffer)
+    {
+        return transformComplex (pSrcRe, pSrcIm, pDstRe, pDstIm, pFFTSpec, pBuffer, false);
+    }
 }

@@ -31,7 +31,12 @@ public:
 
     int get() const noexcept { return mFd; }
     bool valid() const noexcept { return mFd >= 0; }
-    int release() noexcept { const int fd = mFd; mFd = -1; return fd; }
+    int release() noexcept
+    {
+        const int fd = mFd;
+        mFd = -1;
+        return fd;
+    }
     void reset() noexcept
     {
         if (mFd >= 0)
@@ -196,13 +201,11 @@ struct QMRRegistryStore::Value
     std::string text;
 };
 
-QMRRegistryStore::QMRRegistryStore()
-    : mRootFolder (getDefaultRootFolder())
+QMRRegistryStore::QMRRegistryStore() : mRootFolder (getDefaultRootFolder())
 {
 }
 
-QMRRegistryStore::QMRRegistryStore (const juce::File& rootFolder)
-    : mRootFolder (rootFolder)
+QMRRegistryStore::QMRRegistryStore (const juce::File& rootFolder) : mRootFolder (rootFolder)
 {
 }
 
@@ -245,7 +248,8 @@ juce::File QMRRegistryStore::getKeyFile (const std::string& keyPath) const
     return file.getChildFile (juce::String::fromUTF8 (parts.back().c_str()) + ".json");
 }
 
-bool QMRRegistryStore::readValue (Root root, const std::string& keyPath, const std::string& valueName, Value& out) const noexcept
+bool QMRRegistryStore::readValue (Root root, const std::string& keyPath, const std::string& valueName,
+                                  Value& out) const noexcept
 {
     try
     {
@@ -290,7 +294,8 @@ bool QMRRegistryStore::readValue (Root root, const std::string& keyPath, const s
     }
 }
 
-bool QMRRegistryStore::writeValue (Root root, const std::string& keyPath, const std::string& valueName, const Value& value) noexcept
+bool QMRRegistryStore::writeValue (Root root, const std::string& keyPath, const std::string& valueName,
+                                   const Value& value) noexcept
 {
     try
     {
@@ -343,7 +348,8 @@ bool QMRRegistryStore::writeValue (Root root, const std::string& keyPath, const 
     }
 }
 
-bool QMRRegistryStore::readDword (Root root, const std::string& keyPath, const std::string& valueName, std::uint32_t& out) const noexcept
+bool QMRRegistryStore::readDword (Root root, const std::string& keyPath, const std::string& valueName,
+                                  std::uint32_t& out) const noexcept
 {
     Value value;
     if (! readValue (root, keyPath, valueName, value) || value.type != ValueType::dword)
@@ -352,7 +358,8 @@ bool QMRRegistryStore::readDword (Root root, const std::string& keyPath, const s
     return true;
 }
 
-bool QMRRegistryStore::readString (Root root, const std::string& keyPath, const std::string& valueName, std::string& out) const noexcept
+bool QMRRegistryStore::readString (Root root, const std::string& keyPath, const std::string& valueName,
+                                   std::string& out) const noexcept
 {
     try
     {
@@ -368,7 +375,8 @@ bool QMRRegistryStore::readString (Root root, const std::string& keyPath, const 
     }
 }
 
-bool QMRRegistryStore::writeDword (Root root, const std::string& keyPath, const std::string& valueName, std::uint32_t value) noexcept
+bool QMRRegistryStore::writeDword (Root root, const std::string& keyPath, const std::string& valueName,
+                                   std::uint32_t value) noexcept
 {
     Value v;
     v.type = ValueType::dword;
@@ -376,7 +384,8 @@ bool QMRRegistryStore::writeDword (Root root, const std::string& keyPath, const 
     return writeValue (root, keyPath, valueName, v);
 }
 
-bool QMRRegistryStore::writeString (Root root, const std::string& keyPath, const std::string& valueName, const std::string& value) noexcept
+bool QMRRegistryStore::writeString (Root root, const std::string& keyPath, const std::string& valueName,
+                                    const std::string& value) noexcept
 {
     try
     {

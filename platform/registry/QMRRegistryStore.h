@@ -17,8 +17,8 @@ class QMRRegistryStore
 public:
     enum class Root
     {
-        currentUser,  // the per-user store
-        localMachine  // machine-wide values: nothing is stored there, every access fails
+        currentUser, // the per-user store
+        localMachine // machine-wide values: nothing is stored there, every access fails
     };
 
     enum class ValueType
@@ -43,13 +43,16 @@ public:
     // Reads succeed only when the value exists with the asked type (an empty
     // text included: it is stored with its NUL); on failure the output is left
     // untouched.
-    bool readDword (Root root, const std::string& keyPath, const std::string& valueName, std::uint32_t& out) const noexcept;
-    bool readString (Root root, const std::string& keyPath, const std::string& valueName, std::string& out) const noexcept;
+    bool readDword (Root root, const std::string& keyPath, const std::string& valueName,
+                    std::uint32_t& out) const noexcept;
+    bool readString (Root root, const std::string& keyPath, const std::string& valueName,
+                     std::string& out) const noexcept;
 
     // Writes create the key when missing and replace value and type. A string
     // is stored up to its first NUL character.
     bool writeDword (Root root, const std::string& keyPath, const std::string& valueName, std::uint32_t value) noexcept;
-    bool writeString (Root root, const std::string& keyPath, const std::string& valueName, const std::string& value) noexcept;
+    bool writeString (Root root, const std::string& keyPath, const std::string& valueName,
+                      const std::string& value) noexcept;
 
     // The file that holds a key, or a default File when the path is not a valid key path.
     juce::File getKeyFile (const std::string& keyPath) const;

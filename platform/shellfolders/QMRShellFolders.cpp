@@ -8,9 +8,8 @@ QMRShellFolders::QMRShellFolders()
 
 QMRShellFolders::QMRShellFolders (const juce::File& homeFolder, const juce::File& documentsFolder)
     : mHome (homeFolder),
-      mDocuments (documentsFolder == juce::File() && homeFolder != juce::File()
-                      ? homeFolder.getChildFile ("Documents")
-                      : documentsFolder)
+      mDocuments (documentsFolder == juce::File() && homeFolder != juce::File() ? homeFolder.getChildFile ("Documents")
+                                                                                : documentsFolder)
 {
 }
 
@@ -18,8 +17,7 @@ juce::File QMRShellFolders::getFolder (Folder folder) const
 {
     switch (folder)
     {
-        case Folder::documents:
-            return mDocuments;
+        case Folder::documents: return mDocuments;
 
         // Both hold a "Quillmoor" folder, which is the installed data folder.
         case Folder::programFiles:

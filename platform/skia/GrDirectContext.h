@@ -13,8 +13,8 @@ class GrDirectContext : public GrRecordingContext
 public:
     static sk_sp<GrDirectContext> MakeGL() { return nullptr; }
     size_t getResourceCacheLimit() const { return 0; }
-    void setResourceCacheLimit(size_t) {}
-    void resetContext(uint32_t = 0xffffffff) {}
+    void setResourceCacheLimit (size_t) {}
+    void resetContext (uint32_t = 0xffffffff) {}
     void flushAndSubmit() {}
 
 private:

@@ -5,10 +5,10 @@
 class SkCornerPathEffect : public SkPathEffect
 {
 public:
-    static sk_sp<SkPathEffect> Make(SkScalar radius);
-    bool filterPath(SkPath* dst, const SkPath& src, bool isFill) const override;
+    static sk_sp<SkPathEffect> Make (SkScalar radius);
+    bool filterPath (SkPath* dst, const SkPath& src, bool isFill) const override;
 
 private:
-    explicit SkCornerPathEffect(SkScalar r) : fRadius(r) {}
+    explicit SkCornerPathEffect (SkScalar r) : fRadius (r) {}
     SkScalar fRadius;
 };

@@ -2,32 +2,39 @@
 #include "platform/skia/SkPathMeasure.h"
 #include <cmath>
 
-sk_sp<SkPathEffect> SkDashPathEffect::Make(const SkScalar intervals[], int count, SkScalar phase)
+sk_sp<SkPathEffect> SkDashPathEffect::Make (const SkScalar intervals[], int count, SkScalar phase)
 {
-    if (intervals == nullptr || count < 2 || (count & 1) != 0 || !SkScalarIsFinite(phase)) return nullptr;
+    if (intervals == nullptr || count < 2 || (count & 1) != 0 || ! SkScalarIsFinite (phase))
+        return nullptr;
     double sum = 0;
     for (int i = 0; i < count; ++i)
     {
-        if (!(intervals[i] >= 0) || !SkScalarIsFinite(intervals[i])) return nullptr;
+        if (! (intervals[i] >= 0) || ! SkScalarIsFinite (intervals[i]))
+            return nullptr;
         sum += intervals[i];
     }
-    if (!(sum > 0) || !std::isfinite(sum)) return nullptr;
-    return sk_sp<SkPathEffect>(new SkDashPathEffect(std::vector<SkScalar>(intervals, intervals + count), phase));
+    if (! (sum > 0) || ! std::isfinite (sum))
+        return nullptr;
+    return sk_sp<SkPathEffect> (new SkDashPathEffect (std::vector<SkScalar> (intervals, intervals + count), phase));
 }
 
-SkDashPathEffect::SkDashPathEffect(std::vector<SkScalar> intervals, SkScalar phase) : fIntervals(std::move(intervals))
+SkDashPathEffect::SkDashPathEffect (std::vector<SkScalar> intervals, SkScalar phase)
+    : fIntervals (std::move (intervals))
 {
-    for (SkScalar v : fIntervals) fIntervalLength += v;
+    for (SkScalar v : fIntervals)
+        fIntervalLength += v;
     SkScalar len = fIntervalLength;
     if (phase < 0)
     {
         phase = -phase;
-        if (phase > len) phase = std::fmod(phase, len);
+        if (phase > len)
+            phase = std::fmod (phase, len);
         phase = len - phase;
-        if (phase == len) phase = 0;
+        if (phase == len)
+            phase = 0;
     }
     else if (phase >= len)
-        phase = std::fmod(phase, len);
+        phase = std::fmod (phase, len);
     fPhase = phase;
     // Find the interval that the phase falls in.
     SkScalar p = phase;
@@ -47,15 +54,17 @@ SkDashPathEffect::SkDashPathEffect(std::vector<SkScalar> intervals, SkScalar pha
     fInitialLength = fIntervals[0];
 }
 
-bool SkDashPathEffect::filterPath(SkPath* dst, const SkPath& src, bool isFill) const
+bool SkDashPathEffect::filterPath (SkPath* dst, const SkPath& src, bool isFill) const
 {
-    if (isFill) return false;
+    if (isFill)
+        return false;
     SkPath out;
-    SkPathMeasure meas(src, false);
+    SkPathMeasure meas (src, false);
     do
     {
         const SkScalar length = meas.getLength();
-        if (!(length > 0)) continue;
+        if (! (length > 0))
+            continue;
         const bool closed = meas.isClosed();
         bool skipFirst = closed;
         bool added = false;
@@ -72,11 +81,11 @@ bool SkDashPathEffect::filterPath(SkPath* dst, const SkPath& src, bool isFill) c
             {
                 if (skipFirst && distance == 0)
                 {
-                    haveFirst = meas.getSegment(0, dlen, &firstPiece, true);
+                    haveFirst = meas.getSegment (0, dlen, &firstPiece, true);
                 }
                 else
                 {
-                    meas.getSegment(distance, distance + dlen, &out, true);
+                    meas.getSegment (distance, distance + dlen, &out, true);
                     added = true;
                 }
             }
@@ -89,9 +98,9 @@ bool SkDashPathEffect::filterPath(SkPath* dst, const SkPath& src, bool isFill) c
         if (haveFirst)
         {
             if (added && distance >= length)
-                out.addPath(firstPiece, SkPath::kExtend_AddPathMode);
+                out.addPath (firstPiece, SkPath::kExtend_AddPathMode);
             else
-                out.addPath(firstPiece);
+                out.addPath (firstPiece);
         }
     } while (meas.nextContour());
     *dst = out;

@@ -8,15 +8,15 @@ class SkDashPathEffect : public SkPathEffect
 {
 public:
     // Null for an odd or short count, a negative or non-finite interval, or a zero total.
-    static sk_sp<SkPathEffect> Make(const SkScalar intervals[], int count, SkScalar phase);
+    static sk_sp<SkPathEffect> Make (const SkScalar intervals[], int count, SkScalar phase);
 
-    bool filterPath(SkPath* dst, const SkPath& src, bool isFill) const override;
+    bool filterPath (SkPath* dst, const SkPath& src, bool isFill) const override;
 
     const std::vector<SkScalar>& intervals() const { return fIntervals; }
     SkScalar phase() const { return fPhase; }
 
 private:
-    SkDashPathEffect(std::vector<SkScalar> intervals, SkScalar phase);
+    SkDashPathEffect (std::vector<SkScalar> intervals, SkScalar phase);
     std::vector<SkScalar> fIntervals;
     SkScalar fIntervalLength = 0;
     SkScalar fPhase = 0; // normalised into [0, interval length)

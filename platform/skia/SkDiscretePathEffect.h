@@ -6,12 +6,16 @@
 class SkDiscretePathEffect : public SkPathEffect
 {
 public:
-    static sk_sp<SkPathEffect> Make(SkScalar segLength, SkScalar deviation, uint32_t seedAssist = 0);
-    bool filterPath(SkPath* dst, const SkPath& src, bool isFill) const override;
+    static sk_sp<SkPathEffect> Make (SkScalar segLength, SkScalar deviation, uint32_t seedAssist = 0);
+    bool filterPath (SkPath* dst, const SkPath& src, bool isFill) const override;
 
 private:
-    SkDiscretePathEffect(SkScalar segLength, SkScalar deviation, uint32_t seed)
-        : fSegLength(segLength), fDeviation(deviation), fSeed(seed) {}
+    SkDiscretePathEffect (SkScalar segLength, SkScalar deviation, uint32_t seed)
+        : fSegLength (segLength),
+          fDeviation (deviation),
+          fSeed (seed)
+    {
+    }
     SkScalar fSegLength, fDeviation;
     uint32_t fSeed;
 };

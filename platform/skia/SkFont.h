@@ -9,13 +9,23 @@ class SkPaint;
 class SkFont
 {
 public:
-    enum class Edging { kAlias, kAntiAlias, kSubpixelAntiAlias };
+    enum class Edging
+    {
+        kAlias,
+        kAntiAlias,
+        kSubpixelAntiAlias
+    };
 
     SkFont() = default;
-    SkFont(sk_sp<SkTypeface> typeface, SkScalar size) : fTypeface(std::move(typeface)), fSize(size) {}
-    explicit SkFont(sk_sp<SkTypeface> typeface) : fTypeface(std::move(typeface)) {}
-    SkFont(sk_sp<SkTypeface> typeface, SkScalar size, SkScalar scaleX, SkScalar skewX)
-        : fTypeface(std::move(typeface)), fSize(size), fScaleX(scaleX), fSkewX(skewX) {}
+    SkFont (sk_sp<SkTypeface> typeface, SkScalar size) : fTypeface (std::move (typeface)), fSize (size) {}
+    explicit SkFont (sk_sp<SkTypeface> typeface) : fTypeface (std::move (typeface)) {}
+    SkFont (sk_sp<SkTypeface> typeface, SkScalar size, SkScalar scaleX, SkScalar skewX)
+        : fTypeface (std::move (typeface)),
+          fSize (size),
+          fScaleX (scaleX),
+          fSkewX (skewX)
+    {
+    }
 
     SkTypeface* getTypeface() const { return fTypeface.get(); }
     sk_sp<SkTypeface> refTypeface() const { return fTypeface; }
@@ -30,35 +40,40 @@ public:
     bool isSubpixel() const { return fSubpixel; }
     bool isEmbolden() const { return fEmbolden; }
 
-    void setTypeface(sk_sp<SkTypeface> tf) { fTypeface = std::move(tf); }
-    void setSize(SkScalar s) { if (s >= 0 && SkScalarIsFinite(s)) fSize = s; }
-    void setScaleX(SkScalar s) { fScaleX = s; }
-    void setSkewX(SkScalar s) { fSkewX = s; }
-    void setEdging(Edging e) { fEdging = e; }
-    void setHinting(SkFontHinting h) { fHinting = h; }
-    void setSubpixel(bool b) { fSubpixel = b; }
-    void setEmbolden(bool b) { fEmbolden = b; }
+    void setTypeface (sk_sp<SkTypeface> tf) { fTypeface = std::move (tf); }
+    void setSize (SkScalar s)
+    {
+        if (s >= 0 && SkScalarIsFinite (s))
+            fSize = s;
+    }
+    void setScaleX (SkScalar s) { fScaleX = s; }
+    void setSkewX (SkScalar s) { fSkewX = s; }
+    void setEdging (Edging e) { fEdging = e; }
+    void setHinting (SkFontHinting h) { fHinting = h; }
+    void setSubpixel (bool b) { fSubpixel = b; }
+    void setEmbolden (bool b) { fEmbolden = b; }
 
     // Fills the metrics and returns the recommended line spacing.
-    SkScalar getMetrics(SkFontMetrics* metrics) const;
-    SkScalar getSpacing() const { return getMetrics(nullptr); }
+    SkScalar getMetrics (SkFontMetrics* metrics) const;
+    SkScalar getSpacing() const { return getMetrics (nullptr); }
     // Sum of the nominal advances (no shaping); bounds, when asked, of the glyph outlines.
-    SkScalar measureText(const void* text, size_t byteLength, SkTextEncoding encoding, SkRect* bounds = nullptr,
-                         const SkPaint* paint = nullptr) const;
-    int textToGlyphs(const void* text, size_t byteLength, SkTextEncoding encoding, SkGlyphID glyphs[], int maxGlyphCount) const;
-    int countText(const void* text, size_t byteLength, SkTextEncoding encoding) const
+    SkScalar measureText (const void* text, size_t byteLength, SkTextEncoding encoding, SkRect* bounds = nullptr,
+                          const SkPaint* paint = nullptr) const;
+    int textToGlyphs (const void* text, size_t byteLength, SkTextEncoding encoding, SkGlyphID glyphs[],
+                      int maxGlyphCount) const;
+    int countText (const void* text, size_t byteLength, SkTextEncoding encoding) const
     {
-        return textToGlyphs(text, byteLength, encoding, nullptr, 0);
+        return textToGlyphs (text, byteLength, encoding, nullptr, 0);
     }
-    SkGlyphID unicharToGlyph(SkUnichar uni) const;
-    void getWidths(const SkGlyphID glyphs[], int count, SkScalar widths[]) const;
+    SkGlyphID unicharToGlyph (SkUnichar uni) const;
+    void getWidths (const SkGlyphID glyphs[], int count, SkScalar widths[]) const;
     // Glyph outline at this size, origin on the baseline; false when the glyph has none.
-    bool getPath(SkGlyphID glyph, SkPath* path) const;
+    bool getPath (SkGlyphID glyph, SkPath* path) const;
     // Maps em units to this font's pixels (size, scale x and skew).
     SkMatrix glyphMatrix() const;
 
-    bool operator==(const SkFont& o) const;
-    bool operator!=(const SkFont& o) const { return !(*this == o); }
+    bool operator== (const SkFont& o) const;
+    bool operator!= (const SkFont& o) const { return ! (*this == o); }
 
 private:
     sk_sp<SkTypeface> fTypeface;

@@ -19,9 +19,21 @@ struct SkFontArguments
         int index = 0;
     };
 
-    SkFontArguments& setCollectionIndex(int i) { fCollectionIndex = i; return *this; }
-    SkFontArguments& setVariationDesignPosition(VariationPosition p) { fVariation = p; return *this; }
-    SkFontArguments& setPalette(Palette p) { fPalette = p; return *this; }
+    SkFontArguments& setCollectionIndex (int i)
+    {
+        fCollectionIndex = i;
+        return *this;
+    }
+    SkFontArguments& setVariationDesignPosition (VariationPosition p)
+    {
+        fVariation = p;
+        return *this;
+    }
+    SkFontArguments& setPalette (Palette p)
+    {
+        fPalette = p;
+        return *this;
+    }
     int getCollectionIndex() const { return fCollectionIndex; }
     VariationPosition getVariationDesignPosition() const { return fVariation; }
 

@@ -9,14 +9,20 @@ public:
     static sk_sp<SkFontMgr> RefDefault();
 
     // A typeface of that family (null when the manager has none of it; a null name asks for the default).
-    virtual sk_sp<SkTypeface> matchFamilyStyle(const char familyName[], const SkFontStyle& style) const = 0;
+    virtual sk_sp<SkTypeface> matchFamilyStyle (const char familyName[], const SkFontStyle& style) const = 0;
     // A typeface that has the character, preferring the family; null when none has it.
-    virtual sk_sp<SkTypeface> matchFamilyStyleCharacter(const char familyName[], const SkFontStyle& style,
-                                                        const char* bcp47[], int bcp47Count,
-                                                        SkUnichar character) const = 0;
-    virtual sk_sp<SkTypeface> legacyMakeTypeface(const char familyName[], SkFontStyle style) const;
+    virtual sk_sp<SkTypeface> matchFamilyStyleCharacter (const char familyName[], const SkFontStyle& style,
+                                                         const char* bcp47[], int bcp47Count,
+                                                         SkUnichar character) const = 0;
+    virtual sk_sp<SkTypeface> legacyMakeTypeface (const char familyName[], SkFontStyle style) const;
     virtual int countFamilies() const { return 0; }
 
-    sk_sp<SkTypeface> makeFromData(sk_sp<SkData> data, int ttcIndex = 0) const { return SkTypeface::MakeFromData(std::move(data), ttcIndex); }
-    sk_sp<SkTypeface> makeFromFile(const char path[], int ttcIndex = 0) const { return SkTypeface::MakeFromFile(path, ttcIndex); }
+    sk_sp<SkTypeface> makeFromData (sk_sp<SkData> data, int ttcIndex = 0) const
+    {
+        return SkTypeface::MakeFromData (std::move (data), ttcIndex);
+    }
+    sk_sp<SkTypeface> makeFromFile (const char path[], int ttcIndex = 0) const
+    {
+        return SkTypeface::MakeFromFile (path, ttcIndex);
+    }
 };

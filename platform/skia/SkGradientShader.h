@@ -8,12 +8,13 @@ class SkGradientShader : public SkShader
 {
 public:
     // pos null spreads the colours evenly; null for fewer than one colour or non-finite input.
-    static sk_sp<SkShader> MakeLinear(const SkPoint pts[2], const SkColor colors[], const SkScalar pos[], int count,
-                                      SkTileMode mode, uint32_t flags = 0, const SkMatrix* localMatrix = nullptr);
-    static sk_sp<SkShader> MakeRadial(const SkPoint& center, SkScalar radius, const SkColor colors[], const SkScalar pos[],
-                                      int count, SkTileMode mode, uint32_t flags = 0, const SkMatrix* localMatrix = nullptr);
+    static sk_sp<SkShader> MakeLinear (const SkPoint pts[2], const SkColor colors[], const SkScalar pos[], int count,
+                                       SkTileMode mode, uint32_t flags = 0, const SkMatrix* localMatrix = nullptr);
+    static sk_sp<SkShader> MakeRadial (const SkPoint& center, SkScalar radius, const SkColor colors[],
+                                       const SkScalar pos[], int count, SkTileMode mode, uint32_t flags = 0,
+                                       const SkMatrix* localMatrix = nullptr);
 
-    cairo_pattern_t* makePattern(float alpha, bool swapRB) const override;
+    cairo_pattern_t* makePattern (float alpha, bool swapRB) const override;
 
 private:
     struct Stop
@@ -21,9 +22,9 @@ private:
         float pos;
         SkColor4f color;
     };
-    SkGradientShader(bool radial, SkPoint p0, SkPoint p1, SkScalar radius, std::vector<Stop> stops, SkTileMode mode,
-                     const SkMatrix* local);
-    static std::vector<Stop> makeStops(const SkColor colors[], const SkScalar pos[], int count);
+    SkGradientShader (bool radial, SkPoint p0, SkPoint p1, SkScalar radius, std::vector<Stop> stops, SkTileMode mode,
+                      const SkMatrix* local);
+    static std::vector<Stop> makeStops (const SkColor colors[], const SkScalar pos[], int count);
     bool fRadial;
     SkPoint fP0, fP1;
     SkScalar fRadius;

@@ -8,9 +8,9 @@ class SkHarfBuzzRun
 {
 public:
     // Shapes bytes [start, end) of the text, keeping the rest as context. Features use byte offsets.
-    static SkHarfBuzzRun Shape(const char* utf8, size_t utf8Bytes, size_t start, size_t end, const SkFont& font,
-                               uint8_t bidiLevel, SkFourByteTag script, const char* language,
-                               const SkShaper::Feature* features, size_t featureCount);
+    static SkHarfBuzzRun Shape (const char* utf8, size_t utf8Bytes, size_t start, size_t end, const SkFont& font,
+                                uint8_t bidiLevel, SkFourByteTag script, const char* language,
+                                const SkShaper::Feature* features, size_t featureCount);
 
     SkFont font;
     uint8_t level = 0;

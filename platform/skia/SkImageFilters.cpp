@@ -8,48 +8,60 @@ namespace
 class DropShadowFilter final : public SkImageFilter
 {
 public:
-    DropShadowFilter(SkScalar dx, SkScalar dy, SkScalar sx, SkScalar sy, SkColor c, bool only, sk_sp<SkImageFilter> in)
-        : SkImageFilter(std::move(in)), fDx(dx), fDy(dy), fSx(sx), fSy(sy), fColor(c), fOnly(only) {}
-
-    void apply(uint8_t* px, int w, int h, int rb, const SkMatrix& ctm, bool swapRB) const override
+    DropShadowFilter (SkScalar dx, SkScalar dy, SkScalar sx, SkScalar sy, SkColor c, bool only, sk_sp<SkImageFilter> in)
+        : SkImageFilter (std::move (in)),
+          fDx (dx),
+          fDy (dy),
+          fSx (sx),
+          fSy (sy),
+          fColor (c),
+          fOnly (only)
     {
-        applyInput(px, w, h, rb, ctm, swapRB);
-        SkVector off = ctm.mapVector(fDx, fDy);
-        float sx = ctm.mapVector(fSx, 0).length(), sy = ctm.mapVector(0, fSy).length();
-        std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
-        int ox = int(std::lround(off.fX)), oy = int(std::lround(off.fY));
+    }
+
+    void apply (uint8_t* px, int w, int h, int rb, const SkMatrix& ctm, bool swapRB) const override
+    {
+        applyInput (px, w, h, rb, ctm, swapRB);
+        SkVector off = ctm.mapVector (fDx, fDy);
+        float sx = ctm.mapVector (fSx, 0).length(), sy = ctm.mapVector (0, fSy).length();
+        std::vector<uint8_t> mask (size_t (w) * size_t (h), 0);
+        int ox = int (std::lround (off.fX)), oy = int (std::lround (off.fY));
         for (int y = 0; y < h; ++y)
         {
             int syy = y - oy;
-            if (syy < 0 || syy >= h) continue;
+            if (syy < 0 || syy >= h)
+                continue;
             for (int x = 0; x < w; ++x)
             {
                 int sxx = x - ox;
-                if (sxx >= 0 && sxx < w) mask[size_t(y) * size_t(w) + size_t(x)] = px[size_t(syy) * size_t(rb) + size_t(sxx) * 4 + 3];
+                if (sxx >= 0 && sxx < w)
+                    mask[size_t (y) * size_t (w) + size_t (x)] = px[size_t (syy) * size_t (rb) + size_t (sxx) * 4 + 3];
             }
         }
-        SkBlurMask::BlurA8(mask.data(), w, h, w, sx, sy);
-        const float ca = SkColorGetA(fColor) / 255.0f;
-        const float cr = SkColorGetR(fColor) * ca, cg = SkColorGetG(fColor) * ca, cb = SkColorGetB(fColor) * ca;
+        SkBlurMask::BlurA8 (mask.data(), w, h, w, sx, sy);
+        const float ca = SkColorGetA (fColor) / 255.0f;
+        const float cr = SkColorGetR (fColor) * ca, cg = SkColorGetG (fColor) * ca, cb = SkColorGetB (fColor) * ca;
         const int ri = swapRB ? 0 : 2, bi = swapRB ? 2 : 0;
         for (int y = 0; y < h; ++y)
         {
-            uint8_t* p = px + size_t(y) * size_t(rb);
+            uint8_t* p = px + size_t (y) * size_t (rb);
             for (int x = 0; x < w; ++x, p += 4)
             {
-                float m = mask[size_t(y) * size_t(w) + size_t(x)] / 255.0f;
+                float m = mask[size_t (y) * size_t (w) + size_t (x)] / 255.0f;
                 float sa = ca * m * 255.0f, sr = cr * m, sg = cg * m, sbv = cb * m;
                 if (fOnly)
                 {
-                    p[ri] = uint8_t(std::lround(sr)); p[1] = uint8_t(std::lround(sg));
-                    p[bi] = uint8_t(std::lround(sbv)); p[3] = uint8_t(std::lround(sa));
+                    p[ri] = uint8_t (std::lround (sr));
+                    p[1] = uint8_t (std::lround (sg));
+                    p[bi] = uint8_t (std::lround (sbv));
+                    p[3] = uint8_t (std::lround (sa));
                     continue;
                 }
                 float inv = 1.0f - p[3] / 255.0f; // content over shadow
-                p[ri] = uint8_t(std::lround(p[ri] + sr * inv));
-                p[1] = uint8_t(std::lround(p[1] + sg * inv));
-                p[bi] = uint8_t(std::lround(p[bi] + sbv * inv));
-                p[3] = uint8_t(std::lround(p[3] + sa * inv));
+                p[ri] = uint8_t (std::lround (p[ri] + sr * inv));
+                p[1] = uint8_t (std::lround (p[1] + sg * inv));
+                p[bi] = uint8_t (std::lround (p[bi] + sbv * inv));
+                p[3] = uint8_t (std::lround (p[3] + sa * inv));
             }
         }
     }
@@ -63,11 +75,13 @@ private:
 class BlurFilter final : public SkImageFilter
 {
 public:
-    BlurFilter(SkScalar sx, SkScalar sy, sk_sp<SkImageFilter> in) : SkImageFilter(std::move(in)), fSx(sx), fSy(sy) {}
-    void apply(uint8_t* px, int w, int h, int rb, const SkMatrix& ctm, bool swapRB) const override
+    BlurFilter (SkScalar sx, SkScalar sy, sk_sp<SkImageFilter> in) : SkImageFilter (std::move (in)), fSx (sx), fSy (sy)
     {
-        applyInput(px, w, h, rb, ctm, swapRB);
-        SkBlurMask::Blur32(px, w, h, rb, ctm.mapVector(fSx, 0).length(), ctm.mapVector(0, fSy).length());
+    }
+    void apply (uint8_t* px, int w, int h, int rb, const SkMatrix& ctm, bool swapRB) const override
+    {
+        applyInput (px, w, h, rb, ctm, swapRB);
+        SkBlurMask::Blur32 (px, w, h, rb, ctm.mapVector (fSx, 0).length(), ctm.mapVector (0, fSy).length());
     }
 
 private:
@@ -77,47 +91,56 @@ private:
 class ColorFilterFilter final : public SkImageFilter
 {
 public:
-    ColorFilterFilter(sk_sp<SkColorFilter> cf, sk_sp<SkImageFilter> in) : SkImageFilter(std::move(in)), fCF(std::move(cf)) {}
-    void apply(uint8_t* px, int w, int h, int rb, const SkMatrix& ctm, bool swapRB) const override
+    ColorFilterFilter (sk_sp<SkColorFilter> cf, sk_sp<SkImageFilter> in)
+        : SkImageFilter (std::move (in)),
+          fCF (std::move (cf))
     {
-        applyInput(px, w, h, rb, ctm, swapRB);
-        fCF->filterPixels(px, w, h, rb, swapRB);
+    }
+    void apply (uint8_t* px, int w, int h, int rb, const SkMatrix& ctm, bool swapRB) const override
+    {
+        applyInput (px, w, h, rb, ctm, swapRB);
+        fCF->filterPixels (px, w, h, rb, swapRB);
     }
 
 private:
     sk_sp<SkColorFilter> fCF;
 };
 
-bool finite(std::initializer_list<SkScalar> v)
+bool finite (std::initializer_list<SkScalar> v)
 {
     for (SkScalar x : v)
-        if (!SkScalarIsFinite(x)) return false;
+        if (! SkScalarIsFinite (x))
+            return false;
     return true;
 }
 } // namespace
 
-sk_sp<SkImageFilter> SkImageFilters::DropShadow(SkScalar dx, SkScalar dy, SkScalar sx, SkScalar sy, SkColor c,
-                                                sk_sp<SkImageFilter> in, const SkRect*)
+sk_sp<SkImageFilter> SkImageFilters::DropShadow (SkScalar dx, SkScalar dy, SkScalar sx, SkScalar sy, SkColor c,
+                                                 sk_sp<SkImageFilter> in, const SkRect*)
 {
-    if (!finite({ dx, dy, sx, sy }) || sx < 0 || sy < 0) return nullptr;
-    return sk_sp<SkImageFilter>(new DropShadowFilter(dx, dy, sx, sy, c, false, std::move(in)));
+    if (! finite ({ dx, dy, sx, sy }) || sx < 0 || sy < 0)
+        return nullptr;
+    return sk_sp<SkImageFilter> (new DropShadowFilter (dx, dy, sx, sy, c, false, std::move (in)));
 }
 
-sk_sp<SkImageFilter> SkImageFilters::DropShadowOnly(SkScalar dx, SkScalar dy, SkScalar sx, SkScalar sy, SkColor c,
-                                                    sk_sp<SkImageFilter> in, const SkRect*)
+sk_sp<SkImageFilter> SkImageFilters::DropShadowOnly (SkScalar dx, SkScalar dy, SkScalar sx, SkScalar sy, SkColor c,
+                                                     sk_sp<SkImageFilter> in, const SkRect*)
 {
-    if (!finite({ dx, dy, sx, sy }) || sx < 0 || sy < 0) return nullptr;
-    return sk_sp<SkImageFilter>(new DropShadowFilter(dx, dy, sx, sy, c, true, std::move(in)));
+    if (! finite ({ dx, dy, sx, sy }) || sx < 0 || sy < 0)
+        return nullptr;
+    return sk_sp<SkImageFilter> (new DropShadowFilter (dx, dy, sx, sy, c, true, std::move (in)));
 }
 
-sk_sp<SkImageFilter> SkImageFilters::Blur(SkScalar sx, SkScalar sy, sk_sp<SkImageFilter> in, const SkRect*)
+sk_sp<SkImageFilter> SkImageFilters::Blur (SkScalar sx, SkScalar sy, sk_sp<SkImageFilter> in, const SkRect*)
 {
-    if (!finite({ sx, sy }) || sx < 0 || sy < 0) return nullptr;
-    return sk_sp<SkImageFilter>(new BlurFilter(sx, sy, std::move(in)));
+    if (! finite ({ sx, sy }) || sx < 0 || sy < 0)
+        return nullptr;
+    return sk_sp<SkImageFilter> (new BlurFilter (sx, sy, std::move (in)));
 }
 
-sk_sp<SkImageFilter> SkImageFilters::ColorFilter(sk_sp<SkColorFilter> cf, sk_sp<SkImageFilter> in, const SkRect*)
+sk_sp<SkImageFilter> SkImageFilters::ColorFilter (sk_sp<SkColorFilter> cf, sk_sp<SkImageFilter> in, const SkRect*)
 {
-    if (!cf) return in;
-    return sk_sp<SkImageFilter>(new ColorFilterFilter(std::move(cf), std::move(in)));
+    if (! cf)
+        return in;
+    return sk_sp<SkImageFilter> (new ColorFilterFilter (std::move (cf), std::move (in)));
 }

@@ -6,7 +6,7 @@ class SkM44
 {
 public:
     SkM44() = default;
-    explicit SkM44(const SkMatrix& m) : fM(m) {}
+    explicit SkM44 (const SkMatrix& m) : fM (m) {}
     SkMatrix asM33() const { return fM; }
 
 private:

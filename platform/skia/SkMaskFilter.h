@@ -8,14 +8,14 @@ class SkMaskFilter : public SkRefCnt
 public:
     // Null for sigma <= 0 or non-finite sigma. With respectCTM the sigma is in local units and
     // scales with the canvas matrix.
-    static sk_sp<SkMaskFilter> MakeBlur(SkBlurStyle style, SkScalar sigma, bool respectCTM = true);
+    static sk_sp<SkMaskFilter> MakeBlur (SkBlurStyle style, SkScalar sigma, bool respectCTM = true);
 
     SkBlurStyle style() const { return fStyle; }
     SkScalar sigma() const { return fSigma; }
     bool respectCTM() const { return fRespectCTM; }
 
 private:
-    SkMaskFilter(SkBlurStyle s, SkScalar sigma, bool r) : fStyle(s), fSigma(sigma), fRespectCTM(r) {}
+    SkMaskFilter (SkBlurStyle s, SkScalar sigma, bool r) : fStyle (s), fSigma (sigma), fRespectCTM (r) {}
     SkBlurStyle fStyle;
     SkScalar fSigma;
     bool fRespectCTM;

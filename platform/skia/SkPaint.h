@@ -13,62 +13,85 @@
 class SkPaint
 {
 public:
-    enum Style { kFill_Style, kStroke_Style, kStrokeAndFill_Style };
-    enum Cap { kButt_Cap, kRound_Cap, kSquare_Cap };
-    enum Join { kMiter_Join, kRound_Join, kBevel_Join };
+    enum Style
+    {
+        kFill_Style,
+        kStroke_Style,
+        kStrokeAndFill_Style
+    };
+    enum Cap
+    {
+        kButt_Cap,
+        kRound_Cap,
+        kSquare_Cap
+    };
+    enum Join
+    {
+        kMiter_Join,
+        kRound_Join,
+        kBevel_Join
+    };
 
     SkPaint() = default;
-    explicit SkPaint(const SkColor4f& c) : fColor(c) {}
+    explicit SkPaint (const SkColor4f& c) : fColor (c) {}
 
     void reset() { *this = SkPaint(); }
 
     SkColor getColor() const { return fColor.toSkColor(); }
     SkColor4f getColor4f() const { return fColor; }
-    void setColor(SkColor c) { fColor = SkColor4f::FromColor(c); }
-    void setColor(const SkColor4f& c) { fColor = c; }
-    void setColor4f(const SkColor4f& c) { fColor = c; }
-    void setARGB(U8CPU a, U8CPU r, U8CPU g, U8CPU b) { setColor(SkColorSetARGB(a, r, g, b)); }
-    uint8_t getAlpha() const { return uint8_t(std::lround(std::max(0.0f, std::min(1.0f, fColor.fA)) * 255.0f)); }
+    void setColor (SkColor c) { fColor = SkColor4f::FromColor (c); }
+    void setColor (const SkColor4f& c) { fColor = c; }
+    void setColor4f (const SkColor4f& c) { fColor = c; }
+    void setARGB (U8CPU a, U8CPU r, U8CPU g, U8CPU b) { setColor (SkColorSetARGB (a, r, g, b)); }
+    uint8_t getAlpha() const { return uint8_t (std::lround (std::max (0.0f, std::min (1.0f, fColor.fA)) * 255.0f)); }
     float getAlphaf() const { return fColor.fA; }
-    void setAlpha(U8CPU a) { fColor.fA = float(a & 0xff) / 255.0f; }
-    void setAlphaf(float a) { fColor.fA = std::max(0.0f, std::min(1.0f, a)); }
+    void setAlpha (U8CPU a) { fColor.fA = float (a & 0xff) / 255.0f; }
+    void setAlphaf (float a) { fColor.fA = std::max (0.0f, std::min (1.0f, a)); }
 
     Style getStyle() const { return fStyle; }
-    void setStyle(Style s) { fStyle = s; }
-    void setStroke(bool stroke) { fStyle = stroke ? kStroke_Style : kFill_Style; }
+    void setStyle (Style s) { fStyle = s; }
+    void setStroke (bool stroke) { fStyle = stroke ? kStroke_Style : kFill_Style; }
     SkScalar getStrokeWidth() const { return fWidth; }
-    void setStrokeWidth(SkScalar w) { if (w >= 0) fWidth = w; }
+    void setStrokeWidth (SkScalar w)
+    {
+        if (w >= 0)
+            fWidth = w;
+    }
     SkScalar getStrokeMiter() const { return fMiter; }
-    void setStrokeMiter(SkScalar m) { if (m >= 0) fMiter = m; }
+    void setStrokeMiter (SkScalar m)
+    {
+        if (m >= 0)
+            fMiter = m;
+    }
     Cap getStrokeCap() const { return fCap; }
-    void setStrokeCap(Cap c) { fCap = c; }
+    void setStrokeCap (Cap c) { fCap = c; }
     Join getStrokeJoin() const { return fJoin; }
-    void setStrokeJoin(Join j) { fJoin = j; }
+    void setStrokeJoin (Join j) { fJoin = j; }
 
     bool isAntiAlias() const { return fAntiAlias; }
-    void setAntiAlias(bool aa) { fAntiAlias = aa; }
+    void setAntiAlias (bool aa) { fAntiAlias = aa; }
     bool isDither() const { return fDither; }
-    void setDither(bool d) { fDither = d; }
+    void setDither (bool d) { fDither = d; }
 
-    SkBlendMode getBlendMode_or(SkBlendMode) const { return fBlend; }
+    SkBlendMode getBlendMode_or (SkBlendMode) const { return fBlend; }
     SkBlendMode asBlendMode() const { return fBlend; }
-    void setBlendMode(SkBlendMode m) { fBlend = m; }
+    void setBlendMode (SkBlendMode m) { fBlend = m; }
 
     SkShader* getShader() const { return fShader.get(); }
     sk_sp<SkShader> refShader() const { return fShader; }
-    void setShader(sk_sp<SkShader> s) { fShader = std::move(s); }
+    void setShader (sk_sp<SkShader> s) { fShader = std::move (s); }
     SkPathEffect* getPathEffect() const { return fPathEffect.get(); }
     sk_sp<SkPathEffect> refPathEffect() const { return fPathEffect; }
-    void setPathEffect(sk_sp<SkPathEffect> e) { fPathEffect = std::move(e); }
+    void setPathEffect (sk_sp<SkPathEffect> e) { fPathEffect = std::move (e); }
     SkMaskFilter* getMaskFilter() const { return fMaskFilter.get(); }
     sk_sp<SkMaskFilter> refMaskFilter() const { return fMaskFilter; }
-    void setMaskFilter(sk_sp<SkMaskFilter> m) { fMaskFilter = std::move(m); }
+    void setMaskFilter (sk_sp<SkMaskFilter> m) { fMaskFilter = std::move (m); }
     SkColorFilter* getColorFilter() const { return fColorFilter.get(); }
     sk_sp<SkColorFilter> refColorFilter() const { return fColorFilter; }
-    void setColorFilter(sk_sp<SkColorFilter> c) { fColorFilter = std::move(c); }
+    void setColorFilter (sk_sp<SkColorFilter> c) { fColorFilter = std::move (c); }
     SkImageFilter* getImageFilter() const { return fImageFilter.get(); }
     sk_sp<SkImageFilter> refImageFilter() const { return fImageFilter; }
-    void setImageFilter(sk_sp<SkImageFilter> f) { fImageFilter = std::move(f); }
+    void setImageFilter (sk_sp<SkImageFilter> f) { fImageFilter = std::move (f); }
 
 private:
     SkColor4f fColor { 0, 0, 0, 1 };

@@ -8,5 +8,5 @@ class SkPathEffect : public SkRefCnt
 public:
     // Writes the effect's output into dst and returns true, or returns false when the effect does
     // not apply (the source is then drawn unchanged). isFill tells whether the paint fills.
-    virtual bool filterPath(SkPath* dst, const SkPath& src, bool isFill) const = 0;
+    virtual bool filterPath (SkPath* dst, const SkPath& src, bool isFill) const = 0;
 };

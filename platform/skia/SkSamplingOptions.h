@@ -1,7 +1,16 @@
 #pragma once
 // Image sampling: nearest, linear or cubic. Cubic maps to Cairo's "good" filter (an approximation).
-enum class SkFilterMode { kNearest, kLinear };
-enum class SkMipmapMode { kNone, kNearest, kLinear };
+enum class SkFilterMode
+{
+    kNearest,
+    kLinear
+};
+enum class SkMipmapMode
+{
+    kNone,
+    kNearest,
+    kLinear
+};
 
 struct SkCubicResampler
 {
@@ -18,6 +27,8 @@ struct SkSamplingOptions
     SkMipmapMode mipmap = SkMipmapMode::kNone;
 
     constexpr SkSamplingOptions() = default;
-    constexpr explicit SkSamplingOptions(SkFilterMode f, SkMipmapMode m = SkMipmapMode::kNone) : filter(f), mipmap(m) {}
-    constexpr explicit SkSamplingOptions(const SkCubicResampler& c) : useCubic(true), cubic(c) {}
+    constexpr explicit SkSamplingOptions (SkFilterMode f, SkMipmapMode m = SkMipmapMode::kNone) : filter (f), mipmap (m)
+    {
+    }
+    constexpr explicit SkSamplingOptions (const SkCubicResampler& c) : useCubic (true), cubic (c) {}
 };

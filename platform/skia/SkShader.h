@@ -10,11 +10,11 @@ class SkShader : public SkRefCnt
 public:
     // A new Cairo pattern in local coordinates, with every colour's alpha scaled by alpha;
     // swapRB swaps red and blue for surfaces stored in RGBA byte order.
-    virtual cairo_pattern_t* makePattern(float alpha, bool swapRB) const = 0;
+    virtual cairo_pattern_t* makePattern (float alpha, bool swapRB) const = 0;
     const SkMatrix& getLocalMatrix() const { return fLocalMatrix; }
 
 protected:
     SkShader() = default;
-    explicit SkShader(const SkMatrix& m) : fLocalMatrix(m) {}
+    explicit SkShader (const SkMatrix& m) : fLocalMatrix (m) {}
     SkMatrix fLocalMatrix;
 };

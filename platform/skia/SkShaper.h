@@ -13,7 +13,7 @@ class SkShaper
 {
 public:
     static std::unique_ptr<SkShaper> MakePrimitive();
-    static std::unique_ptr<SkShaper> Make(sk_sp<SkFontMgr> fallback = nullptr);
+    static std::unique_ptr<SkShaper> Make (sk_sp<SkFontMgr> fallback = nullptr);
     // Drops shaping caches; typefaces keep their faces and glyph outlines.
     static void PurgeCaches();
 
@@ -53,22 +53,24 @@ public:
 
     // Uses the font while it has the character, else a fallback from the manager (searching
     // requestName and requestStyle first); keeps the current font when nothing has it.
-    static std::unique_ptr<FontRunIterator> MakeFontMgrRunIterator(const char* utf8, size_t utf8Bytes, const SkFont& font,
-                                                                   sk_sp<SkFontMgr> fallback);
-    static std::unique_ptr<FontRunIterator> MakeFontMgrRunIterator(const char* utf8, size_t utf8Bytes, const SkFont& font,
-                                                                   sk_sp<SkFontMgr> fallback, const char* requestName,
-                                                                   SkFontStyle requestStyle, const LanguageRunIterator* lang);
+    static std::unique_ptr<FontRunIterator> MakeFontMgrRunIterator (const char* utf8, size_t utf8Bytes,
+                                                                    const SkFont& font, sk_sp<SkFontMgr> fallback);
+    static std::unique_ptr<FontRunIterator> MakeFontMgrRunIterator (const char* utf8, size_t utf8Bytes,
+                                                                    const SkFont& font, sk_sp<SkFontMgr> fallback,
+                                                                    const char* requestName, SkFontStyle requestStyle,
+                                                                    const LanguageRunIterator* lang);
     // bidiLevel 0xFE (or 0xFF): paragraph direction from the first strong character, default left
     // to right (right to left). Null when ICU cannot analyse the text.
-    static std::unique_ptr<BiDiRunIterator> MakeBiDiRunIterator(const char* utf8, size_t utf8Bytes, uint8_t bidiLevel);
+    static std::unique_ptr<BiDiRunIterator> MakeBiDiRunIterator (const char* utf8, size_t utf8Bytes, uint8_t bidiLevel);
     // Neutral characters take their neighbours' script; all-neutral text takes the given one.
-    static std::unique_ptr<ScriptRunIterator> MakeScriptRunIterator(const char* utf8, size_t utf8Bytes, SkFourByteTag script);
-    static std::unique_ptr<ScriptRunIterator> MakeHbIcuScriptRunIterator(const char* utf8, size_t utf8Bytes)
+    static std::unique_ptr<ScriptRunIterator> MakeScriptRunIterator (const char* utf8, size_t utf8Bytes,
+                                                                     SkFourByteTag script);
+    static std::unique_ptr<ScriptRunIterator> MakeHbIcuScriptRunIterator (const char* utf8, size_t utf8Bytes)
     {
-        return MakeScriptRunIterator(utf8, utf8Bytes, SkSetFourByteTag('Z', 'y', 'y', 'y'));
+        return MakeScriptRunIterator (utf8, utf8Bytes, SkSetFourByteTag ('Z', 'y', 'y', 'y'));
     }
     // One run in the C++ global locale's language.
-    static std::unique_ptr<LanguageRunIterator> MakeStdLanguageRunIterator(const char* utf8, size_t utf8Bytes);
+    static std::unique_ptr<LanguageRunIterator> MakeStdLanguageRunIterator (const char* utf8, size_t utf8Bytes);
 
     // The four iterators made in order bidi, language, script, font (the font iterator without a
     // language iterator). For each that cannot be made, prints "no bidi", "no lang", "no script"
@@ -80,22 +82,23 @@ public:
         std::unique_ptr<ScriptRunIterator> script;
         std::unique_ptr<LanguageRunIterator> language;
     };
-    static Iterators MakeIterators(const char* utf8, size_t utf8Bytes, const SkFont& font, sk_sp<SkFontMgr> fallback,
-                                   const char* requestName, SkFontStyle requestStyle, uint8_t bidiLevel,
-                                   SkFourByteTag defaultScript);
+    static Iterators MakeIterators (const char* utf8, size_t utf8Bytes, const SkFont& font, sk_sp<SkFontMgr> fallback,
+                                    const char* requestName, SkFontStyle requestStyle, uint8_t bidiLevel,
+                                    SkFourByteTag defaultScript);
     // Replacements for the standard iterator makers (an empty function keeps the standard one),
     // so a caller can be tested with an iterator that cannot be made.
     struct IteratorMakers
     {
-        std::function<std::unique_ptr<BiDiRunIterator>(const char*, size_t, uint8_t)> bidi;
-        std::function<std::unique_ptr<LanguageRunIterator>(const char*, size_t)> language;
-        std::function<std::unique_ptr<ScriptRunIterator>(const char*, size_t, SkFourByteTag)> script;
-        std::function<std::unique_ptr<FontRunIterator>(const char*, size_t, const SkFont&, sk_sp<SkFontMgr>, const char*,
-                                                       SkFontStyle)> font;
+        std::function<std::unique_ptr<BiDiRunIterator> (const char*, size_t, uint8_t)> bidi;
+        std::function<std::unique_ptr<LanguageRunIterator> (const char*, size_t)> language;
+        std::function<std::unique_ptr<ScriptRunIterator> (const char*, size_t, SkFourByteTag)> script;
+        std::function<std::unique_ptr<FontRunIterator> (const char*, size_t, const SkFont&, sk_sp<SkFontMgr>,
+                                                        const char*, SkFontStyle)>
+            font;
     };
-    static Iterators MakeIterators(const char* utf8, size_t utf8Bytes, const SkFont& font, sk_sp<SkFontMgr> fallback,
-                                   const char* requestName, SkFontStyle requestStyle, uint8_t bidiLevel,
-                                   SkFourByteTag defaultScript, const IteratorMakers& makers);
+    static Iterators MakeIterators (const char* utf8, size_t utf8Bytes, const SkFont& font, sk_sp<SkFontMgr> fallback,
+                                    const char* requestName, SkFontStyle requestStyle, uint8_t bidiLevel,
+                                    SkFourByteTag defaultScript, const IteratorMakers& makers);
 
     class TrivialFontRunIterator;
     class TrivialBiDiRunIterator;
@@ -117,7 +120,7 @@ public:
         struct Range
         {
             Range() = default;
-            Range(size_t begin, size_t size) : fBegin(begin), fSize(size) {}
+            Range (size_t begin, size_t size) : fBegin (begin), fSize (size) {}
             size_t begin() const { return fBegin; }
             size_t end() const { return fBegin + fSize; }
             size_t size() const { return fSize; }
@@ -133,36 +136,37 @@ public:
         };
         struct Buffer
         {
-            SkGlyphID* glyphs;   // required
-            SkPoint* positions;  // required; written as point + glyph position
-            SkPoint* offsets;    // optional; when given, positions exclude the glyph offsets
-            uint32_t* clusters;  // optional; UTF-8 byte offsets into the whole text
+            SkGlyphID* glyphs; // required
+            SkPoint* positions; // required; written as point + glyph position
+            SkPoint* offsets; // optional; when given, positions exclude the glyph offsets
+            uint32_t* clusters; // optional; UTF-8 byte offsets into the whole text
             SkPoint point;
         };
         virtual void beginLine() = 0;
-        virtual void runInfo(const RunInfo&) = 0;
+        virtual void runInfo (const RunInfo&) = 0;
         virtual void commitRunInfo() = 0;
-        virtual Buffer runBuffer(const RunInfo&) = 0;
-        virtual void commitRunBuffer(const RunInfo&) = 0;
+        virtual Buffer runBuffer (const RunInfo&) = 0;
+        virtual void commitRunBuffer (const RunInfo&) = 0;
         virtual void commitLine() = 0;
     };
 
-    virtual void shape(const char* utf8, size_t utf8Bytes, FontRunIterator& font, BiDiRunIterator& bidi,
-                       ScriptRunIterator& script, LanguageRunIterator& language, const Feature* features,
-                       size_t featuresSize, SkScalar width, RunHandler* handler) const = 0;
-    void shape(const char* utf8, size_t utf8Bytes, FontRunIterator& font, BiDiRunIterator& bidi, ScriptRunIterator& script,
-               LanguageRunIterator& language, SkScalar width, RunHandler* handler) const
+    virtual void shape (const char* utf8, size_t utf8Bytes, FontRunIterator& font, BiDiRunIterator& bidi,
+                        ScriptRunIterator& script, LanguageRunIterator& language, const Feature* features,
+                        size_t featuresSize, SkScalar width, RunHandler* handler) const = 0;
+    void shape (const char* utf8, size_t utf8Bytes, FontRunIterator& font, BiDiRunIterator& bidi,
+                ScriptRunIterator& script, LanguageRunIterator& language, SkScalar width, RunHandler* handler) const
     {
-        shape(utf8, utf8Bytes, font, bidi, script, language, nullptr, 0, width, handler);
+        shape (utf8, utf8Bytes, font, bidi, script, language, nullptr, 0, width, handler);
     }
     // Convenience: one font with fallback, direction given.
-    void shape(const char* utf8, size_t utf8Bytes, const SkFont& font, bool leftToRight, SkScalar width, RunHandler* handler) const;
+    void shape (const char* utf8, size_t utf8Bytes, const SkFont& font, bool leftToRight, SkScalar width,
+                RunHandler* handler) const;
 };
 
 class SkShaper::TrivialFontRunIterator : public SkShaper::FontRunIterator
 {
 public:
-    TrivialFontRunIterator(const SkFont& font, size_t bytes) : fFont(font), fEnd(bytes) {}
+    TrivialFontRunIterator (const SkFont& font, size_t bytes) : fFont (font), fEnd (bytes) {}
     void consume() override { fAtEnd = true; }
     size_t endOfCurrentRun() const override { return fEnd; }
     bool atEnd() const override { return fAtEnd; }
@@ -177,7 +181,7 @@ private:
 class SkShaper::TrivialBiDiRunIterator : public SkShaper::BiDiRunIterator
 {
 public:
-    TrivialBiDiRunIterator(uint8_t level, size_t bytes) : fLevel(level), fEnd(bytes) {}
+    TrivialBiDiRunIterator (uint8_t level, size_t bytes) : fLevel (level), fEnd (bytes) {}
     void consume() override { fAtEnd = true; }
     size_t endOfCurrentRun() const override { return fEnd; }
     bool atEnd() const override { return fAtEnd; }
@@ -192,7 +196,7 @@ private:
 class SkShaper::TrivialScriptRunIterator : public SkShaper::ScriptRunIterator
 {
 public:
-    TrivialScriptRunIterator(SkFourByteTag script, size_t bytes) : fScript(script), fEnd(bytes) {}
+    TrivialScriptRunIterator (SkFourByteTag script, size_t bytes) : fScript (script), fEnd (bytes) {}
     void consume() override { fAtEnd = true; }
     size_t endOfCurrentRun() const override { return fEnd; }
     bool atEnd() const override { return fAtEnd; }
@@ -207,7 +211,7 @@ private:
 class SkShaper::TrivialLanguageRunIterator : public SkShaper::LanguageRunIterator
 {
 public:
-    TrivialLanguageRunIterator(const char* lang, size_t bytes) : fLang(lang ? lang : ""), fEnd(bytes) {}
+    TrivialLanguageRunIterator (const char* lang, size_t bytes) : fLang (lang ? lang : ""), fEnd (bytes) {}
     void consume() override { fAtEnd = true; }
     size_t endOfCurrentRun() const override { return fEnd; }
     bool atEnd() const override { return fAtEnd; }

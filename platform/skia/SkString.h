@@ -7,23 +7,23 @@ class SkString
 {
 public:
     SkString() = default;
-    SkString(const char* s) : fStr(s ? s : "") {}
-    SkString(const char* s, size_t len) : fStr(s ? std::string(s, len) : std::string()) {}
-    explicit SkString(std::string s) : fStr(std::move(s)) {}
+    SkString (const char* s) : fStr (s ? s : "") {}
+    SkString (const char* s, size_t len) : fStr (s ? std::string (s, len) : std::string()) {}
+    explicit SkString (std::string s) : fStr (std::move (s)) {}
 
     const char* c_str() const { return fStr.c_str(); }
     const char* data() const { return fStr.data(); }
     size_t size() const { return fStr.size(); }
     bool isEmpty() const { return fStr.empty(); }
-    bool equals(const SkString& o) const { return fStr == o.fStr; }
-    bool equals(const char* s) const { return fStr == (s ? s : ""); }
-    void set(const char* s) { fStr = s ? s : ""; }
-    void append(const char* s) { fStr += s ? s : ""; }
+    bool equals (const SkString& o) const { return fStr == o.fStr; }
+    bool equals (const char* s) const { return fStr == (s ? s : ""); }
+    void set (const char* s) { fStr = s ? s : ""; }
+    void append (const char* s) { fStr += s ? s : ""; }
     void reset() { fStr.clear(); }
     const std::string& str() const { return fStr; }
 
-    friend bool operator==(const SkString& a, const SkString& b) { return a.fStr == b.fStr; }
-    friend bool operator!=(const SkString& a, const SkString& b) { return a.fStr != b.fStr; }
+    friend bool operator== (const SkString& a, const SkString& b) { return a.fStr == b.fStr; }
+    friend bool operator!= (const SkString& a, const SkString& b) { return a.fStr != b.fStr; }
     friend bool operator<(const SkString& a, const SkString& b) { return a.fStr < b.fStr; }
 
 private:

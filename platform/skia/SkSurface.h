@@ -17,23 +17,26 @@ class SkSurface : public SkRefCnt
 public:
     // Null for an unsupported format (only 32-bit premultiplied BGRA or RGBA), a null pointer,
     // or a row stride that is short or not a multiple of 4.
-    static sk_sp<SkSurface> MakeRasterDirect(const SkImageInfo& info, void* pixels, size_t rowBytes,
-                                             const SkSurfaceProps* props = nullptr);
-    static sk_sp<SkSurface> MakeRaster(const SkImageInfo& info, const SkSurfaceProps* props = nullptr);
+    static sk_sp<SkSurface> MakeRasterDirect (const SkImageInfo& info, void* pixels, size_t rowBytes,
+                                              const SkSurfaceProps* props = nullptr);
+    static sk_sp<SkSurface> MakeRaster (const SkImageInfo& info, const SkSurfaceProps* props = nullptr);
     // GPU render target: always null here, as no recording context exists.
-    static sk_sp<SkSurface> MakeRenderTarget(GrRecordingContext*, SkBudgeted, const SkImageInfo&, int sampleCount,
-                                             GrSurfaceOrigin, const SkSurfaceProps*, bool shouldCreateWithMips = false)
+    static sk_sp<SkSurface> MakeRenderTarget (GrRecordingContext*, SkBudgeted, const SkImageInfo&, int sampleCount,
+                                              GrSurfaceOrigin, const SkSurfaceProps*, bool shouldCreateWithMips = false)
     {
         return nullptr;
     }
     // GPU surface over a GL texture: always null here, as no GPU context exists.
-    static sk_sp<SkSurface> MakeFromBackendTexture(GrRecordingContext*, const GrBackendTexture&, GrSurfaceOrigin,
-                                                   int sampleCount, SkColorType, std::nullptr_t colorSpace,
-                                                   const SkSurfaceProps*)
+    static sk_sp<SkSurface> MakeFromBackendTexture (GrRecordingContext*, const GrBackendTexture&, GrSurfaceOrigin,
+                                                    int sampleCount, SkColorType, std::nullptr_t colorSpace,
+                                                    const SkSurfaceProps*)
     {
         return nullptr;
     }
-    static sk_sp<SkSurface> MakeRasterN32Premul(int width, int height) { return MakeRaster(SkImageInfo::MakeN32Premul(width, height)); }
+    static sk_sp<SkSurface> MakeRasterN32Premul (int width, int height)
+    {
+        return MakeRaster (SkImageInfo::MakeN32Premul (width, height));
+    }
 
     SkCanvas* getCanvas() { return fCanvas.get(); }
     int width() const { return fInfo.width(); }
@@ -42,10 +45,10 @@ public:
     // Immutable copy of the pixels as they are now.
     sk_sp<SkImage> makeImageSnapshot();
     // Draws the surface's pixels with their top left corner at (x, y).
-    void draw(SkCanvas* canvas, SkScalar x, SkScalar y, const SkSamplingOptions& sampling, const SkPaint* paint);
-    void draw(SkCanvas* canvas, SkScalar x, SkScalar y, const SkPaint* paint = nullptr)
+    void draw (SkCanvas* canvas, SkScalar x, SkScalar y, const SkSamplingOptions& sampling, const SkPaint* paint);
+    void draw (SkCanvas* canvas, SkScalar x, SkScalar y, const SkPaint* paint = nullptr)
     {
-        draw(canvas, x, y, SkSamplingOptions(), paint);
+        draw (canvas, x, y, SkSamplingOptions(), paint);
     }
     GrRecordingContext* recordingContext() const { return nullptr; }
 
@@ -56,7 +59,7 @@ public:
     ~SkSurface() override;
 
 private:
-    SkSurface(const SkImageInfo& info, void* pixels, size_t rowBytes, std::vector<uint8_t> owned);
+    SkSurface (const SkImageInfo& info, void* pixels, size_t rowBytes, std::vector<uint8_t> owned);
     SkImageInfo fInfo;
     std::vector<uint8_t> fOwned;
     void* fPixels;

@@ -17,8 +17,8 @@ public:
     };
 
     // Glyphs of the text placed by nominal advances (no shaping).
-    static sk_sp<SkTextBlob> MakeFromText(const void* text, size_t byteLength, const SkFont& font,
-                                          SkTextEncoding encoding = SkTextEncoding::kUTF8);
+    static sk_sp<SkTextBlob> MakeFromText (const void* text, size_t byteLength, const SkFont& font,
+                                           SkTextEncoding encoding = SkTextEncoding::kUTF8);
 
     // Conservative bounds from the fonts' ascent, descent and advances.
     const SkRect& bounds() const { return fBounds; }
@@ -36,8 +36,8 @@ public:
             const SkGlyphID* glyphs = nullptr;
             const SkPoint* positions = nullptr;
         };
-        explicit Iter(const SkTextBlob& blob) : fBlob(&blob) {}
-        bool experimentalNext(ExperimentalRun* run);
+        explicit Iter (const SkTextBlob& blob) : fBlob (&blob) {}
+        bool experimentalNext (ExperimentalRun* run);
 
     private:
         const SkTextBlob* fBlob;
@@ -46,7 +46,7 @@ public:
 
 private:
     friend class SkTextBlobBuilder;
-    SkTextBlob(std::vector<Run> runs);
+    SkTextBlob (std::vector<Run> runs);
     std::vector<Run> fRuns;
     SkRect fBounds;
     uint32_t fID;

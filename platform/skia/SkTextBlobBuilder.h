@@ -12,15 +12,15 @@ public:
         SkScalar* pos = nullptr; // x, y pairs
         char* utf8text = nullptr;
         uint32_t* clusters = nullptr;
-        SkPoint* points() const { return reinterpret_cast<SkPoint*>(pos); }
+        SkPoint* points() const { return reinterpret_cast<SkPoint*> (pos); }
     };
 
     SkTextBlobBuilder() = default;
     // The buffers stay valid until make().
-    const RunBuffer& allocRunTextPos(const SkFont& font, int count, int textByteCount, const SkRect* bounds = nullptr);
-    const RunBuffer& allocRunPos(const SkFont& font, int count, const SkRect* bounds = nullptr)
+    const RunBuffer& allocRunTextPos (const SkFont& font, int count, int textByteCount, const SkRect* bounds = nullptr);
+    const RunBuffer& allocRunPos (const SkFont& font, int count, const SkRect* bounds = nullptr)
     {
-        return allocRunTextPos(font, count, 0, bounds);
+        return allocRunTextPos (font, count, 0, bounds);
     }
     // Null when no glyph was added; the builder is empty afterwards.
     sk_sp<SkTextBlob> make();

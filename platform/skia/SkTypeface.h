@@ -17,25 +17,25 @@ class SkTypeface : public SkRefCnt
 {
 public:
     // Null when the file or data cannot be opened as a font.
-    static sk_sp<SkTypeface> MakeFromFile(const char path[], int index = 0);
-    static sk_sp<SkTypeface> MakeFromData(sk_sp<SkData> data, int index = 0);
+    static sk_sp<SkTypeface> MakeFromFile (const char path[], int index = 0);
+    static sk_sp<SkTypeface> MakeFromData (sk_sp<SkData> data, int index = 0);
     // The system's default sans-serif face; an empty typeface when there is none.
     static sk_sp<SkTypeface> MakeDefault();
     static sk_sp<SkTypeface> MakeEmpty();
 
     // Same face at other variation coordinates; values are clamped to each axis's range,
     // unknown axes are ignored. Coordinates not given keep this typeface's values.
-    sk_sp<SkTypeface> makeClone(const SkFontArguments& args) const;
+    sk_sp<SkTypeface> makeClone (const SkFontArguments& args) const;
 
-    void getFamilyName(SkString* name) const;
+    void getFamilyName (SkString* name) const;
     SkFontStyle fontStyle() const;
     uint32_t uniqueID() const { return fUniqueID; }
     int countGlyphs() const;
     int getUnitsPerEm() const;
-    SkGlyphID unicharToGlyph(SkUnichar c) const;
-    void unicharsToGlyphs(const SkUnichar uni[], int count, SkGlyphID glyphs[]) const;
+    SkGlyphID unicharToGlyph (SkUnichar c) const;
+    void unicharsToGlyphs (const SkUnichar uni[], int count, SkGlyphID glyphs[]) const;
     // Writes up to count coordinates in effect and returns how many axes the face has.
-    int getVariationDesignPosition(SkFontArguments::VariationPosition::Coordinate coords[], int count) const;
+    int getVariationDesignPosition (SkFontArguments::VariationPosition::Coordinate coords[], int count) const;
     bool isEmpty() const;
 
     // Layer internals.
@@ -50,8 +50,8 @@ public:
     const FaceMetrics& faceMetrics() const;
     hb_font_t* hbFont() const; // scaled to units per em, variations applied
     // Glyph outline in em units (1 = one em, y down); cached for the typeface's lifetime.
-    const SkPath& glyphPath(SkGlyphID glyph) const;
-    float glyphAdvance(SkGlyphID glyph) const; // em units
+    const SkPath& glyphPath (SkGlyphID glyph) const;
+    float glyphAdvance (SkGlyphID glyph) const; // em units
     const sk_sp<SkData>& data() const { return fData; }
     int faceIndex() const { return fIndex; }
 
@@ -59,7 +59,7 @@ public:
 
 private:
     struct Impl;
-    SkTypeface(sk_sp<SkData> data, int index, std::vector<SkFontArguments::VariationPosition::Coordinate> coords);
+    SkTypeface (sk_sp<SkData> data, int index, std::vector<SkFontArguments::VariationPosition::Coordinate> coords);
     bool load() const;
 
     sk_sp<SkData> fData;

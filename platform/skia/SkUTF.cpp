@@ -1,8 +1,8 @@
 #include "platform/skia/SkUTF.h"
 
-SkUnichar SkUTF::NextUTF8(const char** ptr, const char* end)
+SkUnichar SkUTF::NextUTF8 (const char** ptr, const char* end)
 {
-    auto* p = reinterpret_cast<const unsigned char*>(*ptr);
+    auto* p = reinterpret_cast<const unsigned char*> (*ptr);
     const ptrdiff_t avail = end - *ptr;
     unsigned c = *p;
     int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
@@ -11,7 +11,7 @@ SkUnichar SkUTF::NextUTF8(const char** ptr, const char* end)
         *ptr += 1;
         return 0xFFFD;
     }
-    SkUnichar cp = n == 0 ? SkUnichar(c) : SkUnichar(c & (0x3f >> n));
+    SkUnichar cp = n == 0 ? SkUnichar (c) : SkUnichar (c & (0x3f >> n));
     for (int i = 1; i <= n; ++i)
     {
         if ((p[i] & 0xC0) != 0x80)
@@ -25,22 +25,25 @@ SkUnichar SkUTF::NextUTF8(const char** ptr, const char* end)
     return cp;
 }
 
-std::vector<SkUnichar> SkUTF::UTF8ToCodePoints(const char* utf8, size_t bytes, std::vector<size_t>* offsets)
+std::vector<SkUnichar> SkUTF::UTF8ToCodePoints (const char* utf8, size_t bytes, std::vector<size_t>* offsets)
 {
     std::vector<SkUnichar> out;
-    if (!utf8) return out;
+    if (! utf8)
+        return out;
     const char* p = utf8;
     const char* end = utf8 + bytes;
     while (p < end)
     {
-        if (offsets) offsets->push_back(size_t(p - utf8));
-        out.push_back(NextUTF8(&p, end));
+        if (offsets)
+            offsets->push_back (size_t (p - utf8));
+        out.push_back (NextUTF8 (&p, end));
     }
-    if (offsets) offsets->push_back(bytes);
+    if (offsets)
+        offsets->push_back (bytes);
     return out;
 }
 
-std::vector<SkUnichar> SkUTF::UTF16ToCodePoints(const uint16_t* s, size_t n)
+std::vector<SkUnichar> SkUTF::UTF16ToCodePoints (const uint16_t* s, size_t n)
 {
     std::vector<SkUnichar> out;
     for (size_t i = 0; i < n; ++i)
@@ -51,41 +54,63 @@ std::vector<SkUnichar> SkUTF::UTF16ToCodePoints(const uint16_t* s, size_t n)
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         }
-        out.push_back(SkUnichar(c));
+        out.push_back (SkUnichar (c));
     }
     return out;
 }
 
-void SkUTF::AppendUTF8(std::string& out, SkUnichar c)
+void SkUTF::AppendUTF8 (std::string& out, SkUnichar c)
 {
-    uint32_t u = uint32_t(c);
-    if (u < 0x80) out += char(u);
-    else if (u < 0x800) { out += char(0xC0 | (u >> 6)); out += char(0x80 | (u & 0x3f)); }
-    else if (u < 0x10000) { out += char(0xE0 | (u >> 12)); out += char(0x80 | ((u >> 6) & 0x3f)); out += char(0x80 | (u & 0x3f)); }
-    else { out += char(0xF0 | (u >> 18)); out += char(0x80 | ((u >> 12) & 0x3f)); out += char(0x80 | ((u >> 6) & 0x3f)); out += char(0x80 | (u & 0x3f)); }
+    uint32_t u = uint32_t (c);
+    if (u < 0x80)
+        out += char (u);
+    else if (u < 0x800)
+    {
+        out += char (0xC0 | (u >> 6));
+        out += char (0x80 | (u & 0x3f));
+    }
+    else if (u < 0x10000)
+    {
+        out += char (0xE0 | (u >> 12));
+        out += char (0x80 | ((u >> 6) & 0x3f));
+        out += char (0x80 | (u & 0x3f));
+    }
+    else
+    {
+        out += char (0xF0 | (u >> 18));
+        out += char (0x80 | ((u >> 12) & 0x3f));
+        out += char (0x80 | ((u >> 6) & 0x3f));
+        out += char (0x80 | (u & 0x3f));
+    }
 }
 
-std::u16string SkUTF::ToUTF16(const char* utf8, size_t bytes, std::vector<size_t>* map)
+std::u16string SkUTF::ToUTF16 (const char* utf8, size_t bytes, std::vector<size_t>* map)
 {
     std::u16string out;
     std::vector<size_t> offs;
-    auto cps = UTF8ToCodePoints(utf8, bytes, &offs);
+    auto cps = UTF8ToCodePoints (utf8, bytes, &offs);
     for (size_t i = 0; i < cps.size(); ++i)
     {
-        uint32_t c = uint32_t(cps[i]);
+        uint32_t c = uint32_t (cps[i]);
         if (c >= 0x10000)
         {
             c -= 0x10000;
-            out += char16_t(0xD800 + (c >> 10));
-            out += char16_t(0xDC00 + (c & 0x3ff));
-            if (map) { map->push_back(offs[i]); map->push_back(offs[i]); }
+            out += char16_t (0xD800 + (c >> 10));
+            out += char16_t (0xDC00 + (c & 0x3ff));
+            if (map)
+            {
+                map->push_back (offs[i]);
+                map->push_back (offs[i]);
+            }
         }
         else
         {
-            out += char16_t(c);
-            if (map) map->push_back(offs[i]);
+            out += char16_t (c);
+            if (map)
+                map->push_back (offs[i]);
         }
     }
-    if (map) map->push_back(bytes);
+    if (map)
+        map->push_back (bytes);
     return out;
 }

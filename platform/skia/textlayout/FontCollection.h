@@ -14,18 +14,18 @@ class FontCollection : public SkRefCnt
 public:
     FontCollection() = default;
 
-    void setAssetFontManager(sk_sp<SkFontMgr> m);
-    void setDynamicFontManager(sk_sp<SkFontMgr> m);
-    void setTestFontManager(sk_sp<SkFontMgr> m);
-    void setDefaultFontManager(sk_sp<SkFontMgr> m);
+    void setAssetFontManager (sk_sp<SkFontMgr> m);
+    void setDynamicFontManager (sk_sp<SkFontMgr> m);
+    void setTestFontManager (sk_sp<SkFontMgr> m);
+    void setDefaultFontManager (sk_sp<SkFontMgr> m);
     sk_sp<SkFontMgr> getFallbackManager() const;
     size_t getFontManagersCount() const;
 
     // Typefaces of the named families that some manager has, in order; when none is found,
     // the default typeface.
-    std::vector<sk_sp<SkTypeface>> findTypefaces(const std::vector<SkString>& familyNames, SkFontStyle style);
+    std::vector<sk_sp<SkTypeface>> findTypefaces (const std::vector<SkString>& familyNames, SkFontStyle style);
     // A typeface that has the character, or null.
-    sk_sp<SkTypeface> defaultFallback(SkUnichar unicode, SkFontStyle style, const SkString& locale);
+    sk_sp<SkTypeface> defaultFallback (SkUnichar unicode, SkFontStyle style, const SkString& locale);
     sk_sp<SkTypeface> defaultFallback();
 
     void enableFontFallback() { fFallback = true; }

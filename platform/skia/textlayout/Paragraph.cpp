@@ -14,39 +14,50 @@ namespace skia::textlayout
 {
 namespace
 {
-constexpr size_t kNone = size_t(-1);
+constexpr size_t kNone = size_t (-1);
 
-bool isHardBreak(SkUnichar c) { return c == '\n' || c == 0x2029; }
-bool isSpace(SkUnichar c) { return c == ' ' || c == '\t' || c == '\r' || u_isUWhiteSpace(UChar32(c)); }
+bool isHardBreak (SkUnichar c)
+{
+    return c == '\n' || c == 0x2029;
+}
+bool isSpace (SkUnichar c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || u_isUWhiteSpace (UChar32 (c));
+}
 
-SkFourByteTag tagOf(const SkString& name)
+SkFourByteTag tagOf (const SkString& name)
 {
     const char* s = name.c_str();
     char t[4] = { ' ', ' ', ' ', ' ' };
-    for (int i = 0; i < 4 && s[i]; ++i) t[i] = s[i];
-    return SkSetFourByteTag(t[0], t[1], t[2], t[3]);
+    for (int i = 0; i < 4 && s[i]; ++i)
+        t[i] = s[i];
+    return SkSetFourByteTag (t[0], t[1], t[2], t[3]);
 }
 } // namespace
 
-Paragraph::Paragraph(ParagraphStyle style, sk_sp<FontCollection> fc, std::string text, std::vector<Block> blocks)
-    : fStyle(std::move(style)), fCollection(std::move(fc)), fText(std::move(text)), fBlocks(std::move(blocks))
+Paragraph::Paragraph (ParagraphStyle style, sk_sp<FontCollection> fc, std::string text, std::vector<Block> blocks)
+    : fStyle (std::move (style)),
+      fCollection (std::move (fc)),
+      fText (std::move (text)),
+      fBlocks (std::move (blocks))
 {
-    SkUTF::UTF8ToCodePoints(fText.data(), fText.size(), &fCpBytes);
-    if (fCpBytes.empty()) fCpBytes.push_back(0);
+    SkUTF::UTF8ToCodePoints (fText.data(), fText.size(), &fCpBytes);
+    if (fCpBytes.empty())
+        fCpBytes.push_back (0);
 }
 
-size_t Paragraph::cpOfByte(size_t byte) const
+size_t Paragraph::cpOfByte (size_t byte) const
 {
-    auto it = std::lower_bound(fCpBytes.begin(), fCpBytes.end(), byte);
-    return size_t(it - fCpBytes.begin());
+    auto it = std::lower_bound (fCpBytes.begin(), fCpBytes.end(), byte);
+    return size_t (it - fCpBytes.begin());
 }
 
-SkFont Paragraph::fontFor(const TextStyle& s, const sk_sp<SkTypeface>& tf) const
+SkFont Paragraph::fontFor (const TextStyle& s, const sk_sp<SkTypeface>& tf) const
 {
-    SkFont f(tf, s.getFontSize());
-    f.setEdging(SkFont::Edging::kAntiAlias);
-    f.setSubpixel(true);
-    f.setHinting(SkFontHinting::kNone);
+    SkFont f (tf, s.getFontSize());
+    f.setEdging (SkFont::Edging::kAntiAlias);
+    f.setSubpixel (true);
+    f.setHinting (SkFontHinting::kNone);
     return f;
 }
 
@@ -58,89 +69,102 @@ void Paragraph::shapeText()
     const char* utf8 = fText.data();
     const size_t bytes = fText.size();
     std::vector<size_t> offs;
-    const std::vector<SkUnichar> cps = SkUTF::UTF8ToCodePoints(utf8, bytes, &offs);
+    const std::vector<SkUnichar> cps = SkUTF::UTF8ToCodePoints (utf8, bytes, &offs);
     const size_t n = cps.size();
-    if (n == 0) return;
+    if (n == 0)
+        return;
 
     // Per code point: style block, bidi level, script, typeface.
-    std::vector<size_t> block(n, 0);
+    std::vector<size_t> block (n, 0);
     {
         size_t b = 0;
         for (size_t i = 0; i < n; ++i)
         {
-            while (b + 1 < fBlocks.size() && offs[i] >= fBlocks[b].end) ++b;
+            while (b + 1 < fBlocks.size() && offs[i] >= fBlocks[b].end)
+                ++b;
             block[i] = b;
         }
     }
-    std::vector<uint8_t> level(n, 0);
+    std::vector<uint8_t> level (n, 0);
     const uint8_t paraLevel = fStyle.getTextDirection() == TextDirection::kRtl ? 1 : 0;
-    if (auto bidi = SkShaper::MakeBiDiRunIterator(utf8, bytes, paraLevel))
+    if (auto bidi = SkShaper::MakeBiDiRunIterator (utf8, bytes, paraLevel))
     {
         size_t i = 0;
         do
         {
             bidi->consume();
             size_t end = bidi->endOfCurrentRun();
-            for (; i < n && offs[i] < end; ++i) level[i] = bidi->currentLevel();
-        } while (!bidi->atEnd());
+            for (; i < n && offs[i] < end; ++i)
+                level[i] = bidi->currentLevel();
+        } while (! bidi->atEnd());
     }
     else
-        std::fill(level.begin(), level.end(), paraLevel);
-    std::vector<SkFourByteTag> script(n, 0);
+        std::fill (level.begin(), level.end(), paraLevel);
+    std::vector<SkFourByteTag> script (n, 0);
     {
-        auto sc = SkShaper::MakeScriptRunIterator(utf8, bytes, SkSetFourByteTag('Z', 'y', 'y', 'y'));
+        auto sc = SkShaper::MakeScriptRunIterator (utf8, bytes, SkSetFourByteTag ('Z', 'y', 'y', 'y'));
         size_t i = 0;
         do
         {
             sc->consume();
             size_t end = sc->endOfCurrentRun();
-            for (; i < n && offs[i] < end; ++i) script[i] = sc->currentScript();
-        } while (!sc->atEnd());
+            for (; i < n && offs[i] < end; ++i)
+                script[i] = sc->currentScript();
+        } while (! sc->atEnd());
     }
-    std::vector<std::vector<sk_sp<SkTypeface>>> blockFaces(fBlocks.size());
+    std::vector<std::vector<sk_sp<SkTypeface>>> blockFaces (fBlocks.size());
     for (size_t b = 0; b < fBlocks.size(); ++b)
     {
         const TextStyle& st = fBlocks[b].style;
-        if (st.getTypeface()) blockFaces[b].push_back(st.getTypeface());
-        for (auto& tf : fCollection->findTypefaces(st.getFontFamilies(), st.getFontStyle())) blockFaces[b].push_back(tf);
+        if (st.getTypeface())
+            blockFaces[b].push_back (st.getTypeface());
+        for (auto& tf : fCollection->findTypefaces (st.getFontFamilies(), st.getFontStyle()))
+            blockFaces[b].push_back (tf);
     }
-    std::vector<SkTypeface*> face(n, nullptr);
+    std::vector<SkTypeface*> face (n, nullptr);
     std::vector<sk_sp<SkTypeface>> keep;
     for (size_t i = 0; i < n; ++i)
     {
         const auto& list = blockFaces[block[i]];
         SkUnichar c = cps[i];
-        bool inherit = c < 0x20 || isHardBreak(c) || u_charType(UChar32(c)) == U_NON_SPACING_MARK
-                    || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+        bool inherit = c < 0x20 || isHardBreak (c) || u_charType (UChar32 (c)) == U_NON_SPACING_MARK
+            || u_hasBinaryProperty (UChar32 (c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
         if (inherit && i > 0 && block[i - 1] == block[i])
         {
             face[i] = face[i - 1];
             continue;
         }
         for (auto& tf : list)
-            if (tf->unicharToGlyph(c)) { face[i] = tf.get(); break; }
-        if (!face[i] && !inherit)
+            if (tf->unicharToGlyph (c))
+            {
+                face[i] = tf.get();
+                break;
+            }
+        if (! face[i] && ! inherit)
         {
             const TextStyle& st = fBlocks[block[i]].style;
-            if (sk_sp<SkTypeface> fb = fCollection->defaultFallback(c, st.getFontStyle(), st.getLocale()))
+            if (sk_sp<SkTypeface> fb = fCollection->defaultFallback (c, st.getFontStyle(), st.getLocale()))
             {
-                keep.push_back(fb);
+                keep.push_back (fb);
                 face[i] = fb.get();
             }
         }
-        if (!face[i]) face[i] = list.empty() ? SkTypeface::MakeDefault().get() : list[0].get();
+        if (! face[i])
+            face[i] = list.empty() ? SkTypeface::MakeDefault().get() : list[0].get();
     }
 
     std::set<size_t> softBreaks;
     {
         std::vector<size_t> map;
-        std::u16string u16 = SkUTF::ToUTF16(utf8, bytes, &map);
+        std::u16string u16 = SkUTF::ToUTF16 (utf8, bytes, &map);
         UErrorCode err = U_ZERO_ERROR;
-        UBreakIterator* bi = ubrk_open(UBRK_LINE, "", reinterpret_cast<const UChar*>(u16.data()), int32_t(u16.size()), &err);
-        if (U_SUCCESS(err) && bi)
+        UBreakIterator* bi = ubrk_open (UBRK_LINE, "", reinterpret_cast<const UChar*> (u16.data()),
+                                        int32_t (u16.size()), &err);
+        if (U_SUCCESS (err) && bi)
         {
-            for (int32_t p = ubrk_first(bi); p != UBRK_DONE; p = ubrk_next(bi)) softBreaks.insert(map[size_t(p)]);
-            ubrk_close(bi);
+            for (int32_t p = ubrk_first (bi); p != UBRK_DONE; p = ubrk_next (bi))
+                softBreaks.insert (map[size_t (p)]);
+            ubrk_close (bi);
         }
     }
 
@@ -149,21 +173,21 @@ void Paragraph::shapeText()
     while (i < n)
     {
         size_t j = i + 1;
-        if (!isHardBreak(cps[i]))
-            while (j < n && !isHardBreak(cps[j]) && block[j] == block[i] && level[j] == level[i] && script[j] == script[i]
-                   && face[j] == face[i])
+        if (! isHardBreak (cps[i]))
+            while (j < n && ! isHardBreak (cps[j]) && block[j] == block[i] && level[j] == level[i]
+                   && script[j] == script[i] && face[j] == face[i])
                 ++j;
         const size_t startByte = offs[i], endByte = offs[j];
         const TextStyle& st = fBlocks[block[i]].style;
         Run run;
         run.block = block[i];
         run.rtl = (level[i] & 1) != 0;
-        SkFont font = fontFor(st, sk_ref_sp(face[i]));
+        SkFont font = fontFor (st, sk_ref_sp (face[i]));
         SkFontMetrics m;
-        font.getMetrics(&m);
+        font.getMetrics (&m);
         run.ascent = m.fAscent - m.fLeading * 0.5f;
         run.descent = m.fDescent + m.fLeading * 0.5f;
-        if (isHardBreak(cps[i]))
+        if (isHardBreak (cps[i]))
         {
             run.shaped.font = font;
             run.shaped.level = level[i];
@@ -174,34 +198,36 @@ void Paragraph::shapeText()
         {
             std::vector<SkShaper::Feature> feats;
             for (auto& f : st.getFontFeatures())
-                feats.push_back({ tagOf(f.fName), uint32_t(f.fValue), startByte, endByte });
-            run.shaped = SkHarfBuzzRun::Shape(utf8, bytes, startByte, endByte, font, level[i], script[i],
-                                              st.getLocale().c_str(), feats.data(), feats.size());
+                feats.push_back ({ tagOf (f.fName), uint32_t (f.fValue), startByte, endByte });
+            run.shaped = SkHarfBuzzRun::Shape (utf8, bytes, startByte, endByte, font, level[i], script[i],
+                                               st.getLocale().c_str(), feats.data(), feats.size());
         }
         const size_t runIndex = fRuns.size();
         // Clusters of this run in logical order.
-        std::vector<uint32_t> starts(run.shaped.clusters.begin(), run.shaped.clusters.end());
-        starts.push_back(uint32_t(startByte));
-        std::sort(starts.begin(), starts.end());
-        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        std::vector<uint32_t> starts (run.shaped.clusters.begin(), run.shaped.clusters.end());
+        starts.push_back (uint32_t (startByte));
+        std::sort (starts.begin(), starts.end());
+        starts.erase (std::unique (starts.begin(), starts.end()), starts.end());
         for (size_t k = 0; k < starts.size(); ++k)
         {
             Cluster c;
             c.run = runIndex;
             c.startByte = starts[k];
             c.endByte = k + 1 < starts.size() ? starts[k + 1] : endByte;
-            c.startCp = cpOfByte(c.startByte);
-            c.endCp = cpOfByte(c.endByte);
+            c.startCp = cpOfByte (c.startByte);
+            c.endCp = cpOfByte (c.endByte);
             for (size_t g = 0; g < run.shaped.glyphs.size(); ++g)
-                if (run.shaped.clusters[g] == c.startByte) c.width += run.shaped.advances[g];
+                if (run.shaped.clusters[g] == c.startByte)
+                    c.width += run.shaped.advances[g];
             c.whitespace = true;
             for (size_t cp = c.startCp; cp < c.endCp; ++cp)
-                if (!isSpace(cps[cp]) && !isHardBreak(cps[cp])) c.whitespace = false;
-            c.hardBreak = isHardBreak(cps[c.startCp]);
-            c.breakBefore = c.startByte > 0 && softBreaks.count(c.startByte) > 0;
-            fClusters.push_back(c);
+                if (! isSpace (cps[cp]) && ! isHardBreak (cps[cp]))
+                    c.whitespace = false;
+            c.hardBreak = isHardBreak (cps[c.startCp]);
+            c.breakBefore = c.startByte > 0 && softBreaks.count (c.startByte) > 0;
+            fClusters.push_back (c);
         }
-        fRuns.push_back(std::move(run));
+        fRuns.push_back (std::move (run));
         i = j;
     }
 
@@ -210,18 +236,30 @@ void Paragraph::shapeText()
     SkScalar lineW = 0, wordW = 0;
     for (auto& c : fClusters)
     {
-        if (c.hardBreak) { fMaxIntrinsic = std::max(fMaxIntrinsic, lineW); lineW = 0; wordW = 0; continue; }
-        if (c.breakBefore) wordW = 0;
+        if (c.hardBreak)
+        {
+            fMaxIntrinsic = std::max (fMaxIntrinsic, lineW);
+            lineW = 0;
+            wordW = 0;
+            continue;
+        }
+        if (c.breakBefore)
+            wordW = 0;
         lineW += c.width;
-        if (!c.whitespace) { wordW += c.width; fMinIntrinsic = std::max(fMinIntrinsic, wordW); }
+        if (! c.whitespace)
+        {
+            wordW += c.width;
+            fMinIntrinsic = std::max (fMinIntrinsic, wordW);
+        }
     }
-    fMaxIntrinsic = std::max(fMaxIntrinsic, lineW);
+    fMaxIntrinsic = std::max (fMaxIntrinsic, lineW);
     fShapedRuns = fRuns.size();
 }
 
-void Paragraph::layout(SkScalar width)
+void Paragraph::layout (SkScalar width)
 {
-    if (!fShaped) shapeText();
+    if (! fShaped)
+        shapeText();
     fWidth = width;
     breakLines();
     alignLines();
@@ -230,12 +268,12 @@ void Paragraph::layout(SkScalar width)
 void Paragraph::breakLines()
 {
     fLines.clear();
-    fRuns.resize(fShapedRuns); // drop ellipsis runs of an earlier layout
+    fRuns.resize (fShapedRuns); // drop ellipsis runs of an earlier layout
     fExceeded = false;
     const size_t n = fClusters.size();
     const bool singleLine = fStyle.ellipsized() && fStyle.unlimited_lines();
-    const size_t maxLines = singleLine ? 1 : std::max<size_t>(1, fStyle.getMaxLines());
-    const SkScalar maxW = std::isnan(fWidth) ? 0 : fWidth;
+    const size_t maxLines = singleLine ? 1 : std::max<size_t> (1, fStyle.getMaxLines());
+    const SkScalar maxW = std::isnan (fWidth) ? 0 : fWidth;
     size_t i = 0;
     while (i < n && fLines.size() < maxLines)
     {
@@ -246,9 +284,15 @@ void Paragraph::breakLines()
         for (size_t j = start; j < n; ++j)
         {
             const Cluster& c = fClusters[j];
-            if (c.hardBreak) { end = j + 1; hard = true; break; }
-            if (j > start && c.breakBefore) lastBreak = j;
-            if (!c.whitespace && j > start && w + c.width > maxW + 1e-3f)
+            if (c.hardBreak)
+            {
+                end = j + 1;
+                hard = true;
+                break;
+            }
+            if (j > start && c.breakBefore)
+                lastBreak = j;
+            if (! c.whitespace && j > start && w + c.width > maxW + 1e-3f)
             {
                 end = (lastBreak != kNone && lastBreak > start) ? lastBreak : j;
                 break;
@@ -256,11 +300,11 @@ void Paragraph::breakLines()
             w += c.width;
         }
         const bool isLast = fLines.size() + 1 == maxLines;
-        const bool ellipsize = fStyle.ellipsized() && isLast && end < n && !hard;
+        const bool ellipsize = fStyle.ellipsized() && isLast && end < n && ! hard;
         Line line;
-        buildLine(line, start, end, ellipsize);
+        buildLine (line, start, end, ellipsize);
         line.hardBreak = hard;
-        fLines.push_back(std::move(line));
+        fLines.push_back (std::move (line));
         i = end;
     }
     fExceeded = i < n;
@@ -268,32 +312,35 @@ void Paragraph::breakLines()
     if ((n == 0 || (i == n && fClusters[n - 1].hardBreak)) && fLines.size() < maxLines)
     {
         Line line;
-        buildLine(line, n, n, false);
-        fLines.push_back(std::move(line));
+        buildLine (line, n, n, false);
+        fLines.push_back (std::move (line));
     }
 }
 
-void Paragraph::buildLine(Line& line, size_t first, size_t end, bool ellipsize)
+void Paragraph::buildLine (Line& line, size_t first, size_t end, bool ellipsize)
 {
     line.firstCluster = first;
     line.endCluster = end;
     size_t visibleEnd = end;
-    while (visibleEnd > first && fClusters[visibleEnd - 1].hardBreak) --visibleEnd;
+    while (visibleEnd > first && fClusters[visibleEnd - 1].hardBreak)
+        --visibleEnd;
 
     SkHarfBuzzRun ellipsisRun;
     size_t ellipsisBlock = 0;
     if (ellipsize)
     {
-        const size_t lastRun = fClusters[std::max(first, std::min(end, fClusters.size()) - 1)].run;
+        const size_t lastRun = fClusters[std::max (first, std::min (end, fClusters.size()) - 1)].run;
         ellipsisBlock = fRuns[lastRun].block;
         const SkString& e = fStyle.getEllipsis();
         SkFont font = fRuns[lastRun].shaped.font;
-        auto fit = SkShaper::MakeFontMgrRunIterator(e.c_str(), e.size(), font, fCollection->getFallbackManager());
+        auto fit = SkShaper::MakeFontMgrRunIterator (e.c_str(), e.size(), font, fCollection->getFallbackManager());
         fit->consume();
-        ellipsisRun = SkHarfBuzzRun::Shape(e.c_str(), e.size(), 0, e.size(), fit->currentFont(),
-                                           fStyle.getTextDirection() == TextDirection::kRtl ? 1 : 0, 0, "", nullptr, 0);
+        ellipsisRun = SkHarfBuzzRun::Shape (e.c_str(), e.size(), 0, e.size(), fit->currentFont(),
+                                            fStyle.getTextDirection() == TextDirection::kRtl ? 1 : 0, 0, "", nullptr,
+                                            0);
         SkScalar w = 0;
-        for (size_t k = first; k < visibleEnd; ++k) w += fClusters[k].width;
+        for (size_t k = first; k < visibleEnd; ++k)
+            w += fClusters[k].width;
         while (visibleEnd > first && (w + ellipsisRun.advance > fWidth + 1e-3f || fClusters[visibleEnd - 1].whitespace))
         {
             w -= fClusters[visibleEnd - 1].width;
@@ -306,54 +353,66 @@ void Paragraph::buildLine(Line& line, size_t first, size_t end, bool ellipsize)
     std::vector<Piece> pieces;
     for (size_t k = first; k < visibleEnd; ++k)
     {
-        if (!pieces.empty() && pieces.back().run == fClusters[k].run) pieces.back().lastCluster = k;
+        if (! pieces.empty() && pieces.back().run == fClusters[k].run)
+            pieces.back().lastCluster = k;
         else
         {
             Piece p;
             p.run = fClusters[k].run;
             p.firstCluster = p.lastCluster = k;
-            pieces.push_back(p);
+            pieces.push_back (p);
         }
     }
     std::vector<UBiDiLevel> levels;
-    for (auto& p : pieces) levels.push_back(fRuns[p.run].shaped.level);
+    for (auto& p : pieces)
+        levels.push_back (fRuns[p.run].shaped.level);
     if (ellipsize)
     {
         Piece p;
         p.run = kNone;
         p.firstCluster = p.lastCluster = kNone;
-        pieces.push_back(p);
-        levels.push_back(fStyle.getTextDirection() == TextDirection::kRtl ? 1 : 0);
+        pieces.push_back (p);
+        levels.push_back (fStyle.getTextDirection() == TextDirection::kRtl ? 1 : 0);
     }
-    std::vector<int32_t> order(pieces.size());
-    if (!pieces.empty()) ubidi_reorderVisual(levels.data(), int32_t(levels.size()), order.data());
+    std::vector<int32_t> order (pieces.size());
+    if (! pieces.empty())
+        ubidi_reorderVisual (levels.data(), int32_t (levels.size()), order.data());
 
     SkScalar x = 0;
     line.ascent = 0;
     line.descent = 0;
     bool haveMetrics = false;
-    auto takeMetrics = [&](SkScalar a, SkScalar d) {
-        if (!haveMetrics) { line.ascent = a; line.descent = d; haveMetrics = true; }
-        else { line.ascent = std::min(line.ascent, a); line.descent = std::max(line.descent, d); }
+    auto takeMetrics = [&] (SkScalar a, SkScalar d) {
+        if (! haveMetrics)
+        {
+            line.ascent = a;
+            line.descent = d;
+            haveMetrics = true;
+        }
+        else
+        {
+            line.ascent = std::min (line.ascent, a);
+            line.descent = std::max (line.descent, d);
+        }
     };
     for (int32_t idx : order)
     {
-        Piece p = pieces[size_t(idx)];
+        Piece p = pieces[size_t (idx)];
         p.x = x;
         if (p.run == kNone)
         {
             SkScalar pen = 0;
             for (size_t g = 0; g < ellipsisRun.glyphs.size(); ++g)
             {
-                p.glyphs.push_back(ellipsisRun.glyphs[g]);
-                p.positions.push_back({ ellipsisRun.positions[g].fX, ellipsisRun.positions[g].fY });
+                p.glyphs.push_back (ellipsisRun.glyphs[g]);
+                p.positions.push_back ({ ellipsisRun.positions[g].fX, ellipsisRun.positions[g].fY });
                 pen += ellipsisRun.advances[g];
             }
             p.width = pen;
             line.ellipsisRun = ellipsisBlock;
             SkFontMetrics m;
-            ellipsisRun.font.getMetrics(&m);
-            takeMetrics(m.fAscent - m.fLeading * 0.5f, m.fDescent + m.fLeading * 0.5f);
+            ellipsisRun.font.getMetrics (&m);
+            takeMetrics (m.fAscent - m.fLeading * 0.5f, m.fDescent + m.fLeading * 0.5f);
             p.clusterX.clear();
             // Keep the ellipsis font with the piece through its run index.
             p.firstCluster = kNone;
@@ -366,57 +425,63 @@ void Paragraph::buildLine(Line& line, size_t first, size_t end, bool ellipsize)
             er.ascent = m.fAscent;
             er.descent = m.fDescent;
             p.run = fRuns.size();
-            fRuns.push_back(std::move(er));
-            line.pieces.push_back(std::move(p));
+            fRuns.push_back (std::move (er));
+            line.pieces.push_back (std::move (p));
             continue;
         }
         const Run& r = fRuns[p.run];
-        takeMetrics(r.ascent, r.descent);
+        takeMetrics (r.ascent, r.descent);
         const size_t bs = fClusters[p.firstCluster].startByte, be = fClusters[p.lastCluster].endByte;
-        std::vector<SkScalar> pen(r.shaped.glyphs.size() + 1, 0);
-        for (size_t g = 0; g < r.shaped.glyphs.size(); ++g) pen[g + 1] = pen[g] + r.shaped.advances[g];
+        std::vector<SkScalar> pen (r.shaped.glyphs.size() + 1, 0);
+        for (size_t g = 0; g < r.shaped.glyphs.size(); ++g)
+            pen[g + 1] = pen[g] + r.shaped.advances[g];
         SkScalar piecePen = 0;
-        p.clusterX.assign(p.lastCluster - p.firstCluster + 1, -1);
+        p.clusterX.assign (p.lastCluster - p.firstCluster + 1, -1);
         for (size_t g = 0; g < r.shaped.glyphs.size(); ++g)
         {
             const uint32_t cl = r.shaped.clusters[g];
-            if (cl < bs || cl >= be) continue;
+            if (cl < bs || cl >= be)
+                continue;
             const SkScalar dx = r.shaped.positions[g].fX - pen[g];
-            p.glyphs.push_back(r.shaped.glyphs[g]);
-            p.positions.push_back({ piecePen + dx, r.shaped.positions[g].fY });
+            p.glyphs.push_back (r.shaped.glyphs[g]);
+            p.positions.push_back ({ piecePen + dx, r.shaped.positions[g].fY });
             for (size_t k = p.firstCluster; k <= p.lastCluster; ++k)
                 if (fClusters[k].startByte == cl)
                 {
                     SkScalar& cx = p.clusterX[k - p.firstCluster];
-                    cx = cx < 0 ? piecePen : std::min(cx, piecePen);
+                    cx = cx < 0 ? piecePen : std::min (cx, piecePen);
                 }
             piecePen += r.shaped.advances[g];
         }
         // Clusters without glyphs sit where their logical neighbour ends.
         for (size_t k = 0; k < p.clusterX.size(); ++k)
-            if (p.clusterX[k] < 0) p.clusterX[k] = k > 0 ? p.clusterX[k - 1] + fClusters[p.firstCluster + k - 1].width : 0;
+            if (p.clusterX[k] < 0)
+                p.clusterX[k] = k > 0 ? p.clusterX[k - 1] + fClusters[p.firstCluster + k - 1].width : 0;
         p.width = piecePen;
         x += p.width;
-        line.pieces.push_back(std::move(p));
+        line.pieces.push_back (std::move (p));
     }
     line.fullWidth = x;
     SkScalar trailing = 0;
-    if (!ellipsize)
-        for (size_t k = visibleEnd; k > first && fClusters[k - 1].whitespace; --k) trailing += fClusters[k - 1].width;
+    if (! ellipsize)
+        for (size_t k = visibleEnd; k > first && fClusters[k - 1].whitespace; --k)
+            trailing += fClusters[k - 1].width;
     line.width = line.fullWidth - trailing;
-    if (!haveMetrics)
+    if (! haveMetrics)
     {
         // Empty line: the metrics of the break's run, or of the paragraph's text style.
-        if (first < fClusters.size()) takeMetrics(fRuns[fClusters[first].run].ascent, fRuns[fClusters[first].run].descent);
-        else if (!fClusters.empty()) takeMetrics(fRuns[fClusters.back().run].ascent, fRuns[fClusters.back().run].descent);
+        if (first < fClusters.size())
+            takeMetrics (fRuns[fClusters[first].run].ascent, fRuns[fClusters[first].run].descent);
+        else if (! fClusters.empty())
+            takeMetrics (fRuns[fClusters.back().run].ascent, fRuns[fClusters.back().run].descent);
         else
         {
             const TextStyle& st = fBlocks.empty() ? fStyle.getTextStyle() : fBlocks.back().style;
-            auto faces = fCollection->findTypefaces(st.getFontFamilies(), st.getFontStyle());
-            SkFont f = fontFor(st, faces.empty() ? nullptr : faces[0]);
+            auto faces = fCollection->findTypefaces (st.getFontFamilies(), st.getFontStyle());
+            SkFont f = fontFor (st, faces.empty() ? nullptr : faces[0]);
             SkFontMetrics m;
-            f.getMetrics(&m);
-            takeMetrics(m.fAscent - m.fLeading * 0.5f, m.fDescent + m.fLeading * 0.5f);
+            f.getMetrics (&m);
+            takeMetrics (m.fAscent - m.fLeading * 0.5f, m.fDescent + m.fLeading * 0.5f);
         }
     }
     line.height = line.descent - line.ascent;
@@ -435,63 +500,72 @@ void Paragraph::alignLines()
         line.baseline = y - line.ascent;
         y += line.height;
         line.offset = 0;
-        if (std::isfinite(fWidth))
+        if (std::isfinite (fWidth))
         {
-            if (align == TextAlign::kRight) line.offset = fWidth - line.width;
-            else if (align == TextAlign::kCenter) line.offset = (fWidth - line.width) * 0.5f;
+            if (align == TextAlign::kRight)
+                line.offset = fWidth - line.width;
+            else if (align == TextAlign::kCenter)
+                line.offset = (fWidth - line.width) * 0.5f;
         }
-        fLongestLine = std::max(fLongestLine, line.width);
+        fLongestLine = std::max (fLongestLine, line.width);
     }
     fHeight = y;
 }
 
-void Paragraph::updateTextAlign(TextAlign align)
+void Paragraph::updateTextAlign (TextAlign align)
 {
-    fStyle.setTextAlign(align);
+    fStyle.setTextAlign (align);
     alignLines();
 }
 
-void Paragraph::updateFontSize(size_t from, size_t to, SkScalar size)
+void Paragraph::updateFontSize (size_t from, size_t to, SkScalar size)
 {
-    const size_t bf = fCpBytes[std::min(from, fCpBytes.size() - 1)], bt = fCpBytes[std::min(to, fCpBytes.size() - 1)];
+    const size_t bf = fCpBytes[std::min (from, fCpBytes.size() - 1)], bt = fCpBytes[std::min (to, fCpBytes.size() - 1)];
     for (auto& b : fBlocks)
-        if (b.start < bt && b.end > bf) b.style.setFontSize(size);
+        if (b.start < bt && b.end > bf)
+            b.style.setFontSize (size);
     fShaped = false;
 }
 
-void Paragraph::updateForegroundPaint(size_t from, size_t to, SkPaint paint)
+void Paragraph::updateForegroundPaint (size_t from, size_t to, SkPaint paint)
 {
-    const size_t bf = fCpBytes[std::min(from, fCpBytes.size() - 1)], bt = fCpBytes[std::min(to, fCpBytes.size() - 1)];
+    const size_t bf = fCpBytes[std::min (from, fCpBytes.size() - 1)], bt = fCpBytes[std::min (to, fCpBytes.size() - 1)];
     for (auto& b : fBlocks)
-        if (b.start < bt && b.end > bf) b.style.setForegroundColor(paint);
+        if (b.start < bt && b.end > bf)
+            b.style.setForegroundColor (paint);
 }
 
-void Paragraph::paint(SkCanvas* canvas, SkScalar x, SkScalar y)
+void Paragraph::paint (SkCanvas* canvas, SkScalar x, SkScalar y)
 {
-    if (!canvas) return;
+    if (! canvas)
+        return;
     for (const auto& line : fLines)
         for (const auto& p : line.pieces)
         {
-            if (p.glyphs.empty()) continue;
+            if (p.glyphs.empty())
+                continue;
             const Run& r = fRuns[p.run];
             SkTextBlobBuilder b;
-            const auto& buf = b.allocRunPos(r.shaped.font, int(p.glyphs.size()));
+            const auto& buf = b.allocRunPos (r.shaped.font, int (p.glyphs.size()));
             for (size_t g = 0; g < p.glyphs.size(); ++g)
             {
                 buf.glyphs[g] = p.glyphs[g];
                 buf.points()[g] = p.positions[g];
             }
             sk_sp<SkTextBlob> blob = b.make();
-            const TextStyle& st = fBlocks.empty() ? fStyle.getTextStyle() : fBlocks[std::min(r.block, fBlocks.size() - 1)].style;
+            const TextStyle& st = fBlocks.empty() ? fStyle.getTextStyle()
+                                                  : fBlocks[std::min (r.block, fBlocks.size() - 1)].style;
             SkPaint paint;
-            if (st.hasForeground()) paint = st.getForeground();
-            else paint.setColor(st.getColor());
-            paint.setAntiAlias(true);
-            canvas->drawTextBlob(blob, x + line.offset + p.x, y + line.baseline, paint);
+            if (st.hasForeground())
+                paint = st.getForeground();
+            else
+                paint.setColor (st.getColor());
+            paint.setAntiAlias (true);
+            canvas->drawTextBlob (blob, x + line.offset + p.x, y + line.baseline, paint);
         }
 }
 
-void Paragraph::getLineMetrics(std::vector<LineMetrics>& out) const
+void Paragraph::getLineMetrics (std::vector<LineMetrics>& out) const
 {
     out.clear();
     for (size_t i = 0; i < fLines.size(); ++i)
@@ -509,34 +583,44 @@ void Paragraph::getLineMetrics(std::vector<LineMetrics>& out) const
         m.fLeft = l.offset;
         m.fBaseline = l.baseline;
         m.fLineNumber = i;
-        out.push_back(m);
+        out.push_back (m);
     }
 }
 
-std::vector<TextBox> Paragraph::getRectsForRange(unsigned start, unsigned end, RectHeightStyle hs, RectWidthStyle)
+std::vector<TextBox> Paragraph::getRectsForRange (unsigned start, unsigned end, RectHeightStyle hs, RectWidthStyle)
 {
     std::vector<TextBox> out;
     const size_t ncp = fCpBytes.size() - 1;
-    const size_t s = std::min<size_t>(start, ncp), e = std::min<size_t>(end, ncp);
-    if (s >= e) return out;
+    const size_t s = std::min<size_t> (start, ncp), e = std::min<size_t> (end, ncp);
+    if (s >= e)
+        return out;
     for (const auto& line : fLines)
     {
         const size_t lineFirstBox = out.size();
         for (const auto& p : line.pieces)
         {
-            if (p.firstCluster == kNone) continue;
+            if (p.firstCluster == kNone)
+                continue;
             const Run& r = fRuns[p.run];
             std::vector<size_t> ks;
-            for (size_t k = p.firstCluster; k <= p.lastCluster; ++k) ks.push_back(k);
-            if (r.rtl) std::reverse(ks.begin(), ks.end());
+            for (size_t k = p.firstCluster; k <= p.lastCluster; ++k)
+                ks.push_back (k);
+            if (r.rtl)
+                std::reverse (ks.begin(), ks.end());
             for (size_t k : ks)
             {
                 const Cluster& c = fClusters[k];
-                if (c.hardBreak || c.endCp <= s || c.startCp >= e) continue;
-                const float ncps = float(c.endCp - c.startCp);
-                float f0 = (float(std::max(s, c.startCp)) - float(c.startCp)) / ncps;
-                float f1 = (float(std::min(e, c.endCp)) - float(c.startCp)) / ncps;
-                if (r.rtl) { float t = 1 - f1; f1 = 1 - f0; f0 = t; }
+                if (c.hardBreak || c.endCp <= s || c.startCp >= e)
+                    continue;
+                const float ncps = float (c.endCp - c.startCp);
+                float f0 = (float (std::max (s, c.startCp)) - float (c.startCp)) / ncps;
+                float f1 = (float (std::min (e, c.endCp)) - float (c.startCp)) / ncps;
+                if (r.rtl)
+                {
+                    float t = 1 - f1;
+                    f1 = 1 - f0;
+                    f0 = t;
+                }
                 const SkScalar left = line.offset + p.x + p.clusterX[k - p.firstCluster];
                 SkRect rect;
                 rect.fLeft = left + c.width * f0;
@@ -555,25 +639,27 @@ std::vector<TextBox> Paragraph::getRectsForRange(unsigned start, unsigned end, R
                 if (out.size() > lineFirstBox)
                 {
                     TextBox& last = out.back();
-                    if (last.direction == dir && std::fabs(last.rect.fRight - rect.fLeft) < 0.01f && last.rect.fTop == rect.fTop
-                        && last.rect.fBottom == rect.fBottom)
+                    if (last.direction == dir && std::fabs (last.rect.fRight - rect.fLeft) < 0.01f
+                        && last.rect.fTop == rect.fTop && last.rect.fBottom == rect.fBottom)
                     {
                         last.rect.fRight = rect.fRight;
                         continue;
                     }
                 }
-                out.emplace_back(rect, dir);
+                out.emplace_back (rect, dir);
             }
         }
     }
     return out;
 }
 
-PositionWithAffinity Paragraph::getGlyphPositionAtCoordinate(SkScalar dx, SkScalar dy)
+PositionWithAffinity Paragraph::getGlyphPositionAtCoordinate (SkScalar dx, SkScalar dy)
 {
-    if (fLines.empty()) return { 0, Affinity::kDownstream };
+    if (fLines.empty())
+        return { 0, Affinity::kDownstream };
     size_t li = 0;
-    while (li + 1 < fLines.size() && dy >= fLines[li].top + fLines[li].height) ++li;
+    while (li + 1 < fLines.size() && dy >= fLines[li].top + fLines[li].height)
+        ++li;
     const Line& line = fLines[li];
     struct Hit
     {
@@ -584,61 +670,78 @@ PositionWithAffinity Paragraph::getGlyphPositionAtCoordinate(SkScalar dx, SkScal
     std::vector<Hit> hits;
     for (const auto& p : line.pieces)
     {
-        if (p.firstCluster == kNone) continue;
+        if (p.firstCluster == kNone)
+            continue;
         const Run& r = fRuns[p.run];
         std::vector<size_t> ks;
-        for (size_t k = p.firstCluster; k <= p.lastCluster; ++k) ks.push_back(k);
-        if (r.rtl) std::reverse(ks.begin(), ks.end());
+        for (size_t k = p.firstCluster; k <= p.lastCluster; ++k)
+            ks.push_back (k);
+        if (r.rtl)
+            std::reverse (ks.begin(), ks.end());
         for (size_t k : ks)
-            if (!fClusters[k].hardBreak)
-                hits.push_back({ line.offset + p.x + p.clusterX[k - p.firstCluster], fClusters[k].width, &fClusters[k], r.rtl });
+            if (! fClusters[k].hardBreak)
+                hits.push_back (
+                    { line.offset + p.x + p.clusterX[k - p.firstCluster], fClusters[k].width, &fClusters[k], r.rtl });
     }
-    if (hits.empty()) return { int32_t(line.startCp), Affinity::kDownstream };
-    auto leftEdge = [](const Hit& h) {
-        return h.rtl ? PositionWithAffinity(int32_t(h.c->endCp), Affinity::kUpstream)
-                     : PositionWithAffinity(int32_t(h.c->startCp), Affinity::kDownstream);
+    if (hits.empty())
+        return { int32_t (line.startCp), Affinity::kDownstream };
+    auto leftEdge = [] (const Hit& h) {
+        return h.rtl ? PositionWithAffinity (int32_t (h.c->endCp), Affinity::kUpstream)
+                     : PositionWithAffinity (int32_t (h.c->startCp), Affinity::kDownstream);
     };
-    auto rightEdge = [](const Hit& h) {
-        return h.rtl ? PositionWithAffinity(int32_t(h.c->startCp), Affinity::kDownstream)
-                     : PositionWithAffinity(int32_t(h.c->endCp), Affinity::kUpstream);
+    auto rightEdge = [] (const Hit& h) {
+        return h.rtl ? PositionWithAffinity (int32_t (h.c->startCp), Affinity::kDownstream)
+                     : PositionWithAffinity (int32_t (h.c->endCp), Affinity::kUpstream);
     };
-    if (dx < hits.front().left) return leftEdge(hits.front());
+    if (dx < hits.front().left)
+        return leftEdge (hits.front());
     for (const Hit& h : hits)
     {
-        if (dx >= h.left + h.width) continue;
+        if (dx >= h.left + h.width)
+            continue;
         const size_t ncps = h.c->endCp - h.c->startCp;
         if (ncps > 1 && h.width > 0)
         {
             // Inside a ligature: split it evenly between its characters.
             float t = (dx - h.left) / h.width;
-            if (h.rtl) t = 1 - t;
-            size_t k = size_t(std::lround(t * float(ncps)));
-            return { int32_t(h.c->startCp + k), k == 0 ? Affinity::kDownstream : Affinity::kUpstream };
+            if (h.rtl)
+                t = 1 - t;
+            size_t k = size_t (std::lround (t * float (ncps)));
+            return { int32_t (h.c->startCp + k), k == 0 ? Affinity::kDownstream : Affinity::kUpstream };
         }
-        return dx < h.left + h.width * 0.5f ? leftEdge(h) : rightEdge(h);
+        return dx < h.left + h.width * 0.5f ? leftEdge (h) : rightEdge (h);
     }
-    return rightEdge(hits.back());
+    return rightEdge (hits.back());
 }
 
-SkRange<size_t> Paragraph::getWordBoundary(unsigned offset)
+SkRange<size_t> Paragraph::getWordBoundary (unsigned offset)
 {
     const size_t ncp = fCpBytes.size() - 1;
-    if (ncp == 0) return { 0, 0 };
+    if (ncp == 0)
+        return { 0, 0 };
     std::vector<size_t> map;
-    std::u16string u16 = SkUTF::ToUTF16(fText.data(), fText.size(), &map);
+    std::u16string u16 = SkUTF::ToUTF16 (fText.data(), fText.size(), &map);
     UErrorCode err = U_ZERO_ERROR;
-    UBreakIterator* bi = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar*>(u16.data()), int32_t(u16.size()), &err);
-    if (U_FAILURE(err) || !bi) return { offset, offset };
+    UBreakIterator* bi = ubrk_open (UBRK_WORD, "", reinterpret_cast<const UChar*> (u16.data()), int32_t (u16.size()),
+                                    &err);
+    if (U_FAILURE (err) || ! bi)
+        return { offset, offset };
     // Code point index to UTF-16 index.
-    const size_t off = std::min<size_t>(offset, ncp);
+    const size_t off = std::min<size_t> (offset, ncp);
     int32_t u = 0;
     for (size_t i = 0; i < map.size(); ++i)
-        if (map[i] >= fCpBytes[off]) { u = int32_t(i); break; }
-    int32_t endU = ubrk_following(bi, u);
-    int32_t startU = ubrk_preceding(bi, endU == UBRK_DONE ? int32_t(u16.size()) : endU);
-    if (endU == UBRK_DONE) endU = int32_t(u16.size());
-    if (startU == UBRK_DONE) startU = 0;
-    ubrk_close(bi);
-    return { cpOfByte(map[size_t(startU)]), cpOfByte(map[size_t(endU)]) };
+        if (map[i] >= fCpBytes[off])
+        {
+            u = int32_t (i);
+            break;
+        }
+    int32_t endU = ubrk_following (bi, u);
+    int32_t startU = ubrk_preceding (bi, endU == UBRK_DONE ? int32_t (u16.size()) : endU);
+    if (endU == UBRK_DONE)
+        endU = int32_t (u16.size());
+    if (startU == UBRK_DONE)
+        startU = 0;
+    ubrk_close (bi);
+    return { cpOfByte (map[size_t (startU)]), cpOfByte (map[size_t (endU)]) };
 }
 } // namespace skia::textlayout

@@ -22,8 +22,8 @@ public:
         TextStyle style;
     };
 
-    void layout(SkScalar width);
-    void paint(SkCanvas* canvas, SkScalar x, SkScalar y);
+    void layout (SkScalar width);
+    void paint (SkCanvas* canvas, SkScalar x, SkScalar y);
 
     SkScalar getMaxWidth() const { return fWidth; }
     SkScalar getHeight() const { return fHeight; }
@@ -34,32 +34,33 @@ public:
     SkScalar getIdeographicBaseline() const { return fLines.empty() ? 0 : fLines[0].top + fLines[0].height; }
     bool didExceedMaxLines() const { return fExceeded; }
     size_t lineNumber() const { return fLines.size(); }
-    void getLineMetrics(std::vector<LineMetrics>& metrics) const;
+    void getLineMetrics (std::vector<LineMetrics>& metrics) const;
 
-    std::vector<TextBox> getRectsForRange(unsigned start, unsigned end, RectHeightStyle heightStyle, RectWidthStyle widthStyle);
-    PositionWithAffinity getGlyphPositionAtCoordinate(SkScalar dx, SkScalar dy);
-    SkRange<size_t> getWordBoundary(unsigned offset);
+    std::vector<TextBox> getRectsForRange (unsigned start, unsigned end, RectHeightStyle heightStyle,
+                                           RectWidthStyle widthStyle);
+    PositionWithAffinity getGlyphPositionAtCoordinate (SkScalar dx, SkScalar dy);
+    SkRange<size_t> getWordBoundary (unsigned offset);
 
     // Re-aligns the lines without breaking them again.
-    void updateTextAlign(TextAlign align);
-    void updateFontSize(size_t from, size_t to, SkScalar fontSize);
-    void updateForegroundPaint(size_t from, size_t to, SkPaint paint);
+    void updateTextAlign (TextAlign align);
+    void updateFontSize (size_t from, size_t to, SkScalar fontSize);
+    void updateForegroundPaint (size_t from, size_t to, SkPaint paint);
 
     const std::string& text() const { return fText; }
 
 private:
     friend class ParagraphBuilder;
-    Paragraph(ParagraphStyle style, sk_sp<FontCollection> fc, std::string text, std::vector<Block> blocks);
+    Paragraph (ParagraphStyle style, sk_sp<FontCollection> fc, std::string text, std::vector<Block> blocks);
 
     struct Cluster
     {
-        size_t run;                 // index into fRuns
-        size_t startByte, endByte;  // logical text range
+        size_t run; // index into fRuns
+        size_t startByte, endByte; // logical text range
         size_t startCp, endCp;
         SkScalar width = 0;
         bool whitespace = false;
         bool hardBreak = false;
-        bool breakBefore = false;   // a soft line break is allowed before it
+        bool breakBefore = false; // a soft line break is allowed before it
     };
     struct Run
     {
@@ -72,19 +73,19 @@ private:
     {
         size_t run;
         size_t firstCluster, lastCluster; // logical cluster indices, inclusive
-        SkScalar x = 0;                   // left edge relative to the line's left
+        SkScalar x = 0; // left edge relative to the line's left
         SkScalar width = 0;
         std::vector<SkGlyphID> glyphs;
-        std::vector<SkPoint> positions;   // relative to the piece's left edge, baseline 0
-        std::vector<SkScalar> clusterX;   // per cluster of the piece: left edge, in logical order
+        std::vector<SkPoint> positions; // relative to the piece's left edge, baseline 0
+        std::vector<SkScalar> clusterX; // per cluster of the piece: left edge, in logical order
     };
     struct Line
     {
         size_t firstCluster = 0, endCluster = 0; // [first, end)
         std::vector<Piece> pieces;
-        SkScalar width = 0;         // without trailing spaces
+        SkScalar width = 0; // without trailing spaces
         SkScalar fullWidth = 0;
-        SkScalar offset = 0;        // alignment shift
+        SkScalar offset = 0; // alignment shift
         SkScalar top = 0, height = 0, baseline = 0, ascent = 0, descent = 0;
         bool hardBreak = false;
         bool ellipsis = false;
@@ -94,10 +95,10 @@ private:
 
     void shapeText();
     void breakLines();
-    void buildLine(Line& line, size_t first, size_t end, bool ellipsize);
+    void buildLine (Line& line, size_t first, size_t end, bool ellipsize);
     void alignLines();
-    size_t cpOfByte(size_t byte) const;
-    SkFont fontFor(const TextStyle& s, const sk_sp<SkTypeface>& tf) const;
+    size_t cpOfByte (size_t byte) const;
+    SkFont fontFor (const TextStyle& s, const sk_sp<SkTypeface>& tf) const;
 
     ParagraphStyle fStyle;
     sk_sp<FontCollection> fCollection;

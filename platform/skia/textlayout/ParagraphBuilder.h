@@ -14,15 +14,15 @@ namespace skia::textlayout
 class ParagraphBuilder
 {
 public:
-    static std::unique_ptr<ParagraphBuilder> make(const ParagraphStyle& style, sk_sp<FontCollection> fontCollection);
-    ParagraphBuilder(const ParagraphStyle& style, sk_sp<FontCollection> fontCollection);
+    static std::unique_ptr<ParagraphBuilder> make (const ParagraphStyle& style, sk_sp<FontCollection> fontCollection);
+    ParagraphBuilder (const ParagraphStyle& style, sk_sp<FontCollection> fontCollection);
 
-    void pushStyle(const TextStyle& style);
+    void pushStyle (const TextStyle& style);
     void pop();
     TextStyle peekStyle() const;
-    void addText(const char* utf8);
-    void addText(const char* utf8, size_t len);
-    void addText(const std::u16string& text);
+    void addText (const char* utf8);
+    void addText (const char* utf8, size_t len);
+    void addText (const std::u16string& text);
     std::unique_ptr<Paragraph> Build();
     void Reset();
 

@@ -14,19 +14,19 @@ public:
     ParagraphStyle() = default;
 
     const TextStyle& getTextStyle() const { return fTextStyle; }
-    void setTextStyle(const TextStyle& s) { fTextStyle = s; }
+    void setTextStyle (const TextStyle& s) { fTextStyle = s; }
     TextAlign getTextAlign() const { return fAlign; }
-    void setTextAlign(TextAlign a) { fAlign = a; }
+    void setTextAlign (TextAlign a) { fAlign = a; }
     TextDirection getTextDirection() const { return fDirection; }
-    void setTextDirection(TextDirection d) { fDirection = d; }
+    void setTextDirection (TextDirection d) { fDirection = d; }
     size_t getMaxLines() const { return fMaxLines; }
-    void setMaxLines(size_t n) { fMaxLines = n; }
+    void setMaxLines (size_t n) { fMaxLines = n; }
     bool unlimited_lines() const { return fMaxLines == std::numeric_limits<size_t>::max(); }
 
-    void setEllipsis(const std::u16string& e);
-    void setEllipsis(const SkString& e) { fEllipsis = e; }
+    void setEllipsis (const std::u16string& e);
+    void setEllipsis (const SkString& e) { fEllipsis = e; }
     const SkString& getEllipsis() const { return fEllipsis; }
-    bool ellipsized() const { return !fEllipsis.isEmpty(); }
+    bool ellipsized() const { return ! fEllipsis.isEmpty(); }
 
     // Left, right or centre once start and end are resolved by the direction.
     TextAlign effective_align() const;
@@ -39,19 +39,39 @@ private:
     SkString fEllipsis;
 };
 
-inline void ParagraphStyle::setEllipsis(const std::u16string& e)
+inline void ParagraphStyle::setEllipsis (const std::u16string& e)
 {
     std::string out;
     for (size_t i = 0; i < e.size(); ++i)
     {
         uint32_t c = e[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < e.size()) { c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(e[i + 1]) - 0xDC00); ++i; }
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) { out += char(0xC0 | (c >> 6)); out += char(0x80 | (c & 0x3f)); }
-        else if (c < 0x10000) { out += char(0xE0 | (c >> 12)); out += char(0x80 | ((c >> 6) & 0x3f)); out += char(0x80 | (c & 0x3f)); }
-        else { out += char(0xF0 | (c >> 18)); out += char(0x80 | ((c >> 12) & 0x3f)); out += char(0x80 | ((c >> 6) & 0x3f)); out += char(0x80 | (c & 0x3f)); }
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < e.size())
+        {
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t (e[i + 1]) - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80)
+            out += char (c);
+        else if (c < 0x800)
+        {
+            out += char (0xC0 | (c >> 6));
+            out += char (0x80 | (c & 0x3f));
+        }
+        else if (c < 0x10000)
+        {
+            out += char (0xE0 | (c >> 12));
+            out += char (0x80 | ((c >> 6) & 0x3f));
+            out += char (0x80 | (c & 0x3f));
+        }
+        else
+        {
+            out += char (0xF0 | (c >> 18));
+            out += char (0x80 | ((c >> 12) & 0x3f));
+            out += char (0x80 | ((c >> 6) & 0x3f));
+            out += char (0x80 | (c & 0x3f));
+        }
     }
-    fEllipsis = SkString(out);
+    fEllipsis = SkString (out);
 }
 
 inline TextAlign ParagraphStyle::effective_align() const

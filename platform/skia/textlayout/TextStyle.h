@@ -14,7 +14,7 @@ struct FontFeature
 {
     SkString fName;
     int fValue;
-    FontFeature(SkString name, int value) : fName(std::move(name)), fValue(value) {}
+    FontFeature (SkString name, int value) : fName (std::move (name)), fValue (value) {}
 };
 
 class TextStyle
@@ -23,34 +23,34 @@ public:
     TextStyle() = default;
 
     SkColor getColor() const { return fColor; }
-    void setColor(SkColor c) { fColor = c; }
+    void setColor (SkColor c) { fColor = c; }
     bool hasForeground() const { return fForeground.has_value(); }
     SkPaint getForeground() const { return fForeground ? *fForeground : SkPaint(); }
-    void setForegroundColor(SkPaint p) { fForeground = std::move(p); }
+    void setForegroundColor (SkPaint p) { fForeground = std::move (p); }
     void clearForegroundColor() { fForeground.reset(); }
 
     const std::vector<SkString>& getFontFamilies() const { return fFamilies; }
-    void setFontFamilies(std::vector<SkString> families) { fFamilies = std::move(families); }
+    void setFontFamilies (std::vector<SkString> families) { fFamilies = std::move (families); }
     SkScalar getFontSize() const { return fFontSize; }
-    void setFontSize(SkScalar s) { fFontSize = s; }
+    void setFontSize (SkScalar s) { fFontSize = s; }
     SkFontStyle getFontStyle() const { return fFontStyle; }
-    void setFontStyle(SkFontStyle s) { fFontStyle = s; }
+    void setFontStyle (SkFontStyle s) { fFontStyle = s; }
     const sk_sp<SkTypeface>& getTypeface() const { return fTypeface; }
-    void setTypeface(sk_sp<SkTypeface> tf) { fTypeface = std::move(tf); }
+    void setTypeface (sk_sp<SkTypeface> tf) { fTypeface = std::move (tf); }
 
-    void addFontFeature(const SkString& name, int value) { fFeatures.emplace_back(name, value); }
+    void addFontFeature (const SkString& name, int value) { fFeatures.emplace_back (name, value); }
     const std::vector<FontFeature>& getFontFeatures() const { return fFeatures; }
     void resetFontFeatures() { fFeatures.clear(); }
 
     SkScalar getLetterSpacing() const { return fLetterSpacing; }
-    void setLetterSpacing(SkScalar s) { fLetterSpacing = s; }
+    void setLetterSpacing (SkScalar s) { fLetterSpacing = s; }
     const SkString& getLocale() const { return fLocale; }
-    void setLocale(const SkString& l) { fLocale = l; }
+    void setLocale (const SkString& l) { fLocale = l; }
 
 private:
     SkColor fColor = SK_ColorWHITE;
     std::optional<SkPaint> fForeground;
-    std::vector<SkString> fFamilies { SkString("sans-serif") };
+    std::vector<SkString> fFamilies { SkString ("sans-serif") };
     SkScalar fFontSize = 14;
     SkFontStyle fFontStyle;
     sk_sp<SkTypeface> fTypeface;

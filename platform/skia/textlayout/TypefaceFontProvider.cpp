@@ -3,49 +3,58 @@
 
 namespace skia::textlayout
 {
-size_t TypefaceFontProvider::registerTypeface(sk_sp<SkTypeface> typeface)
+size_t TypefaceFontProvider::registerTypeface (sk_sp<SkTypeface> typeface)
 {
-    if (!typeface) return 0;
+    if (! typeface)
+        return 0;
     SkString name;
-    typeface->getFamilyName(&name);
-    return registerTypeface(std::move(typeface), name);
+    typeface->getFamilyName (&name);
+    return registerTypeface (std::move (typeface), name);
 }
 
-size_t TypefaceFontProvider::registerTypeface(sk_sp<SkTypeface> typeface, const SkString& alias)
+size_t TypefaceFontProvider::registerTypeface (sk_sp<SkTypeface> typeface, const SkString& alias)
 {
-    if (!typeface || alias.isEmpty()) return 0;
-    std::lock_guard<std::mutex> g(fMutex);
+    if (! typeface || alias.isEmpty())
+        return 0;
+    std::lock_guard<std::mutex> g (fMutex);
     auto& list = fFamilies[alias.str()];
-    list.push_back(std::move(typeface));
+    list.push_back (std::move (typeface));
     return list.size();
 }
 
-sk_sp<SkTypeface> TypefaceFontProvider::matchFamilyStyle(const char familyName[], const SkFontStyle& style) const
+sk_sp<SkTypeface> TypefaceFontProvider::matchFamilyStyle (const char familyName[], const SkFontStyle& style) const
 {
-    if (!familyName) return nullptr;
-    std::lock_guard<std::mutex> g(fMutex);
-    auto it = fFamilies.find(familyName);
-    if (it == fFamilies.end() || it->second.empty()) return nullptr;
+    if (! familyName)
+        return nullptr;
+    std::lock_guard<std::mutex> g (fMutex);
+    auto it = fFamilies.find (familyName);
+    if (it == fFamilies.end() || it->second.empty())
+        return nullptr;
     sk_sp<SkTypeface> best;
     int bestScore = 1 << 30;
     for (auto& tf : it->second)
     {
         SkFontStyle s = tf->fontStyle();
-        int score = std::abs(s.weight() - style.weight()) + 100 * std::abs(s.width() - style.width())
-                  + (s.slant() == style.slant() ? 0 : 1000);
-        if (score < bestScore) { bestScore = score; best = tf; }
+        int score = std::abs (s.weight() - style.weight()) + 100 * std::abs (s.width() - style.width())
+            + (s.slant() == style.slant() ? 0 : 1000);
+        if (score < bestScore)
+        {
+            bestScore = score;
+            best = tf;
+        }
     }
     return best;
 }
 
-sk_sp<SkTypeface> TypefaceFontProvider::matchFamilyStyleCharacter(const char[], const SkFontStyle&, const char*[], int, SkUnichar) const
+sk_sp<SkTypeface> TypefaceFontProvider::matchFamilyStyleCharacter (const char[], const SkFontStyle&, const char*[], int,
+                                                                   SkUnichar) const
 {
     return nullptr;
 }
 
 int TypefaceFontProvider::countFamilies() const
 {
-    std::lock_guard<std::mutex> g(fMutex);
-    return int(fFamilies.size());
+    std::lock_guard<std::mutex> g (fMutex);
+    return int (fFamilies.size());
 }
 } // namespace skia::textlayout
