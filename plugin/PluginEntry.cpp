@@ -12,9 +12,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     try
     {
         // The product's signal processor, without oversampling.
-        return new juce::TKVAudioProcessor ([] (const QMRAbstractDSP::HostConfig& config) {
-            return std::make_shared<QMR0712DSP> (config, 0u);
-        });
+        return new juce::TKVAudioProcessor (
+            [] (const QMRAbstractDSP::HostConfig& config) { return std::make_shared<QMR0712DSP> (config, 0u); });
     }
     catch (const std::exception& e)
     {
