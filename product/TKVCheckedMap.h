@@ -11,19 +11,19 @@ public:
     using Base = std::map<Key, Value, Compare>;
     using Base::Base;
 
-    const Value& at(const Key& key) const
+    const Value& at (const Key& key) const
     {
-        const auto it = this->find(key);
+        const auto it = this->find (key);
         if (it == this->end())
-            throw std::out_of_range("invalid map<K, T> key");
+            throw std::out_of_range ("invalid map<K, T> key");
         return it->second;
     }
 
-    Value& at(const Key& key)
+    Value& at (const Key& key)
     {
-        const auto it = this->find(key);
+        const auto it = this->find (key);
         if (it == this->end())
-            throw std::out_of_range("invalid map<K, T> key");
+            throw std::out_of_range ("invalid map<K, T> key");
         return it->second;
     }
 };

@@ -10,16 +10,15 @@ struct TKVColour
     float blue = 0.0f;
 
     // From a 24-bit 0xRRGGBB value: each byte divided by 255.
-    static constexpr TKVColour fromRgb(uint32_t rgb)
+    static constexpr TKVColour fromRgb (uint32_t rgb)
     {
-        return { static_cast<float>((rgb >> 16) & 0xFFu) / 255.0f,
-                 static_cast<float>((rgb >> 8) & 0xFFu) / 255.0f,
-                 static_cast<float>(rgb & 0xFFu) / 255.0f };
+        return { static_cast<float> ((rgb >> 16) & 0xFFu) / 255.0f, static_cast<float> ((rgb >> 8) & 0xFFu) / 255.0f,
+                 static_cast<float> (rgb & 0xFFu) / 255.0f };
     }
 
-    friend constexpr bool operator==(const TKVColour& a, const TKVColour& b)
+    friend constexpr bool operator== (const TKVColour& a, const TKVColour& b)
     {
         return a.red == b.red && a.green == b.green && a.blue == b.blue;
     }
-    friend constexpr bool operator!=(const TKVColour& a, const TKVColour& b) { return !(a == b); }
+    friend constexpr bool operator!= (const TKVColour& a, const TKVColour& b) { return ! (a == b); }
 };

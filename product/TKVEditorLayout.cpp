@@ -25,45 +25,47 @@ TKVCheckedMap<int32_t, TKVToolbarButtonLayout> buildToolbarButtonLayout()
 
     TKVCheckedMap<int32_t, TKVToolbarButtonLayout> table;
     for (const TKVToolbarButtonLayout& b : buttons)
-        table.emplace(b.id, b);
+        table.emplace (b.id, b);
     return table;
 }
 
-int32_t focusParameterAt(uint32_t parameterIndex, int32_t offset)
+int32_t focusParameterAt (uint32_t parameterIndex, int32_t offset)
 {
     if (parameterIndex >= numProductParameters)
-        throw std::out_of_range("invalid vector subscript");
-    const int32_t count = static_cast<int32_t>(focusOrder.size());
+        throw std::out_of_range ("invalid vector subscript");
+    const int32_t count = static_cast<int32_t> (focusOrder.size());
     const int32_t position = parameterDescriptions[parameterIndex].focusPosition;
-    return focusOrder[static_cast<size_t>((position + offset + count) % count)];
+    return focusOrder[static_cast<size_t> ((position + offset + count) % count)];
 }
 } // namespace
 
 // The product's tables are built before every other static object (priority
 // 200 comes before the default), because static objects in other files read
 // them while the plug-in loads.
-__attribute__((init_priority(200))) const TKVCheckedMap<int32_t, TKVToolbarButtonLayout> toolbarButtonLayout =
+__attribute__ ((init_priority (200))) const TKVCheckedMap<int32_t, TKVToolbarButtonLayout> toolbarButtonLayout =
     buildToolbarButtonLayout();
 
-__attribute__((init_priority(200))) const std::vector<int32_t> focusOrder { 1, 2, 3, 4, 5, 6, 8, 7, 0, 9, 10, 11 };
+__attribute__ ((init_priority (200))) const std::vector<int32_t> focusOrder { 1, 2, 3, 4, 5, 6, 8, 7, 0, 9, 10, 11 };
 
-__attribute__((init_priority(200))) const std::vector<int32_t> languageOrder { 0, 6, 3, 4, 5, 1, 2, 7, 11, 8, 9, 10, 12 };
+__attribute__ ((init_priority (200))) const std::vector<int32_t> languageOrder { 0, 6,  3, 4, 5,  1, 2,
+                                                                                 7, 11, 8, 9, 10, 12 };
 
-__attribute__((init_priority(200))) const std::vector<int32_t> manualLanguages { 0 };
+__attribute__ ((init_priority (200))) const std::vector<int32_t> manualLanguages { 0 };
 
-int32_t getNextFocusParameter(uint32_t parameterIndex)
+int32_t getNextFocusParameter (uint32_t parameterIndex)
 {
-    return focusParameterAt(parameterIndex, 1);
+    return focusParameterAt (parameterIndex, 1);
 }
 
-int32_t getPreviousFocusParameter(uint32_t parameterIndex)
+int32_t getPreviousFocusParameter (uint32_t parameterIndex)
 {
-    return focusParameterAt(parameterIndex, -1);
+    return focusParameterAt (parameterIndex, -1);
 }
 
-int32_t getManualLanguage(int32_t interfaceLanguage, int32_t systemLanguage)
+int32_t getManualLanguage (int32_t interfaceLanguage, int32_t systemLanguage)
 {
     const int32_t language = interfaceLanguage == kLanguageNone ? systemLanguage : interfaceLanguage;
-    const bool available = std::find(manualLanguages.begin(), manualLanguages.end(), language) != manualLanguages.end();
+    const bool available = std::find (manualLanguages.begin(), manualLanguages.end(), language)
+        != manualLanguages.end();
     return available ? language : kLanguageEnglish;
 }

@@ -31,9 +31,9 @@ extern const std::vector<int32_t> manualLanguages;
 
 // The parameter after / before the given one in the focus cycle.
 // Throws std::out_of_range for an index above 11.
-int32_t getNextFocusParameter(uint32_t parameterIndex);
-int32_t getPreviousFocusParameter(uint32_t parameterIndex);
+int32_t getNextFocusParameter (uint32_t parameterIndex);
+int32_t getPreviousFocusParameter (uint32_t parameterIndex);
 
 // The manual's language: the interface language (or, when it is None (12),
 // the system's language) when the manual exists in it, else English (0).
-int32_t getManualLanguage(int32_t interfaceLanguage, int32_t systemLanguage);
+int32_t getManualLanguage (int32_t interfaceLanguage, int32_t systemLanguage);

@@ -16,13 +16,13 @@ struct MeterLiteral
     std::map<std::string, std::vector<uint32_t>> colourKeys;
 };
 
-std::vector<float> toTriples(const std::vector<uint32_t>& colours)
+std::vector<float> toTriples (const std::vector<uint32_t>& colours)
 {
     std::vector<float> components;
     for (const uint32_t rgb : colours)
     {
-        const TKVColour c = TKVColour::fromRgb(rgb);
-        components.insert(components.end(), { c.red, c.green, c.blue });
+        const TKVColour c = TKVColour::fromRgb (rgb);
+        components.insert (components.end(), { c.red, c.green, c.blue });
     }
     return components;
 }
@@ -54,12 +54,12 @@ TKVCheckedMap<int32_t, TKVMeterDescription> buildMeterDescriptions()
         m.compactName = in.compactName;
         m.label = "";
         m.bounds = in.bounds;
-        m.colour = TKVColour::fromRgb(in.colour);
-        m.secondColour = TKVColour::fromRgb(in.secondColour);
+        m.colour = TKVColour::fromRgb (in.colour);
+        m.secondColour = TKVColour::fromRgb (in.secondColour);
         m.elementKind = in.elementKind;
         for (const auto& [key, colours] : in.colourKeys)
-            m.colourKeys.emplace(key, toTriples(colours));
-        table.emplace(in.id, std::move(m));
+            m.colourKeys.emplace (key, toTriples (colours));
+        table.emplace (in.id, std::move (m));
     }
     return table;
 }
@@ -68,5 +68,5 @@ TKVCheckedMap<int32_t, TKVMeterDescription> buildMeterDescriptions()
 // The product's tables are built before every other static object (priority
 // 200 comes before the default), because static objects in other files read
 // them while the plug-in loads.
-__attribute__((init_priority(200))) const TKVCheckedMap<int32_t, TKVMeterDescription> meterDescriptions =
+__attribute__ ((init_priority (200))) const TKVCheckedMap<int32_t, TKVMeterDescription> meterDescriptions =
     buildMeterDescriptions();

@@ -67,9 +67,9 @@ struct RowLiteral
 
 constexpr int32_t kVersionHint = 200193; // 0x30E01
 
-TKVParameterDescription makeRow(const RowLiteral& in)
+TKVParameterDescription makeRow (const RowLiteral& in)
 {
-    const TKVParameterRange& range = parameterRanges[static_cast<size_t>(in.index)];
+    const TKVParameterRange& range = parameterRanges[static_cast<size_t> (in.index)];
 
     TKVParameterDescription row;
     row.index = in.index;
@@ -83,8 +83,8 @@ TKVParameterDescription makeRow(const RowLiteral& in)
     row.largeStep = range.largeStep;
     row.name = in.name;
     row.compactName = in.compactName;
-    row.colour = TKVColour::fromRgb(in.colour);
-    row.secondColour = TKVColour::fromRgb(in.secondColour);
+    row.colour = TKVColour::fromRgb (in.colour);
+    row.secondColour = TKVColour::fromRgb (in.secondColour);
     row.bounds = in.bounds;
     row.innerBounds = in.innerBounds;
     row.outlineBounds = in.outlineBounds;
@@ -119,25 +119,34 @@ TKVParameterDescription makeRow(const RowLiteral& in)
     row.followLink = { QMRChecked<int>(), 0, in.followMode };
     row.scaleLabels = in.scaleLabels;
     row.hostSteps = in.hostSteps;
-    row.disabledValues.assign(in.disabledValueBits, false);
+    row.disabledValues.assign (in.disabledValueBits, false);
     row.versionHint = kVersionHint;
     return row;
 }
 
 std::array<TKVParameterDescription, numProductParameters> buildParameterDescriptions()
 {
-    const std::vector<Rect> sliderParts { { 0, 0, 24, 24 }, { -10, 20, 24, 44 }, { 10, -20, 24, 24 }, { 46, 60, 10, 255 } };
+    const std::vector<Rect> sliderParts {
+        { 0, 0, 24, 24 }, { -10, 20, 24, 44 }, { 10, -20, 24, 24 }, { 46, 60, 10, 255 }
+    };
     const Rect sliderInner { 0, 97, 46, 204 };
     const Rect sliderOutline { 6, 89, 34, 220 };
 
-    const std::vector<ScaleLabel> gainScale { { -30, 293, 309 }, { 30, 89, 105 }, { 0, 191, 207 }, { -15, 242, 258 }, { 15, 140, 156 } };
-    const std::vector<ScaleLabel> stageScale { { 50, 293, 309 }, { 200, 89, 105 }, { 100, 191, 207 }, { 150, 131.33383f, 147.33383f } };
-    const std::vector<ScaleLabel> toneScale { { 0, 293, 309 }, { 200, 89, 105 }, { 100, 191, 207 }, { 50, 242, 258 }, { 150, 140, 156 } };
+    const std::vector<ScaleLabel> gainScale {
+        { -30, 293, 309 }, { 30, 89, 105 }, { 0, 191, 207 }, { -15, 242, 258 }, { 15, 140, 156 }
+    };
+    const std::vector<ScaleLabel> stageScale {
+        { 50, 293, 309 }, { 200, 89, 105 }, { 100, 191, 207 }, { 150, 131.33383f, 147.33383f }
+    };
+    const std::vector<ScaleLabel> toneScale {
+        { 0, 293, 309 }, { 200, 89, 105 }, { 100, 191, 207 }, { 50, 242, 258 }, { 150, 140, 156 }
+    };
 
     const std::vector<const char*> orderings { "Comp > Clip > Tape", "Comp > Tape > Clip", "Clip > Comp > Tape",
                                                "Clip > Tape > Comp", "Tape > Comp > Clip", "Tape > Clip > Comp" };
-    const std::vector<Rect> orderingAreas { { 524, 248, 136, 25.5f }, { 524, 279.5f, 136, 25.5f }, { 524, 311, 136, 25.5f },
-                                            { 524, 342.5f, 136, 25.5f }, { 524, 374, 136, 25.5f }, { 524, 405.5f, 136, 25.5f } };
+    const std::vector<Rect> orderingAreas { { 524, 248, 136, 25.5f }, { 524, 279.5f, 136, 25.5f },
+                                            { 524, 311, 136, 25.5f }, { 524, 342.5f, 136, 25.5f },
+                                            { 524, 374, 136, 25.5f }, { 524, 405.5f, 136, 25.5f } };
 
     // clang-format off
     const RowLiteral rows[numProductParameters] = {
@@ -202,14 +211,14 @@ std::array<TKVParameterDescription, numProductParameters> buildParameterDescript
 
     std::array<TKVParameterDescription, numProductParameters> table;
     for (size_t i = 0; i < numProductParameters; ++i)
-        table[i] = makeRow(rows[i]);
+        table[i] = makeRow (rows[i]);
     return table;
 }
 
-const TKVParameterDescription& rowAt(uint32_t index)
+const TKVParameterDescription& rowAt (uint32_t index)
 {
     if (index >= numProductParameters)
-        throw std::out_of_range("invalid vector subscript");
+        throw std::out_of_range ("invalid vector subscript");
     return parameterDescriptions[index];
 }
 } // namespace
@@ -218,16 +227,16 @@ const TKVParameterDescription& rowAt(uint32_t index)
 // The product's tables are built before every other static object (priority
 // 200 comes before the default), because static objects in other files read
 // them while the plug-in loads.
-__attribute__((init_priority(200))) const std::array<TKVParameterDescription, numProductParameters>
+__attribute__ ((init_priority (200))) const std::array<TKVParameterDescription, numProductParameters>
     parameterDescriptions = buildParameterDescriptions();
 
-__attribute__((init_priority(200))) const std::vector<std::string> alternateDisplayNames {
+__attribute__ ((init_priority (200))) const std::vector<std::string> alternateDisplayNames {
     "Qmr MX-704 3 K7", "MX-704 3", "MX704 3", "MX70 3", "MX7 3", "MX 3", "MX 3", "MX3", "M 3", "MX", "M"
 };
 
-__attribute__((init_priority(200))) const std::vector<TKVAaxMeter> aaxMeterList { { "Gain Reduction", 2 } };
+__attribute__ ((init_priority (200))) const std::vector<TKVAaxMeter> aaxMeterList { { "Gain Reduction", 2 } };
 
-__attribute__((init_priority(200))) const TKVCheckedMap<int32_t, int32_t> channelConfigRanking {
+__attribute__ ((init_priority (200))) const TKVCheckedMap<int32_t, int32_t> channelConfigRanking {
     { -1, -1 }, { 0, 1 },   { 1, 2 },   { 2, 3 },   { 3, 4 },   { 4, 4 },   { 5, 5 },   { 6, 6 },   { 7, 8 },
     { 8, 10 },  { 9, 6 },   { 10, 7 },  { 11, 7 },  { 12, 7 },  { 13, 9 },  { 14, 11 }, { 15, 13 }, { 16, 8 },
     { 17, 8 },  { 18, 10 }, { 19, 12 }, { 20, 14 }, { 21, 13 }, { 22, 15 }, { 23, 14 }, { 24, 16 }
@@ -235,32 +244,32 @@ __attribute__((init_priority(200))) const TKVCheckedMap<int32_t, int32_t> channe
 
 int32_t TKVParameterDescription::getHostStepCount() const
 {
-    const int32_t steps = saturatingRoundToInt32(std::trunc(static_cast<double>(hostSteps)));
-    return std::max(steps, 1);
+    const int32_t steps = saturatingRoundToInt32 (std::trunc (static_cast<double> (hostSteps)));
+    return std::max (steps, 1);
 }
 
-const TKVParameterDescription& getParameterDescription(uint32_t index)
+const TKVParameterDescription& getParameterDescription (uint32_t index)
 {
-    return rowAt(index);
+    return rowAt (index);
 }
 
-std::vector<QMRChecked<int>> getLinkedParameters(const TKVParameterDescription& row)
+std::vector<QMRChecked<int>> getLinkedParameters (const TKVParameterDescription& row)
 {
     if (row.gestureLinkUpper != -1)
-        return { QMRChecked<int>(row.gestureLinkUpper) };
+        return { QMRChecked<int> (row.gestureLinkUpper) };
     if (row.gestureLinkLower != -1)
-        return { QMRChecked<int>(row.gestureLinkLower) };
+        return { QMRChecked<int> (row.gestureLinkLower) };
 
     std::vector<QMRChecked<int>> linked;
-    linked.reserve(row.gestureLinkGroup.size());
+    linked.reserve (row.gestureLinkGroup.size());
     for (const int32_t member : row.gestureLinkGroup)
-        linked.emplace_back(member);
+        linked.emplace_back (member);
     return linked;
 }
 
-float applyLinkRule(const TKVParameterDescription& row, float value, float linkedValue)
+float applyLinkRule (const TKVParameterDescription& row, float value, float linkedValue)
 {
-    if (!row.gestureLinkGroup.empty())
+    if (! row.gestureLinkGroup.empty())
         return value == 1.0f ? 0.0f : linkedValue;
 
     if (row.gestureLinkUpper != -1)
@@ -276,14 +285,14 @@ float applyLinkRule(const TKVParameterDescription& row, float value, float linke
     return linkedValue <= limit ? limit : linkedValue;
 }
 
-std::vector<QMRChecked<int>> getLinkedParameters(uint32_t index)
+std::vector<QMRChecked<int>> getLinkedParameters (uint32_t index)
 {
-    const TKVParameterDescription row = rowAt(index);
-    return getLinkedParameters(row);
+    const TKVParameterDescription row = rowAt (index);
+    return getLinkedParameters (row);
 }
 
-float applyLinkRule(uint32_t index, float value, float linkedValue)
+float applyLinkRule (uint32_t index, float value, float linkedValue)
 {
-    const TKVParameterDescription row = rowAt(index);
-    return applyLinkRule(row, value, linkedValue);
+    const TKVParameterDescription row = rowAt (index);
+    return applyLinkRule (row, value, linkedValue);
 }

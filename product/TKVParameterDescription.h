@@ -57,7 +57,7 @@ struct TKVParameterDescription
         QMRChecked<float> value;
     };
 
-    using LayoutPair = std::pair<int32_t, int32_t>;  // (input layout, output layout)
+    using LayoutPair = std::pair<int32_t, int32_t>; // (input layout, output layout)
     using ChannelPair = std::pair<int32_t, int32_t>; // (input channels, output channels)
 
     int32_t index = 0;
@@ -90,9 +90,9 @@ struct TKVParameterDescription
     int32_t styleVariant = 0;
     std::vector<TextStyle> textStyles;
     int32_t snapshotPrevious = 0;
-    int32_t valueKind = 0;   // 0 continuous, 1 discrete, 2 not automatable
+    int32_t valueKind = 0; // 0 continuous, 1 discrete, 2 not automatable
     int32_t displayKind = 0; // 1 frequency, 7 decimals from the step at the minimum
-    int32_t pane = 0;        // 0 main row, 1 side column, 2 and 3 advanced pane
+    int32_t pane = 0; // 0 main row, 1 side column, 2 and 3 advanced pane
     int32_t stepDecimals = 0;
     int32_t handleSize = 0;
     std::vector<Rectangle> valueAreas;
@@ -119,7 +119,7 @@ struct TKVParameterDescription
     int32_t versionHint = 0;
 
     // The parameter ID: the decimal text of the index.
-    std::string getParameterId() const { return std::to_string(index); }
+    std::string getParameterId() const { return std::to_string (index); }
 
     // hostSteps truncated to an integer, at least 1.
     int32_t getHostStepCount() const;
@@ -129,20 +129,20 @@ struct TKVParameterDescription
 extern const std::array<TKVParameterDescription, numProductParameters> parameterDescriptions;
 
 // A row by index; throws std::out_of_range for an index above 11.
-const TKVParameterDescription& getParameterDescription(uint32_t index);
+const TKVParameterDescription& getParameterDescription (uint32_t index);
 
 // Parameters that a gesture on `index` also moves (all valid entries).
 // Throws std::out_of_range for an index above 11.
-std::vector<QMRChecked<int>> getLinkedParameters(uint32_t index);
+std::vector<QMRChecked<int>> getLinkedParameters (uint32_t index);
 
 // The new real value of a linked parameter, given the new real value of
 // parameter `index` and the linked parameter's current real value.
 // Throws std::out_of_range for an index above 11.
-float applyLinkRule(uint32_t index, float value, float linkedValue);
+float applyLinkRule (uint32_t index, float value, float linkedValue);
 
 // The same two rules over any row (synthetic tables in tests, embedded blocks).
-std::vector<QMRChecked<int>> getLinkedParameters(const TKVParameterDescription& row);
-float applyLinkRule(const TKVParameterDescription& row, float value, float linkedValue);
+std::vector<QMRChecked<int>> getLinkedParameters (const TKVParameterDescription& row);
+float applyLinkRule (const TKVParameterDescription& row, float value, float linkedValue);
 
 // Names for hosts with little room, longest first.
 extern const std::vector<std::string> alternateDisplayNames;

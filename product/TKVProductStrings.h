@@ -7,18 +7,18 @@
 
 // Identity of the product and the places of its installed files and web pages.
 
-extern const std::string productName;          // "MX-704"
-extern const std::string productCode;          // "MXK7"
-extern const std::string productVersion;       // "3.14.0"
-extern const std::string productPageUrl;       // the product page, path "/mx-704"
-extern const std::string manualUrl;            // the manual, path "/mx-704/manual/3.14"
+extern const std::string productName; // "MX-704"
+extern const std::string productCode; // "MXK7"
+extern const std::string productVersion; // "3.14.0"
+extern const std::string productPageUrl; // the product page, path "/mx-704"
+extern const std::string manualUrl; // the manual, path "/mx-704/manual/3.14"
 extern const std::vector<std::string> productSlugs;
 extern const std::string defaultPresetUuid;
 
 // The folder the product installs its data into. By default
 // <user home>/.local/share/Quillmoor; tests may point it elsewhere.
 juce::File getInstalledDataRoot();
-void setInstalledDataRoot(const juce::File& root);
+void setInstalledDataRoot (const juce::File& root);
 void resetInstalledDataRoot();
 
 // The installed text fonts: the typeface lookup, then the variable text font.
@@ -34,4 +34,4 @@ std::string factoryPresetFolder();
 std::string prereleasePageUrl();
 
 // True when the text contains one of productSlugs.
-bool containsProductSlug(const std::string& text);
+bool containsProductSlug (const std::string& text);
