@@ -32,9 +32,9 @@ TEST (CPUUsage, ShareOfRealTime)
         float percent;
     };
     const Case cases[] = {
-        { 1066667, 512, 48000.0, 10.0f },   // 1.0667 ms of a 10.667 ms block
-        { 16666667, 1, 60.0, 100.0f },      // a whole 60 Hz frame
-        { 0, 256, 44100.0, 0.0f },          // nothing measurable
+        { 1066667, 512, 48000.0, 10.0f }, // 1.0667 ms of a 10.667 ms block
+        { 16666667, 1, 60.0, 100.0f }, // a whole 60 Hz frame
+        { 0, 256, 44100.0, 0.0f }, // nothing measurable
         { 2902494, 128, 44100.0, 100.0f },
     };
     for (const auto& c : cases)

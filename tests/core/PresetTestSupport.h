@@ -53,8 +53,8 @@ public:
     // With productParameters, the product's own host parameters instead of simple ones.
     explicit Processor (bool productParameters = false)
         : StubAudioProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                  .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
         for (uint32_t i = 0; i < numProductParameters; ++i)
         {

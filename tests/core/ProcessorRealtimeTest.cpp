@@ -74,9 +74,9 @@ TEST_F (ProcessorRealtime, BlocksAllocateNothingAndTakeNoLock)
         bool bypass;
         bool withMidi;
     };
-    for (const auto& c : { Case { "plain", 256, false, false }, Case { "bypassed", 256, true, false }, Case { "one sample", 1, false, false },
-                           Case { "longer than prepared", 1000, false, false }, Case { "empty", 0, false, false },
-                           Case { "unmapped MIDI", 256, false, true } })
+    for (const auto& c : { Case { "plain", 256, false, false }, Case { "bypassed", 256, true, false },
+                           Case { "one sample", 1, false, false }, Case { "longer than prepared", 1000, false, false },
+                           Case { "empty", 0, false, false }, Case { "unmapped MIDI", 256, false, true } })
     {
         buffer.setSize (2, c.samples, false, false, true);
         midi.clear();

@@ -38,9 +38,8 @@ struct IsolatedFolders
 struct ProductProcessor : juce::TKVAudioProcessor
 {
     ProductProcessor()
-        : juce::TKVAudioProcessor ([] (const QMRAbstractDSP::HostConfig& config) {
-              return std::make_shared<QMR0712DSP> (config, 0u);
-          })
+        : juce::TKVAudioProcessor (
+            [] (const QMRAbstractDSP::HostConfig& config) { return std::make_shared<QMR0712DSP> (config, 0u); })
     {
     }
 };
@@ -84,12 +83,13 @@ public:
     {
     }
 
-    void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>*,
-                  unsigned n, bool) override
+    void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>*, unsigned n,
+                  bool) override
     {
         out.copyFrom (in, n);
-        Segment s { n, in.channels.empty() ? 0.0f : in.channels[0][0], {}, timeInSeconds, ppqPosition, frameRate,
-                    playing.value };
+        Segment s {
+            n, in.channels.empty() ? 0.0f : in.channels[0][0], {}, timeInSeconds, ppqPosition, frameRate, playing.value
+        };
         for (const auto& slot : slots)
             s.values.push_back (slot.value);
         if (segments.size() < segments.capacity())

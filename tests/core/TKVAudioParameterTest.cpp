@@ -14,7 +14,8 @@ namespace
 std::unique_ptr<TKVAudioParameter> makeParameter (unsigned index, float defaultValue)
 {
     const auto& row = getParameterDescription (index);
-    return std::make_unique<TKVAudioParameter> (juce::String (index), row.versionHint, row.name, row.defaultValue, defaultValue);
+    return std::make_unique<TKVAudioParameter> (juce::String (index), row.versionHint, row.name, row.defaultValue,
+                                                defaultValue);
 }
 
 std::unique_ptr<TKVAudioParameter> makeParameter (unsigned index)
@@ -112,7 +113,8 @@ TEST (TKVAudioParameter, ConversionCachesAnswerEachKind)
         float v;
         unsigned kind;
     };
-    const Case cases[] = { { 3.14159f, 0 }, { 3.14159f, 0 }, { 3.14159f, 1 }, { 3.14159f, 2 }, { -7.0f, 2 }, { 99.0f, 0 } };
+    const Case cases[] = { { 3.14159f, 0 }, { 3.14159f, 0 }, { 3.14159f, 1 },
+                           { 3.14159f, 2 }, { -7.0f, 2 },    { 99.0f, 0 } };
     for (const auto& c : cases)
     {
         const float expected = c.kind == 0 ? snapToLegalValue (1u, c.v) : c.kind == 1 ? c.v : convertTo0to1 (1u, c.v);
@@ -181,7 +183,8 @@ TEST (TKVAudioParameter, Texts)
 
     // A disabled step is shown in parentheses and is not allowed.
     ordering->mDisabledValues[3] = true;
-    EXPECT_EQ (ordering->getText (convertTo0to1 (9u, 3.0f), 100), "(" + juce::String (getParameterDescription (9).valueStrings[3]) + ")");
+    EXPECT_EQ (ordering->getText (convertTo0to1 (9u, 3.0f), 100),
+               "(" + juce::String (getParameterDescription (9).valueStrings[3]) + ")");
     EXPECT_FALSE (ordering->isValueAllowed (3.0f));
     EXPECT_FALSE (ordering->isValueAllowed (2.6f));
     EXPECT_TRUE (ordering->isValueAllowed (2.0f));
@@ -196,12 +199,9 @@ TEST (TKVAudioParameter, TextsParsedIntoTheHostRange)
         float expected;
     };
     const Case cases[] = {
-        { 1, "12", 0.7f },
-        { 1, "no number", 0.5f },
-        { 1, "100", 1.0f },   // beyond the range: clamped
-        { 1, "-100", 0.0f },
-        { 2, "0", 0.0f },     // the log curve gives -inf
-        { 2, "-5", 0.5f },    // the log curve gives NaN: the default
+        { 1, "12", 0.7f },   { 1, "no number", 0.5f }, { 1, "100", 1.0f }, // beyond the range: clamped
+        { 1, "-100", 0.0f }, { 2, "0", 0.0f }, // the log curve gives -inf
+        { 2, "-5", 0.5f }, // the log curve gives NaN: the default
         { 8, "25", 0.0f },
     };
     for (const auto& c : cases)
@@ -387,7 +387,7 @@ TEST (TKVAudioParameterLayout, OverridesFixHideAndRelease)
     row.layoutOverrides = {
         { { 1, 1 }, { 2, QMRChecked<float> (50.0f) } }, // hidden at 50 %
         { { 1, -1 }, { 0, QMRChecked<float> (150.0f) } }, // fixed at 150 %
-        { { -1, -1 }, { 1, QMRChecked<float>() } },     // released
+        { { -1, -1 }, { 1, QMRChecked<float>() } }, // released
     };
 
     comp->applyLayoutRules (row, 1, 1, 2, 2);

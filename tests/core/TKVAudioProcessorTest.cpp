@@ -89,7 +89,8 @@ TEST_F (ProcessorTest, HasTwelveParametersUnderVst3AndMetersUnderAax)
             ASSERT_NE (param, nullptr);
             EXPECT_EQ (param->paramID, String (i));
             EXPECT_EQ (p.mParameters[(size_t) i], p.getParameters()[i]);
-            EXPECT_NEAR (param->getValue(), convertTo0to1 ((uint32_t) i, getParameterDescription ((uint32_t) i).defaultValue), 1e-6);
+            EXPECT_NEAR (param->getValue(),
+                         convertTo0to1 ((uint32_t) i, getParameterDescription ((uint32_t) i).defaultValue), 1e-6);
         }
         if (c.type == AudioProcessor::wrapperType_AAX)
         {
@@ -151,17 +152,28 @@ TEST_F (ProcessorTest, LayoutIndexesAndSupportedLayouts)
 
 TEST_F (ProcessorTest, ChannelTypeAndFrameRateCodes)
 {
-    const std::pair<int, int> types[] = { { 1, 1 }, { 23, 23 }, { 24, 26 }, { 25, 28 }, { 26, 29 }, { 27, 27 }, { 28, 24 }, { 29, 25 }, { 0, 0 }, { 128, 0 } };
+    const std::pair<int, int> types[] = { { 1, 1 },   { 23, 23 }, { 24, 26 }, { 25, 28 }, { 26, 29 },
+                                          { 27, 27 }, { 28, 24 }, { 29, 25 }, { 0, 0 },   { 128, 0 } };
     for (auto [t, code] : types)
         EXPECT_EQ (getChannelTypeCode (t), code) << t;
 
     using FR = AudioPlayHead::FrameRate;
     const std::pair<FR, int> rates[] = {
-        { FR().withBaseRate (24), 2 }, { FR().withBaseRate (24).withPullDown(), 1 }, { FR().withBaseRate (25).withDrop(), 3 },
-        { FR().withBaseRate (30), 6 }, { FR().withBaseRate (30).withDrop(), 7 }, { FR().withBaseRate (30).withPullDown(), 4 },
-        { FR().withBaseRate (30).withPullDown().withDrop(), 5 }, { FR().withBaseRate (48), 9 }, { FR().withBaseRate (48).withPullDown(), 8 },
-        { FR().withBaseRate (60).withDrop(), 14 }, { FR().withBaseRate (60).withPullDown().withDrop(), 12 }, { FR().withBaseRate (100), 15 },
-        { FR().withBaseRate (120), 18 }, { FR().withBaseRate (120).withPullDown(), 16 }, { FR().withBaseRate (29), 0 },
+        { FR().withBaseRate (24), 2 },
+        { FR().withBaseRate (24).withPullDown(), 1 },
+        { FR().withBaseRate (25).withDrop(), 3 },
+        { FR().withBaseRate (30), 6 },
+        { FR().withBaseRate (30).withDrop(), 7 },
+        { FR().withBaseRate (30).withPullDown(), 4 },
+        { FR().withBaseRate (30).withPullDown().withDrop(), 5 },
+        { FR().withBaseRate (48), 9 },
+        { FR().withBaseRate (48).withPullDown(), 8 },
+        { FR().withBaseRate (60).withDrop(), 14 },
+        { FR().withBaseRate (60).withPullDown().withDrop(), 12 },
+        { FR().withBaseRate (100), 15 },
+        { FR().withBaseRate (120), 18 },
+        { FR().withBaseRate (120).withPullDown(), 16 },
+        { FR().withBaseRate (29), 0 },
     };
     for (const auto& [rate, code] : rates)
         EXPECT_EQ (getFrameRateCode (rate), code) << rate.getBaseRate();
@@ -281,8 +293,9 @@ TEST_F (ProcessorTest, FreshStateChunkHoldsParametersAndPluginState)
     EXPECT_EQ (state->getNumAttributes(), 4);
     EXPECT_EQ (state->getStringAttribute ("AdvancedPaneIsOpen"), "0");
     EXPECT_EQ (state->getStringAttribute ("InstantiationVersion"), "3.14.0");
-    EXPECT_EQ (state->getStringAttribute ("ParameterLockStates"),
-               R"({"0":false,"1":false,"10":false,"11":false,"2":false,"3":false,"4":false,"5":false,"6":false,"7":false,"8":false,"9":false})");
+    EXPECT_EQ (
+        state->getStringAttribute ("ParameterLockStates"),
+        R"({"0":false,"1":false,"10":false,"11":false,"2":false,"3":false,"4":false,"5":false,"6":false,"7":false,"8":false,"9":false})");
     EXPECT_FALSE (state->hasAttribute ("MidiMap"));
 }
 
@@ -428,7 +441,8 @@ TEST_F (ProcessorTest, DeeplyNestedStateIsRefusedAndTheStateStays)
     p.mPluginState.mXml.setAttribute ("LastPresetRecorded", "u-1");
 
     // About 200 KB of nesting: deep enough to overflow the parser's stack.
-    String text = R"(<?xml version="1.0" encoding="UTF-8"?><MYPLUGINSETTINGS _3="0.75"><PluginState LastPresetRecorded="x">)";
+    String text =
+        R"(<?xml version="1.0" encoding="UTF-8"?><MYPLUGINSETTINGS _3="0.75"><PluginState LastPresetRecorded="x">)";
     for (int i = 0; i < 30000; ++i)
         text << "<a>";
     for (int i = 0; i < 30000; ++i)
@@ -446,7 +460,8 @@ TEST_F (ProcessorTest, DeeplyNestedStateIsRefusedAndTheStateStays)
     EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("LastPresetRecorded"), "u-1");
 
     // A sound chunk is read as before.
-    const auto sound = chunkOf (R"(<MYPLUGINSETTINGS _3="0.75"><PluginState LastPresetRecorded="x"/></MYPLUGINSETTINGS>)");
+    const auto sound = chunkOf (
+        R"(<MYPLUGINSETTINGS _3="0.75"><PluginState LastPresetRecorded="x"/></MYPLUGINSETTINGS>)");
     p.setStateInformation (sound.getData(), (int) sound.getSize());
     EXPECT_NEAR (p.mParameters[3]->getValue(), 0.75f, 0.01f);
     EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("LastPresetRecorded"), "x");
@@ -455,7 +470,8 @@ TEST_F (ProcessorTest, DeeplyNestedStateIsRefusedAndTheStateStays)
 TEST_F (ProcessorTest, OldStateGetsTheFirstVersionAndKeepsUnknownAttributes)
 {
     P p;
-    const auto chunk = chunkOf (R"(<MYPLUGINSETTINGS _1="0.75"><PluginState Custom="x" MidiMap="[[[1,7],1],[[1,8],99],[[7,9],2],&quot;s&quot;,[[1,10],3]]"/></MYPLUGINSETTINGS>)");
+    const auto chunk = chunkOf (
+        R"(<MYPLUGINSETTINGS _1="0.75"><PluginState Custom="x" MidiMap="[[[1,7],1],[[1,8],99],[[7,9],2],&quot;s&quot;,[[1,10],3]]"/></MYPLUGINSETTINGS>)");
     p.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("InstantiationVersion"), "3.6.4");
     EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("Custom"), "x");
@@ -536,7 +552,9 @@ TEST_F (ProcessorTest, LooksUpMappedMessages)
     map.set (P::note, 61, 1);
     map.set (P::note, 62, 2);
 
-    const auto look = [&] (std::vector<uint8> bytes) { return p.lookUpMidiMapping (P::parseMidiMessage (bytes.data(), (int) bytes.size(), 0), map); };
+    const auto look = [&] (std::vector<uint8> bytes) {
+        return p.lookUpMidiMapping (P::parseMidiMessage (bytes.data(), (int) bytes.size(), 0), map);
+    };
 
     EXPECT_FLOAT_EQ (look ({ 0xB0, 7, 127 })->value, 1.0f);
     EXPECT_FLOAT_EQ (look ({ 0xB5, 7, 0 })->value, 0.0f);
@@ -548,7 +566,8 @@ TEST_F (ProcessorTest, LooksUpMappedMessages)
     EXPECT_FLOAT_EQ (look ({ 0x90, 60, 100 })->value, convertTo0to1 (0, 1.0f));
     EXPECT_FLOAT_EQ (look ({ 0x80, 60, 100 })->value, convertTo0to1 (0, 0.0f));
     EXPECT_FALSE (look ({ 0xA0, 60, 100 }).has_value());
-    EXPECT_FLOAT_EQ (look ({ 0x90, 61, 64 })->value, convertTo0to1 (1, snapToLegalValue (1, convertFrom0to1 (1, 64.0f / 127.0f))));
+    EXPECT_FLOAT_EQ (look ({ 0x90, 61, 64 })->value,
+                     convertTo0to1 (1, snapToLegalValue (1, convertFrom0to1 (1, 64.0f / 127.0f))));
     EXPECT_FLOAT_EQ (look ({ 0x80, 61, 64 })->value, convertTo0to1 (1, 0.0f));
     // The real value 0 lies outside "Comp"'s range: a note-off moves nothing.
     EXPECT_EQ (look ({ 0x80, 62, 64 }).has_value(), p.mParameters[2]->isValueAllowed (0.0f));
@@ -563,8 +582,10 @@ TEST_F (ProcessorTest, SegmentsAtMidiChangePositions)
     auto& r = recorder (*p);
     r.segments.clear();
 
-    process (*p, 64, midiOf ({ { 10, MidiMessage::controllerEvent (1, 7, 10) }, { 10, MidiMessage::controllerEvent (2, 7, 127) },
-                               { 30, MidiMessage::controllerEvent (1, 8, 127) } }));
+    process (*p, 64,
+             midiOf ({ { 10, MidiMessage::controllerEvent (1, 7, 10) },
+                       { 10, MidiMessage::controllerEvent (2, 7, 127) },
+                       { 30, MidiMessage::controllerEvent (1, 8, 127) } }));
     ASSERT_EQ (r.segments.size(), 3u);
     EXPECT_EQ (r.segments[0].length, 10u);
     EXPECT_EQ (r.segments[1].length, 20u);
@@ -575,7 +596,9 @@ TEST_F (ProcessorTest, SegmentsAtMidiChangePositions)
     EXPECT_FLOAT_EQ (r.segments[2].values[3], getParameterMaximum (3));
 
     r.segments.clear();
-    process (*p, 64, midiOf ({ { -4, MidiMessage::controllerEvent (1, 7, 0) }, { 70, MidiMessage::controllerEvent (1, 8, 64) } }));
+    process (
+        *p, 64,
+        midiOf ({ { -4, MidiMessage::controllerEvent (1, 7, 0) }, { 70, MidiMessage::controllerEvent (1, 8, 64) } }));
     ASSERT_EQ (r.segments.size(), 2u);
     EXPECT_EQ (r.segments[0].length, 63u);
     EXPECT_EQ (r.segments[1].length, 1u);
@@ -596,7 +619,9 @@ TEST_F (ProcessorTest, HandsTransportDataPerSegment)
 
     auto& r = recorder (*p);
     r.segments.clear();
-    process (*p, 300, midiOf ({ { 100, MidiMessage::controllerEvent (1, 7, 5) }, { 200, MidiMessage::controllerEvent (1, 7, 6) } }));
+    process (
+        *p, 300,
+        midiOf ({ { 100, MidiMessage::controllerEvent (1, 7, 5) }, { 200, MidiMessage::controllerEvent (1, 7, 6) } }));
     ASSERT_EQ (r.segments.size(), 3u);
     EXPECT_DOUBLE_EQ (r.segments[0].time, 1.0);
     EXPECT_DOUBLE_EQ (r.segments[1].time, 1.0 + 100.0 / 48000.0);
@@ -674,7 +699,9 @@ TEST_F (ProcessorTest, LearnsTheLastUnmappedControllerOfTheBlock)
     auto p = makePrepared();
     p->mMidiLearnTarget = 2;
     p->mMidiLearn = true;
-    process (*p, 64, midiOf ({ { 3, MidiMessage::controllerEvent (1, 21, 10) }, { 9, MidiMessage::controllerEvent (1, 22, 127) } }));
+    process (
+        *p, 64,
+        midiOf ({ { 3, MidiMessage::controllerEvent (1, 21, 10) }, { 9, MidiMessage::controllerEvent (1, 22, 127) } }));
     EXPECT_EQ (p->getAudioThreadMidiMap().get (P::controller, 22), 2);
     EXPECT_EQ (p->getAudioThreadMidiMap().get (P::controller, 21), -1);
     EXPECT_EQ (p->mParameters[2]->getValue(), 1.0f);
@@ -712,8 +739,8 @@ TEST_F (ProcessorTest, LearnsTheLastUnmappedControllerOfTheBlock)
     EXPECT_EQ (p->getAudioThreadMidiMap().get (P::note, 60), 4);
     EXPECT_EQ (p->mParameters[0]->getValue(), power);
     EXPECT_NE (p->mParameters[4]->getValue(), tape);
-    EXPECT_NEAR (p->mParameters[4]->getValue(), convertTo0to1 (4, snapToLegalValue (4, convertFrom0to1 (4, 100.0f / 127.0f))),
-                 1e-6f);
+    EXPECT_NEAR (p->mParameters[4]->getValue(),
+                 convertTo0to1 (4, snapToLegalValue (4, convertFrom0to1 (4, 100.0f / 127.0f))), 1e-6f);
     deliverAsync (*p);
     EXPECT_EQ (p->mPluginState.getMidiMap().at ({ P::note, 60 }), 4);
 }
@@ -768,7 +795,9 @@ TEST_F (ProcessorTest, DestroysCleanlyWithWorkInFlight)
         mapController (*p, 7, 1);
         p->mMidiLearn = true;
         p->mMidiLearnTarget = 3;
-        process (*p, 32, midiOf ({ { 0, MidiMessage::controllerEvent (1, 7, 1) }, { 1, MidiMessage::controllerEvent (1, 9, 1) } }));
+        process (
+            *p, 32,
+            midiOf ({ { 0, MidiMessage::controllerEvent (1, 7, 1) }, { 1, MidiMessage::controllerEvent (1, 9, 1) } }));
     }
     SUCCEED();
 }
@@ -778,8 +807,10 @@ TEST_F (ProcessorTest, StartsFromTheDefaultPresetClampedAndRecordsIt)
     const auto file = juce::File (factoryPresetFolder()).getChildFile ("TKPresets.json");
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
     const String uuid (defaultPresetUuid);
-    ASSERT_TRUE (file.replaceWithText (R"({"MXK7": {"favorite": ")" + uuid + R"(", "sections": [{"section": "Factory", "presets": [{"name": "Start", "uuid": ")"
-                                       + uuid + R"(", "values": {"1": 99.0, "6": 5.0}}]}]}})"));
+    ASSERT_TRUE (
+        file.replaceWithText (R"({"MXK7": {"favorite": ")" + uuid
+                              + R"(", "sections": [{"section": "Factory", "presets": [{"name": "Start", "uuid": ")"
+                              + uuid + R"(", "values": {"1": 99.0, "6": 5.0}}]}]}})"));
     {
         P p;
         EXPECT_EQ (p.mParameters[1]->getRealValue(), getParameterMaximum (1));

@@ -102,13 +102,11 @@ TEST_F (ParameterManagerTest, GroupingByTimeAsATable)
         size_t steps;
     };
     const std::vector<Row> rows = {
-        { 0, 1 },    // first drag: a new step
-        { 200, 1 },  // 0.2 s after the step's start
-        { 299, 1 },  // 0.499 s
-        { 1, 2 },    // 0.5 s: a new step
-        { 499, 2 },
-        { 600, 3 },
-        { 10000, 4 },
+        { 0, 1 }, // first drag: a new step
+        { 200, 1 }, // 0.2 s after the step's start
+        { 299, 1 }, // 0.499 s
+        { 1, 2 }, // 0.5 s: a new step
+        { 499, 2 }, { 600, 3 }, { 10000, 4 },
     };
     float value = 100.0f;
     for (const auto& row : rows)
@@ -218,12 +216,12 @@ TEST_F (ParameterManagerTest, ABAsATable)
         float after;
     };
     const std::vector<Step> steps = {
-        { 1.0f, false, 1, 1.0f },  // A stored, B empty: nothing applied
-        { 2.0f, false, 0, 1.0f },  // B stored (2), A applied (1)
-        { 3.0f, false, 1, 2.0f },  // A stored (3), B applied (2)
-        { 4.0f, false, 0, 3.0f },  // B stored (4), A applied (3)
-        { 5.0f, true, 1, 5.0f },   // both stored (5), nothing applied
-        { 6.0f, false, 0, 5.0f },  // B stored (6), A applied (5)
+        { 1.0f, false, 1, 1.0f }, // A stored, B empty: nothing applied
+        { 2.0f, false, 0, 1.0f }, // B stored (2), A applied (1)
+        { 3.0f, false, 1, 2.0f }, // A stored (3), B applied (2)
+        { 4.0f, false, 0, 3.0f }, // B stored (4), A applied (3)
+        { 5.0f, true, 1, 5.0f }, // both stored (5), nothing applied
+        { 6.0f, false, 0, 5.0f }, // B stored (6), A applied (5)
         { 7.0f, false, 1, 6.0f },
     };
     for (size_t i = 0; i < steps.size(); ++i)

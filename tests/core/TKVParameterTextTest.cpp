@@ -31,12 +31,12 @@ const TextCase productCases[] = {
     { 10, 0.0f, true, "0.0", "" },
     { 11, 12.5f, true, "+12.5", "" },
     { 2, 100.0f, true, "100", "%" },
-    { 2, 100.0f, false, "100", "" },   // three characters lose the unit
-    { 5, 0.0f, false, "0", "%" },      // one character keeps it
+    { 2, 100.0f, false, "100", "" }, // three characters lose the unit
+    { 5, 0.0f, false, "0", "%" }, // one character keeps it
     { 1, 0.0f, false, "0", "dB" },
     { 1, -12.0f, false, "-12.0", "" },
     { 1, 0.0f, true, "0.0", "dB" },
-    { 1, 12.0f, true, "12.0", "dB" },  // row format at 10 and above
+    { 1, 12.0f, true, "12.0", "dB" }, // row format at 10 and above
     { 6, -30.0f, true, "-30.0", "dB" },
     { 8, 65.0f, true, "65", "" },
 };
@@ -49,7 +49,8 @@ TEST (ParameterText, ProductRows)
         const auto t = getParameterText (c.index, c.value, false, Lang::English, c.fullForm);
         EXPECT_EQ (t.text, c.text) << "row " << c.index << " value " << c.value;
         EXPECT_FALSE (t.isValueLabel);
-        EXPECT_EQ (getParameterUnitText (c.index, c.value, c.fullForm), c.unit) << "row " << c.index << " value " << c.value;
+        EXPECT_EQ (getParameterUnitText (c.index, c.value, c.fullForm), c.unit)
+            << "row " << c.index << " value " << c.value;
     }
 }
 
@@ -58,7 +59,8 @@ TEST (ParameterText, OrderingLabelsAndLanguages)
     const auto& row = getParameterDescription (9);
     ASSERT_EQ (row.valueStrings.size(), 6u);
     for (unsigned n = 0; n < 6; ++n)
-        EXPECT_EQ (getParameterText (9, static_cast<float> (n) + 0.4f, false, Lang::English, true).text, row.valueStrings[n]);
+        EXPECT_EQ (getParameterText (9, static_cast<float> (n) + 0.4f, false, Lang::English, true).text,
+                   row.valueStrings[n]);
 
     // "ko" is not in the row's per-language map: the common strings serve.
     EXPECT_EQ (getParameterText (7, 1.0f, false, Lang::Korean, true).text, "GR");
@@ -76,9 +78,9 @@ TEST (ParameterText, DecimalsFollowTheStepBelowTen)
         float value;
         const char* text;
     } cases[] = {
-        { 1, 5.0f, "5.00" },   { 1, -9.5f, "-9.50" }, { 1, 0.25f, "0.25" }, { 1, 9.99f, "9.99" },
-        { 1, -0.01f, "-0.01" }, { 1, 10.0f, "10.0" },  { 1, -12.0f, "-12.0" }, { 1, 0.0f, "0.0" },
-        { 6, 2.5f, "2.50" },   { 6, -30.0f, "-30.0" }, { 10, 5.0f, "+5.0" }, { 11, -9.5f, "-9.5" },
+        { 1, 5.0f, "5.00" },    { 1, -9.5f, "-9.50" },  { 1, 0.25f, "0.25" },   { 1, 9.99f, "9.99" },
+        { 1, -0.01f, "-0.01" }, { 1, 10.0f, "10.0" },   { 1, -12.0f, "-12.0" }, { 1, 0.0f, "0.0" },
+        { 6, 2.5f, "2.50" },    { 6, -30.0f, "-30.0" }, { 10, 5.0f, "+5.0" },   { 11, -9.5f, "-9.5" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (getParameterText (c.index, c.value, false, Lang::English, true).text, c.text)
@@ -130,8 +132,16 @@ TEST (ParameterText, KilohertzAboveOneThousandHertz)
     row.displayKind = 1;
     const auto range = syntheticRange (20.0f, 20000.0f, { 1, 1 });
 
-    const struct { float v; const char* text; const char* unit; } cases[] = {
-        { 500.0f, "500", "Hz" }, { 1000.0f, "1.00", "kHz" }, { 1500.0f, "1.50", "kHz" }, { 12000.0f, "12.0", "kHz" },
+    const struct
+    {
+        float v;
+        const char* text;
+        const char* unit;
+    } cases[] = {
+        { 500.0f, "500", "Hz" },
+        { 1000.0f, "1.00", "kHz" },
+        { 1500.0f, "1.50", "kHz" },
+        { 12000.0f, "12.0", "kHz" },
     };
     for (const auto& c : cases)
     {
@@ -144,8 +154,10 @@ TEST (ParameterText, DecimalsFromTheStepAtTheMinimum)
 {
     auto row = numberRow ("%1.0f", nullptr);
     row.displayKind = 7;
-    EXPECT_EQ (getParameterText (row, syntheticRange (0.0f, 1.0f, { 1, 100 }), 0.5f, false, Lang::English, true).text, "0.50");
-    EXPECT_EQ (getParameterText (row, syntheticRange (0.0f, 10.0f, { 1, 1 }), 3.0f, false, Lang::English, true).text, "3");
+    EXPECT_EQ (getParameterText (row, syntheticRange (0.0f, 1.0f, { 1, 100 }), 0.5f, false, Lang::English, true).text,
+               "0.50");
+    EXPECT_EQ (getParameterText (row, syntheticRange (0.0f, 10.0f, { 1, 1 }), 3.0f, false, Lang::English, true).text,
+               "3");
 }
 
 TEST (ParameterText, SpecialValueTexts)
@@ -183,7 +195,8 @@ TEST (ParameterText, OneValueStringAndPerLanguageStrings)
 
     row.valueStrings = { "Low", "High" };
     row.localizedValueStrings = { { "ko", { "\xeb\x82\xae\xec\x9d\x8c", "\xeb\x86\x92\xec\x9d\x8c" } } };
-    EXPECT_EQ (getParameterText (row, range, 1.0f, false, Lang::Korean, true).text, juce::String::fromUTF8 ("\xeb\x86\x92\xec\x9d\x8c"));
+    EXPECT_EQ (getParameterText (row, range, 1.0f, false, Lang::Korean, true).text,
+               juce::String::fromUTF8 ("\xeb\x86\x92\xec\x9d\x8c"));
     EXPECT_EQ (getParameterText (row, range, 1.0f, false, Lang::French, true).text, "High");
 }
 

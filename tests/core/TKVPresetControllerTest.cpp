@@ -31,7 +31,8 @@ std::string preset (const std::string& name, const std::string& uuid, const std:
     return text;
 }
 
-std::string file (const std::string& favourite, const std::vector<std::pair<std::string, std::vector<std::string>>>& sections)
+std::string file (const std::string& favourite,
+                  const std::vector<std::pair<std::string, std::vector<std::string>>>& sections)
 {
     std::string text = "{\"MXK7\": {";
     if (! favourite.empty())
@@ -71,9 +72,10 @@ protected:
     std::unique_ptr<SignalLog> log;
 };
 
-const std::string factoryFile =
-    file ("", { { "Bus", { preset ("Glue", "f1", "\"2\": 120"), preset ("Smash", "f2", "\"3\": 180") } },
-                { "Vocal", { preset ("Level", "f3", "\"1\": 3.5") } } });
+const std::string factoryFile = file (
+    "",
+    { { "Bus", { preset ("Glue", "f1", "\"2\": 120"), preset ("Smash", "f2", "\"3\": 180") } },
+      { "Vocal", { preset ("Level", "f3", "\"1\": 3.5") } } });
 } // namespace
 
 TEST_F (PresetControllerTest, FilesAreReadUserFirstFromTheirFolders)
@@ -143,10 +145,16 @@ TEST_F (PresetControllerTest, ABadUserFileLeavesTheFactoryPresetsAndTheFile)
 
 TEST_F (PresetControllerTest, APresetFileThatIsNotAPlainFileIsPassedOverWithoutWaiting)
 {
-    enum class Kind { pipe, zeroLink, randomLink, folder, oversized };
-    const Kind kinds[] = { Kind::pipe, Kind::zeroLink, Kind::randomLink, Kind::folder, Kind::oversized };
-    const auto place = [] (const juce::File& f, Kind kind)
+    enum class Kind
     {
+        pipe,
+        zeroLink,
+        randomLink,
+        folder,
+        oversized
+    };
+    const Kind kinds[] = { Kind::pipe, Kind::zeroLink, Kind::randomLink, Kind::folder, Kind::oversized };
+    const auto place = [] (const juce::File& f, Kind kind) {
         const std::string path = f.getFullPathName().toStdString();
         f.getParentDirectory().createDirectory();
         f.deleteRecursively();
@@ -163,9 +171,10 @@ TEST_F (PresetControllerTest, APresetFileThatIsNotAPlainFileIsPassedOverWithoutW
                 break;
         }
     };
-    const auto kindOf = [] (const juce::File& f)
-    {
-        struct stat st {};
+    const auto kindOf = [] (const juce::File& f) {
+        struct stat st
+        {
+        };
         return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0 ? st.st_mode & S_IFMT : 0u;
     };
 
@@ -212,15 +221,13 @@ TEST_F (PresetControllerTest, DefaultFromTheFavourites)
         const char* expected;
     };
     const Case cases[] = {
-        { "u2", "f3", true, "u2" },  // a user favourite naming a user preset wins
-        { "f2", "f3", true, "f3" },  // a user favourite naming a factory preset gives way
-        { "f2", "", true, "f2" },    // ... unless the factory file names none
-        { "f2", "zz", true, "f2" },  // ... or names no listed one
-        { "zz", "f3", true, "f3" },
-        { "", "f2", true, "f2" },
-        { "zz", "yy", true, "f1" },  // none found: the first factory preset
-        { "", "", true, "f1" },
-        { "zz", "", false, "u1" },   // no factory preset: index 0
+        { "u2", "f3", true, "u2" }, // a user favourite naming a user preset wins
+        { "f2", "f3", true, "f3" }, // a user favourite naming a factory preset gives way
+        { "f2", "", true, "f2" }, // ... unless the factory file names none
+        { "f2", "zz", true, "f2" }, // ... or names no listed one
+        { "zz", "f3", true, "f3" }, { "", "f2", true, "f2" },
+        { "zz", "yy", true, "f1" }, // none found: the first factory preset
+        { "", "", true, "f1" },     { "zz", "", false, "u1" }, // no factory preset: index 0
         { "u2", "", false, "u2" },
     };
     for (const auto& c : cases)
@@ -236,7 +243,8 @@ TEST_F (PresetControllerTest, DefaultFromTheFavourites)
         start();
         const auto defaultIndex = controller->getDefaultIndex();
         ASSERT_LT (defaultIndex, controller->getPresets().size());
-        EXPECT_EQ (controller->getPresets()[defaultIndex].uuid, c.expected) << c.userFavourite << "/" << c.factoryFavourite;
+        EXPECT_EQ (controller->getPresets()[defaultIndex].uuid, c.expected)
+            << c.userFavourite << "/" << c.factoryFavourite;
         EXPECT_EQ (selectedUuid(), c.expected);
     }
 }
@@ -267,7 +275,9 @@ TEST_F (PresetControllerTest, UnlistedRecordedPresetFallsBackToTheDefault)
     EXPECT_EQ (processor.mLastPresetRecorded, "f1");
     // Comp 150 differs from f1's 120.
     EXPECT_TRUE (controller->isModified());
-    EXPECT_EQ (log->log, (std::vector<std::string> { "section:0", "name:Glue:1", "uuid:f1", "loaded:0", "modified:1", "reloaded" }));
+    EXPECT_EQ (
+        log->log,
+        (std::vector<std::string> { "section:0", "name:Glue:1", "uuid:f1", "loaded:0", "modified:1", "reloaded" }));
 }
 
 TEST_F (PresetControllerTest, FramedLoadSignalsInOrder)
@@ -276,8 +286,9 @@ TEST_F (PresetControllerTest, FramedLoadSignalsInOrder)
     start();
     log->log.clear();
     ASSERT_TRUE (controller->loadPreset (2, 1, true));
-    EXPECT_EQ (log->log, (std::vector<std::string> { "section:1", "before:f1", "modified:0", "name:Level:1", "uuid:f3",
-                                                      "loaded:2", "after:f3" }));
+    EXPECT_EQ (log->log,
+               (std::vector<std::string> { "section:1", "before:f1", "modified:0", "name:Level:1", "uuid:f3",
+                                           "loaded:2", "after:f3" }));
     EXPECT_FLOAT_EQ (processor.param (1).mReal, 3.5f);
 
     // The same preset again: nothing while unmodified.
@@ -291,7 +302,9 @@ TEST_F (PresetControllerTest, FramedLoadSignalsInOrder)
     EXPECT_TRUE (controller->isModified());
     log->log.clear();
     EXPECT_TRUE (controller->loadPreset (2, 1, true));
-    EXPECT_EQ (log->log, (std::vector<std::string> { "before:f3", "modified:0", "name:Level:1", "uuid:f3", "loaded:2", "after:f3" }));
+    EXPECT_EQ (
+        log->log,
+        (std::vector<std::string> { "before:f3", "modified:0", "name:Level:1", "uuid:f3", "loaded:2", "after:f3" }));
     EXPECT_FLOAT_EQ (processor.param (1).mReal, 3.5f);
 
     // Unframed, without values.
@@ -342,13 +355,9 @@ TEST_F (PresetControllerTest, ModifiedRules)
         bool modified;
     };
     const Case cases[] = {
-        { 0, 0.0f, false },    // power never counts
-        { 1, 2.5f, false },
-        { 1, 2.504f, false },  // snaps to the same legal value
-        { 1, 2.6f, true },
-        { 2, 100.4f, false },
-        { 2, 101.0f, true },
-        { 3, 200.0f, false },  // not in the preset
+        { 0, 0.0f, false }, // power never counts
+        { 1, 2.5f, false },  { 1, 2.504f, false }, // snaps to the same legal value
+        { 1, 2.6f, true },   { 2, 100.4f, false }, { 2, 101.0f, true }, { 3, 200.0f, false }, // not in the preset
         { 12, 1.0f, false },
     };
     for (const auto& c : cases)
@@ -389,7 +398,8 @@ TEST_F (PresetControllerTest, OpenSectionsStayOpenOverReloads)
 
 TEST_F (PresetControllerTest, Queries)
 {
-    folders.writeFactory (file ("", { { "S", { preset ("A", "a"), "{\"name\": \"\", \"uuid\": \"e\", \"note\": \"hello\"}" } } }));
+    folders.writeFactory (
+        file ("", { { "S", { preset ("A", "a"), "{\"name\": \"\", \"uuid\": \"e\", \"note\": \"hello\"}" } } }));
     start();
     EXPECT_EQ (controller->getPresetName ("a").get(), "A");
     EXPECT_EQ (controller->getPresetName ("e").get(), "None");
@@ -417,7 +427,9 @@ TEST_F (PresetControllerTest, RestorePresetSelection)
     controller->restorePresetSelection ("f2", true);
     EXPECT_EQ (selectedUuid(), "f2");
     EXPECT_TRUE (controller->isModified());
-    EXPECT_EQ (log->log, (std::vector<std::string> { "name:Smash:1", "uuid:f2", "loaded:1", "modified:1", "name:Smash:0", "uuid:f2" }));
+    EXPECT_EQ (
+        log->log,
+        (std::vector<std::string> { "name:Smash:1", "uuid:f2", "loaded:1", "modified:1", "name:Smash:0", "uuid:f2" }));
     log->log.clear();
     controller->restorePresetSelection ("unknown", false);
     EXPECT_TRUE (log->log.empty());

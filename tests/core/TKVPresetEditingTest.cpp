@@ -143,7 +143,8 @@ TEST_F (PresetEditingTest, SavingAnExistingNameReplacesItInTheFirstSectionOnly)
 
 TEST_F (PresetEditingTest, EmptySectionsAreTreatedAsMissing)
 {
-    for (const char* text : { R"({"MXK7": {"sections": []}})", R"({"MXK7": {"sections": null, "favorite": "x"}})", "", "null" })
+    for (const char* text :
+         { R"({"MXK7": {"sections": []}})", R"({"MXK7": {"sections": null, "favorite": "x"}})", "", "null" })
     {
         folders.writeUser (text);
         start();
@@ -321,12 +322,8 @@ TEST_F (PresetEditingTest, MoveWithinTheSection)
         std::vector<std::string> order;
     };
     const Case cases[] = {
-        { 0, 2, { "B", "C", "A" } },
-        { 0, 0, { "A", "B", "C" } },
-        { 2, 0, { "C", "A", "B" } },
-        { 1, 1, { "A", "B", "C" } },
-        { 0, 99, { "B", "C", "A" } },
-        { 2, -3, { "C", "A", "B" } },
+        { 0, 2, { "B", "C", "A" } }, { 0, 0, { "A", "B", "C" } },  { 2, 0, { "C", "A", "B" } },
+        { 1, 1, { "A", "B", "C" } }, { 0, 99, { "B", "C", "A" } }, { 2, -3, { "C", "A", "B" } },
     };
     for (const auto& c : cases)
     {
@@ -387,7 +384,8 @@ TEST_F (PresetEditingTest, MissingFileIsCreatedByTheDefaultChoice)
 
 TEST_F (PresetEditingTest, PresetsWithoutUuidCanBeEditedAndKeepTheirIdentity)
 {
-    folders.writeUser (R"({"MXK7": {"sections": [{"section": "S", "presets": [{"name": "Plain", "values": {"1": 1}}]}]}})");
+    folders.writeUser (
+        R"({"MXK7": {"sections": [{"section": "S", "presets": [{"name": "Plain", "values": {"1": 1}}]}]}})");
     start();
     const String uuid = controller->getPresets()[0].uuid;
     processor.mLastPresetRecorded = uuid;

@@ -109,7 +109,9 @@ TEST_F (PresetFileIOTest, WriterProducesTheExactLayout)
     ASSERT_TRUE (TKVPresetFileIO::writeText (file, TKVPresetFileIO::serialise (goldenDocument())));
     EXPECT_EQ (bytesOf (file), crlf (goldenText));
     // No temporary file is left behind.
-    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (File::findFilesAndDirectories | File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (
+        file.getParentDirectory().getNumberOfChildFiles (File::findFilesAndDirectories | File::ignoreHiddenFiles, "*"),
+        1);
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (File::findFiles, "*"), 1);
 }
 
@@ -186,18 +188,18 @@ TEST_F (PresetFileIOTest, FavouriteRules)
     struct Case
     {
         const char* favourite;
-        bool listed;      // presets still read
+        bool listed; // presets still read
         const char* kept; // favourite kept, or nullptr
     };
     const Case cases[] = {
-        { "null", true, nullptr },     { "\"\"", true, "" },          { "\"x\"", true, "x" },
-        { "{}", true, nullptr },       { "[]", true, nullptr },      { "5", false, nullptr },
-        { "true", false, nullptr },    { "[\"x\"]", false, nullptr }, { "{\"a\": 1}", false, nullptr },
+        { "null", true, nullptr },  { "\"\"", true, "" },          { "\"x\"", true, "x" },
+        { "{}", true, nullptr },    { "[]", true, nullptr },       { "5", false, nullptr },
+        { "true", false, nullptr }, { "[\"x\"]", false, nullptr }, { "{\"a\": 1}", false, nullptr },
     };
     for (const auto& c : cases)
     {
         const std::string text = std::string ("{\"MXK7\": {\"favorite\": ") + c.favourite
-                               + ", \"sections\": [{\"section\": \"S\", \"presets\": [{\"name\": \"A\"}]}]}}";
+            + ", \"sections\": [{\"section\": \"S\", \"presets\": [{\"name\": \"A\"}]}]}}";
         const auto lists = read (text);
         EXPECT_EQ (lists.presets.size(), c.listed ? 1u : 0u) << c.favourite;
         if (c.kept == nullptr)
@@ -227,7 +229,8 @@ TEST_F (PresetFileIOTest, ValuesAreConvertedOrLeftInvalid)
     EXPECT_EQ (v[10].get(), convertTo0to1 (10, 30.0f));
 
     // "values" that is not an object sets nothing.
-    const auto none = read (R"({"MXK7": {"sections": [{"section": "S", "presets": [{"name": "A", "values": [1, 2]}]}]}})");
+    const auto none = read (
+        R"({"MXK7": {"sections": [{"section": "S", "presets": [{"name": "A", "values": [1, 2]}]}]}})");
     ASSERT_EQ (none.presets.size(), 1u);
     for (const auto& e : none.presets[0].values)
         EXPECT_FALSE (e.isValid());
@@ -240,8 +243,8 @@ TEST_F (PresetFileIOTest, NumbersBeyondTheRangeGiveTheNearerBound)
         const char* number;
         bool high;
     };
-    const Case cases[] = { { "1e12", true },    { "1e300", true },  { "600", true },   { "-1e12", false },
-                           { "-1e300", false }, { "-600", false },  { "1e38", true },  { "-5e9", false } };
+    const Case cases[] = { { "1e12", true },    { "1e300", true }, { "600", true },  { "-1e12", false },
+                           { "-1e300", false }, { "-600", false }, { "1e38", true }, { "-5e9", false } };
     for (const auto& c : cases)
     {
         std::string members;
@@ -289,8 +292,9 @@ TEST_F (PresetFileIOTest, ChannelFilter)
     };
     for (const auto& c : cases)
     {
-        const std::string text = std::string (R"({"MXK7": {"sections": [{"section": "S", "presets": [{"name": "A", "channels": )")
-                               + c.channels + R"(}, {"name": "B"}]}]}})";
+        const std::string text =
+            std::string (R"({"MXK7": {"sections": [{"section": "S", "presets": [{"name": "A", "channels": )")
+            + c.channels + R"(}, {"name": "B"}]}]}})";
         const auto lists = read (text, c.inputs, c.outputs);
         const std::vector<std::string> expected = c.listed ? std::vector<std::string> { "A", "B" }
                                                            : std::vector<std::string> { "B" };
@@ -314,7 +318,7 @@ TEST_F (PresetFileIOTest, MalformedPresetIsSkippedAndTheRestIsRead)
     for (const char* bad : malformed)
     {
         const std::string text = std::string (R"({"MXK7": {"sections": [{"section": "S", "presets": [{"name": "A"}, )")
-                               + bad + R"(, {"name": "B"}]}, {"section": "T", "presets": [{"name": "C"}]}]}})";
+            + bad + R"(, {"name": "B"}]}, {"section": "T", "presets": [{"name": "C"}]}]}})";
         const auto lists = read (text);
         EXPECT_EQ (names (lists), (std::vector<std::string> { "A", "B", "C" })) << bad;
         ASSERT_EQ (lists.sections.size(), 2u) << bad;
@@ -372,7 +376,8 @@ TEST_F (PresetFileIOTest, PresetsWithoutUuidGetAStableDistinctOne)
 
 TEST_F (PresetFileIOTest, LegacyKeyIsMigratedOnce)
 {
-    const std::string legacy = R"({"0712": {"sections": [{"section": "Old", "presets": [{"name": "L", "uuid": "l"}]}]}})";
+    const std::string legacy =
+        R"({"0712": {"sections": [{"section": "Old", "presets": [{"name": "L", "uuid": "l"}]}]}})";
     const auto lists = read (legacy);
     ASSERT_EQ (lists.presets.size(), 1u);
     EXPECT_EQ (lists.presets[0].uuid, "l");
@@ -409,7 +414,8 @@ TEST_F (PresetFileIOTest, DeeplyNestedFilesArePassedOverAndNeverRewritten)
 
 TEST_F (PresetFileIOTest, LegacyKeyMigrationKeepsThePresetsWhenTheRewriteFails)
 {
-    const std::string legacy = R"({"0712": {"favorite": "l", "sections": [{"section": "Old", "presets": [{"name": "L", "uuid": "l"}]}]}})";
+    const std::string legacy =
+        R"({"0712": {"favorite": "l", "sections": [{"section": "Old", "presets": [{"name": "L", "uuid": "l"}]}]}})";
     folders.writeFactory (legacy);
     TKVPresetFileIO::Lists lists;
     {

@@ -30,7 +30,9 @@ TEST (TKVRegistryEntry, CopiesAreIndependent)
 TEST (TKVLanguage, Codes)
 {
     using namespace juce::TKVLanguage;
-    const char* expected[] = { "en", "ko", "ja", "pt", "fr", "it", "es", "ar", "zh-Hans", "zh-Hant", "zxx", "he", "none" };
+    const char* expected[] = {
+        "en", "ko", "ja", "pt", "fr", "it", "es", "ar", "zh-Hans", "zh-Hant", "zxx", "he", "none"
+    };
     for (int i = 0; i <= 12; ++i)
         EXPECT_EQ (getCode (static_cast<Language> (i)), expected[i]) << i;
     EXPECT_EQ (getCode (static_cast<Language> (13)), "");
@@ -40,8 +42,9 @@ TEST (TKVLanguage, Codes)
 TEST (TKVLanguage, NamesAreUTF8AndEmptyOutsideTheEnum)
 {
     using namespace juce::TKVLanguage;
-    const char* names[] = { "English", "Korean", "Japanese", "Portuguese", "French", "Italian", "Spanish",
-                            "Arabic", "ChineseSimplified", "ChineseTraditional", "Asemic", "Hebrew", "None" };
+    const char* names[] = { "English", "Korean",  "Japanese", "Portuguese",        "French",
+                            "Italian", "Spanish", "Arabic",   "ChineseSimplified", "ChineseTraditional",
+                            "Asemic",  "Hebrew",  "None" };
     for (int i = 0; i <= 12; ++i)
     {
         EXPECT_EQ (getName (static_cast<Language> (i)), names[i]) << i;
@@ -49,7 +52,9 @@ TEST (TKVLanguage, NamesAreUTF8AndEmptyOutsideTheEnum)
         EXPECT_TRUE (native.isNotEmpty()) << i;
     }
     EXPECT_EQ (getNativeName (Korean), "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4");
-    EXPECT_EQ (getNativeName (French), "Fran\xc3\xa7" "ais");
+    EXPECT_EQ (getNativeName (French),
+               "Fran\xc3\xa7"
+               "ais");
     EXPECT_EQ (getNativeName (ChineseTraditional), "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87");
     EXPECT_EQ (getName (static_cast<Language> (13)), "");
     EXPECT_EQ (getNativeName (static_cast<Language> (-1)), "");
@@ -59,10 +64,23 @@ TEST (TKVLanguage, FromLocaleCode)
 {
     using namespace juce::TKVLanguage;
     const std::pair<const char*, Language> cases[] = {
-        { "en-US", English }, { "ko-KR", Korean }, { "ja-JP", Japanese }, { "pt-BR", Portuguese },
-        { "fr-CA", French }, { "it", Italian }, { "es-419", Spanish }, { "ar-EG", Arabic }, { "he-IL", Hebrew },
-        { "zh-CHS", ChineseSimplified }, { "zh-CN", ChineseSimplified }, { "zh-TW", ChineseSimplified },
-        { "de-DE", English }, { "k", English }, { "", English }, { "KO-kr", English }, { "iw-IL", English },
+        { "en-US", English },
+        { "ko-KR", Korean },
+        { "ja-JP", Japanese },
+        { "pt-BR", Portuguese },
+        { "fr-CA", French },
+        { "it", Italian },
+        { "es-419", Spanish },
+        { "ar-EG", Arabic },
+        { "he-IL", Hebrew },
+        { "zh-CHS", ChineseSimplified },
+        { "zh-CN", ChineseSimplified },
+        { "zh-TW", ChineseSimplified },
+        { "de-DE", English },
+        { "k", English },
+        { "", English },
+        { "KO-kr", English },
+        { "iw-IL", English },
     };
     for (const auto& [locale, language] : cases)
         EXPECT_EQ (fromLocaleCode (locale), language) << locale;

@@ -18,7 +18,10 @@ class LoggedAction : public juce::TKVUndoableAction
 {
 public:
     LoggedAction (Log& log, std::string name, TKVUndoManager* manager = nullptr, bool fails = false)
-        : mLog (log), mName (std::move (name)), mManager (manager), mFails (fails)
+        : mLog (log),
+          mName (std::move (name)),
+          mManager (manager),
+          mFails (fails)
     {
     }
     bool redo() override { return run ("redo "); }
@@ -86,7 +89,7 @@ TEST_F (UndoManagerTest, StepsAsATable)
     const Case cases[] = {
         { { "+a", "&b", "&c", "u" }, { "undo c", "undo b", "undo a" }, 1, 0 },
         { { "+a", "&b", "u", "r" }, { "undo b", "undo a", "redo a", "redo b" }, 1, 1 },
-        { { "+a", "+b", "u", "+c", "r" }, { "undo b" }, 2, 2 },          // the undone step is gone
+        { { "+a", "+b", "u", "+c", "r" }, { "undo b" }, 2, 2 }, // the undone step is gone
         { { "+a", "+b", "+c", "u", "u", "&d" }, { "undo c", "undo b" }, 2, 2 }, // after undo a new step opens
         { { "u", "r" }, {}, 0, 0 },
         { { "+a", "u", "u", "r", "r" }, { "undo a", "redo a" }, 1, 1 },

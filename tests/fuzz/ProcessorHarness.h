@@ -29,9 +29,8 @@ struct ProcessorHarness
         juce::File (QMR_SOURCE_DIR "/resources/presets/TKPresets.json").copyFileTo (factory);
 
         // As the plug-in entry makes it: the product chain without oversampling.
-        processor = std::make_unique<juce::TKVAudioProcessor> ([] (const QMRAbstractDSP::HostConfig& config) {
-            return std::make_shared<QMR0712DSP> (config, 0u);
-        });
+        processor = std::make_unique<juce::TKVAudioProcessor> (
+            [] (const QMRAbstractDSP::HostConfig& config) { return std::make_shared<QMR0712DSP> (config, 0u); });
         processor->prepareToPlay (sampleRate, blockSize);
         const int channels = std::max (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
         buffer.setSize (channels, blockSize);

@@ -179,7 +179,12 @@ TEST_P (PluginIntegration, NonFiniteInputIsSilenceProcessedOffAndBypassed)
     for (int k = 0; k < 3; ++k)
         burst.setSample (0, at + k, bad[k]);
 
-    enum class State { processing, masterOff, hostBypass };
+    enum class State
+    {
+        processing,
+        masterOff,
+        hostBypass
+    };
     for (const auto state : { State::processing, State::masterOff, State::hostBypass })
     {
         SCOPED_TRACE (static_cast<int> (state));

@@ -71,7 +71,8 @@ protected:
                     buffer.setSample (c, i, input[start + (size_t) i]);
             plugin->process (buffer, midi);
             for (int c = 0; c < 2; ++c)
-                out[(size_t) c].insert (out[(size_t) c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
+                out[(size_t) c].insert (out[(size_t) c].end(), buffer.getReadPointer (c),
+                                        buffer.getReadPointer (c) + n);
         }
         return out;
     }
@@ -131,7 +132,7 @@ TEST_P (PluginLatencyBypass, AnImpulseComesOutDelayedByTheReportedLatencyProcess
             for (const auto& channel : out)
             {
                 const auto peak = std::max_element (channel.begin(), channel.end(),
-                                                     [] (float a, float b) { return std::abs (a) < std::abs (b); });
+                                                    [] (float a, float b) { return std::abs (a) < std::abs (b); });
                 if (! on)
                 {
                     // The dry path is the input delayed, to the bit.
@@ -226,7 +227,8 @@ TEST (PluginStateSound, StateSavedInOneFormatRestoresTheSameSoundInTheOther)
     juce::ScopedJuceInitialiser_GUI juce;
     std::vector<float> input (94 * block); // whole blocks
     for (size_t i = 0; i < input.size(); ++i)
-        input[i] = (float) (0.6 * std::sin (0.031 * (double) i) + 0.3 * std::sin (0.0021 * (double) i * (double) (i % 977)));
+        input[i] = (float) (0.6 * std::sin (0.031 * (double) i)
+                            + 0.3 * std::sin (0.0021 * (double) i * (double) (i % 977)));
 
     auto renderWith = [&] (const char* path, const juce::MemoryBlock* state) {
         auto plugin = HostedPlugin::load (juce::File (path));

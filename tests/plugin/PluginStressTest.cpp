@@ -38,7 +38,8 @@ void fillNoise (juce::AudioBuffer<float>& b, std::mt19937& rng)
 }
 
 // The plug-in's own chunk with one attribute of its "PluginState" changed.
-juce::MemoryBlock withPluginStateAttribute (const juce::MemoryBlock& chunk, const juce::String& name, const juce::String& value)
+juce::MemoryBlock withPluginStateAttribute (const juce::MemoryBlock& chunk, const juce::String& name,
+                                            const juce::String& value)
 {
     auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
     if (xml == nullptr)
@@ -107,7 +108,8 @@ TEST_P (PluginStress, SurvivesParameterStormsBadStatesAndOddBlocks)
                 fillNoise (block, local);
                 juce::MidiBuffer midi;
                 if (round % 5 == 0)
-                    midi.addEvent (juce::MidiMessage::controllerEvent (1, (int) (local() % 128), (int) (local() % 128)), 0);
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, (int) (local() % 128), (int) (local() % 128)),
+                                   0);
                 plugin->setBypass (round % 50 > 40);
                 plugin->process (block, midi);
                 finite = finite && allFinite (block);
@@ -123,9 +125,20 @@ TEST_P (PluginStress, SurvivesParameterStormsBadStatesAndOddBlocks)
             switch (i % 5)
             {
                 case 0: bad.setSize ((size_t) (rng() % goodState.getSize())); break;
-                case 1: for (int k = 0; k < 8; ++k) static_cast<char*> (bad.getData())[rng() % bad.getSize()] = (char) rng(); break;
-                case 2: { bad.setSize (rng() % 300); for (size_t k = 0; k < bad.getSize(); ++k) static_cast<char*> (bad.getData())[k] = (char) rng(); } break;
-                case 3: bad = withPluginStateAttribute (goodState, "MidiMap", "[[[1,7],99],[[9,1],1],[[1,8],-3]]"); break;
+                case 1:
+                    for (int k = 0; k < 8; ++k)
+                        static_cast<char*> (bad.getData())[rng() % bad.getSize()] = (char) rng();
+                    break;
+                case 2:
+                {
+                    bad.setSize (rng() % 300);
+                    for (size_t k = 0; k < bad.getSize(); ++k)
+                        static_cast<char*> (bad.getData())[k] = (char) rng();
+                }
+                break;
+                case 3:
+                    bad = withPluginStateAttribute (goodState, "MidiMap", "[[[1,7],99],[[9,1],1],[[1,8],-3]]");
+                    break;
                 default: bad = goodState; break;
             }
             plugin->setState (bad);
@@ -235,7 +248,8 @@ TEST_P (PluginStress, CorruptWrapperDataAtTheEndOfAStateIsIgnored)
     auto chunk = plugin->getState();
 
     // The chunk followed by a private data trailer whose size field lies.
-    for (uint64_t size : { (uint64_t) 0xFFFFFFFFFFFF0000ull, (uint64_t) 0x7FFFFFFFull, (uint64_t) chunk.getSize() + 100 })
+    for (uint64_t size :
+         { (uint64_t) 0xFFFFFFFFFFFF0000ull, (uint64_t) 0x7FFFFFFFull, (uint64_t) chunk.getSize() + 100 })
     {
         juce::MemoryBlock corrupt (chunk);
         corrupt.append (&size, sizeof (size));

@@ -64,53 +64,53 @@ Counts Scope::counts() const
 
 extern "C"
 {
-void* malloc (size_t n)
-{
-    countAllocation();
-    return __libc_malloc (n);
-}
-void free (void* p)
-{
-    countFree (p);
-    __libc_free (p);
-}
-void* calloc (size_t a, size_t b)
-{
-    countAllocation();
-    return __libc_calloc (a, b);
-}
-void* realloc (void* p, size_t n)
-{
-    countAllocation();
-    return __libc_realloc (p, n);
-}
-int posix_memalign (void** out, size_t alignment, size_t n)
-{
-    countAllocation();
-    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    void* p = __libc_memalign (alignment, n);
-    if (p == nullptr && n != 0)
-        return ENOMEM;
-    *out = p;
-    return 0;
-}
-void* memalign (size_t alignment, size_t n)
-{
-    countAllocation();
-    return __libc_memalign (alignment, n);
-}
-void* aligned_alloc (size_t alignment, size_t n)
-{
-    countAllocation();
-    return __libc_memalign (alignment, n);
-}
-int pthread_mutex_lock (pthread_mutex_t* m)
-{
-    if (armed)
-        ++threadCounts.locks;
-    return realLock() (m);
-}
+    void* malloc (size_t n)
+    {
+        countAllocation();
+        return __libc_malloc (n);
+    }
+    void free (void* p)
+    {
+        countFree (p);
+        __libc_free (p);
+    }
+    void* calloc (size_t a, size_t b)
+    {
+        countAllocation();
+        return __libc_calloc (a, b);
+    }
+    void* realloc (void* p, size_t n)
+    {
+        countAllocation();
+        return __libc_realloc (p, n);
+    }
+    int posix_memalign (void** out, size_t alignment, size_t n)
+    {
+        countAllocation();
+        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        void* p = __libc_memalign (alignment, n);
+        if (p == nullptr && n != 0)
+            return ENOMEM;
+        *out = p;
+        return 0;
+    }
+    void* memalign (size_t alignment, size_t n)
+    {
+        countAllocation();
+        return __libc_memalign (alignment, n);
+    }
+    void* aligned_alloc (size_t alignment, size_t n)
+    {
+        countAllocation();
+        return __libc_memalign (alignment, n);
+    }
+    int pthread_mutex_lock (pthread_mutex_t* m)
+    {
+        if (armed)
+            ++threadCounts.locks;
+        return realLock() (m);
+    }
 }
 
 void* operator new (size_t n)
@@ -142,14 +142,38 @@ void* operator new[] (size_t n, std::align_val_t a)
 {
     return operator new (n, a);
 }
-void operator delete (void* p) noexcept { free (p); }
-void operator delete[] (void* p) noexcept { free (p); }
-void operator delete (void* p, size_t) noexcept { free (p); }
-void operator delete[] (void* p, size_t) noexcept { free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { free (p); }
-void operator delete (void* p, size_t, std::align_val_t) noexcept { free (p); }
-void operator delete[] (void* p, size_t, std::align_val_t) noexcept { free (p); }
+void operator delete (void* p) noexcept
+{
+    free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    free (p);
+}
+void operator delete (void* p, size_t) noexcept
+{
+    free (p);
+}
+void operator delete[] (void* p, size_t) noexcept
+{
+    free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    free (p);
+}
+void operator delete (void* p, size_t, std::align_val_t) noexcept
+{
+    free (p);
+}
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept
+{
+    free (p);
+}
 
 #else
 

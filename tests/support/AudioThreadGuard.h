@@ -30,10 +30,9 @@ public:
 } // namespace audioguard
 
 // Skips the calling test where this build cannot count.
-#define QMR_REQUIRE_ALLOCATION_COUNTING()                                              \
-    do                                                                                 \
-    {                                                                                  \
-        if (! audioguard::available())                                                 \
+#define QMR_REQUIRE_ALLOCATION_COUNTING()                                                   \
+    do                                                                                      \
+    {                                                                                       \
+        if (! audioguard::available())                                                      \
             GTEST_SKIP() << "allocation counting needs the plain allocator (no sanitizer)"; \
     } while (false)
-

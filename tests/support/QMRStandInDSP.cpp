@@ -7,11 +7,12 @@
 #include <algorithm>
 
 QMRStandInDSP::QMRStandInDSP (const HostConfig& config, unsigned factor, uint32_t latencySamples, float g)
-    : QMRAbstractDSP (config, factor, parameterRanges.data(), numProductParameters,
-                      static_cast<unsigned> (aaxMeterList.size()), 7,
-                      [] (unsigned i, float v) { return snapToLegalValue (i, v); },
-                      [] (unsigned i, float v) { return convertTo0to1 (i, v); }),
-      latency (latencySamples), gain (g)
+    : QMRAbstractDSP (
+        config, factor, parameterRanges.data(), numProductParameters, static_cast<unsigned> (aaxMeterList.size()), 7,
+        [] (unsigned i, float v) { return snapToLegalValue (i, v); },
+        [] (unsigned i, float v) { return convertTo0to1 (i, v); }),
+      latency (latencySamples),
+      gain (g)
 {
     delay.allocate (static_cast<uint32_t> (std::max (numOutputs, 1)), processBlockSize, latency);
     setOwnLatency (static_cast<int32_t> (latency));

@@ -79,7 +79,10 @@ TEST (FunctionQueue, ThrowingFunctionRunsOnceAndTheRestRunAtTheNextDrain)
     Sink s;
     int thrown = 0;
     q.push (record (1));
-    q.push ([&thrown] (Sink*) { ++thrown; throw std::runtime_error ("boom"); });
+    q.push ([&thrown] (Sink*) {
+        ++thrown;
+        throw std::runtime_error ("boom");
+    });
     q.push (record (3));
 
     EXPECT_THROW (q.drain (&s), std::runtime_error);

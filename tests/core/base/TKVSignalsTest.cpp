@@ -18,20 +18,23 @@ using Log = std::vector<std::string>;
 // A receiver that records its calls and may run an action inside its slot.
 struct Receiver : TKVSignals::Trackable
 {
-    Receiver(Log& l, std::string n) : log(l), name(std::move(n)) {}
+    Receiver (Log& l, std::string n) : log (l), name (std::move (n)) {}
 
     void onVoid()
     {
-        log.push_back(name);
+        log.push_back (name);
         if (action)
             action();
     }
-    void onInt(int v) { log.push_back(name + ":" + std::to_string(v)); }
-    void onTwo(unsigned int a, unsigned int b) { log.push_back(name + ":" + std::to_string(a) + "," + std::to_string(b)); }
-    void onFlag(bool flag) { log.push_back(name + (flag ? ":true" : ":false")); }
-    void onTagged(int tag, int v) { log.push_back(name + ":" + std::to_string(tag) + "/" + std::to_string(v)); }
-    void onChecked(QMRChecked<std::string> text) { log.push_back(name + ":" + text.get()); }
-    void onConst() const { log.push_back(name + ":const"); }
+    void onInt (int v) { log.push_back (name + ":" + std::to_string (v)); }
+    void onTwo (unsigned int a, unsigned int b)
+    {
+        log.push_back (name + ":" + std::to_string (a) + "," + std::to_string (b));
+    }
+    void onFlag (bool flag) { log.push_back (name + (flag ? ":true" : ":false")); }
+    void onTagged (int tag, int v) { log.push_back (name + ":" + std::to_string (tag) + "/" + std::to_string (v)); }
+    void onChecked (QMRChecked<std::string> text) { log.push_back (name + ":" + text.get()); }
+    void onConst() const { log.push_back (name + ":const"); }
 
     Log& log;
     std::string name;
@@ -58,184 +61,184 @@ struct Owner
 struct Counted
 {
     Counted() = default;
-    Counted(const Counted& other) : copies(other.copies) { ++*copies; }
-    Counted& operator=(const Counted&) = default;
-    std::shared_ptr<int> copies = std::make_shared<int>(0);
+    Counted (const Counted& other) : copies (other.copies) { ++*copies; }
+    Counted& operator= (const Counted&) = default;
+    std::shared_ptr<int> copies = std::make_shared<int> (0);
 };
 
 struct ArgumentReceiver : TKVSignals::Trackable
 {
-    void byReference(const Counted& c) { addresses.push_back(&c); }
-    void byValue(Counted) {}
+    void byReference (const Counted& c) { addresses.push_back (&c); }
+    void byValue (Counted) {}
     std::vector<const Counted*> addresses;
 };
 } // namespace
 
-TEST(TKVSignals, EmitWithoutConnectionsDoesNothing)
+TEST (TKVSignals, EmitWithoutConnectionsDoesNothing)
 {
-    Signal<void(int)> signal;
-    signal.emit(3);
-    EXPECT_EQ(signal.getConnectionCount(), 0u);
+    Signal<void (int)> signal;
+    signal.emit (3);
+    EXPECT_EQ (signal.getConnectionCount(), 0u);
 }
 
-TEST(TKVSignals, SlotsRunInConnectionOrderAfterTheHandler)
+TEST (TKVSignals, SlotsRunInConnectionOrderAfterTheHandler)
 {
     Log log;
-    Receiver a(log, "a"), b(log, "b"), c(log, "c");
-    Signal<void()> signal([&log] { log.push_back("handler"); });
-    signal.connect(&a, &Receiver::onVoid);
-    signal.connect(&b, &Receiver::onVoid);
-    signal.connect(&c, &Receiver::onVoid);
+    Receiver a (log, "a"), b (log, "b"), c (log, "c");
+    Signal<void()> signal ([&log] { log.push_back ("handler"); });
+    signal.connect (&a, &Receiver::onVoid);
+    signal.connect (&b, &Receiver::onVoid);
+    signal.connect (&c, &Receiver::onVoid);
     signal.emit();
-    EXPECT_EQ(log, (Log { "handler", "a", "b", "c" }));
+    EXPECT_EQ (log, (Log { "handler", "a", "b", "c" }));
 
     Signal<void()> plain;
-    plain.connect(&c, &Receiver::onVoid);
-    plain.connect(&a, &Receiver::onVoid);
+    plain.connect (&c, &Receiver::onVoid);
+    plain.connect (&a, &Receiver::onVoid);
     log.clear();
     plain.emit();
-    EXPECT_EQ(log, (Log { "c", "a" }));
+    EXPECT_EQ (log, (Log { "c", "a" }));
 }
 
-TEST(TKVSignals, ArgumentsAreDroppedAndConverted)
+TEST (TKVSignals, ArgumentsAreDroppedAndConverted)
 {
     Log log;
-    Receiver r(log, "r");
-    Signal<void(unsigned int, unsigned int)> two;
-    two.connect(&r, &Receiver::onVoid);
-    two.connect(&r, &Receiver::onInt);
-    two.connect(&r, &Receiver::onTwo);
-    two.emit(4u, 5u);
-    EXPECT_EQ(log, (Log { "r", "r:4", "r:4,5" }));
+    Receiver r (log, "r");
+    Signal<void (unsigned int, unsigned int)> two;
+    two.connect (&r, &Receiver::onVoid);
+    two.connect (&r, &Receiver::onInt);
+    two.connect (&r, &Receiver::onTwo);
+    two.emit (4u, 5u);
+    EXPECT_EQ (log, (Log { "r", "r:4", "r:4,5" }));
 
     log.clear();
-    Signal<void(std::string)> text;
-    text.connect(&r, &Receiver::onChecked);
-    text.connect(&r, &Receiver::onConst);
-    text.emit("hello");
-    EXPECT_EQ(log, (Log { "r:hello", "r:const" }));
+    Signal<void (std::string)> text;
+    text.connect (&r, &Receiver::onChecked);
+    text.connect (&r, &Receiver::onConst);
+    text.emit ("hello");
+    EXPECT_EQ (log, (Log { "r:hello", "r:const" }));
 }
 
-TEST(TKVSignals, BoundValuesAndPlaceholders)
+TEST (TKVSignals, BoundValuesAndPlaceholders)
 {
     Log log;
-    Receiver r(log, "r");
+    Receiver r (log, "r");
     Signal<void()> none;
-    none.connect(&r, &Receiver::onFlag, true);
+    none.connect (&r, &Receiver::onFlag, true);
     none.emit();
 
-    Signal<void(unsigned int, unsigned int)> clicked;
-    clicked.connect(&r, &Receiver::onTagged, 17, std::placeholders::_1);
-    clicked.emit(2u, 9u);
+    Signal<void (unsigned int, unsigned int)> clicked;
+    clicked.connect (&r, &Receiver::onTagged, 17, std::placeholders::_1);
+    clicked.emit (2u, 9u);
 
-    Signal<void(unsigned int)> single;
-    single.connect(&r, &Receiver::onInt, 42);
-    single.emit(1u);
-    EXPECT_EQ(log, (Log { "r:true", "r:17/2", "r:42" }));
+    Signal<void (unsigned int)> single;
+    single.connect (&r, &Receiver::onInt, 42);
+    single.emit (1u);
+    EXPECT_EQ (log, (Log { "r:true", "r:17/2", "r:42" }));
 }
 
-TEST(TKVSignals, MemberOfABaseClass)
+TEST (TKVSignals, MemberOfABaseClass)
 {
     Derived d;
-    Signal<void(int)> signal;
-    signal.connect(&d, &Base::onBase);
-    signal.emit(1);
-    EXPECT_EQ(d.calls, 1);
+    Signal<void (int)> signal;
+    signal.connect (&d, &Base::onBase);
+    signal.emit (1);
+    EXPECT_EQ (d.calls, 1);
 }
 
-TEST(TKVSignals, ReferenceArgumentsAreSharedValueArgumentsCopied)
+TEST (TKVSignals, ReferenceArgumentsAreSharedValueArgumentsCopied)
 {
     ArgumentReceiver a, b;
-    Signal<void(const Counted&)> byRef;
-    byRef.connect(&a, &ArgumentReceiver::byReference);
-    byRef.connect(&b, &ArgumentReceiver::byReference);
+    Signal<void (const Counted&)> byRef;
+    byRef.connect (&a, &ArgumentReceiver::byReference);
+    byRef.connect (&b, &ArgumentReceiver::byReference);
     const Counted original;
-    byRef.emit(original);
-    EXPECT_EQ(*original.copies, 0);
-    ASSERT_EQ(a.addresses.size(), 1u);
-    EXPECT_EQ(a.addresses[0], &original);
-    EXPECT_EQ(b.addresses[0], &original);
+    byRef.emit (original);
+    EXPECT_EQ (*original.copies, 0);
+    ASSERT_EQ (a.addresses.size(), 1u);
+    EXPECT_EQ (a.addresses[0], &original);
+    EXPECT_EQ (b.addresses[0], &original);
 
-    Signal<void(Counted)> byValue;
-    byValue.connect(&a, &ArgumentReceiver::byValue);
-    byValue.connect(&b, &ArgumentReceiver::byValue);
+    Signal<void (Counted)> byValue;
+    byValue.connect (&a, &ArgumentReceiver::byValue);
+    byValue.connect (&b, &ArgumentReceiver::byValue);
     const Counted value;
-    byValue.emit(value);
+    byValue.emit (value);
     // One copy into the emission, then at least one per slot.
-    EXPECT_GE(*value.copies, 3);
+    EXPECT_GE (*value.copies, 3);
 }
 
-TEST(TKVSignals, DuplicateConnectionsCallTwice)
+TEST (TKVSignals, DuplicateConnectionsCallTwice)
 {
     Log log;
-    Receiver r(log, "r");
+    Receiver r (log, "r");
     Signal<void()> signal;
-    signal.connect(&r, &Receiver::onVoid);
-    signal.connect(&r, &Receiver::onVoid);
+    signal.connect (&r, &Receiver::onVoid);
+    signal.connect (&r, &Receiver::onVoid);
     signal.emit();
-    EXPECT_EQ(log, (Log { "r", "r" }));
+    EXPECT_EQ (log, (Log { "r", "r" }));
 }
 
-TEST(TKVSignals, SlotConnectedDuringEmissionRunsInTheSameEmission)
+TEST (TKVSignals, SlotConnectedDuringEmissionRunsInTheSameEmission)
 {
     Log log;
-    Receiver a(log, "a"), late(log, "late");
+    Receiver a (log, "a"), late (log, "late");
     Signal<void()> signal;
     bool connected = false;
     a.action = [&] {
-        if (!connected)
+        if (! connected)
         {
             connected = true;
-            signal.connect(&late, &Receiver::onVoid);
+            signal.connect (&late, &Receiver::onVoid);
         }
     };
-    signal.connect(&a, &Receiver::onVoid);
+    signal.connect (&a, &Receiver::onVoid);
     signal.emit();
-    EXPECT_EQ(log, (Log { "a", "late" }));
+    EXPECT_EQ (log, (Log { "a", "late" }));
     log.clear();
     signal.emit();
-    EXPECT_EQ(log, (Log { "a", "late" }));
+    EXPECT_EQ (log, (Log { "a", "late" }));
 }
 
-TEST(TKVSignals, ReceiverDestroyedByAnEarlierSlotIsNotCalled)
+TEST (TKVSignals, ReceiverDestroyedByAnEarlierSlotIsNotCalled)
 {
     Log log;
-    Receiver a(log, "a");
-    auto b = std::make_unique<Receiver>(log, "b");
-    Receiver c(log, "c");
+    Receiver a (log, "a");
+    auto b = std::make_unique<Receiver> (log, "b");
+    Receiver c (log, "c");
     Signal<void()> signal;
     a.action = [&] { b.reset(); };
-    signal.connect(&a, &Receiver::onVoid);
-    signal.connect(b.get(), &Receiver::onVoid);
-    signal.connect(&c, &Receiver::onVoid);
+    signal.connect (&a, &Receiver::onVoid);
+    signal.connect (b.get(), &Receiver::onVoid);
+    signal.connect (&c, &Receiver::onVoid);
     signal.emit();
-    EXPECT_EQ(log, (Log { "a", "c" }));
+    EXPECT_EQ (log, (Log { "a", "c" }));
 }
 
-TEST(TKVSignals, SlotMayDestroyItsOwnReceiver)
+TEST (TKVSignals, SlotMayDestroyItsOwnReceiver)
 {
     Log log;
-    auto self = std::make_unique<Receiver>(log, "self");
-    Receiver after(log, "after");
+    auto self = std::make_unique<Receiver> (log, "self");
+    Receiver after (log, "after");
     Signal<void()> signal;
     self->action = [&] { self.reset(); };
-    signal.connect(self.get(), &Receiver::onVoid);
-    signal.connect(&after, &Receiver::onVoid);
+    signal.connect (self.get(), &Receiver::onVoid);
+    signal.connect (&after, &Receiver::onVoid);
     signal.emit();
-    EXPECT_EQ(log, (Log { "self", "after" }));
+    EXPECT_EQ (log, (Log { "self", "after" }));
     log.clear();
     signal.emit();
-    EXPECT_EQ(log, (Log { "after" }));
+    EXPECT_EQ (log, (Log { "after" }));
 }
 
-TEST(TKVSignals, SlotMayDestroyItselfAndTheNextReceivers)
+TEST (TKVSignals, SlotMayDestroyItselfAndTheNextReceivers)
 {
     // The running link and the links after it are unlinked; the walk goes on safely.
     Log log;
-    auto first = std::make_unique<Receiver>(log, "first");
-    auto second = std::make_unique<Receiver>(log, "second");
-    auto third = std::make_unique<Receiver>(log, "third");
-    Receiver last(log, "last");
+    auto first = std::make_unique<Receiver> (log, "first");
+    auto second = std::make_unique<Receiver> (log, "second");
+    auto third = std::make_unique<Receiver> (log, "third");
+    Receiver last (log, "last");
     Signal<void()> signal;
     // The running link is unlinked first, then its successors.
     const std::function<void()> destroyAll = [&] {
@@ -244,143 +247,143 @@ TEST(TKVSignals, SlotMayDestroyItselfAndTheNextReceivers)
         third.reset();
     };
     first->action = [&destroyAll] { destroyAll(); };
-    signal.connect(first.get(), &Receiver::onVoid);
-    signal.connect(second.get(), &Receiver::onVoid);
-    signal.connect(third.get(), &Receiver::onVoid);
-    signal.connect(&last, &Receiver::onVoid);
+    signal.connect (first.get(), &Receiver::onVoid);
+    signal.connect (second.get(), &Receiver::onVoid);
+    signal.connect (third.get(), &Receiver::onVoid);
+    signal.connect (&last, &Receiver::onVoid);
     signal.emit();
-    EXPECT_EQ(log, (Log { "first", "last" }));
+    EXPECT_EQ (log, (Log { "first", "last" }));
 }
 
-TEST(TKVSignals, SlotMayDestroyTheEmittingOwner)
+TEST (TKVSignals, SlotMayDestroyTheEmittingOwner)
 {
     Log log;
     auto owner = std::make_unique<Owner>();
-    Receiver killer(log, "killer");
-    Receiver after(log, "after");
+    Receiver killer (log, "killer");
+    Receiver after (log, "after");
     killer.action = [&] { owner.reset(); };
-    owner->changed.connect(&killer, &Receiver::onVoid);
-    owner->changed.connect(&after, &Receiver::onVoid);
+    owner->changed.connect (&killer, &Receiver::onVoid);
+    owner->changed.connect (&after, &Receiver::onVoid);
     owner->changed.emit();
-    EXPECT_EQ(owner, nullptr);
-    EXPECT_EQ(log, (Log { "killer" })) << "the destroyed signal calls nothing more";
+    EXPECT_EQ (owner, nullptr);
+    EXPECT_EQ (log, (Log { "killer" })) << "the destroyed signal calls nothing more";
 }
 
-TEST(TKVSignals, LastSlotMayDestroyTheEmittingOwner)
+TEST (TKVSignals, LastSlotMayDestroyTheEmittingOwner)
 {
     Log log;
     auto owner = std::make_unique<Owner>();
-    Receiver first(log, "first");
-    Receiver killer(log, "killer");
+    Receiver first (log, "first");
+    Receiver killer (log, "killer");
     killer.action = [&] { owner.reset(); };
-    owner->changed.connect(&first, &Receiver::onVoid);
-    owner->changed.connect(&killer, &Receiver::onVoid);
+    owner->changed.connect (&first, &Receiver::onVoid);
+    owner->changed.connect (&killer, &Receiver::onVoid);
     owner->changed.emit();
-    EXPECT_EQ(log, (Log { "first", "killer" }));
+    EXPECT_EQ (log, (Log { "first", "killer" }));
 }
 
-TEST(TKVSignals, HandlerMayDestroyTheEmittingOwner)
+TEST (TKVSignals, HandlerMayDestroyTheEmittingOwner)
 {
     Log log;
     std::unique_ptr<Signal<void()>> signal;
-    signal = std::make_unique<Signal<void()>>([&] { signal.reset(); });
-    Receiver r(log, "r");
-    signal->connect(&r, &Receiver::onVoid);
+    signal = std::make_unique<Signal<void()>> ([&] { signal.reset(); });
+    Receiver r (log, "r");
+    signal->connect (&r, &Receiver::onVoid);
     signal->emit();
-    EXPECT_EQ(signal, nullptr);
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ (signal, nullptr);
+    EXPECT_TRUE (log.empty());
 }
 
-TEST(TKVSignals, NestedEmission)
+TEST (TKVSignals, NestedEmission)
 {
     Log log;
-    Receiver a(log, "a"), b(log, "b");
+    Receiver a (log, "a"), b (log, "b");
     Signal<void()> signal;
     int depth = 0;
     a.action = [&] {
         if (++depth < 3)
             signal.emit();
     };
-    signal.connect(&a, &Receiver::onVoid);
-    signal.connect(&b, &Receiver::onVoid);
+    signal.connect (&a, &Receiver::onVoid);
+    signal.connect (&b, &Receiver::onVoid);
     signal.emit();
-    EXPECT_EQ(log, (Log { "a", "a", "a", "b", "b", "b" }));
+    EXPECT_EQ (log, (Log { "a", "a", "a", "b", "b", "b" }));
 }
 
-TEST(TKVSignals, DestroyedReceiverIsNotCalledAndItsConnectionIsPruned)
+TEST (TKVSignals, DestroyedReceiverIsNotCalledAndItsConnectionIsPruned)
 {
     Log log;
     Signal<void()> signal;
-    auto gone = std::make_unique<Receiver>(log, "gone");
-    Receiver stays(log, "stays");
-    signal.connect(gone.get(), &Receiver::onVoid);
-    signal.connect(&stays, &Receiver::onVoid);
+    auto gone = std::make_unique<Receiver> (log, "gone");
+    Receiver stays (log, "stays");
+    signal.connect (gone.get(), &Receiver::onVoid);
+    signal.connect (&stays, &Receiver::onVoid);
     gone.reset();
     signal.emit();
-    EXPECT_EQ(log, (Log { "stays" }));
-    EXPECT_EQ(signal.getConnectionCount(), 2u) << "kept until the next connect";
+    EXPECT_EQ (log, (Log { "stays" }));
+    EXPECT_EQ (signal.getConnectionCount(), 2u) << "kept until the next connect";
 
     // Reopening an editor many times does not grow the lists.
     for (int i = 0; i < 50; ++i)
     {
-        Receiver temporary(log, "temporary");
-        signal.connect(&temporary, &Receiver::onVoid);
+        Receiver temporary (log, "temporary");
+        signal.connect (&temporary, &Receiver::onVoid);
     }
-    EXPECT_EQ(signal.getConnectionCount(), 2u) << "the live one and the last closed one";
+    EXPECT_EQ (signal.getConnectionCount(), 2u) << "the live one and the last closed one";
     log.clear();
     signal.emit();
-    EXPECT_EQ(log, (Log { "stays" }));
+    EXPECT_EQ (log, (Log { "stays" }));
 }
 
-TEST(TKVSignals, SignalDestroyedBeforeItsReceiver)
+TEST (TKVSignals, SignalDestroyedBeforeItsReceiver)
 {
     Log log;
-    Receiver r(log, "r");
+    Receiver r (log, "r");
     {
         Signal<void()> signal;
-        signal.connect(&r, &Receiver::onVoid);
-        Signal<void(int)> other;
-        other.connect(&r, &Receiver::onInt);
+        signal.connect (&r, &Receiver::onVoid);
+        Signal<void (int)> other;
+        other.connect (&r, &Receiver::onInt);
     }
     // The receiver's later destruction finds only expired records.
     Signal<void()> fresh;
-    fresh.connect(&r, &Receiver::onVoid);
-    EXPECT_EQ(r.getTrackedCount(), 1u);
+    fresh.connect (&r, &Receiver::onVoid);
+    EXPECT_EQ (r.getTrackedCount(), 1u);
     fresh.emit();
-    EXPECT_EQ(log, (Log { "r" }));
+    EXPECT_EQ (log, (Log { "r" }));
 }
 
-TEST(TKVSignals, ReceiverDestroyedAfterItsSignal)
+TEST (TKVSignals, ReceiverDestroyedAfterItsSignal)
 {
     Log log;
-    auto r = std::make_unique<Receiver>(log, "r");
+    auto r = std::make_unique<Receiver> (log, "r");
     auto signal = std::make_unique<Signal<void()>>();
-    signal->connect(r.get(), &Receiver::onVoid);
+    signal->connect (r.get(), &Receiver::onVoid);
     signal.reset();
     r.reset();
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE (log.empty());
 }
 
-TEST(TKVSignals, ExceptionStopsTheEmissionAndReachesTheCaller)
+TEST (TKVSignals, ExceptionStopsTheEmissionAndReachesTheCaller)
 {
     Log log;
-    Receiver a(log, "a"), thrower(log, "thrower"), c(log, "c");
-    thrower.action = [] { throw std::runtime_error("boom"); };
+    Receiver a (log, "a"), thrower (log, "thrower"), c (log, "c");
+    thrower.action = [] { throw std::runtime_error ("boom"); };
     Signal<void()> signal;
-    signal.connect(&a, &Receiver::onVoid);
-    signal.connect(&thrower, &Receiver::onVoid);
-    signal.connect(&c, &Receiver::onVoid);
-    EXPECT_THROW(signal.emit(), std::runtime_error);
-    EXPECT_EQ(log, (Log { "a", "thrower" }));
+    signal.connect (&a, &Receiver::onVoid);
+    signal.connect (&thrower, &Receiver::onVoid);
+    signal.connect (&c, &Receiver::onVoid);
+    EXPECT_THROW (signal.emit(), std::runtime_error);
+    EXPECT_EQ (log, (Log { "a", "thrower" }));
 
     // The ring is intact afterwards.
     thrower.action = nullptr;
     log.clear();
     signal.emit();
-    EXPECT_EQ(log, (Log { "a", "thrower", "c" }));
+    EXPECT_EQ (log, (Log { "a", "thrower", "c" }));
 }
 
-TEST(TKVSignals, ReceiverThatOwnsSignalsAndReceives)
+TEST (TKVSignals, ReceiverThatOwnsSignalsAndReceives)
 {
     // An object both emitting and receiving: its signals go first, then its Trackable base.
     struct Both : TKVSignals::Trackable
@@ -390,16 +393,16 @@ TEST(TKVSignals, ReceiverThatOwnsSignalsAndReceives)
         int calls = 0;
     };
     Log log;
-    Receiver listener(log, "listener");
+    Receiver listener (log, "listener");
     Signal<void()> in;
     auto both = std::make_unique<Both>();
-    in.connect(both.get(), &Both::onIn);
-    both->out.connect(&listener, &Receiver::onVoid);
-    both->out.connect(both.get(), &Both::onIn);
+    in.connect (both.get(), &Both::onIn);
+    both->out.connect (&listener, &Receiver::onVoid);
+    both->out.connect (both.get(), &Both::onIn);
     in.emit();
     both->out.emit();
-    EXPECT_EQ(both->calls, 2);
+    EXPECT_EQ (both->calls, 2);
     both.reset();
     in.emit();
-    EXPECT_EQ(log, (Log { "listener" }));
+    EXPECT_EQ (log, (Log { "listener" }));
 }

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <new>
 
-
 using namespace dynamics_test;
 using P = QMR0654Parameters;
 
@@ -27,8 +26,8 @@ TEST (DynamicsAllocation, SoftClipProcessorAllocatesNothingWhileParametersMove)
     QMR0654DSP dsp (config, 0);
     dsp.reset();
     auto block = makeBuffer (2, 128);
-    const unsigned moving[] = { P::scmo, P::scd, P::scss, P::scls, P::sci, P::sco, P::scmx, P::emtl, P::emfl,
-                                P::emrl, P::emsl, P::emfh, P::emrh, P::emsh, P::emtr, P::eml, P::scll, P::sclsg };
+    const unsigned moving[] = { P::scmo, P::scd,  P::scss, P::scls, P::sci,  P::sco,  P::scmx, P::emtl, P::emfl,
+                                P::emrl, P::emsl, P::emfh, P::emrh, P::emsh, P::emtr, P::eml,  P::scll, P::sclsg };
     long total = 0;
     for (int k = 0; k < 60; ++k)
     {

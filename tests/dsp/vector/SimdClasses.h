@@ -22,11 +22,11 @@ struct SimdClass
     unsigned lanesFloat;
     unsigned lanesDouble;
 
-    bool supported() const { return vQMR_getCpuLevel() >= level && (!fma || vQMR_cpuHasFma3()); }
-    std::unique_ptr<QMRSIMD> create() const { return vQMR_createSimd(level, fma); }
+    bool supported() const { return vQMR_getCpuLevel() >= level && (! fma || vQMR_cpuHasFma3()); }
+    std::unique_ptr<QMRSIMD> create() const { return vQMR_createSimd (level, fma); }
 };
 
-inline void PrintTo(const SimdClass& c, std::ostream* os)
+inline void PrintTo (const SimdClass& c, std::ostream* os)
 {
     *os << c.name;
 }
@@ -34,16 +34,14 @@ inline void PrintTo(const SimdClass& c, std::ostream* os)
 inline const std::vector<SimdClass>& allSimdClasses()
 {
     static const std::vector<SimdClass> classes = {
-        {"QMRSSE41", 5, false, false, false, 16, 4, 2},
-        {"QMRAVX", 7, false, false, false, 32, 8, 4},
-        {"QMRAVXFMA", 7, true, true, false, 32, 8, 4},
-        {"QMRAVX2FMA", 8, true, true, true, 32, 8, 4},
-        {"QMRAVX512F", 9, true, true, true, 64, 16, 8},
+        { "QMRSSE41", 5, false, false, false, 16, 4, 2 }, { "QMRAVX", 7, false, false, false, 32, 8, 4 },
+        { "QMRAVXFMA", 7, true, true, false, 32, 8, 4 },  { "QMRAVX2FMA", 8, true, true, true, 32, 8, 4 },
+        { "QMRAVX512F", 9, true, true, true, 64, 16, 8 },
     };
     return classes;
 }
 
-inline std::string simdClassName(const testing::TestParamInfo<SimdClass>& info)
+inline std::string simdClassName (const testing::TestParamInfo<SimdClass>& info)
 {
     return info.param.name;
 }
@@ -54,10 +52,10 @@ class SimdClassTest : public testing::TestWithParam<SimdClass>
 protected:
     void SetUp() override
     {
-        if (!GetParam().supported())
+        if (! GetParam().supported())
             GTEST_SKIP() << GetParam().name << " is above this processor";
         simd = GetParam().create();
-        ASSERT_NE(simd, nullptr);
+        ASSERT_NE (simd, nullptr);
     }
 
     std::unique_ptr<QMRSIMD> simd;

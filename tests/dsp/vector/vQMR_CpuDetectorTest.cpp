@@ -31,8 +31,8 @@ struct FakeCpu
     {
         vQMR_CpuProbe p;
         p.context = this;
-        p.cpuid = [](void* c, uint32_t leaf, uint32_t, uint32_t regs[4]) {
-            auto& cpu = *static_cast<FakeCpu*>(c);
+        p.cpuid = [] (void* c, uint32_t leaf, uint32_t, uint32_t regs[4]) {
+            auto& cpu = *static_cast<FakeCpu*> (c);
             ++cpu.cpuidCalls;
             regs[0] = regs[1] = regs[2] = regs[3] = 0;
             if (leaf == 0)
@@ -42,10 +42,10 @@ struct FakeCpu
             else if (leaf == 7)
                 regs[1] = cpu.leaf7Ebx;
         };
-        p.xgetbv = [](void* c, uint32_t) -> uint64_t {
-            auto& cpu = *static_cast<FakeCpu*>(c);
+        p.xgetbv = [] (void* c, uint32_t) -> uint64_t {
+            auto& cpu = *static_cast<FakeCpu*> (c);
             ++cpu.xgetbvCalls;
-            if (!((cpu.leaf1Ecx >> 27) & 1))
+            if (! ((cpu.leaf1Ecx >> 27) & 1))
                 cpu.xgetbvWithoutOsxsave = true;
             return cpu.xcr0;
         };
@@ -60,14 +60,14 @@ constexpr uint32_t kOsxsave = 1u << 27, kAvx = 1u << 28, kFma = 1u << 12;
 constexpr uint32_t kAvx2 = 1u << 5;
 constexpr uint64_t kYmmState = 0x6, kZmmState = 0x60;
 
-FakeCpu cpuAtLevel(int level, bool fma = false)
+FakeCpu cpuAtLevel (int level, bool fma = false)
 {
     FakeCpu cpu;
     if (level >= 1)
         cpu.leaf1Edx = kBaseEdx;
     if (level >= 2)
         cpu.leaf1Edx |= kSse2;
-    const uint32_t ecxBits[] = {0, 0, 0, kSse3, kSsse3, kSse41, kSse42 | kPopcnt, kOsxsave | kAvx};
+    const uint32_t ecxBits[] = { 0, 0, 0, kSse3, kSsse3, kSse41, kSse42 | kPopcnt, kOsxsave | kAvx };
     for (int l = 3; l <= level && l <= 7; ++l)
         cpu.leaf1Ecx |= ecxBits[l];
     if (level >= 7)
@@ -81,18 +81,18 @@ FakeCpu cpuAtLevel(int level, bool fma = false)
     return cpu;
 }
 
-TEST(vQMR_CpuDetector, MeasuresEveryLevelOfTheTable)
+TEST (vQMR_CpuDetector, MeasuresEveryLevelOfTheTable)
 {
     for (int level = 0; level <= 9; ++level)
     {
-        FakeCpu cpu = cpuAtLevel(level);
+        FakeCpu cpu = cpuAtLevel (level);
         vQMR_CpuProbe probe = cpu.probe();
-        EXPECT_EQ(vQMR_CpuDetector::measureLevel(probe), level);
-        EXPECT_FALSE(cpu.xgetbvWithoutOsxsave) << level;
+        EXPECT_EQ (vQMR_CpuDetector::measureLevel (probe), level);
+        EXPECT_FALSE (cpu.xgetbvWithoutOsxsave) << level;
     }
 }
 
-TEST(vQMR_CpuDetector, StopsAtTheFirstMissingFeature)
+TEST (vQMR_CpuDetector, StopsAtTheFirstMissingFeature)
 {
     struct Row
     {
@@ -102,81 +102,81 @@ TEST(vQMR_CpuDetector, StopsAtTheFirstMissingFeature)
     };
     std::vector<Row> rows;
     {
-        FakeCpu c = cpuAtLevel(9);
+        FakeCpu c = cpuAtLevel (9);
         c.highestLeaf = 0;
-        rows.push_back({"highest leaf 0", c, 0});
+        rows.push_back ({ "highest leaf 0", c, 0 });
     }
     {
-        FakeCpu c = cpuAtLevel(9);
+        FakeCpu c = cpuAtLevel (9);
         c.leaf1Edx &= ~(1u << 15); // no CMOV
-        rows.push_back({"no CMOV", c, 0});
+        rows.push_back ({ "no CMOV", c, 0 });
     }
     {
-        FakeCpu c = cpuAtLevel(9);
+        FakeCpu c = cpuAtLevel (9);
         c.leaf1Ecx &= ~kSse42;
-        rows.push_back({"SSE4.1 without SSE4.2", c, 5});
+        rows.push_back ({ "SSE4.1 without SSE4.2", c, 5 });
     }
     {
-        FakeCpu c = cpuAtLevel(9);
+        FakeCpu c = cpuAtLevel (9);
         c.leaf1Ecx &= ~kPopcnt;
-        rows.push_back({"no POPCNT", c, 5});
+        rows.push_back ({ "no POPCNT", c, 5 });
     }
     {
-        FakeCpu c = cpuAtLevel(9);
+        FakeCpu c = cpuAtLevel (9);
         c.xcr0 = 0x3; // YMM state not enabled by the OS
-        rows.push_back({"AVX without YMM state", c, 6});
+        rows.push_back ({ "AVX without YMM state", c, 6 });
     }
     {
-        FakeCpu c = cpuAtLevel(9);
+        FakeCpu c = cpuAtLevel (9);
         c.leaf1Ecx &= ~kOsxsave;
-        rows.push_back({"no OSXSAVE", c, 6});
+        rows.push_back ({ "no OSXSAVE", c, 6 });
     }
     {
-        FakeCpu c = cpuAtLevel(9);
+        FakeCpu c = cpuAtLevel (9);
         c.leaf1Ecx &= ~kAvx;
-        rows.push_back({"no AVX bit", c, 6});
+        rows.push_back ({ "no AVX bit", c, 6 });
     }
     {
-        FakeCpu c = cpuAtLevel(9);
+        FakeCpu c = cpuAtLevel (9);
         c.leaf7Ebx = 0;
-        rows.push_back({"no AVX2", c, 7});
+        rows.push_back ({ "no AVX2", c, 7 });
     }
     {
-        FakeCpu c = cpuAtLevel(9);
+        FakeCpu c = cpuAtLevel (9);
         c.highestLeaf = 6;
-        rows.push_back({"highest leaf below 7", c, 7});
+        rows.push_back ({ "highest leaf below 7", c, 7 });
     }
     {
-        FakeCpu c = cpuAtLevel(9);
+        FakeCpu c = cpuAtLevel (9);
         c.xcr0 = kYmmState | 0x20; // opmask but no upper ZMM state
-        rows.push_back({"partial AVX-512 state", c, 8});
+        rows.push_back ({ "partial AVX-512 state", c, 8 });
     }
     {
-        FakeCpu c = cpuAtLevel(9);
+        FakeCpu c = cpuAtLevel (9);
         c.leaf1Ecx &= ~kSse41;
-        rows.push_back({"SSSE3 without SSE4.1", c, 4});
+        rows.push_back ({ "SSSE3 without SSE4.1", c, 4 });
     }
     for (auto& row : rows)
     {
         vQMR_CpuProbe probe = row.cpu.probe();
-        EXPECT_EQ(vQMR_CpuDetector::measureLevel(probe), row.level) << row.what;
-        EXPECT_FALSE(row.cpu.xgetbvWithoutOsxsave) << row.what;
+        EXPECT_EQ (vQMR_CpuDetector::measureLevel (probe), row.level) << row.what;
+        EXPECT_FALSE (row.cpu.xgetbvWithoutOsxsave) << row.what;
     }
 }
 
-TEST(vQMR_CpuDetector, CachesTheFirstMeasurement)
+TEST (vQMR_CpuDetector, CachesTheFirstMeasurement)
 {
-    FakeCpu cpu = cpuAtLevel(8, true);
+    FakeCpu cpu = cpuAtLevel (8, true);
     vQMR_CpuProbe probe = cpu.probe();
-    vQMR_CpuDetector detector(probe);
-    EXPECT_EQ(detector.getCpuLevel(), 8);
+    vQMR_CpuDetector detector (probe);
+    EXPECT_EQ (detector.getCpuLevel(), 8);
     const int calls = cpu.cpuidCalls;
     cpu.leaf1Ecx = 0; // a changed answer is never seen again
-    EXPECT_EQ(detector.getCpuLevel(), 8);
-    EXPECT_EQ(cpu.cpuidCalls, calls);
+    EXPECT_EQ (detector.getCpuLevel(), 8);
+    EXPECT_EQ (cpu.cpuidCalls, calls);
 }
 
-TEST(vQMR_CpuDetector, Fma3CountsOnlyFromLevel7)
+TEST (vQMR_CpuDetector, Fma3CountsOnlyFromLevel7)
 {
     struct Row
     {
@@ -184,16 +184,17 @@ TEST(vQMR_CpuDetector, Fma3CountsOnlyFromLevel7)
         bool fmaBit;
         bool expected;
     };
-    for (const Row& r : {Row{6, true, false}, Row{5, true, false}, Row{7, true, true}, Row{7, false, false}, Row{9, true, true}})
+    for (const Row& r : { Row { 6, true, false }, Row { 5, true, false }, Row { 7, true, true },
+                          Row { 7, false, false }, Row { 9, true, true } })
     {
-        FakeCpu cpu = cpuAtLevel(r.level, r.fmaBit);
+        FakeCpu cpu = cpuAtLevel (r.level, r.fmaBit);
         vQMR_CpuProbe probe = cpu.probe();
-        vQMR_CpuDetector detector(probe);
-        EXPECT_EQ(detector.cpuHasFma3(), r.expected) << r.level << " " << r.fmaBit;
+        vQMR_CpuDetector detector (probe);
+        EXPECT_EQ (detector.cpuHasFma3(), r.expected) << r.level << " " << r.fmaBit;
     }
 }
 
-TEST(vQMR_createSimd, ChoosesTheClassOfTheTable)
+TEST (vQMR_createSimd, ChoosesTheClassOfTheTable)
 {
     struct Row
     {
@@ -202,24 +203,33 @@ TEST(vQMR_createSimd, ChoosesTheClassOfTheTable)
         const std::type_info* type;
     };
     const Row rows[] = {
-        {10, true, &typeid(QMRAVX512F)}, {9, true, &typeid(QMRAVX512F)}, {9, false, &typeid(QMRAVX)},   {8, true, &typeid(QMRAVX2FMA)},
-        {8, false, &typeid(QMRAVX)},     {7, true, &typeid(QMRAVXFMA)},  {7, false, &typeid(QMRAVX)},   {6, true, &typeid(QMRSSE41)},
-        {6, false, &typeid(QMRSSE41)},   {5, false, &typeid(QMRSSE41)},  {4, true, nullptr},            {0, false, nullptr},
+        { 10, true, &typeid (QMRAVX512F) },
+        { 9, true, &typeid (QMRAVX512F) },
+        { 9, false, &typeid (QMRAVX) },
+        { 8, true, &typeid (QMRAVX2FMA) },
+        { 8, false, &typeid (QMRAVX) },
+        { 7, true, &typeid (QMRAVXFMA) },
+        { 7, false, &typeid (QMRAVX) },
+        { 6, true, &typeid (QMRSSE41) },
+        { 6, false, &typeid (QMRSSE41) },
+        { 5, false, &typeid (QMRSSE41) },
+        { 4, true, nullptr },
+        { 0, false, nullptr },
     };
     for (const Row& r : rows)
     {
-        auto simd = vQMR_createSimd(r.level, r.fma);
+        auto simd = vQMR_createSimd (r.level, r.fma);
         if (r.type == nullptr)
-            EXPECT_EQ(simd, nullptr) << r.level;
+            EXPECT_EQ (simd, nullptr) << r.level;
         else
         {
-            ASSERT_NE(simd, nullptr) << r.level;
-            EXPECT_EQ(typeid(*simd), *r.type) << r.level << " " << r.fma;
+            ASSERT_NE (simd, nullptr) << r.level;
+            EXPECT_EQ (typeid (*simd), *r.type) << r.level << " " << r.fma;
         }
     }
 }
 
-TEST(vQMR_createSimdFor, PresentedProcessorsGetTheirClass)
+TEST (vQMR_createSimdFor, PresentedProcessorsGetTheirClass)
 {
     struct Row
     {
@@ -227,72 +237,72 @@ TEST(vQMR_createSimdFor, PresentedProcessorsGetTheirClass)
         FakeCpu cpu;
         const std::type_info* type;
     };
-    FakeCpu avx2NoFma = cpuAtLevel(8, false);
-    FakeCpu noYmm = cpuAtLevel(9, true);
+    FakeCpu avx2NoFma = cpuAtLevel (8, false);
+    FakeCpu noYmm = cpuAtLevel (9, true);
     noYmm.xcr0 = 0x3;
     std::vector<Row> rows = {
-        {"SSE4.1", cpuAtLevel(5), &typeid(QMRSSE41)},
-        {"SSE4.2", cpuAtLevel(6, true), &typeid(QMRSSE41)},
-        {"AVX without YMM state", noYmm, &typeid(QMRSSE41)},
-        {"AVX", cpuAtLevel(7), &typeid(QMRAVX)},
-        {"AVX + FMA", cpuAtLevel(7, true), &typeid(QMRAVXFMA)},
-        {"AVX2 without FMA", avx2NoFma, &typeid(QMRAVX)},
-        {"AVX2 + FMA", cpuAtLevel(8, true), &typeid(QMRAVX2FMA)},
-        {"AVX-512", cpuAtLevel(9, true), &typeid(QMRAVX512F)},
-        {"AVX-512 without FMA", cpuAtLevel(9, false), &typeid(QMRAVX)},
+        { "SSE4.1", cpuAtLevel (5), &typeid (QMRSSE41) },
+        { "SSE4.2", cpuAtLevel (6, true), &typeid (QMRSSE41) },
+        { "AVX without YMM state", noYmm, &typeid (QMRSSE41) },
+        { "AVX", cpuAtLevel (7), &typeid (QMRAVX) },
+        { "AVX + FMA", cpuAtLevel (7, true), &typeid (QMRAVXFMA) },
+        { "AVX2 without FMA", avx2NoFma, &typeid (QMRAVX) },
+        { "AVX2 + FMA", cpuAtLevel (8, true), &typeid (QMRAVX2FMA) },
+        { "AVX-512", cpuAtLevel (9, true), &typeid (QMRAVX512F) },
+        { "AVX-512 without FMA", cpuAtLevel (9, false), &typeid (QMRAVX) },
     };
     for (auto& row : rows)
     {
         vQMR_CpuProbe probe = row.cpu.probe();
-        auto simd = vQMR_createSimdFor(probe);
-        ASSERT_NE(simd, nullptr) << row.what;
-        EXPECT_EQ(typeid(*simd), *row.type) << row.what;
+        auto simd = vQMR_createSimdFor (probe);
+        ASSERT_NE (simd, nullptr) << row.what;
+        EXPECT_EQ (typeid (*simd), *row.type) << row.what;
     }
 }
 
-TEST(vQMR_createSimdFor, ProcessorsBelowSse41AreRefusedWithTheMessage)
+TEST (vQMR_createSimdFor, ProcessorsBelowSse41AreRefusedWithTheMessage)
 {
-    for (int level : {0, 1, 2, 3, 4})
+    for (int level : { 0, 1, 2, 3, 4 })
     {
-        FakeCpu cpu = cpuAtLevel(level, true);
+        FakeCpu cpu = cpuAtLevel (level, true);
         vQMR_CpuProbe probe = cpu.probe();
         try
         {
-            vQMR_createSimdFor(probe);
+            vQMR_createSimdFor (probe);
             ADD_FAILURE() << "level " << level << " was accepted";
         }
         catch (const std::runtime_error& e)
         {
-            EXPECT_STREQ(e.what(), "vQMR: CPU does not support SSE3");
+            EXPECT_STREQ (e.what(), "vQMR: CPU does not support SSE3");
         }
     }
 }
 
-TEST(vQMR_simd, TheProcessWideObjectFitsThisProcessor)
+TEST (vQMR_simd, TheProcessWideObjectFitsThisProcessor)
 {
     vQMR_initSimd();
     const int level = vQMR_getCpuLevel();
     const bool fma = vQMR_cpuHasFma3();
-    auto expected = vQMR_createSimd(level, fma);
-    ASSERT_NE(expected, nullptr);
-    EXPECT_EQ(typeid(*vQMR_simd), typeid(*expected));
-    EXPECT_EQ(&*vQMR_simd, &vQMR_getSimd()); // chosen once
+    auto expected = vQMR_createSimd (level, fma);
+    ASSERT_NE (expected, nullptr);
+    EXPECT_EQ (typeid (*vQMR_simd), typeid (*expected));
+    EXPECT_EQ (&*vQMR_simd, &vQMR_getSimd()); // chosen once
 }
 
-TEST(vQMR_simd, TheRealProbeAgreesWithTheProcessWideLevel)
+TEST (vQMR_simd, TheRealProbeAgreesWithTheProcessWideLevel)
 {
-    EXPECT_EQ(vQMR_CpuDetector::measureLevel(vQMR_CpuProbe::hardware()), vQMR_getCpuLevel());
+    EXPECT_EQ (vQMR_CpuDetector::measureLevel (vQMR_CpuProbe::hardware()), vQMR_getCpuLevel());
 }
 
-TEST(vQMR_simd, ReplacementServesUntilRestored)
+TEST (vQMR_simd, ReplacementServesUntilRestored)
 {
     QMRSIMD* original = &vQMR_getSimd();
-    auto previous = vQMR_replaceSimd(vQMR_createSimd(5, false));
-    EXPECT_EQ(previous.get(), original);
-    EXPECT_EQ(vQMR_simd->getAlignment(), 16u);
-    auto mine = vQMR_replaceSimd(std::move(previous));
-    EXPECT_EQ(typeid(*mine), typeid(QMRSSE41));
-    EXPECT_EQ(&vQMR_getSimd(), original);
+    auto previous = vQMR_replaceSimd (vQMR_createSimd (5, false));
+    EXPECT_EQ (previous.get(), original);
+    EXPECT_EQ (vQMR_simd->getAlignment(), 16u);
+    auto mine = vQMR_replaceSimd (std::move (previous));
+    EXPECT_EQ (typeid (*mine), typeid (QMRSSE41));
+    EXPECT_EQ (&vQMR_getSimd(), original);
 }
 
 } // namespace

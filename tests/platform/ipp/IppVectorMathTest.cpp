@@ -18,33 +18,34 @@ using Function = IppVectorMath::Function;
 
 // Distance in units in the last place between two finite values of one sign.
 template <typename T>
-double ulps(T a, T b)
+double ulps (T a, T b)
 {
     if (a == b)
         return 0.0;
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b) ? 0.0 : 1e30;
-    const T scale = std::max(std::abs(a), std::abs(b));
-    const T ulp = std::nextafter(scale, std::numeric_limits<T>::infinity()) - scale;
-    return static_cast<double>(std::abs(a - b) / ulp);
+    if (std::isnan (a) || std::isnan (b))
+        return std::isnan (a) && std::isnan (b) ? 0.0 : 1e30;
+    const T scale = std::max (std::abs (a), std::abs (b));
+    const T ulp = std::nextafter (scale, std::numeric_limits<T>::infinity()) - scale;
+    return static_cast<double> (std::abs (a - b) / ulp);
 }
 
 struct Level
 {
     const char* name;
     bool available;
-    void (*applyD)(Function, const double*, double*, int);
-    void (*applyF)(Function, const float*, float*, int);
-    void (*powD)(const double*, const double*, double*, int);
+    void (*applyD) (Function, const double*, double*, int);
+    void (*applyF) (Function, const float*, float*, int);
+    void (*powD) (const double*, const double*, double*, int);
 };
 
 std::vector<Level> levels()
 {
     return {
-        {"SSE2", true, IppVectorMathSSE2::apply, IppVectorMathSSE2::apply, IppVectorMathSSE2::pow},
-        {"AVX", __builtin_cpu_supports("avx") != 0, IppVectorMathAVX::apply, IppVectorMathAVX::apply, IppVectorMathAVX::pow},
-        {"AVX512F", __builtin_cpu_supports("avx512f") != 0, IppVectorMathAVX512F::apply, IppVectorMathAVX512F::apply,
-         IppVectorMathAVX512F::pow},
+        { "SSE2", true, IppVectorMathSSE2::apply, IppVectorMathSSE2::apply, IppVectorMathSSE2::pow },
+        { "AVX", __builtin_cpu_supports ("avx") != 0, IppVectorMathAVX::apply, IppVectorMathAVX::apply,
+          IppVectorMathAVX::pow },
+        { "AVX512F", __builtin_cpu_supports ("avx512f") != 0, IppVectorMathAVX512F::apply, IppVectorMathAVX512F::apply,
+          IppVectorMathAVX512F::pow },
     };
 }
 
@@ -52,123 +53,131 @@ struct Range
 {
     const char* name;
     Function f;
-    double (*reference)(double);
+    double (*reference) (double);
     double lo, hi;
     bool logScale;
 };
 
 // The ranges the DSP callers use, and beyond.
 const Range ranges[] = {
-    {"exp", Function::exp, [](double x) { return std::exp(x); }, -700.0, 700.0, false},
-    {"exp near 0", Function::exp, [](double x) { return std::exp(x); }, -2.0, 2.0, false},
-    {"log", Function::log, [](double x) { return std::log(x); }, 1e-300, 1e300, true},
-    {"log near 1", Function::log, [](double x) { return std::log(x); }, 0.5, 2.0, false},
-    {"atan", Function::atan, [](double x) { return std::atan(x); }, -1e3, 1e3, false},
-    {"atan near 0", Function::atan, [](double x) { return std::atan(x); }, -2.0, 2.0, false},
-    {"cos", Function::cos, [](double x) { return std::cos(x); }, -1e4, 1e4, false},
+    { "exp", Function::exp, [] (double x) { return std::exp (x); }, -700.0, 700.0, false },
+    { "exp near 0", Function::exp, [] (double x) { return std::exp (x); }, -2.0, 2.0, false },
+    { "log", Function::log, [] (double x) { return std::log (x); }, 1e-300, 1e300, true },
+    { "log near 1", Function::log, [] (double x) { return std::log (x); }, 0.5, 2.0, false },
+    { "atan", Function::atan, [] (double x) { return std::atan (x); }, -1e3, 1e3, false },
+    { "atan near 0", Function::atan, [] (double x) { return std::atan (x); }, -2.0, 2.0, false },
+    { "cos", Function::cos, [] (double x) { return std::cos (x); }, -1e4, 1e4, false },
 };
 
-std::vector<double> samples(const Range& r, int n, uint32_t seed)
+std::vector<double> samples (const Range& r, int n, uint32_t seed)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    std::vector<double> x(static_cast<size_t>(n));
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> u (0.0, 1.0);
+    std::vector<double> x (static_cast<size_t> (n));
     for (auto& v : x)
-        v = r.logScale ? std::exp(std::log(r.lo) + (std::log(r.hi) - std::log(r.lo)) * u(rng)) : r.lo + (r.hi - r.lo) * u(rng);
+        v = r.logScale ? std::exp (std::log (r.lo) + (std::log (r.hi) - std::log (r.lo)) * u (rng))
+                       : r.lo + (r.hi - r.lo) * u (rng);
     return x;
 }
 } // namespace
 
 // Every level within 2 ulp of libm (each is within 1 of the exact value),
 // doubles and floats, at every tail length.
-TEST(IppVectorMath, EveryLevelIsWithinTwoUlpOfLibm)
+TEST (IppVectorMath, EveryLevelIsWithinTwoUlpOfLibm)
 {
     for (const Level& level : levels())
     {
-        if (!level.available)
+        if (! level.available)
             continue;
         for (const Range& r : ranges)
         {
-            SCOPED_TRACE(std::string(level.name) + " " + r.name);
-            for (int n : {1, 3, 7, 8, 9, 15, 17, 4099})
+            SCOPED_TRACE (std::string (level.name) + " " + r.name);
+            for (int n : { 1, 3, 7, 8, 9, 15, 17, 4099 })
             {
-                const auto x = samples(r, n, static_cast<uint32_t>(n));
-                std::vector<double> y(x.size());
-                level.applyD(r.f, x.data(), y.data(), n);
+                const auto x = samples (r, n, static_cast<uint32_t> (n));
+                std::vector<double> y (x.size());
+                level.applyD (r.f, x.data(), y.data(), n);
                 double worst = 0.0;
                 for (int i = 0; i < n; ++i)
-                    worst = std::max(worst, ulps(y[static_cast<size_t>(i)], r.reference(x[static_cast<size_t>(i)])));
-                EXPECT_LE(worst, 2.0) << n;
+                    worst = std::max (worst,
+                                      ulps (y[static_cast<size_t> (i)], r.reference (x[static_cast<size_t> (i)])));
+                EXPECT_LE (worst, 2.0) << n;
 
-                std::vector<float> xf(x.size()), yf(x.size());
+                std::vector<float> xf (x.size()), yf (x.size());
                 for (size_t i = 0; i < x.size(); ++i)
-                    xf[i] = static_cast<float>(std::min(x[i], 80.0));
-                level.applyF(r.f, xf.data(), yf.data(), n);
+                    xf[i] = static_cast<float> (std::min (x[i], 80.0));
+                level.applyF (r.f, xf.data(), yf.data(), n);
                 double worstF = 0.0;
                 for (int i = 0; i < n; ++i)
                 {
-                    const auto k = static_cast<size_t>(i);
-                    const float ref = static_cast<float>(r.reference(static_cast<double>(xf[k])));
-                    if (std::isfinite(ref) && std::abs(ref) > std::numeric_limits<float>::min())
-                        worstF = std::max(worstF, ulps(yf[k], ref));
+                    const auto k = static_cast<size_t> (i);
+                    const float ref = static_cast<float> (r.reference (static_cast<double> (xf[k])));
+                    if (std::isfinite (ref) && std::abs (ref) > std::numeric_limits<float>::min())
+                        worstF = std::max (worstF, ulps (yf[k], ref));
                 }
-                EXPECT_LE(worstF, 2.0) << n;
+                EXPECT_LE (worstF, 2.0) << n;
             }
         }
     }
 }
 
-TEST(IppVectorMath, PowIsWithinTwoUlpOfLibmAndKeepsItsSpecialCases)
+TEST (IppVectorMath, PowIsWithinTwoUlpOfLibmAndKeepsItsSpecialCases)
 {
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> ux(-14.0, 3.0), uy(-3.0, 3.0);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> ux (-14.0, 3.0), uy (-3.0, 3.0);
     const int n = 2051;
-    std::vector<double> x(n), y(n), z(n);
+    std::vector<double> x (n), y (n), z (n);
     for (int i = 0; i < n; ++i)
     {
-        x[static_cast<size_t>(i)] = std::exp(ux(rng));
-        y[static_cast<size_t>(i)] = uy(rng);
+        x[static_cast<size_t> (i)] = std::exp (ux (rng));
+        y[static_cast<size_t> (i)] = uy (rng);
     }
     const double inf = std::numeric_limits<double>::infinity();
-    const double special[][3] = {{0.0, 0.0, 1.0}, {0.0, 2.0, 0.0}, {0.0, -1.0, inf}, {1.0, inf, 1.0},
-                                 {2.0, -2000.0, 0.0}, {4.0, 0.5, 2.0}, {-8.0, 1.0 / 3.0, std::nan("")}, {1e-300, 0.25, 1e-75}};
+    const double special[][3] = { { 0.0, 0.0, 1.0 },
+                                  { 0.0, 2.0, 0.0 },
+                                  { 0.0, -1.0, inf },
+                                  { 1.0, inf, 1.0 },
+                                  { 2.0, -2000.0, 0.0 },
+                                  { 4.0, 0.5, 2.0 },
+                                  { -8.0, 1.0 / 3.0, std::nan ("") },
+                                  { 1e-300, 0.25, 1e-75 } };
     for (const Level& level : levels())
     {
-        if (!level.available)
+        if (! level.available)
             continue;
-        SCOPED_TRACE(level.name);
-        level.powD(x.data(), y.data(), z.data(), n);
+        SCOPED_TRACE (level.name);
+        level.powD (x.data(), y.data(), z.data(), n);
         double worst = 0.0;
         for (size_t i = 0; i < x.size(); ++i)
-            worst = std::max(worst, ulps(z[i], std::pow(x[i], y[i])));
-        EXPECT_LE(worst, 2.0);
+            worst = std::max (worst, ulps (z[i], std::pow (x[i], y[i])));
+        EXPECT_LE (worst, 2.0);
         for (const auto& s : special)
         {
             double out = 0.0;
-            level.powD(&s[0], &s[1], &out, 1);
-            if (std::isnan(s[2]))
-                EXPECT_TRUE(std::isnan(out)) << s[0] << "^" << s[1];
+            level.powD (&s[0], &s[1], &out, 1);
+            if (std::isnan (s[2]))
+                EXPECT_TRUE (std::isnan (out)) << s[0] << "^" << s[1];
             else
-                EXPECT_LE(ulps(out, s[2]), 2.0) << s[0] << "^" << s[1] << " = " << out;
+                EXPECT_LE (ulps (out, s[2]), 2.0) << s[0] << "^" << s[1] << " = " << out;
         }
     }
 }
 
-TEST(IppVectorMath, LogAndExpSpecialValues)
+TEST (IppVectorMath, LogAndExpSpecialValues)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    const double in[] = {0.0, -1.0, inf, 1.0};
+    const double in[] = { 0.0, -1.0, inf, 1.0 };
     double out[4];
-    IppVectorMath::apply(Function::log, in, out, 4);
-    EXPECT_EQ(out[0], -inf);
-    EXPECT_TRUE(std::isnan(out[1]));
-    EXPECT_EQ(out[2], inf);
-    EXPECT_EQ(out[3], 0.0);
-    const double e[] = {-1000.0, 1000.0, 0.0, -inf};
-    IppVectorMath::apply(Function::exp, e, out, 4);
-    EXPECT_EQ(out[0], 0.0);
-    EXPECT_EQ(out[1], inf);
-    EXPECT_EQ(out[2], 1.0);
-    EXPECT_EQ(out[3], 0.0);
-    EXPECT_GE(IppVectorMath::lanesDouble(), 2);
+    IppVectorMath::apply (Function::log, in, out, 4);
+    EXPECT_EQ (out[0], -inf);
+    EXPECT_TRUE (std::isnan (out[1]));
+    EXPECT_EQ (out[2], inf);
+    EXPECT_EQ (out[3], 0.0);
+    const double e[] = { -1000.0, 1000.0, 0.0, -inf };
+    IppVectorMath::apply (Function::exp, e, out, 4);
+    EXPECT_EQ (out[0], 0.0);
+    EXPECT_EQ (out[1], inf);
+    EXPECT_EQ (out[2], 1.0);
+    EXPECT_EQ (out[3], 0.0);
+    EXPECT_GE (IppVectorMath::lanesDouble(), 2);
 }

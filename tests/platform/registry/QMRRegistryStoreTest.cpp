@@ -33,7 +33,9 @@ protected:
 
 ino_t inodeOf (const juce::File& f)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat (f.getFullPathName().toRawUTF8(), &st) == 0 ? st.st_ino : 0;
 }
 } // namespace
@@ -98,7 +100,7 @@ TEST_F (RegistryStoreTest, FailedReadsLeaveTheOutputUntouched)
     std::uint32_t n = 99;
     std::string s = "keep";
     EXPECT_FALSE (store.readString (Root::currentUser, kProductKey, "Number", s)); // dword asked as string
-    EXPECT_FALSE (store.readDword (Root::currentUser, kProductKey, "Text", n));    // string asked as dword
+    EXPECT_FALSE (store.readDword (Root::currentUser, kProductKey, "Text", n)); // string asked as dword
     EXPECT_EQ (n, 99u);
     EXPECT_EQ (s, "keep");
 }
@@ -146,7 +148,9 @@ TEST_F (RegistryStoreTest, DamagedFileReadsAsEmptyUntilTheNextWrite)
     const auto file = store.getKeyFile (kProductKey);
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
 
-    const char* damaged[] = { "{\"values\": {\"A\": {\"type\": \"dword\", \"da", "[1, 2]", "",
+    const char* damaged[] = { "{\"values\": {\"A\": {\"type\": \"dword\", \"da",
+                              "[1, 2]",
+                              "",
                               "{\"values\": {\"A\": {\"type\": \"dword\", \"data\": -1}}}",
                               "{\"values\": {\"A\": {\"type\": \"dword\", \"data\": 4294967296}}}",
                               "{\"values\": {\"A\": {\"type\": \"sz\", \"data\": 5}}}" };
@@ -213,7 +217,9 @@ TEST_F (RegistryStoreTest, ConcurrentWritersInOneProcessLoseNothing)
         threads.emplace_back ([&store, &failures, t] {
             QMRRegistryStore other (store.getRootFolder());
             for (int i = 0; i < 25; ++i)
-                if (! other.writeDword (Root::currentUser, kProductKey, "T" + std::to_string (t) + "-" + std::to_string (i), static_cast<std::uint32_t> (i)))
+                if (! other.writeDword (Root::currentUser, kProductKey,
+                                        "T" + std::to_string (t) + "-" + std::to_string (i),
+                                        static_cast<std::uint32_t> (i)))
                     ++failures;
         });
     for (auto& th : threads)
@@ -224,7 +230,8 @@ TEST_F (RegistryStoreTest, ConcurrentWritersInOneProcessLoseNothing)
         for (int i = 0; i < 25; ++i)
         {
             std::uint32_t n = 999;
-            ASSERT_TRUE (store.readDword (Root::currentUser, kProductKey, "T" + std::to_string (t) + "-" + std::to_string (i), n));
+            ASSERT_TRUE (store.readDword (Root::currentUser, kProductKey,
+                                          "T" + std::to_string (t) + "-" + std::to_string (i), n));
             EXPECT_EQ (n, static_cast<std::uint32_t> (i));
         }
 }
@@ -242,7 +249,10 @@ TEST_F (RegistryStoreTest, TwoProcessesWritingAtOnceLoseNeitherWrite)
             QMRRegistryStore store (mFolder);
             bool ok = true;
             for (int i = 0; i < kWrites; ++i)
-                ok = store.writeDword (Root::currentUser, kProductKey, "P" + std::to_string (p) + "-" + std::to_string (i), static_cast<std::uint32_t> (i)) && ok;
+                ok = store.writeDword (Root::currentUser, kProductKey,
+                                       "P" + std::to_string (p) + "-" + std::to_string (i),
+                                       static_cast<std::uint32_t> (i))
+                    && ok;
             ::_exit (ok ? 0 : 1);
         }
         children.push_back (pid);
@@ -260,7 +270,8 @@ TEST_F (RegistryStoreTest, TwoProcessesWritingAtOnceLoseNeitherWrite)
         for (int i = 0; i < kWrites; ++i)
         {
             std::uint32_t n = 999;
-            ASSERT_TRUE (store.readDword (Root::currentUser, kProductKey, "P" + std::to_string (p) + "-" + std::to_string (i), n));
+            ASSERT_TRUE (store.readDword (Root::currentUser, kProductKey,
+                                          "P" + std::to_string (p) + "-" + std::to_string (i), n));
             EXPECT_EQ (n, static_cast<std::uint32_t> (i));
         }
 }

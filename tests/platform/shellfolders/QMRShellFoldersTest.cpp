@@ -33,7 +33,8 @@ TEST (QMRShellFolders, UnknownFoldersAreEmpty)
 TEST (QMRShellFolders, SystemFolders)
 {
     const QMRShellFolders folders;
-    EXPECT_EQ (folders.getFolder (Folder::documents), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (folders.getFolder (Folder::documents),
+               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
     EXPECT_EQ (folders.getInstalledDataFolder(),
                juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Quillmoor"));
 }

@@ -91,7 +91,8 @@ TEST_F (Lv2HostedPluginTest, RejectsBadAndUnknownUrisWithAMessage)
         { "lv2:", "no LV2 plug-in URI given" },
         { "lv2:nonsense", "not an LV2 plug-in URI: 'nonsense'" },
         { "lv2:http://a b", "not an LV2 plug-in URI" },
-        { "lv2:http://example.invalid/no-such-plugin", "no LV2 plug-in with the URI http://example.invalid/no-such-plugin is installed" },
+        { "lv2:http://example.invalid/no-such-plugin",
+          "no LV2 plug-in with the URI http://example.invalid/no-such-plugin is installed" },
     };
     for (const auto& c : cases)
     {
@@ -153,14 +154,10 @@ TEST_F (Lv2CalfCompressorTest, SetsCalfParametersBySymbolNameAndText)
         bool taken;
         const char* shownAfter; // the parameter's text afterwards when taken
     } cases[] = {
-        { threshold, "0.5", true, "0.5" },
-        { threshold, "abc", false, nullptr },
-        { threshold, "", false, nullptr },
-        { detection, "Peak", true, "Peak" },
-        { detection, "Loudest", false, nullptr },
-        { bypass, "On", true, "On" },
-        { bypass, "off", true, "Off" },
-        { bypass, "maybe", false, nullptr },
+        { threshold, "0.5", true, "0.5" },        { threshold, "abc", false, nullptr },
+        { threshold, "", false, nullptr },        { detection, "Peak", true, "Peak" },
+        { detection, "Loudest", false, nullptr }, { bypass, "On", true, "On" },
+        { bypass, "off", true, "Off" },           { bypass, "maybe", false, nullptr },
     };
     for (const auto& c : cases)
     {
@@ -186,7 +183,8 @@ TEST_F (Lv2CalfCompressorTest, KeepsParametersSetBeforePrepare)
     const auto output = RenderSession::run (*mPlugin, input, { 256 }, {});
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_NEAR (output.getSample (c, i), input.getSample (c, i), 1.0e-5f) << "channel " << c << " sample " << i;
+            ASSERT_NEAR (output.getSample (c, i), input.getSample (c, i), 1.0e-5f)
+                << "channel " << c << " sample " << i;
 }
 
 TEST_F (Lv2CalfCompressorTest, ResetStartsTheCalfCompressorAfreshAndUnpreparedProcessingIsRefused)

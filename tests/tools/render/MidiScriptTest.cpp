@@ -58,18 +58,18 @@ TEST (MidiScript, EmptyAndCommentOnlyTextGivesNoEvents)
 TEST (MidiScript, RefusesBadEventsWithTheirNumber)
 {
     const char* bad[] = {
-        "0 cc 0 7 1",       // channel below 1
-        "0 cc 17 7 1",      // channel above 16
-        "0 cc 1 128 1",     // controller out of range
-        "0 cc 1 7",         // missing value
-        "0 cc 1 7 1 2",     // extra value
-        "0 on 1 60 0",      // note-on with velocity 0
-        "0 bend 1 16384",   // bend out of range
-        "-5 cc 1 7 1",      // negative time
-        "1.5.2s cc 1 7 1",  // bad seconds
-        "0 sysex 1 2 3",    // unknown kind
-        "x cc 1 7 1",       // not a time
-        "0 cc",             // too short
+        "0 cc 0 7 1", // channel below 1
+        "0 cc 17 7 1", // channel above 16
+        "0 cc 1 128 1", // controller out of range
+        "0 cc 1 7", // missing value
+        "0 cc 1 7 1 2", // extra value
+        "0 on 1 60 0", // note-on with velocity 0
+        "0 bend 1 16384", // bend out of range
+        "-5 cc 1 7 1", // negative time
+        "1.5.2s cc 1 7 1", // bad seconds
+        "0 sysex 1 2 3", // unknown kind
+        "x cc 1 7 1", // not a time
+        "0 cc", // too short
     };
     for (auto* text : bad)
     {

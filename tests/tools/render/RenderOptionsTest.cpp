@@ -19,10 +19,12 @@ RenderOptions parse (std::initializer_list<const char*> args)
 
 TEST (RenderOptions, ReadsAFullCommandLine)
 {
-    const auto o = parse ({ "plug.vst3", "--in", "a.wav", "--out", "b.wav", "--rate", "96000", "--channels", "1",
-                            "--block", "64,1", "--block", "8192", "--seconds", "2.5", "--bits", "24",
-                            "--set", "3=0.25", "--set-text", "Master On/Off=Off", "--midi", "0 cc 1 7 1",
-                            "--save-state", "s.bin", "--load-state", "t.bin", "--instances", "32" });
+    const auto o = parse (
+        { "plug.vst3",  "--in",       "a.wav",        "--out", "b.wav",        "--rate",     "96000",
+          "--channels", "1",          "--block",      "64,1",  "--block",      "8192",       "--seconds",
+          "2.5",        "--bits",     "24",           "--set", "3=0.25",       "--set-text", "Master On/Off=Off",
+          "--midi",     "0 cc 1 7 1", "--save-state", "s.bin", "--load-state", "t.bin",      "--instances",
+          "32" });
     EXPECT_EQ (o.pluginPath, "plug.vst3");
     EXPECT_EQ (o.inputPath, "a.wav");
     EXPECT_EQ (o.outputPath, "b.wav");

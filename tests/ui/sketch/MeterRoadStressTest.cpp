@@ -18,7 +18,10 @@ class AudioThread
 {
 public:
     AudioThread (TKVAudioProcessor& p, int blockSize)
-        : processor (p), input (2.0), buffer (2, blockSize), thread ([this] { run(); })
+        : processor (p),
+          input (2.0),
+          buffer (2, blockSize),
+          thread ([this] { run(); })
     {
     }
     ~AudioThread() { stop(); }

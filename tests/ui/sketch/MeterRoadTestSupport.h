@@ -43,7 +43,7 @@ public:
         const auto& row = QMRMeterRegistration::find (key);
         const uint32_t channels = static_cast<uint32_t> (row.channels != 0 ? row.channels : params.outputChannels);
         bool ok = b.buffer.numChannels == channels && b.buffer.numSamples == uint32_t (params.processingBlockSize)
-                  && b.numSamples > 0 && b.numSamples <= b.buffer.numSamples;
+            && b.numSamples > 0 && b.numSamples <= b.buffer.numSamples;
         // Levels and gains are never negative; audio stays within a few units.
         const bool levels = key.meterId == softClipMeterId;
         for (uint32_t c = 0; ok && c < b.buffer.numChannels; ++c)

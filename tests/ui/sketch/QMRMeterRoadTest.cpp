@@ -98,8 +98,8 @@ TEST (MeterDrain, DeliversWhatWaitsToTheListenersOfEachKey)
     {
         const char* label;
         std::function<void (MeterMessaging&, Log&)> run; // registers, pushes, may drain
-        std::string seen;                                  // after one more drain
-        uint32_t throwing;                                 // listener calls of that drain that threw
+        std::string seen; // after one more drain
+        uint32_t throwing; // listener calls of that drain that threw
     };
     const Case cases[] = {
         { "oldest first, all that waits",
@@ -266,7 +266,7 @@ TEST (MeterRegistration, EveryKeyGetsARingOfItsRecordType)
         uint32_t channels, capacity;
     };
     const Case cases[] = {
-        { { 0, 0 }, R::doubleBlock, 3, 512 }, { { 1, 0 }, R::point, 0, 0 },       { { 2, 0 }, R::point, 0, 0 },
+        { { 0, 0 }, R::doubleBlock, 3, 512 }, { { 1, 0 }, R::point, 0, 0 },         { { 2, 0 }, R::point, 0, 0 },
         { { 3, 0 }, R::point, 0, 0 },         { { 4, 0 }, R::doubleBlock, 3, 512 }, { { 5, 0 }, R::floatBlock, 3, 512 },
         { { 6, 0 }, R::floatBlock, 2, 512 },  { { 6, 1 }, R::array, 2, 0 },
     };
@@ -296,8 +296,12 @@ TEST (MeterRegistration, EveryKeyGetsARingOfItsRecordType)
         {
             case R::point: QMRMeterRegistration::addListener (hub, c.key, probe, &Probe::onPoint, params); break;
             case R::array: QMRMeterRegistration::addListener (hub, c.key, probe, &Probe::onArray, params); break;
-            case R::floatBlock: QMRMeterRegistration::addListener (hub, c.key, probe, &Probe::onFloatBlock, params); break;
-            case R::doubleBlock: QMRMeterRegistration::addListener (hub, c.key, probe, &Probe::onDoubleBlock, params); break;
+            case R::floatBlock:
+                QMRMeterRegistration::addListener (hub, c.key, probe, &Probe::onFloatBlock, params);
+                break;
+            case R::doubleBlock:
+                QMRMeterRegistration::addListener (hub, c.key, probe, &Probe::onDoubleBlock, params);
+                break;
         }
         hub.enable();
         // Only the writer of the key's own record type gets through.

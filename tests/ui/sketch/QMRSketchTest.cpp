@@ -16,7 +16,7 @@ using sktest::Raster;
 
 namespace
 {
-constexpr SkColor still = 0xFFFF0000;  // opaque red, left half
+constexpr SkColor still = 0xFFFF0000; // opaque red, left half
 constexpr SkColor moving = 0xFF00FF00; // opaque green bar, right half
 
 // The sidebar's 54 x 54 rectangle with a still layer (left half) and a moving

@@ -54,7 +54,7 @@ TEST (SketchColours, RgbAndHslConvertBothWays)
              Case { 1, 0, 0, 0, 1, 0.5f },
              Case { 0, 1, 0, 120, 1, 0.5f },
              Case { 0, 0, 1, 240, 1, 0.5f },
-             Case { 1, 0, 1, 300, 1, 0.5f },  // max is red: fmod of a negative ratio
+             Case { 1, 0, 1, 300, 1, 0.5f }, // max is red: fmod of a negative ratio
              Case { 1, 0, 0.5f, 330, 1, 0.5f },
              Case { 0.5f, 0.5f, 0.5f, 0, 0, 0.5f }, // grey: no hue, no saturation
              Case { 0, 0, 0, 0, 0, 0 },
@@ -83,9 +83,9 @@ TEST (SketchColours, HuesOutsideTheCircleGiveGreyExceptThreeSixty)
         float r, g, b;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const auto& c : { Case { 360.0f, 1.0f, 0.2f, 0.2f }, Case { 0.0f, 1.0f, 0.2f, 0.2f },
-                           Case { 361.0f, 0.2f, 0.2f, 0.2f }, Case { -1.0f, 0.2f, 0.2f, 0.2f },
-                           Case { nan, 0.2f, 0.2f, 0.2f } })
+    for (const auto& c :
+         { Case { 360.0f, 1.0f, 0.2f, 0.2f }, Case { 0.0f, 1.0f, 0.2f, 0.2f }, Case { 361.0f, 0.2f, 0.2f, 0.2f },
+           Case { -1.0f, 0.2f, 0.2f, 0.2f }, Case { nan, 0.2f, 0.2f, 0.2f } })
     {
         float r, g, b;
         hslToRgb ({ c.h, 1.0f, 0.6f }, r, g, b);
@@ -120,7 +120,8 @@ TEST (SketchColours, InterpolationTakesTheShortWayAndAGreyEndTakesTheOtherHue)
              Case { "350 to 10 passes 0", hue350, hue10, 0.5f, 0.0f, 1.0f, 0.5f, 0.5f },
              Case { "10 to 350 passes 0", hue10, hue350, 0.25f, 5.0f, 1.0f, 0.5f, 0.25f },
              Case { "grey to red keeps red", rgba (0.5f, 0.5f, 0.5f), rgba (1, 0, 0), 0.5f, 0.0f, 0.5f, 0.5f, 1.0f },
-             Case { "green to grey keeps green", rgba (0, 1, 0), rgba (0, 0, 0, 0.5f), 0.5f, 120.0f, 0.5f, 0.25f, 0.75f },
+             Case { "green to grey keeps green", rgba (0, 1, 0), rgba (0, 0, 0, 0.5f), 0.5f, 120.0f, 0.5f, 0.25f,
+                    0.75f },
              Case { "ends", rgba (1, 0, 0), rgba (0, 0, 1), 1.0f, 240.0f, 1.0f, 0.5f, 1.0f },
          })
     {
@@ -164,8 +165,8 @@ TEST (SketchColours, ThresholdTableRampsThroughHalfAtTheThreshold)
     makeThresholdTable (110, 25, table);
     for (int i = 0; i <= 84; ++i)
         ASSERT_EQ (table[i], 0) << i;
-    EXPECT_EQ (table[85], 0);   // (1 - 25/25) x 127.5
-    EXPECT_EQ (table[97], 61);  // trunc ((1 - 13/25) x 127.5)
+    EXPECT_EQ (table[85], 0); // (1 - 25/25) x 127.5
+    EXPECT_EQ (table[97], 61); // trunc ((1 - 13/25) x 127.5)
     EXPECT_EQ (table[109], 122); // trunc ((1 - 1/25) x 127.5)
     EXPECT_EQ (table[110], 127);
     EXPECT_EQ (table[111], 132); // trunc (1/25 x 127.5 + 127)
@@ -182,10 +183,10 @@ TEST (SketchColours, ThresholdTableRampsThroughHalfAtTheThreshold)
         uint8_t value;
     };
     for (const auto& c : {
-             Case { 10, 20, 9, 0 },   // width above threshold: everything below is 0 ...
-             Case { 10, 20, 10, 0 },  // ... and so is everything else
+             Case { 10, 20, 9, 0 }, // width above threshold: everything below is 0 ...
+             Case { 10, 20, 10, 0 }, // ... and so is everything else
              Case { 10, 20, 255, 0 },
-             Case { 50, 0, 49, 0 },   // width 0: a hard step, no division
+             Case { 50, 0, 49, 0 }, // width 0: a hard step, no division
              Case { 50, 0, 50, 127 },
              Case { 50, 0, 51, 255 },
              Case { 250, 10, 255, 190 }, // the ramp runs off the top
@@ -258,5 +259,4 @@ TEST (SketchLayerSurface, MatchesTheTargetsSizeAndTransformAndStartsClear)
         layer.ensureSurface (canvas);
         EXPECT_EQ (layer.surface.get(), first);
     }
-
 }

@@ -64,12 +64,11 @@ TEST_P (AnimationDuration, StepsFromZeroToOneInTheExpectedFrames)
     EXPECT_FALSE (list[0].running.load()) << "only the indexed animation starts";
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, AnimationDuration,
-                          testing::Values (DurationCase { 150.0f, 9, 1.0f / 9.0f },
-                                           DurationCase { 500.0f, 30, 1.0f / 30.0f },
-                                           DurationCase { 1000.0f, 61, 1.0f / 60.0f }, // sixty float steps of 1/60 stay below 1
-                                           DurationCase { 50.0f, 3, 1.0f / 3.0f },
-                                           DurationCase { 10.0f, 1, 1.0f / 0.6f }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, AnimationDuration,
+    testing::Values (DurationCase { 150.0f, 9, 1.0f / 9.0f }, DurationCase { 500.0f, 30, 1.0f / 30.0f },
+                     DurationCase { 1000.0f, 61, 1.0f / 60.0f }, // sixty float steps of 1/60 stay below 1
+                     DurationCase { 50.0f, 3, 1.0f / 3.0f }, DurationCase { 10.0f, 1, 1.0f / 0.6f }));
 
 TEST (TKVAnimation, DefaultEaseFactorAndUnchangedDuration)
 {
@@ -158,7 +157,7 @@ TEST (TKVAnimation, SkipAndAnimateFlagsJumpToTheEnd)
 {
     std::vector<TKVAnimation> list (2);
     juce::updateAnimationsFrame (list);
-    list[0].skip.store (true);    // a change that must not animate, until the next owner update
+    list[0].skip.store (true); // a change that must not animate, until the next owner update
     list[1].animate.store (false); // a property that never animates
     juce::triggerAnimation (list, 0);
     juce::triggerAnimation (list, 1);

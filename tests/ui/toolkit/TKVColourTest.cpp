@@ -46,7 +46,8 @@ TEST (TKVLookAndFeel, SharedWhileHeldAndRebuiltAfterRelease)
     EXPECT_EQ (first->theme.load(), 2);
     EXPECT_EQ (first->uiScale.load(), 100);
     EXPECT_EQ (first->palette.find (TKVColorPalette::accentColourId).first, 0xFF19B05Fu);
-    EXPECT_EQ (first->findColour (TKVColorPalette::panelColourId).getARGB(), 0xFFF2F2F2u) << "palette copied into JUCE's table";
+    EXPECT_EQ (first->findColour (TKVColorPalette::panelColourId).getARGB(), 0xFFF2F2F2u)
+        << "palette copied into JUCE's table";
 
     std::weak_ptr<juce::TKVLookAndFeel> weak = first;
     first.reset();
@@ -68,7 +69,6 @@ TEST (TKVWeakCache, ABuilderThatThrowsReleasesTheLock)
     ASSERT_NE (value, nullptr);
     EXPECT_EQ (*value, 5);
     EXPECT_EQ (cache.getOrCreate ([] { return std::make_shared<int> (6); }), value);
-
 }
 
 TEST (TKVSkiaComponentColours, LocalPaletteFirstThenTheLookAndFeelThenTransparent)

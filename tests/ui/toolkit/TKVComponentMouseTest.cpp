@@ -80,7 +80,8 @@ protected:
         const auto none = juce::ModifierKeys();
         time += 1000;
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, none, 0.0f, 0.0f, time);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, none.withFlags (button), 0.5f, 0.0f, time + 1);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, none.withFlags (button), 0.5f, 0.0f,
+                                time + 1);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, none, 0.0f, 0.0f, time + 2);
     }
 
@@ -103,8 +104,8 @@ TEST_F (MouseFixture, APressOnTheComponentReachesItsParentUnchanged)
 {
     // Straight in the window, so that the forwarded press reaches a recorder.
     window.addAndMakeVisible (control);
-    click ({ 25.0f, 105.0f }, true);  // right press on the control, outside inner
-    click ({ 35.0f, 35.0f });        // left press on inner
+    click ({ 25.0f, 105.0f }, true); // right press on the control, outside inner
+    click ({ 35.0f, 35.0f }); // left press on inner
     ASSERT_EQ (presses.size(), 2u);
     EXPECT_EQ (presses[0].receiver, &window);
     EXPECT_EQ (presses[0].eventComponent, &control) << "the event is forwarded as it is";
@@ -122,7 +123,7 @@ TEST_F (MouseFixture, DisablingStopsClicksForTheComponentAndItsChildren)
     layer.setEnabled (false);
     EXPECT_EQ (controlSignals.count, 1);
     EXPECT_EQ (layerSignals.count, 1);
-    click ({ 35.0f, 35.0f });  // over inner
+    click ({ 35.0f, 35.0f }); // over inner
     click ({ 165.0f, 35.0f }); // over layerInner
     click ({ 25.0f, 105.0f }); // over the control
     ASSERT_EQ (presses.size(), 3u);

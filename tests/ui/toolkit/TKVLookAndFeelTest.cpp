@@ -36,11 +36,10 @@ TEST (TKVHelpers, UnitGlyphs)
         juce_wchar want; // 0: returned unchanged
     };
     const Case cases[] = {
-        { "dB", 1, 0xEB03 },     { "dB", 2, 0xEC03 },    { "dB", 0, 0xE803 },  { "dB/Oct", 1, 0xEB00 },
-        { "kHz", 2, 0xEC01 },    { "Hz", 7, 0xE802 },    { "%", 1, 0xEB04 },   { "s", 2, 0xEC05 },
-        { "ms", 0, 0xE806 },     { "BPM", 1, 0xE808 },   { "BPM", 2, 0xE808 }, { "x", 1, 0xE809 },
-        { "#", 0, 0x266F },      { "b", 2, 0x266D },     { "db", 1, 0 },       { "dB ", 1, 0 },
-        { "", 1, 0 },            { "HZ", 0, 0 },
+        { "dB", 1, 0xEB03 },  { "dB", 2, 0xEC03 }, { "dB", 0, 0xE803 }, { "dB/Oct", 1, 0xEB00 }, { "kHz", 2, 0xEC01 },
+        { "Hz", 7, 0xE802 },  { "%", 1, 0xEB04 },  { "s", 2, 0xEC05 },  { "ms", 0, 0xE806 },     { "BPM", 1, 0xE808 },
+        { "BPM", 2, 0xE808 }, { "x", 1, 0xE809 },  { "#", 0, 0x266F },  { "b", 2, 0x266D },      { "db", 1, 0 },
+        { "dB ", 1, 0 },      { "", 1, 0 },        { "HZ", 0, 0 },
     };
     for (const auto& c : cases)
     {
@@ -90,10 +89,10 @@ TEST (TKVHelpers, DisplayScaleFormula)
     };
     const Case cases[] = {
         { 100.0f, 1.0f, 100, 1.0f },
-        { 120.0f, 1.5f, 100, 180.0f / 100.0f },   // zoom 1.2 on a 1.5 display
-        { 121.2f, 1.5f, 101, 182.0f / 101.0f },   // ceil of the physical width
+        { 120.0f, 1.5f, 100, 180.0f / 100.0f }, // zoom 1.2 on a 1.5 display
+        { 121.2f, 1.5f, 101, 182.0f / 101.0f }, // ceil of the physical width
         { 50.0f, 2.0f, 50, 2.0f },
-        { 0.0f, 2.0f, 0, 0.0f },                  // a component of width 0
+        { 0.0f, 2.0f, 0, 0.0f }, // a component of width 0
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (TKVHelpers::computeDisplayScale (c.topWidth, c.displayScale, c.width), c.want)
@@ -115,12 +114,15 @@ TEST (TKVLookAndFeel, AdjustForTheme)
         uint32_t want;
     };
     const Case cases[] = {
-        { 0xFF808080, 1.0, 0, 0xFF404040 },  { 0xFF808080, 1.0, 1, 0xFFBFBFBF },
-        { 0xFF808080, -1.0, 0, 0xFFBFBFBF }, { 0xFF808080, -1.0, 1, 0xFF404040 },
-        { 0x80FF0010, 0.0, 0, 0x80FF0010 },  { 0x80FF0010, std::nan (""), 1, 0x80FF0010 },
-        { 0x7F102030, 3.0, 0, 0x7F04080C },  // alpha kept, channels truncated
+        { 0xFF808080, 1.0, 0, 0xFF404040 },
+        { 0xFF808080, 1.0, 1, 0xFFBFBFBF },
+        { 0xFF808080, -1.0, 0, 0xFFBFBFBF },
+        { 0xFF808080, -1.0, 1, 0xFF404040 },
+        { 0x80FF0010, 0.0, 0, 0x80FF0010 },
+        { 0x80FF0010, std::nan (""), 1, 0x80FF0010 },
+        { 0x7F102030, 3.0, 0, 0x7F04080C }, // alpha kept, channels truncated
         { 0xFF102030, 3.0, 1, 0xFFC3C7CB },
-        { 0xFF102030, 1.0, 2, 0xFF081018 },  // following the system counts as the default theme
+        { 0xFF102030, 1.0, 2, 0xFF081018 }, // following the system counts as the default theme
     };
     for (const auto& c : cases)
         EXPECT_EQ (TKVLookAndFeel::adjustForTheme (c.colour, c.amount, c.theme), c.want)
@@ -136,13 +138,20 @@ TEST (TKVLookAndFeel, MenuItemIcons)
         juce_wchar want; // 0: none
     };
     const Case cases[] = {
-        { "MIDI Learn", false, 0xE120 },      { "Diagnostics", false, 0xE11E },
-        { "Preferences", false, 0xE104 },     { "Reset Meters", false, 0xE11F },
-        { "Language", false, 0xE11C },        { "Manual", false, 0xE11B },
-        { "User Manual", false, 0xE11B },     { "Copy as URL", false, 0xE11D },
-        { "Copy as URL text", false, 0xE11D }, { "Preferences", true, 0 },
-        { "midi learn", false, 0 },           { "Manual page", false, 0 },
-        { "MIDI Learn ", false, 0 },          { "", false, 0 },
+        { "MIDI Learn", false, 0xE120 },
+        { "Diagnostics", false, 0xE11E },
+        { "Preferences", false, 0xE104 },
+        { "Reset Meters", false, 0xE11F },
+        { "Language", false, 0xE11C },
+        { "Manual", false, 0xE11B },
+        { "User Manual", false, 0xE11B },
+        { "Copy as URL", false, 0xE11D },
+        { "Copy as URL text", false, 0xE11D },
+        { "Preferences", true, 0 },
+        { "midi learn", false, 0 },
+        { "Manual page", false, 0 },
+        { "MIDI Learn ", false, 0 },
+        { "", false, 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (TKVLookAndFeel::getMenuItemIcon (c.text, c.header), c.want == 0 ? std::string() : utf8 (c.want))
@@ -175,8 +184,10 @@ TEST (TKVParagraphCache, KeyRules)
     EXPECT_EQ (cache.getPlain ("Text", 0xff000000), first) << "the plain layout is font 0, 14, left";
 
     const TKVFontSpec others[] = {
-        TKVFontSpec (kTextBold, 14.0f, 0xff000000, 0), TKVFontSpec (kTextRegular, 15.0f, 0xff000000, 0),
-        TKVFontSpec (kTextRegular, 14.0f, 0xff000001, 0), TKVFontSpec (kTextRegular, 14.0f, 0xff000000, 1),
+        TKVFontSpec (kTextBold, 14.0f, 0xff000000, 0),
+        TKVFontSpec (kTextRegular, 15.0f, 0xff000000, 0),
+        TKVFontSpec (kTextRegular, 14.0f, 0xff000001, 0),
+        TKVFontSpec (kTextRegular, 14.0f, 0xff000000, 1),
     };
     for (const auto& spec : others)
         EXPECT_NE (cache.get ("Text", spec), first) << spec.fontId << " " << spec.size << " " << spec.justification;
@@ -266,7 +277,8 @@ TEST_F (LookAndFeelFixture, PopupItemSizes)
     TKVPopupMenu::Header header ("Preferences");
     header.setLookAndFeel (laf.get());
     header.getIdealSize (w, h);
-    const auto bold = laf->menuTexts.get ("Preferences", TKVFontSpec (kTextBold, 14.0f, laf->findColour (PopupMenu::textColourId).getARGB(), 0));
+    const auto bold = laf->menuTexts.get (
+        "Preferences", TKVFontSpec (kTextBold, 14.0f, laf->findColour (PopupMenu::textColourId).getARGB(), 0));
     EXPECT_EQ (h, int (std::ceil (bold->getHeight())) + 7);
     EXPECT_EQ (w, int (std::ceil (bold->getParagraph()->getLongestLine())) + 34) << "a header has no icon";
     header.setLookAndFeel (nullptr);
@@ -296,11 +308,11 @@ TEST_F (LookAndFeelFixture, TooltipBoundsFlipAtTheEdges)
     };
     const Case cases[] = {
         { { 100, 100 }, 100, { 108, 118, w, h } },
-        { { 795, 100 }, 100, { 795 - w - 8, 118, w, h } },              // right edge: to the left
-        { { 100, 595 }, 100, { 108, 595 - h - 8, w, h } },              // bottom edge: above
-        { { 900, 700 }, 100, { 800 - w - 8, 600 - h - 8, w, h } },      // clamped into the area first
-        { { 300, 200 }, 200, { 308, 218, w, h } },                     // inside the halved area at 200 %
-        { { 390, 290 }, 200, { 390 - w - 8, 290 - h - 8, w, h } },      // past its edges
+        { { 795, 100 }, 100, { 795 - w - 8, 118, w, h } }, // right edge: to the left
+        { { 100, 595 }, 100, { 108, 595 - h - 8, w, h } }, // bottom edge: above
+        { { 900, 700 }, 100, { 800 - w - 8, 600 - h - 8, w, h } }, // clamped into the area first
+        { { 300, 200 }, 200, { 308, 218, w, h } }, // inside the halved area at 200 %
+        { { 390, 290 }, 200, { 390 - w - 8, 290 - h - 8, w, h } }, // past its edges
         { { -50, -50 }, 100, { 8, 18, w, h } },
     };
     for (const auto& c : cases)

@@ -30,10 +30,13 @@ const Script scripts[] = {
     { "english", "Presets", "Load Preset", "Drag up or down to change the value" },
     { "hebrew", "\xd7\x94\xd7\x92\xd7\x93\xd7\xa8\xd7\x95\xd7\xaa", // הגדרות
       "\xd7\x98\xd7\xa2\xd7\x99\xd7\xa0\xd7\xaa \xd7\x94\xd7\x92\xd7\x93\xd7\xa8\xd7\x94", // טעינת הגדרה
-      "\xd7\x92\xd7\xa8\xd7\x95\xd7\xa8 \xd7\x9c\xd7\x9e\xd7\xa2\xd7\x9c\xd7\x94 \xd7\x90\xd7\x95 \xd7\x9c\xd7\x9e\xd7\x98\xd7\x94" }, // גרור למעלה או למטה
+      "\xd7\x92\xd7\xa8\xd7\x95\xd7\xa8 \xd7\x9c\xd7\x9e\xd7\xa2\xd7\x9c\xd7\x94 \xd7\x90\xd7\x95 "
+      "\xd7\x9c\xd7\x9e\xd7\x98\xd7\x94" }, // גרור למעלה או למטה
     { "japanese", "\xe3\x83\x97\xe3\x83\xaa\xe3\x82\xbb\xe3\x83\x83\xe3\x83\x88", // プリセット
-      "\xe3\x83\x97\xe3\x83\xaa\xe3\x82\xbb\xe3\x83\x83\xe3\x83\x88\xe3\x82\x92\xe8\xaa\xad\xe3\x81\xbf\xe8\xbe\xbc\xe3\x82\x80", // プリセットを読み込む
-      "\xe4\xb8\x8a\xe4\xb8\x8b\xe3\x81\xab\xe3\x83\x89\xe3\x83\xa9\xe3\x83\x83\xe3\x82\xb0\xe3\x81\x97\xe3\x81\xa6\xe5\xa4\x89\xe6\x9b\xb4" }, // 上下にドラッグして変更
+      "\xe3\x83\x97\xe3\x83\xaa\xe3\x82\xbb\xe3\x83\x83\xe3\x83\x88\xe3\x82\x92\xe8\xaa\xad\xe3\x81\xbf\xe8\xbe\xbc\xe3"
+      "\x82\x80", // プリセットを読み込む
+      "\xe4\xb8\x8a\xe4\xb8\x8b\xe3\x81\xab\xe3\x83\x89\xe3\x83\xa9\xe3\x83\x83\xe3\x82\xb0\xe3\x81\x97\xe3\x81\xa6\xe5"
+      "\xa4\x89\xe6\x9b\xb4" }, // 上下にドラッグして変更
 };
 
 struct Param
@@ -46,7 +49,7 @@ struct Param
 std::string nameOf (const char* what, const Param& p)
 {
     return std::string (what) + "_" + scripts[p.script].name + (p.theme == 1 ? "_dark" : "_light") + "_x"
-           + std::to_string (p.scale);
+        + std::to_string (p.scale);
 }
 
 std::vector<Param> params()
@@ -267,7 +270,8 @@ TEST_P (MenuGolden, TooltipAsJucePaintsIt)
 {
     const Param p = GetParam();
     laf->setTheme (p.theme);
-    const auto bounds = laf->getTooltipBounds (String::fromUTF8 (scripts[p.script].tip), { 100, 100 }, { 0, 0, 1920, 1080 });
+    const auto bounds = laf->getTooltipBounds (String::fromUTF8 (scripts[p.script].tip), { 100, 100 },
+                                               { 0, 0, 1920, 1080 });
     Image picture (Image::ARGB, bounds.getWidth() * p.scale, bounds.getHeight() * p.scale, true);
     {
         Graphics g (picture);
@@ -323,7 +327,8 @@ TEST_F (DesktopFixture, APressOnAHostedItemClosesTheMenusAfterItsDelay)
             ASSERT_NE (window, nullptr);
             // On the item beside the hosted component, which takes its own presses.
             ASSERT_GT (custom->getWidth() - 4, custom->getHosted()->getRight());
-            const auto spot = window->getLocalPoint (custom, Point<float> (float (custom->getWidth() - 4), float (custom->getHeight() / 2)));
+            const auto spot = window->getLocalPoint (
+                custom, Point<float> (float (custom->getWidth() - 4), float (custom->getHeight() / 2)));
             click (window->getPeer(), spot);
             pump (150);
             beforeDelay = menuWindows (windowsBefore);
@@ -455,7 +460,8 @@ TEST_F (DesktopFixture, TooltipWindowPlacedAndPaintedByTheLookAndFeel)
         EXPECT_EQ (tip.getX() < c.at.x, c.left) << c.at.toString();
         EXPECT_EQ (tip.getY() < c.at.y, c.above) << c.at.toString();
         if (! c.left && ! c.above)
-            expectImageMatchesGolden (tip.createComponentSnapshot (tip.getLocalBounds(), true, 1.0f), "tooltip_english_light_x1");
+            expectImageMatchesGolden (tip.createComponentSnapshot (tip.getLocalBounds(), true, 1.0f),
+                                      "tooltip_english_light_x1");
         tip.hideTip();
     }
 }

@@ -50,9 +50,9 @@ struct Tree
         for (const auto& n : nodes)
         {
             const auto& g = n.geometry;
-            s << names[n.scaffold.get()] << "(" << g.bounds.getX() << "," << g.bounds.getY() << "," << g.bounds.getWidth()
-              << "," << g.bounds.getHeight() << "|" << g.position.x << "," << g.position.y << "|" << g.clip.getX() << ","
-              << g.clip.getY() << "," << g.clip.getWidth() << "," << g.clip.getHeight() << ")";
+            s << names[n.scaffold.get()] << "(" << g.bounds.getX() << "," << g.bounds.getY() << ","
+              << g.bounds.getWidth() << "," << g.bounds.getHeight() << "|" << g.position.x << "," << g.position.y << "|"
+              << g.clip.getX() << "," << g.clip.getY() << "," << g.clip.getWidth() << "," << g.clip.getHeight() << ")";
             if (! n.children.empty())
                 s << "{" << describe (n.children) << "}";
             s << " ";
@@ -120,7 +120,8 @@ std::vector<TreeCase> treeCases()
               auto& b = t.add (a, skia ("O", { 50, 50, 100, 100 }));
               t.add (b, skia ("P", { 40, 40, 30, 30 }));
           },
-          "N(300,200,200,200|300,200|0,0,100,100){O(50,50,100,100|350,250|0,0,50,50){P(40,40,30,30|390,290|0,0,10,10) } } " },
+          "N(300,200,200,200|300,200|0,0,100,100){O(50,50,100,100|350,250|0,0,50,50){P(40,40,30,30|390,290|0,0,10,10) "
+          "} } " },
     };
 }
 
@@ -138,7 +139,9 @@ TEST_P (RenderNodeTree, CollectsTheExpectedNodes)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, RenderNodeTree, testing::Range (size_t (0), treeCases().size()),
-                          [] (const testing::TestParamInfo<size_t>& p) { return std::string (treeCases()[p.param].name); });
+                          [] (const testing::TestParamInfo<size_t>& p) {
+                              return std::string (treeCases()[p.param].name);
+                          });
 
 TEST (RenderNode, CarriesOpacityVisibilityAndTheScaffold)
 {

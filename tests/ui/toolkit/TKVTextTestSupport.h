@@ -16,12 +16,12 @@ std::string textFontSource();
 std::string text2FontSource();
 
 // Bounding box of the pixels whose alpha is at least minAlpha (empty when there are none).
-SkIRect inkBounds(sktest::Raster& r, unsigned minAlpha = 1);
+SkIRect inkBounds (sktest::Raster& r, unsigned minAlpha = 1);
 // Bounding box of pixels that differ from the background colour by more than a threshold.
-SkIRect changedBounds(sktest::Raster& r, uint32_t background, int threshold = 40);
+SkIRect changedBounds (sktest::Raster& r, uint32_t background, int threshold = 40);
 // Family name of a typeface.
-std::string familyOf(const SkTypeface* tf);
+std::string familyOf (const SkTypeface* tf);
 // Compares the raster's pixels with the golden PNG at goldenPath (or rewrites it on request);
 // a failing picture is written into the build folder as <name>.actual.png.
-void expectMatchesGolden(const std::string& goldenPath, const std::string& name, sktest::Raster& r, int tolerance = 3);
+void expectMatchesGolden (const std::string& goldenPath, const std::string& name, sktest::Raster& r, int tolerance = 3);
 } // namespace tktest

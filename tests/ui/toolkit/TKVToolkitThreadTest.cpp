@@ -43,18 +43,19 @@ struct Frame
 int renderFrame (const Frame& frame, SkCanvas* canvas)
 {
     int repaints = 0;
-    std::function<void (const TKVSkiaComponent::RenderNode&)> paintTree = [&] (const TKVSkiaComponent::RenderNode& node) {
-        auto& scaffold = *node.scaffold;
-        if (scaffold.dirty.exchange (false))
-            if (auto painter = scaffold.painter.load())
-            {
-                painter->paint (canvas);
-                ++repaints;
-            }
-        scaffold.structureChanged = false;
-        for (const auto& child : scaffold.children)
-            paintTree (child);
-    };
+    std::function<void (const TKVSkiaComponent::RenderNode&)> paintTree =
+        [&] (const TKVSkiaComponent::RenderNode& node) {
+            auto& scaffold = *node.scaffold;
+            if (scaffold.dirty.exchange (false))
+                if (auto painter = scaffold.painter.load())
+                {
+                    painter->paint (canvas);
+                    ++repaints;
+                }
+            scaffold.structureChanged = false;
+            for (const auto& child : scaffold.children)
+                paintTree (child);
+        };
     for (const auto& node : frame.nodes)
     {
         node.scaffold->update (node);

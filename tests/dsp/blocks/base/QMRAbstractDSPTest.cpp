@@ -25,8 +25,9 @@ QMRAbstractDSP::HostConfig config (int32_t block = 64, double rate = 48000.0)
 struct TestDSP : QMRAbstractDSP
 {
     TestDSP (const HostConfig& c, unsigned factor, std::vector<float> defaults, ValueFunction norm = nullptr)
-        : QMRAbstractDSP (c, factor, defaults, 2, 7, [] (unsigned, float v) { return std::round (v); },
-                          norm ? norm : [] (unsigned, float v) { return v; })
+        : QMRAbstractDSP (
+            c, factor, defaults, 2, 7, [] (unsigned, float v) { return std::round (v); },
+            norm ? norm : [] (unsigned, float v) { return v; })
     {
     }
     void process (const QMRAudioBuffer<float>&, QMRAudioBuffer<float>&, const QMRAudioBuffer<float>*, unsigned,

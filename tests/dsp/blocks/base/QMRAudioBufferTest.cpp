@@ -152,7 +152,9 @@ namespace
 struct Counter : QMRAudioBase
 {
     Counter (std::shared_ptr<QMRResetter> r, std::vector<int>& log, int id)
-        : QMRAudioBase (QMRAudioParams (64, 48000.0, std::move (r))), log (log), id (id)
+        : QMRAudioBase (QMRAudioParams (64, 48000.0, std::move (r))),
+          log (log),
+          id (id)
     {
     }
     void reset() override { log.push_back (id); }

@@ -143,7 +143,8 @@ TEST (QMRPublicDSP, CrossfadesInEitherDirectionMixAlignedSignals)
         const auto input = impulses (48000, 100);
         std::vector<float> out;
         auto run = [&] (size_t from, size_t to) {
-            const std::vector<float> part (input.begin() + static_cast<long> (from), input.begin() + static_cast<long> (to));
+            const std::vector<float> part (input.begin() + static_cast<long> (from),
+                                           input.begin() + static_cast<long> (to));
             const auto o = d.run (part, 512);
             out.insert (out.end(), o.begin(), o.end());
         };
@@ -329,8 +330,8 @@ TEST (QMRPublicDSP, AChainWhoseOutputGoesNonFiniteIsResetAndHeardAgain)
     const auto bad = d.run (in, 64);
     for (float v : bad)
         ASSERT_TRUE (std::isfinite (v));
-    EXPECT_EQ (bad[0], 0.25f);  // the good half stays
-    EXPECT_EQ (bad[63], 0.0f);  // the bad half is silenced
+    EXPECT_EQ (bad[0], 0.25f); // the good half stays
+    EXPECT_EQ (bad[63], 0.0f); // the bad half is silenced
     EXPECT_EQ (chain->resets, resetsBefore + 1);
     EXPECT_EQ (f.getChainRecoveryCount(), 1u);
 

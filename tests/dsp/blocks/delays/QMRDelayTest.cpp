@@ -76,9 +76,9 @@ TEST (QMRDelay, MatchesAReferenceDelayForManyBlockPatterns)
         bool variableBlocks;
     };
     const Case cases[] = {
-        { 64, 100, 100, false }, { 64, 100, 0, false },   { 64, 100, 3, true },  { 1024, 388, 388, false },
-        { 1024, 388, 388, true }, { 1024, 388, 17, true }, { 512, 5, 5, true },    { 16, 200, 150, true },
-        { 7, 1, 0, true },        { 100, 1000, 999, true }, { 256, 4, 4, false },  { 33, 33, 1, true },
+        { 64, 100, 100, false },  { 64, 100, 0, false },    { 64, 100, 3, true }, { 1024, 388, 388, false },
+        { 1024, 388, 388, true }, { 1024, 388, 17, true },  { 512, 5, 5, true },  { 16, 200, 150, true },
+        { 7, 1, 0, true },        { 100, 1000, 999, true }, { 256, 4, 4, false }, { 33, 33, 1, true },
     };
     std::mt19937 random (7);
     for (const auto& k : cases)

@@ -145,9 +145,14 @@ TEST (QMREasingFloat, UnaryOperations)
         int op;
         double in, out;
     };
-    const Case cases[] = { { 1, 1.0, std::exp (1.0) }, { 2, -2.0, 2.0 },          { 3, -3.0, 9.0 },
-                           { 4, 16.0, 4.0 },           { 5, 27.0, std::pow (27.0, 0.3333333333333333) },
-                           { 6, 16.0, 2.0 },           { 7, 0.25, 0.75 },         { 8, std::exp (2.0), 2.0 } };
+    const Case cases[] = { { 1, 1.0, std::exp (1.0) },
+                           { 2, -2.0, 2.0 },
+                           { 3, -3.0, 9.0 },
+                           { 4, 16.0, 4.0 },
+                           { 5, 27.0, std::pow (27.0, 0.3333333333333333) },
+                           { 6, 16.0, 2.0 },
+                           { 7, 0.25, 0.75 },
+                           { 8, std::exp (2.0), 2.0 } };
     for (const auto& k : cases)
     {
         QMREasingFloat<double> v (4, 48000.0);

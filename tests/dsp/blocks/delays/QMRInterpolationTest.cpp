@@ -50,8 +50,12 @@ TEST (QMRInterpolator, KernelsReproducePolynomialsOfTheirDegree)
 {
     // A ramp by A and D; any polynomial up to degree 7 by D.
     const std::function<double (double)> ramp = [] (double t) { return 0.5 - 1.5 * t; };
-    const std::function<double (double)> quintic = [] (double t) { return 1.0 + t - 0.3 * t * t + 0.02 * std::pow (t, 5); };
-    const std::function<double (double)> septic = [] (double t) { return 0.1 * t - 0.05 * std::pow (t, 4) + 0.001 * std::pow (t, 7); };
+    const std::function<double (double)> quintic = [] (double t) {
+        return 1.0 + t - 0.3 * t * t + 0.02 * std::pow (t, 5);
+    };
+    const std::function<double (double)> septic = [] (double t) {
+        return 0.1 * t - 0.05 * std::pow (t, 4) + 0.001 * std::pow (t, 7);
+    };
     struct Poly
     {
         const std::function<double (double)>* f;
@@ -66,7 +70,8 @@ TEST (QMRInterpolator, KernelsReproducePolynomialsOfTheirDegree)
             for (int i = 0; i < k.points; ++i)
                 p[i] = (*poly.f) (double (i - k.left));
             for (double x : { 0.1, 0.25, 0.5, 0.77, 0.999 })
-                EXPECT_NEAR (k.kernel (x, p), (*poly.f) (x), 1e-12) << k.name << " degree " << poly.degree << " x " << x;
+                EXPECT_NEAR (k.kernel (x, p), (*poly.f) (x), 1e-12)
+                    << k.name << " degree " << poly.degree << " x " << x;
         }
 }
 
@@ -165,10 +170,12 @@ TEST (QMRInterpolatedDelay, SineAtAFractionalDelayMatchesTheExactlyDelayedSine)
     for (double fs : { 44100.0, 96000.0 })
         for (const auto& p : patterns)
         {
-            const double err = worstDelayError (4, 64, p, [] (size_t) { return 37.3; }, 1000.0, fs);
+            const double err = worstDelayError (
+                4, 64, p, [] (size_t) { return 37.3; }, 1000.0, fs);
             EXPECT_LT (err, 1e-7) << fs << " pattern size " << p.size();
             // Delays below the block length: the reads wrap round the ring.
-            const double small = worstDelayError (4, 64, p, [] (size_t) { return 0.6; }, 1000.0, fs);
+            const double small = worstDelayError (
+                4, 64, p, [] (size_t) { return 0.6; }, 1000.0, fs);
             EXPECT_LT (small, 1e-7) << fs;
         }
 }

@@ -147,9 +147,9 @@ TEST (QMRFaded, SequencesOfRequestsEndAtTheLastOne)
     };
     const Case cases[] = {
         { { { 0, 1 } }, 1, 1 },
-        { { { 0, 1 }, { 2, 0 } }, 0, 1 },        // back to the old state during the fade-out
-        { { { 0, 1 }, { 2, 2 } }, 2, 1 },        // another state during the fade-out
-        { { { 0, 1 }, { 40, 2 } }, 2, 2 },       // during the fade-in: waits
+        { { { 0, 1 }, { 2, 0 } }, 0, 1 }, // back to the old state during the fade-out
+        { { { 0, 1 }, { 2, 2 } }, 2, 1 }, // another state during the fade-out
+        { { { 0, 1 }, { 40, 2 } }, 2, 2 }, // during the fade-in: waits
         { { { 0, 0 } }, 0, 0 },
         { { { 0, 1 }, { 100, 1 } }, 1, 1 },
     };

@@ -20,14 +20,14 @@ TEST (QMRKaiserWindow, TheSeriesHoldsItsValuesAtTheShapesInUse)
         double x, sum;
     } cases[] = {
         { 60.0, 4.5091638529828028e+24 }, // equaliser, 1024 points (and the clipper's tilt)
-        { 30.0, 781672290948.51526 },     // inside that window
-        { 15.0, 339649.37329791387 },     // 4096 points
-        { 7.5, 268.16131151518937 },      // 8192 points
-        { 3.75, 9.1189458608445673 },     // 16384 points
-        { 1.875, 2.0919578787351449 },    // 32768 points
-        { 10.0, 2815.7166284662544 },     // analogue-matched correction
+        { 30.0, 781672290948.51526 }, // inside that window
+        { 15.0, 339649.37329791387 }, // 4096 points
+        { 7.5, 268.16131151518937 }, // 8192 points
+        { 3.75, 9.1189458608445673 }, // 16384 points
+        { 1.875, 2.0919578787351449 }, // 32768 points
+        { 10.0, 2815.7166284662544 }, // analogue-matched correction
         { 10.06126, 2984.2185776558968 }, // resampler, 100 dB
-        { 2.7, 3.8416509765959344 },      // Hilbert kernel
+        { 2.7, 3.8416509765959344 }, // Hilbert kernel
     };
     for (const auto& c : cases)
         EXPECT_NEAR (kaiserBesselI0 (c.x), c.sum, 1e-13 * c.sum) << c.x;

@@ -29,8 +29,8 @@ std::vector<double> decayingKernel (unsigned length, unsigned seed)
 // Feeds `total` samples of signal in calls whose sizes cycle through
 // `sizes`, in place or not, and compares with direct convolution.
 template <typename T>
-void runPattern (unsigned channels, unsigned kernelLength, const std::vector<unsigned>& sizes, bool inPlace,
-                 double tol, size_t total = 4000)
+void runPattern (unsigned channels, unsigned kernelLength, const std::vector<unsigned>& sizes, bool inPlace, double tol,
+                 size_t total = 4000)
 {
     const auto h = decayingKernel (kernelLength, 7 + kernelLength);
     std::vector<T> ht (h.begin(), h.end());
@@ -69,12 +69,20 @@ void runPattern (unsigned channels, unsigned kernelLength, const std::vector<uns
             double want = 0.0;
             for (size_t m = 0; m < kernelLength && m <= t; ++m)
                 want += h[m] * double (x[c][t - m]);
-            ASSERT_NEAR (double (y[c][t]), want, tol) << "channel " << c << " sample " << t << " kernel " << kernelLength;
+            ASSERT_NEAR (double (y[c][t]), want, tol)
+                << "channel " << c << " sample " << t << " kernel " << kernelLength;
         }
 }
 
 const std::vector<std::vector<unsigned>> kPatterns = {
-    { 128 }, { 1 }, { 7 }, { 64 }, { 129 }, { 512 }, { 100 }, { 1000 },
+    { 128 },
+    { 1 },
+    { 7 },
+    { 64 },
+    { 129 },
+    { 512 },
+    { 100 },
+    { 1000 },
     { 128, 7, 128, 128, 1, 300, 64, 64, 129, 512, 3 },
     { 5, 128, 128, 123, 128, 256, 1, 127 },
     { 200, 56, 128, 128, 33, 95, 128 },
@@ -108,7 +116,11 @@ TEST (QMRPartitionedConvolver, ImpulseReproducesTheKernel)
 {
     const unsigned L = 2048;
     const auto h = decayingKernel (L, 3);
-    for (const std::vector<unsigned>& sizes : { std::vector<unsigned> { 1 }, { 7 }, { 128 }, { 129 }, { 512 },
+    for (const std::vector<unsigned>& sizes : { std::vector<unsigned> { 1 },
+                                                { 7 },
+                                                { 128 },
+                                                { 129 },
+                                                { 512 },
                                                 std::vector<unsigned> { 64, 7, 128, 1, 512, 129 } })
     {
         QMRPartitionedConvolver<double> conv (1, L);

@@ -321,9 +321,9 @@ TEST (QMRBiquadM, BufferWithFewerChannelsThanFiltersIsSafe)
     for (unsigned i = 0; i < 64; ++i)
     {
         ASSERT_TRUE (std::isfinite (whole.channels[0][i]));
-        EXPECT_EQ (whole.channels[0][i], expected[i]) << i;       // filtered
-        EXPECT_EQ (whole.channels[1][i], original[1][i]) << i;    // no sections: unchanged
-        EXPECT_EQ (whole.channels[2][i], original[2][i]) << i;    // outside the view
+        EXPECT_EQ (whole.channels[0][i], expected[i]) << i; // filtered
+        EXPECT_EQ (whole.channels[1][i], original[1][i]) << i; // no sections: unchanged
+        EXPECT_EQ (whole.channels[2][i], original[2][i]) << i; // outside the view
         EXPECT_EQ (whole.channels[3][i], original[3][i]) << i;
     }
     EXPECT_NE (expected, original[0]);

@@ -59,7 +59,8 @@ void expectMatches (const Case& c)
             EXPECT_NEAR (std::abs (got), std::abs (want), tol) << c.name << " |H| at " << f << " Hz, fs " << fs;
             if (std::abs (want) > 1e-6)
             {
-                EXPECT_NEAR (std::abs (std::arg (got / want)), 0.0, 1e-7) << c.name << " phase at " << f << " Hz, fs " << fs;
+                EXPECT_NEAR (std::abs (std::arg (got / want)), 0.0, 1e-7)
+                    << c.name << " phase at " << f << " Hz, fs " << fs;
             }
         }
     }
@@ -74,16 +75,25 @@ TEST (QMRFilterDesign, ResponsesMatchTheAnalogueFormulasThroughTheBilinearTransf
     const double Am4 = std::pow (10.0, -4.5 / 40.0);
     std::vector<Case> cases = {
         { "low-pass", lowPass, fc, 0.0, Q, 0.0, 1,
-          [&] (double f, double fs) { const cplx s = sAt (f, fc, fs); return 1.0 / (s * s + s / Q + 1.0); } },
+          [&] (double f, double fs) {
+              const cplx s = sAt (f, fc, fs);
+              return 1.0 / (s * s + s / Q + 1.0);
+          } },
         { "high-pass", highPass, fc, 0.0, Q, 0.0, 1,
-          [&] (double f, double fs) { const cplx s = sAt (f, fc, fs); return s * s / (s * s + s / Q + 1.0); } },
+          [&] (double f, double fs) {
+              const cplx s = sAt (f, fc, fs);
+              return s * s / (s * s + s / Q + 1.0);
+          } },
         { "band-pass +3 dB", bandPass, fc, 3.0, Q, 0.0, 1,
           [&] (double f, double fs) {
               const cplx s = sAt (f, fc, fs);
               return std::pow (10.0, 3.0 / 20.0) * (s / Q) / (s * s + s / Q + 1.0);
           } },
         { "notch", notch, fc, 0.0, Q, 0.0, 1,
-          [&] (double f, double fs) { const cplx s = sAt (f, fc, fs); return (s * s + 1.0) / (s * s + s / Q + 1.0); } },
+          [&] (double f, double fs) {
+              const cplx s = sAt (f, fc, fs);
+              return (s * s + 1.0) / (s * s + s / Q + 1.0);
+          } },
         { "peak +6 dB", peaking, fc, 6.0, Q, 0.0, 1,
           [&] (double f, double fs) {
               const cplx s = sAt (f, fc, fs);
@@ -124,10 +134,10 @@ TEST (QMRFilterDesign, ResponsesMatchTheAnalogueFormulasThroughTheBilinearTransf
         cases.push_back ({ "Butterworth low-pass", butterworthLowPass, fc, 0.0, 0.0, order, count,
                            [=] (double f, double fs) { return butterworthPrototype (N, sAt (f, fc, fs)); } });
         // The high-pass is the low-pass at fs/2 - fc mirrored about fs/4.
-        cases.push_back ({ "Butterworth high-pass", butterworthHighPass, fc, 0.0, 0.0, order, count,
-                           [=] (double f, double fs) {
-                               return std::conj (butterworthPrototype (N, sAt (fs * 0.5 - f, fs * 0.5 - fc, fs)));
-                           } });
+        cases.push_back (
+            { "Butterworth high-pass", butterworthHighPass, fc, 0.0, 0.0, order, count, [=] (double f, double fs) {
+                 return std::conj (butterworthPrototype (N, sAt (fs * 0.5 - f, fs * 0.5 - fc, fs)));
+             } });
     }
     for (int order : { 4, 6, 8 })
     {
@@ -139,16 +149,16 @@ TEST (QMRFilterDesign, ResponsesMatchTheAnalogueFormulasThroughTheBilinearTransf
                                return h * h;
                            } });
     }
-    cases.push_back ({ "Linkwitz-Riley low-pass order 2", linkwitzRileyLowPass, fc, 5.0, 3.0, 2.0, 1,
-                       [=] (double f, double fs) {
-                           const cplx s = sAt (f, fc, fs);
-                           return 1.0 / ((s + 1.0) * (s + 1.0));
-                       } });
-    cases.push_back ({ "Linkwitz-Riley high-pass order 2", linkwitzRileyHighPass, fc, 0.0, 0.0, 2.0, 1,
-                       [=] (double f, double fs) {
-                           const cplx s = sAt (f, fc, fs);
-                           return s * s / ((s + 1.0) * (s + 1.0));
-                       } });
+    cases.push_back (
+        { "Linkwitz-Riley low-pass order 2", linkwitzRileyLowPass, fc, 5.0, 3.0, 2.0, 1, [=] (double f, double fs) {
+             const cplx s = sAt (f, fc, fs);
+             return 1.0 / ((s + 1.0) * (s + 1.0));
+         } });
+    cases.push_back (
+        { "Linkwitz-Riley high-pass order 2", linkwitzRileyHighPass, fc, 0.0, 0.0, 2.0, 1, [=] (double f, double fs) {
+             const cplx s = sAt (f, fc, fs);
+             return s * s / ((s + 1.0) * (s + 1.0));
+         } });
 
     for (const auto& c : cases)
         expectMatches (c);

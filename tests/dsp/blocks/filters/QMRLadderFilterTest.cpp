@@ -18,7 +18,7 @@ const double fourPoles = -std::log (13.0) / std::log (25.0); // slope value 4
 double measure (QMRLadderFilterBase& f, double hz, double seconds = 0.6)
 {
     return filtertest::sineGainDb<double> (hz, rate, 1, block, seconds,
-                                         [&] (QMRAudioBuffer<double>& b, unsigned n) { f.process (b, n); });
+                                           [&] (QMRAudioBuffer<double>& b, unsigned n) { f.process (b, n); });
 }
 
 TEST (QMRLadderFilter, SlopeControlMapsToSlopeValue)
@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P (Corners, LadderCorner,
                           ::testing::Values (CornerCase { false, fourPoles, -12.0412 },
                                              CornerCase { false, -1.0, -24.0824 },
                                              CornerCase { true, fourPoles, -12.0412 },
-                                             CornerCase { true, -1.0, -24.0824 },
-                                             CornerCase { false, 0.0, 0.0 }));
+                                             CornerCase { true, -1.0, -24.0824 }, CornerCase { false, 0.0, 0.0 }));
 
 TEST (QMRLadderFilter, ShelvingStepsLiftTheBandAboveTheCorner)
 {

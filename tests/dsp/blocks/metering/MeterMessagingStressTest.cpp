@@ -35,7 +35,8 @@ TEST (MeterMessagingStress, StoresAreReplacedWhilePushesRun)
             hub.addListener<SharedMeterTypes::DataPoint<float>> ({ id, 0 }, [&] (const MeterData& d) {
                 delivered += dynamic_cast<const SharedMeterTypes::DataPoint<float>&> (d).value > 0.0f ? 1 : 0;
             });
-        hub.addListener<SharedMeterTypes::QMRAudioBufferMeter<float>> ({ 5, 0 }, [] (const MeterData&) {}, 2u, 64u);
+        hub.addListener<SharedMeterTypes::QMRAudioBufferMeter<float>> (
+            { 5, 0 }, [] (const MeterData&) {}, 2u, 64u);
         hub.enable();
         for (int k = 0; k < 5; ++k)
         {

@@ -14,7 +14,8 @@ TEST (MeterMessaging, FullRingOverflowsAndTheDrainDeliversOnlyTheNewest)
 {
     MeterMessaging hub (7, 46);
     std::vector<float> seen;
-    hub.addListener<Point> ({ 1, 0 }, [&] (const MeterData& d) { seen.push_back (dynamic_cast<const Point&> (d).value); });
+    hub.addListener<Point> ({ 1, 0 },
+                            [&] (const MeterData& d) { seen.push_back (dynamic_cast<const Point&> (d).value); });
     hub.enable();
     for (int i = 0; i < 45; ++i)
         EXPECT_TRUE (hub.pushValue (1, static_cast<float> (i)));
@@ -43,7 +44,7 @@ TEST (MeterMessaging, PushesWithoutListenerOrWhileDisabledChangeNothing)
     EXPECT_FALSE (hub.pushValue (2, 1.0f)); // still disabled
     hub.enable();
     EXPECT_FALSE (hub.pushArray (2, 1, nullptr, 0)); // sub-channel without listener
-    EXPECT_FALSE (hub.pushValue (7, 1.0f));         // no such meter
+    EXPECT_FALSE (hub.pushValue (7, 1.0f)); // no such meter
     EXPECT_TRUE (hub.pushValue (2, 1.0f));
     hub.clearListeners();
     EXPECT_FALSE (hub.pushValue (2, 1.0f));

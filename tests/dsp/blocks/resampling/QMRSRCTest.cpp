@@ -53,9 +53,9 @@ TEST (QMRSRC, DesignFollowsTheRatesTable)
         double latency;
     };
     const uint32_t maxLength = 256;
-    for (const Row r : { Row { 48000, 96000, 45, 23, 22 }, Row { 96000, 48000, 45, 45, 11 },
-                         Row { 44100, 705600, 385, 25, 192 }, Row { 705600, 44100, 385, 385, 12 },
-                         Row { 48000, 768000, 353, 23, 176 }, Row { 44100, 88200, 49, 25, 24 } })
+    for (const Row r :
+         { Row { 48000, 96000, 45, 23, 22 }, Row { 96000, 48000, 45, 45, 11 }, Row { 44100, 705600, 385, 25, 192 },
+           Row { 705600, 44100, 385, 385, 12 }, Row { 48000, 768000, 353, 23, 176 }, Row { 44100, 88200, 49, 25, 24 } })
     {
         QMRSRC src;
         src.setup (r.from, &maxLength, r.to, 2, 8);
@@ -189,7 +189,8 @@ TEST (QMRSRC, RationalRatioKeepsAPassbandSine)
     {
         const unsigned n = 100 + (k * 37) % 157; // varying block lengths
         for (unsigned i = 0; i < n; ++i)
-            in.channels[0][i] = in.channels[1][i] = (float) std::sin (2.0 * M_PI * 1000.0 * (double) (produced + i) / 44100.0);
+            in.channels[0][i] = in.channels[1][i] = (float) std::sin (2.0 * M_PI * 1000.0 * (double) (produced + i)
+                                                                      / 44100.0);
         produced += n;
         uint32_t got = 0;
         src.processSrc (in, n, out, &got);

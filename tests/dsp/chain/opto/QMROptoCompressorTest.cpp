@@ -23,7 +23,8 @@ constexpr double slowExponent = 0.4729189342922634;
 struct Rig
 {
     explicit Rig (unsigned channels = 2, bool slow = false, double comp = 1.0, double mixValue = 1.0)
-        : resetter (std::make_shared<QMRResetter>()), comp (QMRAudioParams (channels, blockSize, fs, resetter), false, 0)
+        : resetter (std::make_shared<QMRResetter>()),
+          comp (QMRAudioParams (channels, blockSize, fs, resetter), false, 0)
     {
         resetter->resetAll();
         this->comp.setMode (slow);
@@ -54,7 +55,10 @@ double settle (QMROptoCompressor& comp, double level, unsigned channels, unsigne
     runBlocks (
         channels, blockSize, samples, [&] (unsigned, unsigned) { return level; },
         [&] (QMRAudioBuffer<double>& b, unsigned n) { comp.process (b, nullptr, nullptr, n, false); },
-        [&] (unsigned c, unsigned, double v) { if (c == 0) last = v; });
+        [&] (unsigned c, unsigned, double v) {
+            if (c == 0)
+                last = v;
+        });
     return last / level;
 }
 } // namespace
@@ -274,8 +278,7 @@ TEST (OptoCompressor, StaysFiniteAndBoundedForHostileInput)
             runBlocks (
                 2, blockSize, 24000, s.fill,
                 [&] (QMRAudioBuffer<double>& b, unsigned n) { rig.comp.process (b, nullptr, nullptr, n, false); },
-                [&] (unsigned c, unsigned i, double v)
-                {
+                [&] (unsigned c, unsigned i, double v) {
                     finite = finite && std::isfinite (v);
                     const double in = s.fill (c, i);
                     if (in != 0.0)
@@ -304,7 +307,10 @@ TEST (OptoCompressor, OversampledFormRunsItsDetectorAtTheHighRate)
     runBlocks (
         2, blockSize, 48000, [] (unsigned, unsigned i) { return 3.0 * std::sin (i * 0.05); },
         [&] (QMRAudioBuffer<double>& b, unsigned n) { comp.process (b, nullptr, nullptr, n, false); },
-        [&] (unsigned, unsigned, double v) { finite = finite && std::isfinite (v); last = std::max (last, std::abs (v)); });
+        [&] (unsigned, unsigned, double v) {
+            finite = finite && std::isfinite (v);
+            last = std::max (last, std::abs (v));
+        });
     EXPECT_TRUE (finite);
     EXPECT_LT (last, 3.0);
 }

@@ -11,7 +11,6 @@
 #include <new>
 #include <vector>
 
-
 TEST (QMR0712DSPAllocation, ProcessingAllocatesNothingWhileEverythingMoves)
 {
     for (uint8_t wrapper : { uint8_t (0), uint8_t (5) })
@@ -25,7 +24,7 @@ TEST (QMR0712DSPAllocation, ProcessingAllocatesNothingWhileEverythingMoves)
         QMR0712DSP dsp (config, 0);
         // Meter feeds run only with a listener.
         dsp.meterMessaging->addListener<SharedMeterTypes::DataPoint<float>> ({ optoGainReductionMeterId, 0 },
-                                                                            [] (const MeterData&) {});
+                                                                             [] (const MeterData&) {});
         dsp.meterMessaging->enable();
         dsp.reset();
         QMRAudioBuffer<float> in (2), out (2);
@@ -36,8 +35,7 @@ TEST (QMR0712DSPAllocation, ProcessingAllocatesNothingWhileEverythingMoves)
         {
             const unsigned n = 1 + static_cast<unsigned> (k * 37) % 256;
             for (unsigned i = 0; i < n; ++i)
-                in.channels[0][i] = in.channels[1][i] =
-                    static_cast<float> (0.9 * std::sin (0.05 * (256.0 * k + i)));
+                in.channels[0][i] = in.channels[1][i] = static_cast<float> (0.9 * std::sin (0.05 * (256.0 * k + i)));
             for (unsigned p = 1; p < numProductParameters - 2; ++p)
             {
                 const auto& row = parameterRanges[p];

@@ -118,7 +118,8 @@ TEST (QMR0712FacadeTrims, TrimsScaleTheChainAroundIt)
         f.dsp->setParameter (QMRPublicDSP::outputTrimSlot, outputTrim, false);
         std::vector<float> in (48000);
         for (size_t i = 0; i < in.size(); ++i)
-            in[i] = static_cast<float> (0.01 * std::sin (2.0 * 3.141592653589793 * 500.0 * static_cast<double> (i) / 48000.0));
+            in[i] = static_cast<float> (
+                0.01 * std::sin (2.0 * 3.141592653589793 * 500.0 * static_cast<double> (i) / 48000.0));
         const auto out = run (f, in, 256);
         float p = 0.0f;
         for (size_t i = 24000; i < out.size(); ++i)

@@ -59,7 +59,8 @@ Measure render (const nlohmann::json& values, const std::vector<float>& in)
     c.sampleRate = fs;
     c.numInputs = c.numOutputs = 2;
     c.channelTypes = { 1, 2 };
-    QMRPublicDSP f (c, [] (const QMRAbstractDSP::HostConfig& config) { return std::make_shared<QMR0712DSP> (config, 0u); });
+    QMRPublicDSP f (
+        c, [] (const QMRAbstractDSP::HostConfig& config) { return std::make_shared<QMR0712DSP> (config, 0u); });
     for (auto it = values.begin(); it != values.end(); ++it)
         f.dsp->setParameter (static_cast<unsigned> (std::stoi (it.key())), it.value().get<float>(), true);
     auto& chain = static_cast<QMR0712DSP&> (*f.dsp);

@@ -136,8 +136,8 @@ TEST (QMR0712DSPMapping, SpeedLimitBreakpoints)
         float v, mix, multiplier, slowness;
     };
     const Case cases[] = {
-        { 25.0f, 0.5f, 1.0f, 1.0f },  { 45.0f, 0.75f, 1.0f, 1.0f },
-        { 65.0f, 1.0f, 1.0f, 1.0f },  { 82.0f, 1.0f, 1.0f + 0.5f * (4.0f / 3.0f - 1.0f), std::pow (0.5f, 1.5f) },
+        { 25.0f, 0.5f, 1.0f, 1.0f },        { 45.0f, 0.75f, 1.0f, 1.0f },
+        { 65.0f, 1.0f, 1.0f, 1.0f },        { 82.0f, 1.0f, 1.0f + 0.5f * (4.0f / 3.0f - 1.0f), std::pow (0.5f, 1.5f) },
         { 99.0f, 1.0f, 4.0f / 3.0f, 0.0f },
     };
     for (const auto& c : cases)
@@ -261,8 +261,9 @@ TEST_P (QMR0712DSPLatency, ReportedLatencyIsTheImpulseDelay)
     QMR0712DSP dsp (stereo (fs, 512), 0);
     const int32_t latency = dsp.getLatencySamples();
     EXPECT_GT (latency, 0);
-    EXPECT_EQ (latency, static_cast<int32_t> (dsp.outputClipper.getLatency() + dsp.clip->getTotalLatency())
-                            + dsp.children.front()->getLatencySamples());
+    EXPECT_EQ (latency,
+               static_cast<int32_t> (dsp.outputClipper.getLatency() + dsp.clip->getTotalLatency())
+                   + dsp.children.front()->getLatencySamples());
     const auto t = impulseTiming (dsp, fs, true);
     EXPECT_GE (t.onset, latency);
     EXPECT_LE (t.onset, latency + (fs > 100000.0 ? 1 : 0));
@@ -305,15 +306,22 @@ TEST (QMR0712DSPAudio, DefaultsKeepEveryStimulusFiniteAndUnderTheCeiling)
     });
     pink[1] = pink[0];
     const std::vector<std::pair<const char*, Signal>> stimuli = {
-        { "sweep", makeSignal (total, [&] (unsigned, unsigned i) {
-              const double t = i / fs;
-              return static_cast<float> (0.9 * std::sin (2.0 * 3.141592653589793 * 20.0 * (std::pow (1000.0, t) - 1.0) / std::log (1000.0)));
-          }) },
+        { "sweep",
+          makeSignal (total,
+                      [&] (unsigned, unsigned i) {
+                          const double t = i / fs;
+                          return static_cast<float> (0.9
+                                                     * std::sin (2.0 * 3.141592653589793 * 20.0
+                                                                 * (std::pow (1000.0, t) - 1.0) / std::log (1000.0)));
+                      }) },
         { "pink bursts", pink },
-        { "drums", makeSignal (total, [&] (unsigned, unsigned i) {
-              const unsigned k = i % 12000;
-              return static_cast<float> (1.5 * std::exp (-static_cast<double> (k) / 900.0) * std::sin (2.0 * 3.141592653589793 * 60.0 * k / fs));
-          }) },
+        { "drums",
+          makeSignal (total,
+                      [&] (unsigned, unsigned i) {
+                          const unsigned k = i % 12000;
+                          return static_cast<float> (1.5 * std::exp (-static_cast<double> (k) / 900.0)
+                                                     * std::sin (2.0 * 3.141592653589793 * 60.0 * k / fs));
+                      }) },
         { "silence", makeSignal (total, [] (unsigned, unsigned) { return 0.0f; }) },
         { "dc", makeSignal (total, [] (unsigned, unsigned) { return 0.7f; }) },
         { "square", makeSignal (total, [] (unsigned, unsigned i) { return (i / 100) % 2 ? 1.0f : -1.0f; }) },
@@ -412,10 +420,12 @@ TEST (QMR0712DSPAudio, OrderChangesDuringPlaybackFadeWithoutClicks)
     QMR0712DSP dsp (stereo (fs, 128), 0);
     dsp.reset();
     auto in = sine (fs, 100.0, 0.5, 2.0);
-    const auto out = render (dsp, in, [] (unsigned) { return 128u; }, [&] (unsigned k, unsigned) {
-        if (k > 0 && k % 150 == 0)
-            dsp.setParameter (QMR0712DSP::orderSlot, static_cast<float> ((k / 150) % 6), true);
-    });
+    const auto out = render (
+        dsp, in, [] (unsigned) { return 128u; },
+        [&] (unsigned k, unsigned) {
+            if (k > 0 && k % 150 == 0)
+                dsp.setParameter (QMR0712DSP::orderSlot, static_cast<float> ((k / 150) % 6), true);
+        });
     ASSERT_TRUE (allFinite (out));
     const float inputStep = maxStep (in);
     EXPECT_LE (maxStep (out, 4800), 1.5f * inputStep);
@@ -441,9 +451,9 @@ TEST (QMR0712DSPAudio, AutomatingEveryParameterStaysFiniteAndClickFree)
     dsp.reset();
     auto in = sine (fs, 150.0, 0.5, 6.0);
     const unsigned total = static_cast<unsigned> (in[0].size());
-    const auto out = render (dsp, in, [] (unsigned k) { return 37u + (k * 53u) % 220u; }, [&] (unsigned, unsigned start) {
-        setAt (dsp, static_cast<float> (start) / static_cast<float> (total));
-    });
+    const auto out = render (
+        dsp, in, [] (unsigned k) { return 37u + (k * 53u) % 220u; },
+        [&] (unsigned, unsigned start) { setAt (dsp, static_cast<float> (start) / static_cast<float> (total)); });
     ASSERT_TRUE (allFinite (out));
     // Output gain reaches +30 dB; the clipper keeps the level below 1.
     EXPECT_LE (peak (out), 1.0f);

@@ -32,7 +32,8 @@ QMRAbstractDSP::HostConfig config (double fs, int block, int channels, std::vect
 struct DSPRig
 {
     DSPRig (double fs = 48000.0, int block = 256, int channels = 2)
-        : dsp (std::make_unique<QMR0654DSP> (config (fs, block, channels), 0)), blockSize (static_cast<unsigned> (block)),
+        : dsp (std::make_unique<QMR0654DSP> (config (fs, block, channels), 0)),
+          blockSize (static_cast<unsigned> (block)),
           channels (static_cast<unsigned> (channels))
     {
         dsp->reset();
@@ -45,13 +46,15 @@ struct DSPRig
         std::vector<double> out;
         runBlocks (
             channels, blockSize, total, fill,
-            [&] (QMRAudioBuffer<double>& b, unsigned n)
-            {
+            [&] (QMRAudioBuffer<double>& b, unsigned n) {
                 dsp->beginBlock();
                 dsp->process64 (b, b, nullptr, n, false);
                 dsp->endBlock();
             },
-            [&] (unsigned c, unsigned, double v) { if (c == 0) out.push_back (v); });
+            [&] (unsigned c, unsigned, double v) {
+                if (c == 0)
+                    out.push_back (v);
+            });
         return out;
     }
 

@@ -41,7 +41,8 @@ double peakOf (const std::vector<double>& v, size_t from = 0)
 TEST (EvenkeelClipper, LookAheadFollowsTheRate)
 {
     const std::tuple<double, uint32_t, uint32_t> table[] = {
-        { 44100.0, 355, 177 }, { 48000.0, 385, 192 }, { 96000.0, 769, 384 }, { 192000.0, 1537, 768 } };
+        { 44100.0, 355, 177 }, { 48000.0, 385, 192 }, { 96000.0, 769, 384 }, { 192000.0, 1537, 768 }
+    };
     for (const auto& [rate, length, latency] : table)
     {
         auto resetter = std::make_shared<QMRResetter>();
@@ -120,8 +121,9 @@ TEST (EvenkeelClipper, DriveAndReleaseCurves)
     auto resetter = std::make_shared<QMRResetter>();
     QMR0654EvenkeelClipper core (QMRAudioParams (2, 64, 48000.0, resetter), 0);
     // q = 1, 0.75, 0.5 of the output clipper.
-    const std::tuple<double, double, double, double> drives[] = {
-        { 0.55, 1.9488, 1.2515, 0.4146 }, { 0.6625, 2.5917, 1.3477, 0.3567 }, { 0.775, 3.4617, 1.4896, 0.2785 } };
+    const std::tuple<double, double, double, double> drives[] = { { 0.55, 1.9488, 1.2515, 0.4146 },
+                                                                  { 0.6625, 2.5917, 1.3477, 0.3567 },
+                                                                  { 0.775, 3.4617, 1.4896, 0.2785 } };
     for (const auto& [x, db, d, t] : drives)
     {
         EXPECT_NEAR (core.setDrive (x, false), t, 5e-5);
@@ -134,7 +136,7 @@ TEST (EvenkeelClipper, DriveAndReleaseCurves)
     EXPECT_NEAR (core.preGain.target, std::pow (10.0, -0.5 / 20.0), 1e-15);
     EXPECT_NEAR (core.makeUp1.target, core.preGain.target * core.drive.target, 1e-15);
 
-    const std::pair<double, double> releases[] = { { 0.0, 7.4e-17 }, { 0.145, 0.0823 }, { 0.29, 0.2662 },
+    const std::pair<double, double> releases[] = { { 0.0, 7.4e-17 }, { 0.145, 0.0823 },  { 0.29, 0.2662 },
                                                    { 0.5, 1.0 },     { 0.58, 1.159744 }, { 1.0, 40.0 } };
     for (const auto& [x, r] : releases)
     {
@@ -175,7 +177,10 @@ TEST (OutputClipper, ImpulseComesOutExactlyTheLatencyLater)
         runBlocks (
             2, 128, latency + 300, [] (unsigned, unsigned i) { return i == 5 ? 0.1 : 0.0; },
             [&] (QMRAudioBuffer<double>& b, unsigned n) { rig.clipper.process (b, n); },
-            [&] (unsigned c, unsigned, double v) { if (c == 1) out.push_back (v); });
+            [&] (unsigned c, unsigned, double v) {
+                if (c == 1)
+                    out.push_back (v);
+            });
         for (unsigned i = 0; i < out.size(); ++i)
             ASSERT_EQ (out[i], i == 5 + latency ? 0.1 : 0.0) << rate << " " << i;
     }
@@ -190,7 +195,10 @@ TEST (OutputClipper, DryPathStaysAlignedUnderClipping)
     runBlocks (
         1 + 1, 64, 600, [] (unsigned, unsigned i) { return i == 10 ? 4.0 : 0.0; },
         [&] (QMRAudioBuffer<double>& b, unsigned n) { rig.clipper.process (b, n); },
-        [&] (unsigned c, unsigned, double v) { if (c == 0) out.push_back (v); });
+        [&] (unsigned c, unsigned, double v) {
+            if (c == 0)
+                out.push_back (v);
+        });
     for (unsigned i = 0; i < out.size(); ++i)
     {
         if (i != 202)
@@ -216,8 +224,7 @@ TEST_P (OutputClipperCeiling, HoldsForSineBurstsAndImpulses)
         ClipperRig rig (fs, 256);
         rig.clipper.setSpeed (q);
         std::vector<double> out;
-        const auto burst = [&] (unsigned, unsigned i)
-        {
+        const auto burst = [&] (unsigned, unsigned i) {
             const unsigned phase = i % 12000;
             if (phase == 9000)
                 return -amplitude * 1.5;
@@ -250,7 +257,9 @@ TEST_P (CoreCeiling, HoldsAtEveryDrive)
     std::vector<double> out;
     runBlocks (
         2, 100, 40000,
-        [&] (unsigned c, unsigned i) { return (i % 7000 == 3000) ? 20.0 : sine (c == 0 ? 5.0 : 0.2, 300.0 + c, fs, i); },
+        [&] (unsigned c, unsigned i) {
+            return (i % 7000 == 3000) ? 20.0 : sine (c == 0 ? 5.0 : 0.2, 300.0 + c, fs, i);
+        },
         [&] (QMRAudioBuffer<double>& b, unsigned n) { rig.process (b, n); },
         [&] (unsigned, unsigned, double v) { out.push_back (v); });
     EXPECT_LE (peakOf (out), ceiling * (1.0 + 1e-12));
@@ -361,7 +370,10 @@ TEST (EvenkeelClipper, StaysFiniteAndBoundedForHostileInput)
             double peak = 0.0;
             runBlocks (
                 2, 256, 24000, s.fill, [&] (QMRAudioBuffer<double>& b, unsigned n) { rig.clipper.process (b, n); },
-                [&] (unsigned, unsigned, double v) { finite = finite && std::isfinite (v); peak = std::max (peak, std::abs (v)); });
+                [&] (unsigned, unsigned, double v) {
+                    finite = finite && std::isfinite (v);
+                    peak = std::max (peak, std::abs (v));
+                });
             EXPECT_TRUE (finite) << s.name;
             EXPECT_LE (peak, ceiling * 1.05) << s.name;
         }

@@ -15,7 +15,9 @@ namespace
 struct XformerRig
 {
     explicit XformerRig (unsigned blockSize = 64)
-        : resetter (std::make_shared<QMRResetter>()), a (blockSize), b (blockSize),
+        : resetter (std::make_shared<QMRResetter>()),
+          a (blockSize),
+          b (blockSize),
           stage (QMRAudioParams (2, blockSize, 48000.0, resetter), false, a, b)
     {
         stage.stateFader.setState (QMR0654XFadeData::modes()[0]);

@@ -2,7 +2,6 @@
 #include "dsp/chain/tubetape/QMR0526DSP.h"
 #include "dsp/chain/tubetape/QMR0526Parameters.h"
 
-
 #include "support/AudioThreadGuard.h"
 
 #include <gtest/gtest.h>

@@ -86,7 +86,10 @@ double harmonic (const std::vector<double>& y, double f, int h, size_t count)
     return 2.0 * std::hypot (re, im) / count;
 }
 
-double db (double v) { return 20.0 * std::log10 (v); }
+double db (double v)
+{
+    return 20.0 * std::log10 (v);
+}
 } // namespace
 
 TEST (QMR0526AnalogTape, VoicingsExistBeforeTheFirstBlock)
@@ -121,9 +124,14 @@ TEST (QMR0526AnalogTape, SmallSignalResponseFollowsTheVoicingCurve)
     // At a low level the residue vanishes and the stage is linear: the
     // tape curve scaled by mix and drive, the drive and level compensation
     // gains and the output offset.
-    struct Case { float amount; float mix; float speed; };
-    const Case cases[] = { { 1.0f, 1.0f, 1.0f }, { 0.5f, 1.0f, 1.0f }, { 2.0f, 1.0f, 1.0f },
-                           { 1.0f, 0.5f, 1.0f }, { 1.0f, 1.0f, 0.5f }, { 1.0f, 1.0f, 2.0f }, { 1.5f, 1.0f, 2.0f } };
+    struct Case
+    {
+        float amount;
+        float mix;
+        float speed;
+    };
+    const Case cases[] = { { 1.0f, 1.0f, 1.0f }, { 0.5f, 1.0f, 1.0f }, { 2.0f, 1.0f, 1.0f }, { 1.0f, 0.5f, 1.0f },
+                           { 1.0f, 1.0f, 0.5f }, { 1.0f, 1.0f, 2.0f }, { 1.5f, 1.0f, 2.0f } };
     for (int mode : { 2, 0 })
         for (const auto& c : cases)
         {
@@ -140,8 +148,8 @@ TEST (QMR0526AnalogTape, SmallSignalResponseFollowsTheVoicingCurve)
                 const auto y = run (*tape, sine (f, 0.001, 24000));
                 const double measured = db (harmonic (y, f, 1, 9600) / 0.001);
                 const double expected = v.responseAt (f, c.speed) * w * drive + db (gA) - db (o) + v.outputDb * gC;
-                EXPECT_NEAR (measured, expected, 0.3) << "mode " << mode << " a " << a << " w " << w << " v "
-                                                      << c.speed << " f " << f;
+                EXPECT_NEAR (measured, expected, 0.3)
+                    << "mode " << mode << " a " << a << " w " << w << " v " << c.speed << " f " << f;
             }
         }
 }
@@ -195,7 +203,11 @@ TEST (QMR0526AnalogTape, SaturationCurveAtFullScaleStaysBelowTheLimiterCeiling)
 
 TEST (QMR0526AnalogTape, EveryPathFiniteForSilenceDcAndFullScaleWithOddBlocks)
 {
-    struct Signal { const char* name; double (*f) (size_t); };
+    struct Signal
+    {
+        const char* name;
+        double (*f) (size_t);
+    };
     const Signal signals[] = { { "silence", [] (size_t) { return 0.0; } },
                                { "dc", [] (size_t) { return 1.0; } },
                                { "square", [] (size_t i) { return (i / 37) % 2 ? -1.0 : 1.0; } } };
@@ -322,8 +334,8 @@ TEST (QMR0526AnalogTape, SeedIsAccumulatedIn64BitsAndWrapped)
     QMR0381DSP dsp (tape_test::stereoConfig (fs), 0);
     uint64_t sum = 0;
     for (unsigned i = 0; i < dsp.slots.size(); ++i)
-        sum += static_cast<uint64_t> (std::trunc (static_cast<double> (QMR0381Parameters::convertTo0to1 (i, dsp.slots[i].value))
-                                                  * 4294967296.0));
+        sum += static_cast<uint64_t> (
+            std::trunc (static_cast<double> (QMR0381Parameters::convertTo0to1 (i, dsp.slots[i].value)) * 4294967296.0));
     const auto expected = static_cast<uint32_t> (sum);
     EXPECT_EQ (static_cast<uint32_t> (Tape::seedFromParameters (dsp)), expected);
     // Slots at the top of their range contribute 2^32, i.e. nothing mod 2^32.
@@ -331,7 +343,6 @@ TEST (QMR0526AnalogTape, SeedIsAccumulatedIn64BitsAndWrapped)
     other.setParameter (0, 0.0f, false);
     EXPECT_EQ (Tape::seedFromParameters (other), Tape::seedFromParameters (dsp));
 }
-
 
 TEST (QMR0526AnalogTape, GainMeterTakesTheWetToDryRatioOnlyWhileEnabled)
 {

@@ -31,7 +31,10 @@ void productSettings (QMR0526DSP& d)
     d.setParameter (P::vumm, 1.0f, true);
 }
 
-double tone (size_t i) { return 0.25 * std::sin (2.0 * pi * 440.0 * static_cast<double> (i) / fs); }
+double tone (size_t i)
+{
+    return 0.25 * std::sin (2.0 * pi * 440.0 * static_cast<double> (i) / fs);
+}
 
 // One block through the processor with the begin and end calls.
 void runBlock (QMR0526DSP& d, QMRAudioBuffer<double>& x, size_t pos, unsigned n = block)
@@ -53,14 +56,22 @@ TEST (QMR0526Parameters, TableEdgesAndSnapping)
     EXPECT_STREQ (P::ranges[P::twsa].name, "twsa");
     EXPECT_EQ (P::convertTo0to1 (59, 3.0f), 0.0f);
     EXPECT_EQ (P::snapToLegalValue (59, 3.0f), 0.0f);
-    struct Case { unsigned index; float in, out; };
+    struct Case
+    {
+        unsigned index;
+        float in, out;
+    };
     const Case snaps[] = { { P::ffl, 1234.0f, 1230.0f }, { P::ffl, 56.7f, 57.0f }, { P::drv, 250.0f, 100.0f },
-                           { P::drv, -250.0f, -100.0f }, { P::og, 3.14f, 3.1f }, { P::twsa, 0.0f, 0.1f } };
+                           { P::drv, -250.0f, -100.0f }, { P::og, 3.14f, 3.1f },   { P::twsa, 0.0f, 0.1f } };
     for (const auto& c : snaps)
         EXPECT_NEAR (P::snapToLegalValue (c.index, c.in), c.out, 1e-4) << c.index;
-    struct Norm { unsigned index; float x, y; };
-    const Norm norms[] = { { P::drv, 0.0f, 0.5f }, { P::ffl, 20000.0f, 1.0f }, { P::twa, 100.0f, 1.0f },
-                           { P::twsa, 1.0f, 0.5f }, { P::twsp, 180.0f, 0.5f }, { P::ppig, 0.0f, 0.5f } };
+    struct Norm
+    {
+        unsigned index;
+        float x, y;
+    };
+    const Norm norms[] = { { P::drv, 0.0f, 0.5f },  { P::ffl, 20000.0f, 1.0f }, { P::twa, 100.0f, 1.0f },
+                           { P::twsa, 1.0f, 0.5f }, { P::twsp, 180.0f, 0.5f },  { P::ppig, 0.0f, 0.5f } };
     for (const auto& c : norms)
         EXPECT_NEAR (P::convertTo0to1 (c.index, c.x), c.y, 1e-6) << c.index;
 }
@@ -89,8 +100,8 @@ TEST (QMR0526DSP, ProductSettingsMatchTheTapeStageAlone)
                                 QMR0526AnalogTape::seedFromParameters (d), false, comp);
     // Its own wow processor, set as the processor sets its one.
     auto wow = std::make_shared<QMR0381DSP> (stereoConfig (fs, block), 0);
-    for (auto [index, v] : { std::pair<unsigned, float> { 10, 0.0f }, { 8, 28.0f }, { 9, 100.0f }, { 16, 0.0f },
-                             { 21, 0.0f } })
+    for (auto [index, v] :
+         { std::pair<unsigned, float> { 10, 0.0f }, { 8, 28.0f }, { 9, 100.0f }, { 16, 0.0f }, { 21, 0.0f } })
         wow->setParameter (index, v, true);
     alone.tape.wow = wow;
     alone.tape.setParameter (QMR0526AnalogTape::modeKey, 4.0f);
@@ -129,7 +140,10 @@ TEST (QMR0526DSP, ProductSettingsMatchTheTapeStageAlone)
 
 TEST (QMR0526DSP, DriveCompensationIsMinusTheDriveWhereTheStagesAddNothing)
 {
-    struct Case { float drive, mix; };
+    struct Case
+    {
+        float drive, mix;
+    };
     const Case cases[] = { { -50.0f, 100.0f }, { 0.0f, 100.0f }, { 50.0f, 0.0f } };
     for (const auto& c : cases)
     {
@@ -276,7 +290,7 @@ TEST (QMR0526DSP, OversampledLatencyIsTheSumOfTheStagesOversamplers)
 {
     QMR0526DSP d (stereoConfig (fs, block), 1);
     const int32_t sum = d.chain.tape.getOversamplerLatency() + d.chain.tube.getOversamplerLatency()
-                        + (d.chain.opto.oversampler != nullptr ? d.chain.opto.oversampler->getLatency() : 0);
+        + (d.chain.opto.oversampler != nullptr ? d.chain.opto.oversampler->getLatency() : 0);
     EXPECT_GT (d.chain.tube.getOversamplerLatency(), 0);
     EXPECT_EQ (d.ownLatency, sum);
     d.setParameter (P::tbm, 8.0f, true);

@@ -41,9 +41,16 @@ TEST (QMR0526KeyedSlots, SlotRuleTracksChangesAndDirections)
 TEST (QMR0526Bias, GainAndOffsetByAmountAndWetShare)
 {
     const double fs = 48000.0;
-    struct Case { double amount; double wet; double gainDb; double offset; };
-    const Case cases[] = { { 0.0, 1.0, 0.0, 0.0 }, { 1.0, 1.0, 3.0, 1.0 }, { 1.0, 0.5, 1.5, 1.0 },
-                           { 0.5, 2.0, 0.75, 0.5 } };
+    struct Case
+    {
+        double amount;
+        double wet;
+        double gainDb;
+        double offset;
+    };
+    const Case cases[] = {
+        { 0.0, 1.0, 0.0, 0.0 }, { 1.0, 1.0, 3.0, 1.0 }, { 1.0, 0.5, 1.5, 1.0 }, { 0.5, 2.0, 0.75, 0.5 }
+    };
     for (const auto& c : cases)
     {
         QMR0526Bias bias (512, fs);
@@ -106,7 +113,11 @@ TEST (QMR0526LevelGainTables, ModesSelectSetsAndClampedLevelsReadTheEnds)
     EXPECT_EQ (t.tableA, nullptr);
     EXPECT_EQ (t.gainA.channels[1][17], 1.0);
 
-    struct Case { double level; int entry; };
+    struct Case
+    {
+        double level;
+        int entry;
+    };
     for (const Case c : { Case { 10.0, 54 }, Case { 1e-9, 0 } })
     {
         t.setMode (4);

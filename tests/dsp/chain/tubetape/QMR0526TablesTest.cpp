@@ -12,7 +12,10 @@ using T = QMR0526Tables;
 
 namespace
 {
-const double* curve (int i) { return T::responseCurves[i]; }
+const double* curve (int i)
+{
+    return T::responseCurves[i];
+}
 
 // Counts direction changes of a table between two entries.
 int directionChanges (const double* t, int from, int to)
@@ -35,9 +38,9 @@ int directionChanges (const double* t, int from, int to)
 
 TEST (QMR0526Tables, ResponseCurvesHoldEveryGivenEntry)
 {
-    const std::map<int, double> a = { { 0, -2.197 }, { 8, 1.432 }, { 43, 0.4262 }, { 1365, -1.527 },
+    const std::map<int, double> a = { { 0, -2.197 },    { 8, 1.432 },    { 43, 0.4262 },  { 1365, -1.527 },
                                       { 2048, -2.752 }, { 4096, -9.33 }, { 8191, -58.91 } };
-    const std::map<int, double> e = { { 0, -8.37 }, { 16, 1.232 }, { 43, 3.847 }, { 1365, -1.68 },
+    const std::map<int, double> e = { { 0, -8.37 },     { 16, 1.232 },    { 43, 3.847 },   { 1365, -1.68 },
                                       { 2048, -3.686 }, { 4096, -22.05 }, { 8191, -89.14 } };
     for (const auto& [k, v] : a)
         EXPECT_DOUBLE_EQ (curve (0)[k], v) << k;

@@ -75,7 +75,7 @@ void tableSignature (int mode, double peak, double& even, double& odd)
         const double ph = 2.0 * pi * k / 256.0;
         const double u = v.trim * (peak * std::sin (ph) + v.biasLow);
         const double r = QMR0526TubeVoicing::readTable (v.table1, u)
-                         + (v.table2 != nullptr ? QMR0526TubeVoicing::readTable (v.table2, u) : 0.0);
+            + (v.table2 != nullptr ? QMR0526TubeVoicing::readTable (v.table2, u) : 0.0);
         s2 += r * std::polar (1.0, -2.0 * ph);
         s3 += r * std::polar (1.0, -3.0 * ph);
     }
@@ -105,10 +105,15 @@ TEST (QMR0526TubeVoicing, TablesAreZeroAtZeroAndReadEntriesExactly)
 
 TEST (QMR0526TubeVoicing, TellingValuesAndTheRuleOfTable2e)
 {
-    struct Case { int mode; bool second; double v, expected; };
-    const Case cases[] = { { 0, false, -4, 0.0175 }, { 0, false, 1, -0.008131 }, { 0, true, 4, -0.4976 },
-                           { 1, false, -2, -0.04359 }, { 1, true, 2, 0.06671 }, { 3, false, 4, -2.857 },
-                           { 3, true, -1, 0.02315 }, { 6, false, 0.5, -0.1952 }, { 7, false, -4, 2.758 } };
+    struct Case
+    {
+        int mode;
+        bool second;
+        double v, expected;
+    };
+    const Case cases[] = { { 0, false, -4, 0.0175 },   { 0, false, 1, -0.008131 }, { 0, true, 4, -0.4976 },
+                           { 1, false, -2, -0.04359 }, { 1, true, 2, 0.06671 },    { 3, false, 4, -2.857 },
+                           { 3, true, -1, 0.02315 },   { 6, false, 0.5, -0.1952 }, { 7, false, -4, 2.758 } };
     for (const auto& c : cases)
     {
         const auto& v = QMR0526TubeVoicing::forMode (c.mode);
@@ -162,8 +167,7 @@ TEST (QMR0526AnalogTube, EveryModeOnASweepIsFiniteBoundedWithItsHarmonicSignatur
         // Sweep 20 Hz .. 20 kHz over 2 s at -6 dBFS.
         const size_t sweepLength = static_cast<size_t> (2 * fs);
         const double k = std::log (1000.0);
-        auto sweep = [&] (size_t i)
-        {
+        auto sweep = [&] (size_t i) {
             const double tt = static_cast<double> (i) / fs;
             return 0.5 * std::sin (2.0 * pi * 20.0 * 2.0 / k * (std::exp (k * tt / 2.0) - 1.0));
         };
@@ -184,7 +188,8 @@ TEST (QMR0526AnalogTube, EveryModeOnASweepIsFiniteBoundedWithItsHarmonicSignatur
         // it clearly; mode 1's post filter evens the two out.
         // Harmonic signature on a steady 500 Hz tone.
         auto t2 = makeTube (mode, 2.0f);
-        const auto s = run (*t2, static_cast<size_t> (fs), [] (size_t i) { return 0.5 * std::sin (2.0 * pi * 500.0 * i / fs); });
+        const auto s = run (*t2, static_cast<size_t> (fs),
+                            [] (size_t i) { return 0.5 * std::sin (2.0 * pi * 500.0 * i / fs); });
         const size_t from = static_cast<size_t> (0.5 * fs), len = 9600;
         const double h2 = harmonic (s, from, len, 1000.0), h3 = harmonic (s, from, len, 1500.0);
         double even = 0.0, odd = 0.0;

@@ -62,13 +62,16 @@ std::vector<double> sine (double hz, double fs, size_t n, double amplitude = 0.5
     return x;
 }
 
-double deviation (double semitones) { return std::abs (1.0 - std::pow (2.0, semitones / 12.0)); }
+double deviation (double semitones)
+{
+    return std::abs (1.0 - std::pow (2.0, semitones / 12.0));
+}
 } // namespace
 
 TEST (QMR0381Parameters, TableRowsHaveTheirCodesAndDefaults)
 {
-    const char* codes[] = { "power", "rm",  "wfs", "n",  "tmp", "ts",  "a",   "am",  "s",    "wd",
-                            "aoo",   "aco", "asa", "amo", "ig", "og",  "sp",  "po",  "fa",   "ang",
+    const char* codes[] = { "power", "rm",  "wfs", "n",   "tmp", "ts",   "a",   "am",   "s",   "wd",
+                            "aoo",   "aco", "asa", "amo", "ig",  "og",   "sp",  "po",   "fa",  "ang",
                             "hq",    "rmo", "rsp", "ram", "rsm", "wdly", "rsd", "ppig", "ppog" };
     ASSERT_EQ (P::ranges.size(), 29u);
     for (unsigned i = 0; i < 29; ++i)
@@ -85,10 +88,15 @@ TEST (QMR0381Parameters, TableRowsHaveTheirCodesAndDefaults)
 
 TEST (QMR0381Parameters, NormalisedCurves)
 {
-    struct Case { unsigned index; float x; float expected; };
+    struct Case
+    {
+        unsigned index;
+        float x;
+        float expected;
+    };
     const Case cases[] = {
-        { 2, 0.1f, 0.0f },   { 2, 20.0f, 1.0f },  { 3, 6.0f, 0.4f },   { 4, 30.0f, 0.0f },   { 4, 300.0f, 1.0f },
-        { 4, 120.0f, 0.5f }, { 7, 4.0f, 0.5f },   { 14, -24.0f, 0.0f }, { 19, 24.0f, 1.0f }, { 22, 10.0f, 1.0f },
+        { 2, 0.1f, 0.0f },   { 2, 20.0f, 1.0f },   { 3, 6.0f, 0.4f },    { 4, 30.0f, 0.0f },    { 4, 300.0f, 1.0f },
+        { 4, 120.0f, 0.5f }, { 7, 4.0f, 0.5f },    { 14, -24.0f, 0.0f }, { 19, 24.0f, 1.0f },   { 22, 10.0f, 1.0f },
         { 22, 0.1f, 0.0f },  { 24, 200.0f, 1.0f }, { 25, 500.0f, 1.0f }, { 26, 9999.0f, 1.0f }, { 27, 0.0f, 0.5f },
         { 29, 5.0f, 0.0f },  { 100, 1.0f, 0.0f },
     };
@@ -100,10 +108,15 @@ TEST (QMR0381Parameters, NormalisedCurves)
 
 TEST (QMR0381Parameters, SnappingRoundsToTheGridAndClamps)
 {
-    struct Case { unsigned index; float x; float expected; };
+    struct Case
+    {
+        unsigned index;
+        float x;
+        float expected;
+    };
     const Case cases[] = {
-        { 2, 0.554f, 0.55f }, { 2, 30.0f, 20.0f }, { 2, 0.0f, 0.1f }, { 6, 5.57f, 5.6f }, { 6, 55.5f, 56.0f },
-        { 6, 150.0f, 100.0f }, { 7, 3.4f, 3.0f }, { 14, -3.14f, -3.1f }, { 26, 12.6f, 13.0f }, { 29, 5.0f, 0.0f },
+        { 2, 0.554f, 0.55f },  { 2, 30.0f, 20.0f }, { 2, 0.0f, 0.1f },     { 6, 5.57f, 5.6f },   { 6, 55.5f, 56.0f },
+        { 6, 150.0f, 100.0f }, { 7, 3.4f, 3.0f },   { 14, -3.14f, -3.1f }, { 26, 12.6f, 13.0f }, { 29, 5.0f, 0.0f },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (P::snapToLegalValue (c.index, c.x), c.expected, 1e-5f) << c.index << " " << c.x;
@@ -111,7 +124,11 @@ TEST (QMR0381Parameters, SnappingRoundsToTheGridAndClamps)
 
 TEST (QMR0381DSP, ControlBlockLatencyAndDelaySizing)
 {
-    struct Case { double fs; uint32_t control; };
+    struct Case
+    {
+        double fs;
+        uint32_t control;
+    };
     for (const Case c : { Case { 44100, 256 }, Case { 48000, 256 }, Case { 96000, 512 }, Case { 192000, 1024 } })
     {
         QMR0381DSP dsp (stereoConfig (c.fs), 0);
@@ -128,7 +145,11 @@ TEST (QMR0381DSP, ControlBlockLatencyAndDelaySizing)
 TEST (QMR0381DSP, NoAmountGivesTheInputDelayedByTheLookAheadScaledByTheMix)
 {
     const double fs = 48000.0;
-    struct Case { float wet; double gain; };
+    struct Case
+    {
+        float wet;
+        double gain;
+    };
     for (const Case c : { Case { 0.0f, 1.0 }, Case { 100.0f, 1.0 }, Case { 50.0f, std::sqrt (2.0) } })
     {
         QMR0381DSP dsp (stereoConfig (fs), 0);
@@ -148,13 +169,21 @@ TEST (QMR0381DSP, TriangleWowDepthAndRateFromTheInstantaneousFrequency)
 {
     // Triangle wave: the delay's slope, and so the pitch deviation, is
     // constant at the full wow depth, alternating in sign at the wow rate.
-    struct Case { float speedHz; float amount; };
+    struct Case
+    {
+        float speedHz;
+        float amount;
+    };
     const double fs = 48000.0;
     for (const Case c : { Case { 1.0f, 100.0f }, Case { 2.0f, 50.0f }, Case { 0.5f, 100.0f } })
     {
         QMR0381DSP dsp (stereoConfig (fs), 0);
-        apply (dsp, { { P::freeSpeed, c.speedHz }, { P::amount, c.amount }, { P::flutterAmount, 0.0f },
-                      { P::shape, 100.0f }, { P::wet, 100.0f } });
+        apply (dsp,
+               { { P::freeSpeed, c.speedHz },
+                 { P::amount, c.amount },
+                 { P::flutterAmount, 0.0f },
+                 { P::shape, 100.0f },
+                 { P::wet, 100.0f } });
         const double carrier = 1000.0;
         const double seconds = 4.0 / c.speedHz;
         const auto y = run (dsp, sine (carrier, fs, static_cast<size_t> (seconds * fs)), 512);
@@ -180,8 +209,12 @@ TEST (QMR0381DSP, FlutterAddsItsDepthAtEighteenTimesTheRate)
 {
     const double fs = 48000.0;
     QMR0381DSP dsp (stereoConfig (fs), 0);
-    apply (dsp, { { P::freeSpeed, 1.0f }, { P::amount, 100.0f }, { P::flutterAmount, 50.0f },
-                  { P::shape, 100.0f }, { P::wet, 100.0f } });
+    apply (dsp,
+           { { P::freeSpeed, 1.0f },
+             { P::amount, 100.0f },
+             { P::flutterAmount, 50.0f },
+             { P::shape, 100.0f },
+             { P::wet, 100.0f } });
     const double carrier = 2000.0;
     const auto y = run (dsp, sine (carrier, fs, static_cast<size_t> (3 * fs)), 512);
     const auto track = tape_test::trackFrequency (y, fs, static_cast<size_t> (0.1 * fs));
@@ -202,12 +235,20 @@ TEST (QMR0381DSP, StereoPhaseShiftsChannelOne)
 {
     const double fs = 48000.0;
     QMR0381DSP dsp (stereoConfig (fs), 0);
-    apply (dsp, { { P::freeSpeed, 1.0f }, { P::amount, 100.0f }, { P::flutterAmount, 0.0f }, { P::shape, 100.0f },
-                  { P::stereoPhase, 180.0f } });
+    apply (dsp,
+           { { P::freeSpeed, 1.0f },
+             { P::amount, 100.0f },
+             { P::flutterAmount, 0.0f },
+             { P::shape, 100.0f },
+             { P::stereoPhase, 180.0f } });
     const auto x = sine (1000.0, fs, 2 * 48000);
     QMR0381DSP twin (stereoConfig (fs), 0);
-    apply (twin, { { P::freeSpeed, 1.0f }, { P::amount, 100.0f }, { P::flutterAmount, 0.0f }, { P::shape, 100.0f },
-                   { P::stereoPhase, 180.0f } });
+    apply (twin,
+           { { P::freeSpeed, 1.0f },
+             { P::amount, 100.0f },
+             { P::flutterAmount, 0.0f },
+             { P::shape, 100.0f },
+             { P::stereoPhase, 180.0f } });
     const auto left = tape_test::trackFrequency (run (dsp, x, 512, 0), fs, 4800);
     const auto right = tape_test::trackFrequency (run (twin, x, 512, 1), fs, 4800);
     // Half a period apart, the two channels deviate in opposite directions.
@@ -236,7 +277,11 @@ TEST (QMR0381DSP, OddAndVaryingBlockSizesGiveTheSameOutput)
 TEST (QMR0381DSP, EveryPathStaysFiniteForSilenceDcAndFullScale)
 {
     const double fs = 48000.0;
-    struct Signal { const char* name; double (*f) (size_t); };
+    struct Signal
+    {
+        const char* name;
+        double (*f) (size_t);
+    };
     const Signal signals[] = {
         { "silence", [] (size_t) { return 0.0; } },
         { "dc", [] (size_t) { return 1.0; } },
@@ -247,8 +292,12 @@ TEST (QMR0381DSP, EveryPathStaysFiniteForSilenceDcAndFullScale)
             for (const auto& s : signals)
             {
                 QMR0381DSP dsp (stereoConfig (fs), 0);
-                apply (dsp, { { P::shape, static_cast<float> (shapeValue) }, { P::randomMode, static_cast<float> (randomMode) },
-                              { P::amountMultiplier, 8.0f }, { P::amount, 100.0f }, { P::randomSpeed, 10.0f } });
+                apply (dsp,
+                       { { P::shape, static_cast<float> (shapeValue) },
+                         { P::randomMode, static_cast<float> (randomMode) },
+                         { P::amountMultiplier, 8.0f },
+                         { P::amount, 100.0f },
+                         { P::randomSpeed, 10.0f } });
                 std::vector<double> x (30000);
                 for (size_t i = 0; i < x.size(); ++i)
                     x[i] = s.f (i);
@@ -335,9 +384,17 @@ TEST (QMR0381DSP, RateModeChangeCrossfadesAndNoteChangeInFreeModeDoesNot)
 
 TEST (QMR0381DSP, ReseedValueWrapsWithoutOverflow)
 {
-    struct Case { double t; double fs; float seed; };
-    const Case cases[] = { { 0.0, 48000.0, 1.0f }, { 3600.0, 192000.0, 9999.0f }, { 1e9, 192000.0, 5.0f },
-                           { 22369.0, 192000.0, 9999.0f }, { -5.0, 48000.0, 0.0f } };
+    struct Case
+    {
+        double t;
+        double fs;
+        float seed;
+    };
+    const Case cases[] = { { 0.0, 48000.0, 1.0f },
+                           { 3600.0, 192000.0, 9999.0f },
+                           { 1e9, 192000.0, 5.0f },
+                           { 22369.0, 192000.0, 9999.0f },
+                           { -5.0, 48000.0, 0.0f } };
     for (const auto& c : cases)
     {
         const double t = std::trunc (std::fmod (std::round (c.t) * c.fs, 4294967296.0 - 10000.0));
@@ -354,8 +411,12 @@ TEST (QMR0381DSP, SeededRandomDriftRepeatsForTheSameHostPosition)
     for (int run_ = 0; run_ < 2; ++run_)
     {
         QMR0381DSP dsp (stereoConfig (fs), 0);
-        apply (dsp, { { P::randomMode, 6.0f }, { P::randomSeed, 42.0f }, { P::randomSpeed, 8.0f },
-                      { P::randomAmount, 200.0f }, { P::amount, 60.0f } });
+        apply (dsp,
+               { { P::randomMode, 6.0f },
+                 { P::randomSeed, 42.0f },
+                 { P::randomSpeed, 8.0f },
+                 { P::randomAmount, 200.0f },
+                 { P::amount, 60.0f } });
         dsp.setTimeInSeconds (12.0);
         outputs.push_back (run (dsp, sine (700.0, fs, 30000), 512));
     }
