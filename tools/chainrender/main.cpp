@@ -58,8 +58,13 @@ const std::vector<Setting>& settings()
         { "speed-max", { { D::speedLimitSlot, 99.0f } } },
         { "in-max", { { D::inputSlot, 30.0f } } },
         { "out-min", { { D::outputSlot, -30.0f } } },
-        { "all-max", { { D::compSlot, 200.0f }, { D::clipSlot, 200.0f }, { D::tapeSlot, 200.0f },
-                       { D::toneSlot, 200.0f }, { D::speedLimitSlot, 99.0f }, { D::inputSlot, 12.0f } } },
+        { "all-max",
+          { { D::compSlot, 200.0f },
+            { D::clipSlot, 200.0f },
+            { D::tapeSlot, 200.0f },
+            { D::toneSlot, 200.0f },
+            { D::speedLimitSlot, 99.0f },
+            { D::inputSlot, 12.0f } } },
     };
     return s;
 }
@@ -120,7 +125,8 @@ std::vector<std::vector<float>> makeSignal (const std::string& kind, double fs, 
                 r += 0.12 * swell * std::sin (2.0 * pi * f * 1.003 * t + 0.3);
             }
             const double beat = std::fmod (t, 0.25);
-            const double kick = 0.8 * std::exp (-beat * 18.0) * std::sin (2.0 * pi * (50.0 + 120.0 * std::exp (-beat * 40.0)) * beat);
+            const double kick = 0.8 * std::exp (-beat * 18.0)
+                * std::sin (2.0 * pi * (50.0 + 120.0 * std::exp (-beat * 40.0)) * beat);
             const double hatT = std::fmod (t + 0.125, 0.25);
             const double hat = 0.25 * std::exp (-hatT * 90.0) * noise();
             l += kick + hat;
@@ -187,13 +193,15 @@ Rendered renderCase (const Case& c)
     size_t pos = 0;
     for (unsigned b = 0; pos < frames; ++b)
     {
-        const auto n = static_cast<unsigned> (std::min<size_t> (blockPattern[b % std::size (blockPattern)], frames - pos));
+        const auto n = static_cast<unsigned> (
+            std::min<size_t> (blockPattern[b % std::size (blockPattern)], frames - pos));
         const double t = static_cast<double> (pos) / c.fs;
         if (event == "automate")
         {
-            dsp->setParameter (QMR0712DSP::toneSlot, static_cast<float> (100.0 + 100.0 * std::sin (2.0 * pi * 1.3 * t)), true);
-            dsp->setParameter (QMR0712DSP::speedLimitSlot, static_cast<float> (62.0 + 37.0 * std::sin (2.0 * pi * 0.9 * t)),
+            dsp->setParameter (QMR0712DSP::toneSlot, static_cast<float> (100.0 + 100.0 * std::sin (2.0 * pi * 1.3 * t)),
                                true);
+            dsp->setParameter (QMR0712DSP::speedLimitSlot,
+                               static_cast<float> (62.0 + 37.0 * std::sin (2.0 * pi * 0.9 * t)), true);
         }
         else if (! eventDone && t >= 0.5 && event == "order-change")
         {
@@ -236,7 +244,8 @@ int render (const std::string& dir, const std::string& filter)
             continue;
         const auto r = renderCase (c);
         std::ofstream f (dir + "/" + c.name + ".f32", std::ios::binary);
-        f.write (reinterpret_cast<const char*> (r.planar.data()), static_cast<std::streamsize> (r.planar.size() * sizeof (float)));
+        f.write (reinterpret_cast<const char*> (r.planar.data()),
+                 static_cast<std::streamsize> (r.planar.size() * sizeof (float)));
         index << c.name << ' ' << r.latency << ' ' << r.planar.size() / 2 << '\n';
         ++count;
     }

@@ -13,7 +13,8 @@ bool Lv2HostedPlugin::isWellFormedUri (const juce::String& uri)
     if (colon <= 0 || colon == uri.length() - 1)
         return false;
     if (! juce::CharacterFunctions::isLetter (uri[0])
-        || ! uri.substring (0, colon).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-."))
+        || ! uri.substring (0, colon).containsOnly (
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-."))
         return false;
     for (auto p = uri.getCharPointer(); ! p.isEmpty(); ++p)
     {
@@ -89,7 +90,8 @@ void Lv2HostedPlugin::flushParameters()
 {
     if (! isPrepared())
         return;
-    juce::AudioBuffer<float> none (juce::jmax (instance().getTotalNumInputChannels(), instance().getTotalNumOutputChannels()), 0);
+    juce::AudioBuffer<float> none (
+        juce::jmax (instance().getTotalNumInputChannels(), instance().getTotalNumOutputChannels()), 0);
     juce::MidiBuffer midi;
     instance().processBlock (none, midi);
 }
@@ -151,7 +153,8 @@ juce::MemoryBlock Lv2HostedPlugin::getState()
 {
     const bool wasPrepared = isPrepared();
     if (! wasPrepared)
-        prepare (getPreparedSampleRate(), getPreparedBlockSize(), juce::jmax (1, instance().getMainBusNumOutputChannels()));
+        prepare (getPreparedSampleRate(), getPreparedBlockSize(),
+                 juce::jmax (1, instance().getMainBusNumOutputChannels()));
     flushParameters();
     auto state = JuceHostedPlugin::getState();
     if (! wasPrepared)

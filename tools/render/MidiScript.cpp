@@ -10,7 +10,8 @@ namespace
 {
 [[noreturn]] void fail (int eventNumber, const juce::String& event, const juce::String& why)
 {
-    throw std::runtime_error (("MIDI event " + juce::String (eventNumber) + " (\"" + event.trim() + "\"): " + why).toStdString());
+    throw std::runtime_error (
+        ("MIDI event " + juce::String (eventNumber) + " (\"" + event.trim() + "\"): " + why).toStdString());
 }
 
 int parseInt (const juce::String& token, int lo, int hi, int eventNumber, const juce::String& event, const char* what)
@@ -30,7 +31,8 @@ int parseTime (const juce::String& token, double sampleRate, int eventNumber, co
     if (token.endsWithChar ('s'))
     {
         const auto number = token.dropLastCharacters (1);
-        if (number.isEmpty() || ! number.containsOnly ("0123456789.") || number.indexOfChar ('.') != number.lastIndexOfChar ('.'))
+        if (number.isEmpty() || ! number.containsOnly ("0123456789.")
+            || number.indexOfChar ('.') != number.lastIndexOfChar ('.'))
             fail (eventNumber, event, "bad time");
         const double samples = number.getDoubleValue() * sampleRate;
         if (! std::isfinite (samples) || samples > 2.0e9)
@@ -80,12 +82,14 @@ juce::MidiBuffer MidiScript::parse (const juce::String& text, double sampleRate)
         if (kind == "cc")
         {
             expectCount (5, 5);
-            message = juce::MidiMessage::controllerEvent (channel, arg (3, 0, 127, "controller"), arg (4, 0, 127, "value"));
+            message = juce::MidiMessage::controllerEvent (channel, arg (3, 0, 127, "controller"),
+                                                          arg (4, 0, 127, "value"));
         }
         else if (kind == "on")
         {
             expectCount (5, 5);
-            message = juce::MidiMessage::noteOn (channel, arg (3, 0, 127, "note"), (juce::uint8) arg (4, 1, 127, "velocity"));
+            message = juce::MidiMessage::noteOn (channel, arg (3, 0, 127, "note"),
+                                                 (juce::uint8) arg (4, 1, 127, "velocity"));
         }
         else if (kind == "off")
         {
@@ -101,7 +105,8 @@ juce::MidiBuffer MidiScript::parse (const juce::String& text, double sampleRate)
         else if (kind == "polyat")
         {
             expectCount (5, 5);
-            message = juce::MidiMessage::aftertouchChange (channel, arg (3, 0, 127, "note"), arg (4, 0, 127, "pressure"));
+            message = juce::MidiMessage::aftertouchChange (channel, arg (3, 0, 127, "note"),
+                                                           arg (4, 0, 127, "pressure"));
         }
         else
         {

@@ -13,7 +13,7 @@ struct RenderOptions
 {
     struct ParameterSetting
     {
-        juce::String key;   // parameter ID or name
+        juce::String key; // parameter ID or name
         juce::String value; // normalised number, or a text when isText
         bool isText = false;
     };

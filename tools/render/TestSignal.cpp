@@ -29,8 +29,9 @@ juce::AudioBuffer<float> TestSignal::make (double sampleRate, int numChannels, d
     out.clear();
 
     const double beat = 0.5; // 120 bpm
-    const double chords[][3] = { { 110.0, 164.81, 277.18 }, { 98.0, 146.83, 246.94 },
-                                 { 87.31, 130.81, 220.0 }, { 98.0, 146.83, 233.08 } };
+    const double chords[][3] = {
+        { 110.0, 164.81, 277.18 }, { 98.0, 146.83, 246.94 }, { 87.31, 130.81, 220.0 }, { 98.0, 146.83, 233.08 }
+    };
     Noise noise;
     double hatState = 0.0;
 
@@ -61,7 +62,8 @@ juce::AudioBuffer<float> TestSignal::make (double sampleRate, int numChannels, d
         const double env = (1.0 - std::exp (-inBar / 0.05)) * (0.6 + 0.4 * std::exp (-inBar / 0.8));
         double tone = 0.0;
         for (double f : chord)
-            tone += std::sin (twoPi * f * t) + 0.3 * std::sin (twoPi * 2.0 * f * t) + 0.12 * std::sin (twoPi * 3.0 * f * t);
+            tone += std::sin (twoPi * f * t) + 0.3 * std::sin (twoPi * 2.0 * f * t)
+                + 0.12 * std::sin (twoPi * 3.0 * f * t);
         tone *= 0.09 * env;
 
         for (int c = 0; c < out.getNumChannels(); ++c)

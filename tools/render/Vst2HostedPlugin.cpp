@@ -21,21 +21,17 @@ VstIntPtr hostCallback (AEffect* effect, int opcode, int index, VstIntPtr value,
 
     switch (opcode)
     {
-        case audioMasterVersion:        return 2400;
-        case audioMasterCurrentId:      return 0;
-        case audioMasterGetSampleRate:  return self != nullptr ? (VstIntPtr) self->getHostSampleRate() : 48000;
-        case audioMasterGetBlockSize:   return self != nullptr ? (VstIntPtr) self->getHostBlockSize() : 512;
+        case audioMasterVersion: return 2400;
+        case audioMasterCurrentId: return 0;
+        case audioMasterGetSampleRate: return self != nullptr ? (VstIntPtr) self->getHostSampleRate() : 48000;
+        case audioMasterGetBlockSize: return self != nullptr ? (VstIntPtr) self->getHostBlockSize() : 512;
         case audioMasterGetCurrentProcessLevel: return 4; // offline
-        case audioMasterGetTime:        return self != nullptr ? (VstIntPtr) self->getTimeInfo() : 0;
-        case audioMasterGetVendorString:
-            std::strcpy (static_cast<char*> (ptr), "Quillmoor tools");
-            return 1;
-        case audioMasterGetProductString:
-            std::strcpy (static_cast<char*> (ptr), "qmr-render");
-            return 1;
+        case audioMasterGetTime: return self != nullptr ? (VstIntPtr) self->getTimeInfo() : 0;
+        case audioMasterGetVendorString: std::strcpy (static_cast<char*> (ptr), "Quillmoor tools"); return 1;
+        case audioMasterGetProductString: std::strcpy (static_cast<char*> (ptr), "qmr-render"); return 1;
         case audioMasterGetVendorVersion: return 1;
-        case audioMasterIOChanged:      return 1;
-        default:                        return 0;
+        case audioMasterIOChanged: return 1;
+        default: return 0;
     }
 }
 

@@ -77,7 +77,8 @@ juce::String Vst3HostedPlugin::getProgramName()
     {
         Steinberg::Vst::String128 text {};
         if (units->getProgramName (list.id, 0, text) == Steinberg::kResultOk)
-            name = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+            name = juce::String (
+                juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
     }
     units->release();
     return name;

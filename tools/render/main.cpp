@@ -117,7 +117,8 @@ int renderOthers (const RenderOptions& o, const std::function<std::unique_ptr<Ho
     for (int i = 0; i < count; ++i)
         if (differences[(size_t) i] >= 0)
         {
-            std::cout << "instance " << i + 2 << " differs from the first at sample " << differences[(size_t) i] << "\n";
+            std::cout << "instance " << i + 2 << " differs from the first at sample " << differences[(size_t) i]
+                      << "\n";
             ++differing;
         }
     return differing;
@@ -140,7 +141,8 @@ int run (const RenderOptions& o)
         double fileRate = 0.0;
         input = readWav (resolve (o.inputPath), fileRate);
         if (o.sampleRate && std::abs (*o.sampleRate - fileRate) > 0.5)
-            throw std::runtime_error ("the input is at " + std::to_string ((int) fileRate) + " Hz; resampling is not supported");
+            throw std::runtime_error ("the input is at " + std::to_string ((int) fileRate)
+                                      + " Hz; resampling is not supported");
         sampleRate = fileRate;
         if (o.numChannels && *o.numChannels != input.getNumChannels())
             throw std::runtime_error ("the input has " + std::to_string (input.getNumChannels()) + " channels, not "
