@@ -116,7 +116,10 @@ void TKVUserPrefs::Pref<T, S>::write (S stored) const
 template <typename T>
 TKVUserPrefs::ChoicePref<T>::ChoicePref (const char* key, const char* displayName, std::vector<const char*> valueNames,
                                          T defaultValue, bool twoState)
-    : mKey (key), mDisplayName (displayName), mValueNames (std::move (valueNames)), mDefault (defaultValue),
+    : mKey (key),
+      mDisplayName (displayName),
+      mValueNames (std::move (valueNames)),
+      mDefault (defaultValue),
       mTwoState (twoState)
 {
     this->value = defaultValue;

@@ -40,15 +40,52 @@ public:
         GPUAcceleration = 10
     };
 
-    enum class AlwaysOpenAdvPane : std::uint8_t { Disabled = 0, Enabled = 1 };
-    enum class DarkMode : std::int32_t { Off = 0, On = 1, Auto = 2 };
-    enum class Metering : std::uint8_t { Disabled = 0, Enabled = 1 };
-    enum class DoubleClickKeyEntry : std::int32_t { SingleClick = 0, DoubleClick = 1 };
-    enum class GPUAcceleration : std::int32_t { Reduced = 0, Enabled = 1 };
-    enum class Scrolling : std::uint8_t { Disabled = 0, Enabled = 1 };
-    enum class Tooltips : std::uint8_t { Disabled = 0, Enabled = 1 };
-    enum class Granularity : std::int32_t { Standard = 0, Coarse = 1 };
-    enum class HoverMarkers : std::uint8_t { Disabled = 0, Enabled = 1 };
+    enum class AlwaysOpenAdvPane : std::uint8_t
+    {
+        Disabled = 0,
+        Enabled = 1
+    };
+    enum class DarkMode : std::int32_t
+    {
+        Off = 0,
+        On = 1,
+        Auto = 2
+    };
+    enum class Metering : std::uint8_t
+    {
+        Disabled = 0,
+        Enabled = 1
+    };
+    enum class DoubleClickKeyEntry : std::int32_t
+    {
+        SingleClick = 0,
+        DoubleClick = 1
+    };
+    enum class GPUAcceleration : std::int32_t
+    {
+        Reduced = 0,
+        Enabled = 1
+    };
+    enum class Scrolling : std::uint8_t
+    {
+        Disabled = 0,
+        Enabled = 1
+    };
+    enum class Tooltips : std::uint8_t
+    {
+        Disabled = 0,
+        Enabled = 1
+    };
+    enum class Granularity : std::int32_t
+    {
+        Standard = 0,
+        Coarse = 1
+    };
+    enum class HoverMarkers : std::uint8_t
+    {
+        Disabled = 0,
+        Enabled = 1
+    };
 
     class PrefBase
     {

@@ -16,9 +16,9 @@ class QMRMeterRegistration
 public:
     enum class Record
     {
-        point,       // SharedMeterTypes::DataPoint<float>
-        array,       // SharedMeterTypes::DataArray<float>
-        floatBlock,  // SharedMeterTypes::QMRAudioBufferMeter<float>
+        point, // SharedMeterTypes::DataPoint<float>
+        array, // SharedMeterTypes::DataArray<float>
+        floatBlock, // SharedMeterTypes::QMRAudioBufferMeter<float>
         doubleBlock, // SharedMeterTypes::QMRAudioBufferMeter<double>
     };
 
@@ -27,7 +27,7 @@ public:
         MeterMessaging::MeterKey key;
         Record record;
         int32_t channels; // blocks: 0 for the output channel count
-        uint32_t values;  // arrays: values per record
+        uint32_t values; // arrays: values per record
     };
 
     // The keys of the product's seven meters.

@@ -34,19 +34,34 @@ QMRSketch::SkiaDrawLayer::SkiaDrawLayer()
 }
 
 QMRSketch::SkiaDrawLayer::SkiaDrawLayer (const SkiaDrawLayer& other)
-    : surfaceKind (other.surfaceKind), pixelBytes (other.pixelBytes), draw (other.draw),
-      redrawState (other.redrawState), animates (other.animates), sampling (other.sampling), paint (other.paint),
-      usePaint (other.usePaint), meteringOnly (other.meteringOnly), hidden (other.hidden)
+    : surfaceKind (other.surfaceKind),
+      pixelBytes (other.pixelBytes),
+      draw (other.draw),
+      redrawState (other.redrawState),
+      animates (other.animates),
+      sampling (other.sampling),
+      paint (other.paint),
+      usePaint (other.usePaint),
+      meteringOnly (other.meteringOnly),
+      hidden (other.hidden)
 {
     copyPixelsFrom (other);
     bindCallbacks();
 }
 
 QMRSketch::SkiaDrawLayer::SkiaDrawLayer (SkiaDrawLayer&& other) noexcept
-    : surfaceKind (other.surfaceKind), surface (std::move (other.surface)), pixels (std::move (other.pixels)),
-      pixelBytes (other.pixelBytes), draw (std::move (other.draw)), redrawState (other.redrawState),
-      animates (std::move (other.animates)), sampling (other.sampling), paint (std::move (other.paint)),
-      usePaint (other.usePaint), meteringOnly (other.meteringOnly), hidden (other.hidden)
+    : surfaceKind (other.surfaceKind),
+      surface (std::move (other.surface)),
+      pixels (std::move (other.pixels)),
+      pixelBytes (other.pixelBytes),
+      draw (std::move (other.draw)),
+      redrawState (other.redrawState),
+      animates (std::move (other.animates)),
+      sampling (other.sampling),
+      paint (std::move (other.paint)),
+      usePaint (other.usePaint),
+      meteringOnly (other.meteringOnly),
+      hidden (other.hidden)
 {
     other.pixelBytes = 0;
     bindCallbacks();
@@ -156,8 +171,11 @@ void QMRSketch::SkiaDrawLayer::releaseSurface() noexcept
 // QMRSketch
 
 QMRSketch::QMRSketch (int id, ConstructionFlags flags)
-    : elementId (id), lazyRedraw (flags.lazyRedraw), description (&QMRSketchElementDescription::get (id)),
-      keepsLightStyle (isInLightStyleBand (*description)), renderTimeDecay (std::exp (-0.30701143f))
+    : elementId (id),
+      lazyRedraw (flags.lazyRedraw),
+      description (&QMRSketchElementDescription::get (id)),
+      keepsLightStyle (isInLightStyleBand (*description)),
+      renderTimeDecay (std::exp (-0.30701143f))
 {
 }
 
@@ -168,7 +186,9 @@ bool QMRSketch::isInLightStyleBand (const QMRSketchElementDescription& d) noexce
     return d.x >= 430.0f && d.x + d.w <= 492.0f && d.y >= 0.0f && d.y + d.h <= 482.0f;
 }
 
-void QMRSketch::advance (float) {}
+void QMRSketch::advance (float)
+{
+}
 
 void QMRSketch::releaseGPUResources()
 {
@@ -258,18 +278,26 @@ void QMRSketch::render (SkCanvas* canvas, bool fullRefresh)
         compositeLayers (canvas);
 }
 
-void QMRSketch::reset() {}
+void QMRSketch::reset()
+{
+}
 
-void QMRSketch::visibilityChanged() {}
+void QMRSketch::visibilityChanged()
+{
+}
 
-void QMRSketch::themeChanged() {}
+void QMRSketch::themeChanged()
+{
+}
 
 void QMRSketch::setIndex (int newIndex)
 {
     index = newIndex;
 }
 
-void QMRSketch::meteringChanged() {}
+void QMRSketch::meteringChanged()
+{
+}
 
 void QMRSketch::setHighlighted (bool shouldBeHighlighted)
 {

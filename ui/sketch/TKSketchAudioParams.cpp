@@ -18,7 +18,7 @@ TKSketchAudioParams TKSketchAudioParams::from (const juce::TKVAudioProcessor::Au
 bool TKSketchAudioParams::operator== (const TKSketchAudioParams& o) const noexcept
 {
     return processingBlockSize == o.processingBlockSize && hostBlockSize == o.hostBlockSize
-           && processingSampleRate == o.processingSampleRate && hostSampleRate == o.hostSampleRate
-           && inputChannels == o.inputChannels && outputChannels == o.outputChannels && latency == o.latency
-           && inputLayout == o.inputLayout && outputLayout == o.outputLayout;
+        && processingSampleRate == o.processingSampleRate && hostSampleRate == o.hostSampleRate
+        && inputChannels == o.inputChannels && outputChannels == o.outputChannels && latency == o.latency
+        && inputLayout == o.inputLayout && outputLayout == o.outputLayout;
 }

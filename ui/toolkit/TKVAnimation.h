@@ -39,21 +39,21 @@ public:
     // by at most FLT_EPSILON.
     static float exponential (float x) noexcept;
 
-    TKVSignals::Signal<void()> finished;      // emitted by the owner after completion
+    TKVSignals::Signal<void()> finished; // emitted by the owner after completion
     std::atomic<bool> running { false };
-    std::atomic<float> progress { 1.0f };     // 0 .. 1
-    std::atomic<float> duration { 0.0f };     // milliseconds
-    std::atomic<float> step { 0.0f };         // progress per frame
-    std::atomic<float> easeBase;              // e^-5
-    std::atomic<bool> skip { true };          // a trigger jumps to the end state
-    std::atomic<bool> animate { true };       // clear: every trigger jumps to the end state
+    std::atomic<float> progress { 1.0f }; // 0 .. 1
+    std::atomic<float> duration { 0.0f }; // milliseconds
+    std::atomic<float> step { 0.0f }; // progress per frame
+    std::atomic<float> easeBase; // e^-5
+    std::atomic<bool> skip { true }; // a trigger jumps to the end state
+    std::atomic<bool> animate { true }; // clear: every trigger jumps to the end state
     float frameRate = 60.0f;
-    std::atomic<float> easeFactor { 1.0f };   // easeBase ^ step
-    int repeatCount = 0;                      // 0: play once
+    std::atomic<float> easeFactor { 1.0f }; // easeBase ^ step
+    int repeatCount = 0; // 0: play once
     int repeatStep = 1;
     std::atomic<bool> finishRequest { false }; // complete on the next frame
     int repeatCounter = 0;
-    std::atomic<bool> pending { false };      // set by a trigger, consumed at completion
+    std::atomic<bool> pending { false }; // set by a trigger, consumed at completion
     std::atomic<bool> finishedFlag { false }; // set at completion, consumed by the owner
 };
 

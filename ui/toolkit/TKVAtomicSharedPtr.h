@@ -18,7 +18,10 @@ public:
     TKVAtomicSharedPtr (const TKVAtomicSharedPtr&) = delete;
     TKVAtomicSharedPtr& operator= (const TKVAtomicSharedPtr&) = delete;
 
-    std::shared_ptr<T> load() const noexcept { return std::atomic_load_explicit (&mPointer, std::memory_order_acquire); }
+    std::shared_ptr<T> load() const noexcept
+    {
+        return std::atomic_load_explicit (&mPointer, std::memory_order_acquire);
+    }
 
     void store (std::shared_ptr<T> pointer) noexcept
     {

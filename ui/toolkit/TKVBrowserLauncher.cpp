@@ -13,18 +13,18 @@ Launcher& current()
 }
 } // namespace
 
-void open(const URL& url)
+void open (const URL& url)
 {
     if (current())
-        current()(url);
+        current() (url);
     else
         url.launchInDefaultBrowser();
 }
 
-Launcher setLauncher(Launcher launcher)
+Launcher setLauncher (Launcher launcher)
 {
-    Launcher previous = std::move(current());
-    current() = std::move(launcher);
+    Launcher previous = std::move (current());
+    current() = std::move (launcher);
     return previous;
 }
 } // namespace TKVBrowserLauncher

@@ -10,10 +10,10 @@ namespace juce
 // launcher of their own in its place, so that no test opens a browser. Message thread.
 namespace TKVBrowserLauncher
 {
-using Launcher = std::function<void(const URL&)>;
+using Launcher = std::function<void (const URL&)>;
 
-void open(const URL& url);
+void open (const URL& url);
 // Replaces the launcher (an empty one restores JUCE's) and returns the previous one.
-Launcher setLauncher(Launcher launcher);
+Launcher setLauncher (Launcher launcher);
 } // namespace TKVBrowserLauncher
 } // namespace juce

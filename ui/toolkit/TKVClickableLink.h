@@ -21,18 +21,18 @@ public:
     ~TKVClickableLink() override;
 
     // Shows the text and remembers the address; the painter reshapes the text on its next paint.
-    void setLink(const std::string& text, const std::string& address);
+    void setLink (const std::string& text, const std::string& address);
 
     // The pointing hand.
-    void mouseMove(const MouseEvent& event) override;
+    void mouseMove (const MouseEvent& event) override;
     // Opens the address (TKVBrowserLauncher) when there is one.
-    void mouseDown(const MouseEvent& event) override;
+    void mouseDown (const MouseEvent& event) override;
 
     class Painter : public PainterBase
     {
     public:
         // Centred, 2 pixels above the middle, underlined 3 pixels below the caps' baseline.
-        void paint(SkCanvas* canvas) override;
+        void paint (SkCanvas* canvas) override;
 
         std::atomic<bool> textChanged { false };
         TKVAtomicSharedPtr<const std::string> text;

@@ -18,7 +18,9 @@ void TKVComponent::enablementChanged()
     TKVHelpers::applyEnablement (*this, enablementChangedSignal);
 }
 
-void TKVComponent::resetHover() {}
+void TKVComponent::resetHover()
+{
+}
 
 bool TKVComponent::updateFrame (bool)
 {

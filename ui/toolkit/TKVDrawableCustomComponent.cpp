@@ -10,7 +10,10 @@ namespace juce
 {
 TKVDrawableCustomComponent::TKVDrawableCustomComponent (const PopupMenu::Item& item, TKDrawing normal,
                                                         TKDrawing highlighted)
-    : PopupMenu::CustomComponent (true), mItem (item), mNormal (std::move (normal)), mHighlighted (std::move (highlighted))
+    : PopupMenu::CustomComponent (true),
+      mItem (item),
+      mNormal (std::move (normal)),
+      mHighlighted (std::move (highlighted))
 {
 }
 

@@ -13,9 +13,9 @@ struct TKVFontSpec
 {
     // The font id's typeface (from the shared set; a clone from its cache when there are
     // coordinates) at the size, sub-pixel anti-aliased and positioned, without hinting.
-    explicit TKVFontSpec(int fontId = kTextRegular, float size = 24.0f, SkColor textColour = 0xff111111,
-                         int justification = 1, SkColor outlineColour = 0xff111111, float outlineWidth = 0.0f,
-                         const TKVVariationCoordinates& coordinates = {});
+    explicit TKVFontSpec (int fontId = kTextRegular, float size = 24.0f, SkColor textColour = 0xff111111,
+                          int justification = 1, SkColor outlineColour = 0xff111111, float outlineWidth = 0.0f,
+                          const TKVVariationCoordinates& coordinates = {});
 
     // An anti-aliased fill in the text colour.
     SkPaint makePaint() const;

@@ -38,7 +38,6 @@ void forwardMouseDown (Component& component, const MouseEvent& event)
         parent->mouseDown (event);
 }
 
-
 void drawSkiaIntoGraphics (Graphics& g, Rectangle<float> area, const std::function<void (SkCanvas*)>& draw)
 {
     if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
@@ -78,10 +77,9 @@ String unitGlyph (const String& unit, int style)
         juce_wchar general;
     };
     static const Row rows[] = {
-        { "dB/Oct", 0xEB00, 0xE800 }, { "kHz", 0xEB01, 0xE801 }, { "Hz", 0xEB02, 0xE802 },
-        { "dB", 0xEB03, 0xE803 },     { "%", 0xEB04, 0xE804 },   { "s", 0xEB05, 0xE805 },
-        { "ms", 0xEB06, 0xE806 },     { "BPM", 0, 0xE808 },      { "x", 0, 0xE809 },
-        { "#", 0, 0x266F },           { "b", 0, 0x266D },
+        { "dB/Oct", 0xEB00, 0xE800 }, { "kHz", 0xEB01, 0xE801 }, { "Hz", 0xEB02, 0xE802 }, { "dB", 0xEB03, 0xE803 },
+        { "%", 0xEB04, 0xE804 },      { "s", 0xEB05, 0xE805 },   { "ms", 0xEB06, 0xE806 }, { "BPM", 0, 0xE808 },
+        { "x", 0, 0xE809 },           { "#", 0, 0x266F },        { "b", 0, 0x266D },
     };
     for (const auto& row : rows)
     {
@@ -123,8 +121,8 @@ void focusParentEditor (Component* component)
     if (component == nullptr)
         return;
     auto* const editor = dynamic_cast<AudioProcessorEditor*> (component) != nullptr
-                             ? dynamic_cast<AudioProcessorEditor*> (component)
-                             : component->findParentComponentOfClass<AudioProcessorEditor>();
+        ? dynamic_cast<AudioProcessorEditor*> (component)
+        : component->findParentComponentOfClass<AudioProcessorEditor>();
     if (editor == nullptr)
         return;
     if (editor->getWantsKeyboardFocus() && editor->isEnabled())
@@ -142,7 +140,8 @@ OSVersion packOSVersion (SystemStats::OperatingSystemType type) noexcept
 OSVersion osVersionFromType (SystemStats::OperatingSystemType type) noexcept
 {
     auto result = packOSVersion (type);
-    if ((result.family == SystemStats::MacOSX && result.version <= 6) || static_cast<uint32_t> (type) == SystemStats::Windows)
+    if ((result.family == SystemStats::MacOSX && result.version <= 6)
+        || static_cast<uint32_t> (type) == SystemStats::Windows)
         result.version = 255;
     return result;
 }

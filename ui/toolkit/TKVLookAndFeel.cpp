@@ -30,7 +30,9 @@ uint32_t scaleAlpha (uint32_t colour, float factor) noexcept
 
 uint32_t toArgb (const TKVColour& colour) noexcept
 {
-    const auto byte = [] (float c) { return static_cast<uint32_t> (std::lround (std::clamp (c, 0.0f, 1.0f) * 255.0f)); };
+    const auto byte = [] (float c) {
+        return static_cast<uint32_t> (std::lround (std::clamp (c, 0.0f, 1.0f) * 255.0f));
+    };
     return 0xFF000000u | (byte (colour.red) << 16) | (byte (colour.green) << 8) | byte (colour.blue);
 }
 
@@ -50,8 +52,8 @@ float textWidth (const TKVParagraph& paragraph)
     return paragraph.getParagraph() != nullptr ? paragraph.getParagraph()->getLongestLine() : 0.0f;
 }
 
-constexpr const char* tickText = "\xe2\x9c\x94";         // U+2714
-constexpr const char* subMenuGlyph = "\xee\x88\xb8";     // U+E238
+constexpr const char* tickText = "\xe2\x9c\x94"; // U+2714
+constexpr const char* subMenuGlyph = "\xee\x88\xb8"; // U+E238
 } // namespace
 
 TKVLookAndFeel::TKVLookAndFeel() : palette (defaultPalette (2))
@@ -77,7 +79,8 @@ void TKVLookAndFeel::setTheme (int newTheme)
 void TKVLookAndFeel::drawTooltip (Graphics& g, const String& text, int width, int height)
 {
     const auto background = findColour (TooltipWindow::backgroundColourId).getARGB();
-    const auto paragraph = tooltipTexts.getPlain (text.toStdString(), findColour (TooltipWindow::textColourId).getARGB());
+    const auto paragraph = tooltipTexts.getPlain (text.toStdString(),
+                                                  findColour (TooltipWindow::textColourId).getARGB());
     TKVHelpers::drawSkiaIntoGraphics (g, { 0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height) },
                                       [&] (SkCanvas* canvas) {
                                           canvas->drawColor (background);
@@ -85,13 +88,15 @@ void TKVLookAndFeel::drawTooltip (Graphics& g, const String& text, int width, in
                                       });
 }
 
-Rectangle<int> TKVLookAndFeel::getTooltipBounds (const String& text, Point<int> screenPosition, Rectangle<int> parentArea)
+Rectangle<int> TKVLookAndFeel::getTooltipBounds (const String& text, Point<int> screenPosition,
+                                                 Rectangle<int> parentArea)
 {
     const float scale = static_cast<float> (uiScale.load()) * 0.01f;
     const auto area = scale > 0.0f ? (parentArea.toFloat() / scale).toNearestInt() : parentArea;
     const auto p = area.getConstrainedPoint (screenPosition);
 
-    const auto paragraph = tooltipTexts.getPlain (text.toStdString(), findColour (TooltipWindow::textColourId).getARGB());
+    const auto paragraph = tooltipTexts.getPlain (text.toStdString(),
+                                                  findColour (TooltipWindow::textColourId).getARGB());
     const int w = ceilToInt (textWidth (*paragraph)) + 10;
     const int h = ceilToInt (paragraph->getHeight()) + 2;
 
@@ -110,7 +115,7 @@ Font TKVLookAndFeel::getTextButtonFont (TextButton&, int buttonHeight)
 }
 
 void TKVLookAndFeel::getIdealPopupMenuItemSizeWithOptions (const String& text, bool isSeparator, int, int& idealWidth,
-                                                            int& idealHeight, const PopupMenu::Options& options)
+                                                           int& idealHeight, const PopupMenu::Options& options)
 {
     getPopupMenuItemSize (text, isSeparator, false, idealWidth, idealHeight, options);
 }
@@ -145,7 +150,7 @@ void TKVLookAndFeel::getPopupMenuItemSize (const String& text, bool isSeparator,
     const auto paragraph = menuText (menuTexts, text, findColour (PopupMenu::textColourId).getARGB(), isHeader);
     idealHeight = ceilToInt (paragraph->getHeight()) + (isHeader ? 7 : 4);
     idealWidth = ceilToInt (textWidth (*paragraph)) + 34
-                 + (getMenuItemIcon (text, isHeader).empty() ? options.getMinimumWidth() : 30);
+        + (getMenuItemIcon (text, isHeader).empty() ? options.getMinimumWidth() : 30);
 }
 
 void TKVLookAndFeel::drawPopupMenuItem (SkCanvas* canvas, Rectangle<int> area, bool isHighlighted,
@@ -231,15 +236,15 @@ std::string TKVLookAndFeel::getMenuItemIcon (const String& text, bool isHeader)
         juce_wchar glyph;
     };
     static const Row rows[] = {
-        { "MIDI Learn", 0, 0xE120 }, { "Diagnostics", 0, 0xE11E }, { "Preferences", 0, 0xE104 },
-        { "Reset Meters", 0, 0xE11F }, { "Language", 0, 0xE11C }, { "Manual", 1, 0xE11B },
+        { "MIDI Learn", 0, 0xE120 },   { "Diagnostics", 0, 0xE11E }, { "Preferences", 0, 0xE104 },
+        { "Reset Meters", 0, 0xE11F }, { "Language", 0, 0xE11C },    { "Manual", 1, 0xE11B },
         { "Copy as URL", 2, 0xE11D },
     };
     for (const auto& row : rows)
     {
-        const bool hit = row.match == 0   ? text == row.text
-                         : row.match == 1 ? text.endsWith (row.text)
-                                          : text.startsWith (row.text);
+        const bool hit = row.match == 0 ? text == row.text
+            : row.match == 1            ? text.endsWith (row.text)
+                                        : text.startsWith (row.text);
         if (hit)
             return String::charToString (row.glyph).toStdString();
     }

@@ -54,8 +54,8 @@ public:
 
     // Size of an item or a header: separators 50 x 8; otherwise the laid-out
     // text plus margins, the icon's room or the options' minimum width.
-    void getPopupMenuItemSize (const String& text, bool isSeparator, bool isHeader, int& idealWidth,
-                               int& idealHeight, const PopupMenu::Options& options);
+    void getPopupMenuItemSize (const String& text, bool isSeparator, bool isHeader, int& idealWidth, int& idealHeight,
+                               const PopupMenu::Options& options);
     // Draws an item or a header on a canvas in item coordinates.
     void drawPopupMenuItem (SkCanvas* canvas, Rectangle<int> area, bool isHighlighted, const PopupMenu::Item& item,
                             const PopupMenu::Options& options, bool isHeader);
@@ -85,7 +85,7 @@ public:
     // the message thread, else on its next turn) until its last holder lets go.
     static std::shared_ptr<TKVLookAndFeel> createShared (TKVWeakCache<TKVLookAndFeelWrapper>& cache);
 
-    std::atomic<int> theme { 2 };     // 0 default, 1 dark, 2 follow the system
+    std::atomic<int> theme { 2 }; // 0 default, 1 dark, 2 follow the system
     std::atomic<int> uiScale { 100 }; // percent
     TKVColorPalette palette;
     TKVParagraphCache tooltipTexts { 2 };

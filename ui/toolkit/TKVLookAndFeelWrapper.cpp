@@ -11,7 +11,9 @@ void uninstall (std::unique_ptr<TKVLookAndFeel> lookAndFeel, bool installed)
 }
 } // namespace
 
-TKVLookAndFeelWrapper::TKVLookAndFeelWrapper() : mLookAndFeel (std::make_unique<TKVLookAndFeel>()) {}
+TKVLookAndFeelWrapper::TKVLookAndFeelWrapper() : mLookAndFeel (std::make_unique<TKVLookAndFeel>())
+{
+}
 
 TKVLookAndFeelWrapper::~TKVLookAndFeelWrapper()
 {

@@ -23,15 +23,15 @@ public:
 
     // Starts a new paragraph (alignment centred, no runs, not laid out), with "…" at a cut line
     // when ellipsis is set.
-    void reset(bool ellipsis);
+    void reset (bool ellipsis);
     // Appends a run in the spec's family, size and colour, with tabular figures.
-    void addText(const std::string& utf8, const TKVFontSpec& spec);
+    void addText (const std::string& utf8, const TKVFontSpec& spec);
     // Lays out to the width; nothing when there are no runs or it is laid out at this width.
-    void layout(float width);
+    void layout (float width);
     // Paints centred in the rectangle, moved by the x and y offsets; nothing without runs or
     // before the first layout. Throws "QMRChecked: value not valid" when runs were added since
     // the last layout.
-    void drawCentred(SkCanvas* canvas, float left, float top, float right, float bottom);
+    void drawCentred (SkCanvas* canvas, float left, float top, float right, float bottom);
 
     bool isEmpty() const { return mEmpty; }
     bool isLaidOut() const { return mParagraph != nullptr && mLayoutWidth.isValid(); }

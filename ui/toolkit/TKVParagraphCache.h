@@ -18,12 +18,12 @@ namespace juce
 class TKVParagraphCache
 {
 public:
-    explicit TKVParagraphCache(int capacity);
+    explicit TKVParagraphCache (int capacity);
 
     // The paragraph for the key, laid out to a width of 300 when it is made.
-    std::shared_ptr<TKVParagraph> get(const std::string& text, const TKVFontSpec& spec);
+    std::shared_ptr<TKVParagraph> get (const std::string& text, const TKVFontSpec& spec);
     // get in font 0 at size 14, the colour, left aligned.
-    std::shared_ptr<TKVParagraph> getPlain(const std::string& text, SkColor colour);
+    std::shared_ptr<TKVParagraph> getPlain (const std::string& text, SkColor colour);
 
     int getCapacity() const { return mCapacity; }
     size_t size() const { return mEntries.size(); }
@@ -38,8 +38,8 @@ private:
         int justification;
         bool operator<(const Key& other) const
         {
-            return std::tie(text, fontId, size, textColour, justification) <
-                   std::tie(other.text, other.fontId, other.size, other.textColour, other.justification);
+            return std::tie (text, fontId, size, textColour, justification)
+                < std::tie (other.text, other.fontId, other.size, other.textColour, other.justification);
         }
     };
 

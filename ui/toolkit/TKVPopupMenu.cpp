@@ -75,14 +75,15 @@ void CustomComponent::paint (Graphics& g)
     const auto clip = g.getClipBounds();
     const float w = static_cast<float> (getWidth());
     const float h = static_cast<float> (getHeight());
-    TKVHelpers::drawSkiaIntoGraphics (g, { 0.0f, 0.0f, static_cast<float> (clip.getRight()), static_cast<float> (clip.getBottom()) },
-                                      [&] (SkCanvas* canvas) {
-                                          SkPaint paint;
-                                          paint.setColor (colour);
-                                          const auto box = w < 3.0f || h < 3.0f ? SkRect::MakeEmpty()
-                                                                                : SkRect::MakeLTRB (1.0f, 1.0f, w - 1.0f, h - 1.0f);
-                                          canvas->drawRect (box, paint);
-                                      });
+    TKVHelpers::drawSkiaIntoGraphics (
+        g, { 0.0f, 0.0f, static_cast<float> (clip.getRight()), static_cast<float> (clip.getBottom()) },
+        [&] (SkCanvas* canvas) {
+            SkPaint paint;
+            paint.setColor (colour);
+            const auto box = w < 3.0f || h < 3.0f ? SkRect::MakeEmpty()
+                                                  : SkRect::MakeLTRB (1.0f, 1.0f, w - 1.0f, h - 1.0f);
+            canvas->drawRect (box, paint);
+        });
 }
 
 void CustomComponent::mouseDown (const MouseEvent&)

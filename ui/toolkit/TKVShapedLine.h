@@ -19,23 +19,23 @@ public:
     TKVShapedLine();
 
     // A ready line of one run.
-    static std::unique_ptr<TKVShapedLine> make(const std::string& utf8, const TKVFontSpec& spec);
+    static std::unique_ptr<TKVShapedLine> make (const std::string& utf8, const TKVFontSpec& spec);
 
     // Shapes a run at the current advance and moves the advance past it.
-    void addRun(const std::string& utf8, const TKVFontSpec& spec);
+    void addRun (const std::string& utf8, const TKVFontSpec& spec);
 
     // The union of the runs' bounds; (0, 0, 0, 0) without runs.
     SkRect getBounds() const;
     // Scale s, and the bounds placed in the rectangle: left (justification 1), right (2) or
     // centred horizontally, always centred vertically.
-    SkMatrix getTransform(float x, float y, float width, float height, float scale) const;
+    SkMatrix getTransform (float x, float y, float width, float height, float scale) const;
     // Draws the runs with the transform, through a layer when alpha is not 1.
-    void draw(SkCanvas* canvas, float x, float y, float width, float height, float scale) const;
+    void draw (SkCanvas* canvas, float x, float y, float width, float height, float scale) const;
 
     const std::vector<TKVShapedText>& getRuns() const { return mRuns; }
     float getAdvance() const { return mAdvance; }
-    bool isReady() const { return mReady.load(std::memory_order_acquire); }
-    void setReady(bool ready) { mReady.store(ready, std::memory_order_release); }
+    bool isReady() const { return mReady.load (std::memory_order_acquire); }
+    void setReady (bool ready) { mReady.store (ready, std::memory_order_release); }
 
     float alpha = 1.0f;
     int justification = 0; // a juce::Justification flag value: 1 left, 2 right, others centred

@@ -20,19 +20,20 @@ public:
 
     // Shapes the text in the spec's font (system fallback for characters it lacks, bidi, font
     // features), with the bounds' baseline-left corner at the origin.
-    void shape(const std::string& utf8, const TKVFontSpec& spec, float x0 = 0.0f, float y0 = 0.0f);
+    void shape (const std::string& utf8, const TKVFontSpec& spec, float x0 = 0.0f, float y0 = 0.0f);
 
     // The offset that puts the bounds in the rectangle: x by the justification, y by the
     // vertical mode (0 top, 2 bottom, otherwise centred).
-    SkPoint getDrawOrigin(float left, float top, float right, float bottom, int verticalMode) const;
+    SkPoint getDrawOrigin (float left, float top, float right, float bottom, int verticalMode) const;
 
     // Draws the outline (when the spec has one) and then the fill at the origin, first moved so
     // the bounds sit in the alignment rectangle when that is not empty (x by the justification,
     // y centred). Returns the bounds moved by the final origin.
-    SkRect draw(SkCanvas* canvas, float ox, float oy, float left = 0, float top = 0, float right = 0, float bottom = 0) const;
+    SkRect draw (SkCanvas* canvas, float ox, float oy, float left = 0, float top = 0, float right = 0,
+                 float bottom = 0) const;
 
     // The outlines of all glyphs at their positions plus the offset.
-    SkPath getTextPath(SkPoint offset) const;
+    SkPath getTextPath (SkPoint offset) const;
 
     const std::string& getText() const { return mText; }
     const TKVFontSpec& getSpec() const { return mSpec; }

@@ -11,13 +11,13 @@ class TKVSkTextBlobBuilderRunHandler : public SkShaper::RunHandler
 {
 public:
     // utf8: the text being shaped; not owned, it must outlive the handler.
-    explicit TKVSkTextBlobBuilderRunHandler(const char* utf8);
+    explicit TKVSkTextBlobBuilderRunHandler (const char* utf8);
 
     void beginLine() override;
-    void runInfo(const RunInfo& info) override;
+    void runInfo (const RunInfo& info) override;
     void commitRunInfo() override {}
-    Buffer runBuffer(const RunInfo& info) override;
-    void commitRunBuffer(const RunInfo& info) override;
+    Buffer runBuffer (const RunInfo& info) override;
+    void commitRunBuffer (const RunInfo& info) override;
     void commitLine() override {}
 
     // The blob of the runs so far (null when no glyph was shaped); the builder starts afresh.

@@ -27,7 +27,9 @@ bool TKVSkiaComponent::NodeGeometry::operator== (const NodeGeometry& other) cons
 }
 
 //==============================================================================
-TKVSkiaComponent::Scaffold::Scaffold() : lookAndFeel (TKVLookAndFeel::getShared()) {}
+TKVSkiaComponent::Scaffold::Scaffold() : lookAndFeel (TKVLookAndFeel::getShared())
+{
+}
 
 TKVSkiaComponent::Scaffold::~Scaffold()
 {
@@ -151,8 +153,9 @@ void TKVSkiaComponent::collectRenderNodes (std::vector<RenderNode>& out, const C
         const float top = std::max (0.0f, local.getY());
         const float width = std::min (childWidth, local.getRight()) - left;
         const float height = std::min (childHeight, local.getBottom()) - top;
-        const Rectangle<float> childClip = (width < 0.0f || height < 0.0f) ? Rectangle<float>()
-                                                                          : Rectangle<float> (left, top, width, height);
+        const Rectangle<float> childClip = (width < 0.0f || height < 0.0f)
+            ? Rectangle<float>()
+            : Rectangle<float> (left, top, width, height);
 
         if (! child->isVisible() || ! (childClip.getWidth() > 0.0f) || ! (childClip.getHeight() > 0.0f))
             continue;
@@ -176,7 +179,8 @@ TKVSkiaComponent::RenderNode TKVSkiaComponent::makeRenderNode (const TKVSkiaComp
     for (const Component* ancestor = component.getParentComponent(); ancestor != nullptr;
          ancestor = ancestor->getParentComponent())
     {
-        if (dynamic_cast<const AudioProcessorEditor*> (ancestor) != nullptr || ancestor->getParentComponent() == nullptr)
+        if (dynamic_cast<const AudioProcessorEditor*> (ancestor) != nullptr
+            || ancestor->getParentComponent() == nullptr)
         {
             frame = ancestor;
             break;

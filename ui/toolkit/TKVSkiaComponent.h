@@ -69,12 +69,12 @@ public:
     // What the message thread measures for one component in a frame.
     struct NodeGeometry
     {
-        float opacity = 1.0f;      // (255 - JUCE transparency byte) / 255
+        float opacity = 1.0f; // (255 - JUCE transparency byte) / 255
         bool visible = false;
-        int focusState = 0;        // 1 has the keyboard focus, 2 a descendant has it, 0 neither
-        Rectangle<int> bounds;     // relative to the JUCE parent
-        Point<float> position;     // in the enclosing editor, unscaled by ancestors' transforms
-        Rectangle<float> clip;     // visible part, in the component's own coordinates
+        int focusState = 0; // 1 has the keyboard focus, 2 a descendant has it, 0 neither
+        Rectangle<int> bounds; // relative to the JUCE parent
+        Point<float> position; // in the enclosing editor, unscaled by ancestors' transforms
+        Rectangle<float> clip; // visible part, in the component's own coordinates
 
         bool operator== (const NodeGeometry& other) const noexcept;
         bool operator!= (const NodeGeometry& other) const noexcept { return ! (*this == other); }
@@ -125,11 +125,11 @@ public:
         void prepareTree (TKVGPUContext* context);
         void composite (TKVGPUContext* context);
 
-        bool keepLayer = false;          // composite through a render target even when opaque
-        bool structureChanged = true;    // the picture or the child list changed since compositing
+        bool keepLayer = false; // composite through a render target even when opaque
+        bool structureChanged = true; // the picture or the child list changed since compositing
         std::atomic<bool> dirty { true }; // the content must be repainted
 
-        NodeGeometry geometry;           // render thread
+        NodeGeometry geometry; // render thread
         std::vector<RenderNode> children; // render thread
 
         // Render-thread state of the GPU back end.
@@ -148,7 +148,7 @@ public:
         std::weak_ptr<TKVGPUReleasable> texture;
         std::weak_ptr<TKVGPUReleasable> renderTarget;
 
-        std::recursive_mutex colourLock;             // serialises setColour
+        std::recursive_mutex colourLock; // serialises setColour
         TKVAtomicSharedPtr<TKVColorPalette> palette; // component-local colours, copy on write
         std::shared_ptr<TKVLookAndFeel> lookAndFeel; // fallback colours
     };

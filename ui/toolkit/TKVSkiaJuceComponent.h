@@ -14,7 +14,7 @@ struct TKVSkiaJuceComponent
     sk_sp<SkSurface> surface;
     float scale = 1.0f; // physical pixels per component pixel
     Image image;
-    int width = 0;      // component size the image was made for
+    int width = 0; // component size the image was made for
     int height = 0;
 };
 

@@ -38,8 +38,8 @@ void TKVTempJuceSkiaComponent::paint (Graphics& g)
         // pixels stay where they are for the image's life.
         const Image::BitmapData pixels (image, Image::BitmapData::writeOnly);
         surface = SkSurface::MakeRasterDirect (
-            SkImageInfo::Make (pixelWidth, pixelHeight, kBGRA_8888_SkColorType, kPremul_SkAlphaType),
-            pixels.data, static_cast<size_t> (pixels.lineStride));
+            SkImageInfo::Make (pixelWidth, pixelHeight, kBGRA_8888_SkColorType, kPremul_SkAlphaType), pixels.data,
+            static_cast<size_t> (pixels.lineStride));
         if (surface != nullptr)
             surface->getCanvas()->scale (s, s);
     }
@@ -68,9 +68,13 @@ void TKVTempJuceSkiaComponent::enablementChanged()
     TKVHelpers::applyEnablement (*this, enablementChangedSignal);
 }
 
-void TKVTempJuceSkiaComponent::paintSkia (SkCanvas*) {}
+void TKVTempJuceSkiaComponent::paintSkia (SkCanvas*)
+{
+}
 
-void TKVTempJuceSkiaComponent::resetHover() {}
+void TKVTempJuceSkiaComponent::resetHover()
+{
+}
 
 bool TKVTempJuceSkiaComponent::updateFrame (bool)
 {

@@ -20,20 +20,20 @@ public:
     ~TKVTextBlock() override;
 
     // The spec of the following runs (at first: font id 1, 14, white, left, no outline).
-    void setFont(const TKVFontSpec& spec);
+    void setFont (const TKVFontSpec& spec);
     // Appends a run in the current spec; the first run after a layout starts a new paragraph.
-    void addText(const std::string& utf8);
+    void addText (const std::string& utf8);
     // A new (or reset) paragraph without ellipsis.
     void startParagraph();
     // Lays the paragraph out to width - inset, sets the bounds (x, y, width, paragraph height +
     // extra height, each truncated toward zero), publishes the paragraph to the painter and lets
     // go of it. Nothing when there is no text.
-    void setBoundsAndLayout(float x, float y, float width, float inset, float extraHeight);
+    void setBoundsAndLayout (float x, float y, float width, float inset, float extraHeight);
 
     class Painter : public PainterBase
     {
     public:
-        void paint(SkCanvas* canvas) override;
+        void paint (SkCanvas* canvas) override;
         TKVAtomicSharedPtr<TKVParagraph> paragraph; // laid out; read on the render thread
     };
 

@@ -49,17 +49,17 @@ class TKVTypefaces
 {
 public:
     // textFontPath: the variable text font (ids 0-2, 7-11); text2FontPath: id 13.
-    TKVTypefaces(std::string textFontPath, std::string text2FontPath);
+    TKVTypefaces (std::string textFontPath, std::string text2FontPath);
 
     // The process's set, over the installed fonts of the product's data folder (read when the
     // set is first used).
     static TKVTypefaces& getShared();
 
     // The id's typeface; an installed file that cannot be loaded gives an empty typeface.
-    sk_sp<SkTypeface> get(int fontId);
+    sk_sp<SkTypeface> get (int fontId);
     // The id's typeface at these coordinates: the typeface itself when there are none, else a
     // clone, made once per (id, coordinates) while the cache holds it.
-    sk_sp<SkTypeface> get(int fontId, const TKVVariationCoordinates& coordinates);
+    sk_sp<SkTypeface> get (int fontId, const TKVVariationCoordinates& coordinates);
 
     size_t cachedCloneCount() const;
     static constexpr size_t maxCachedClones = 128;
@@ -88,17 +88,18 @@ private:
 };
 
 // The id's typeface from the shared set.
-sk_sp<SkTypeface> getTypeface(int fontId);
+sk_sp<SkTypeface> getTypeface (int fontId);
 
 // The variable text font at weight (wght), width (wdth) and slant (slnt).
-sk_sp<SkTypeface> makeTextFontInstance(const sk_sp<SkTypeface>& textFont, float weight, float width, float slant);
+sk_sp<SkTypeface> makeTextFontInstance (const sk_sp<SkTypeface>& textFont, float weight, float width, float slant);
 
 // The typeface at the coordinates (axis values clamped, unknown axes ignored); the typeface
 // itself when the list is empty or the typeface is null or empty.
-sk_sp<SkTypeface> cloneTypefaceWithVariation(const sk_sp<SkTypeface>& typeface, const TKVVariationCoordinates& coordinates);
+sk_sp<SkTypeface> cloneTypefaceWithVariation (const sk_sp<SkTypeface>& typeface,
+                                              const TKVVariationCoordinates& coordinates);
 
 // The family name under which paragraphs find the id's typeface; ids outside 0-13 give id 0's.
-const SkString& getFontFamilyName(int fontId);
+const SkString& getFontFamilyName (int fontId);
 
 // The paragraph font collection every paragraph uses: the shared typefaces registered under
 // their family names (all but ids 10 and 12), with the system's font manager behind them.
