@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 
 jobs=${QMR_JOBS:-$(nproc)}
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_SANITIZE=address,undefined \
+    -DQMR_WARNINGS_AS_ERRORS="${QMR_WARNINGS_AS_ERRORS:-OFF}" \
     -DQMR_BUILD_PLUGINS=ON -DQMR_BUILD_TOOLS=ON -DQMR_BUILD_BENCH=OFF
 cmake --build build-asan --parallel "$jobs" --target qmr_asan_tests
 

@@ -5,8 +5,13 @@ cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 
+# Our C++ sources are formatted as .clang-format says.
+tools/check-format.sh
+
+# QMR_WARNINGS_AS_ERRORS=ON (as CI sets it) turns warnings in our code into errors.
+export QMR_WARNINGS_AS_ERRORS="${QMR_WARNINGS_AS_ERRORS:-OFF}"
 jobs=${QMR_JOBS:-$(nproc)}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_WARNINGS_AS_ERRORS="$QMR_WARNINGS_AS_ERRORS"
 cmake --build build --parallel "$jobs"
 
 xvfb=()

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 jobs=${QMR_JOBS:-$(nproc)}
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_SANITIZE=thread \
+    -DQMR_WARNINGS_AS_ERRORS="${QMR_WARNINGS_AS_ERRORS:-OFF}" \
     -DQMR_BUILD_PLUGINS=ON -DQMR_BUILD_TOOLS=ON -DQMR_BUILD_BENCH=OFF
 cmake --build build-tsan --parallel "$jobs" --target qmr_tsan_tests
 
