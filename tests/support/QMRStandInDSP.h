@@ -16,7 +16,7 @@ public:
     ~QMRStandInDSP() override;
 
     void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* sidechain,
-                  unsigned n, bool flag) override;
+                  unsigned n, bool reserved) override;
     void reset() override;
 
     const uint32_t latency;

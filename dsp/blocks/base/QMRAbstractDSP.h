@@ -120,11 +120,13 @@ public:
     QMRAbstractDSP& operator= (const QMRAbstractDSP&) = delete;
 
     // Audio thread: n samples from in to out (sidechain may be null).
+    // reserved is always false: the facade and the chains pass false, and no
+    // chain reads it.
     virtual void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out,
-                          const QMRAudioBuffer<float>* sidechain, unsigned n, bool flag) = 0;
+                          const QMRAudioBuffer<float>* sidechain, unsigned n, bool reserved) = 0;
     // Throws std::runtime_error unless overridden.
     virtual void process64 (const QMRAudioBuffer<double>& in, QMRAudioBuffer<double>& out,
-                            const QMRAudioBuffer<double>* sidechain, unsigned n, bool flag);
+                            const QMRAudioBuffer<double>* sidechain, unsigned n, bool reserved);
     virtual void processOutput (QMRAudioBuffer<double>& out, unsigned n);
     virtual void processOutput (QMRAudioBuffer<float>& out, unsigned n);
     // Every registered block, then onReset, then every child.

@@ -57,7 +57,7 @@ public:
     ~QMR0712DSP() override;
 
     void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* sidechain,
-                  unsigned n, bool flag) override;
+                  unsigned n, bool reserved) override;
     void reset() override;
 
     float s25, s65, s99;

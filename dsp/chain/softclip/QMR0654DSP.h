@@ -41,9 +41,9 @@ public:
     ~QMR0654DSP() override;
 
     void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* sidechain,
-                  unsigned n, bool sidechainPresent) override;
+                  unsigned n, bool reserved) override;
     void process64 (const QMRAudioBuffer<double>& in, QMRAudioBuffer<double>& out,
-                    const QMRAudioBuffer<double>* sidechain, unsigned n, bool sidechainPresent) override;
+                    const QMRAudioBuffer<double>* sidechain, unsigned n, bool reserved) override;
     void processOutput (QMRAudioBuffer<double>& out, unsigned n) override;
     void processOutput (QMRAudioBuffer<float>& out, unsigned n) override;
     void reset() override;

@@ -128,7 +128,7 @@ void QMR0526DSP::onReset()
     chain.tube.reseedNoise = true;
 }
 
-void QMR0526DSP::updateParameters()
+void QMR0526DSP::applyParameters()
 {
     const float mix = 0.01f * value (P::mix);
     updateTubeAndTape (mix);
@@ -428,7 +428,7 @@ void QMR0526DSP::process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>
                           unsigned n, bool)
 {
     n = std::min (n, std::max (processBlockSize, 1u));
-    updateParameters();
+    applyParameters();
     work.copyFrom (in, n);
     processBlock (work, n);
     out.copyFrom (work, n);
@@ -438,7 +438,7 @@ void QMR0526DSP::process64 (const QMRAudioBuffer<double>& in, QMRAudioBuffer<dou
                             const QMRAudioBuffer<double>*, unsigned n, bool)
 {
     n = std::min (n, std::max (processBlockSize, 1u));
-    updateParameters();
+    applyParameters();
     if (&in != &out)
         out.copyFrom (in, n);
     processBlock (out, n);

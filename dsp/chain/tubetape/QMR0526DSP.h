@@ -57,9 +57,9 @@ public:
     ~QMR0526DSP() override;
 
     void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* sidechain,
-                  unsigned n, bool flag) override;
+                  unsigned n, bool reserved) override;
     void process64 (const QMRAudioBuffer<double>& in, QMRAudioBuffer<double>& out,
-                    const QMRAudioBuffer<double>* sidechain, unsigned n, bool flag) override;
+                    const QMRAudioBuffer<double>* sidechain, unsigned n, bool reserved) override;
     void reset() override;
     void onReset() override;
 
@@ -82,8 +82,8 @@ public:
     std::shared_ptr<QMR0381DSP> wow;
 
 private:
-    void updateParameters();
-    // The steps of updateParameters, in order, each taking what changed in its part.
+    void applyParameters();
+    // The steps of applyParameters, in order, each taking what changed in its part.
     void updateTubeAndTape (float mix);
     void updateOrder();
     void updateOpto (float mix);

@@ -252,7 +252,7 @@ void QMR0381DSP::glide (QMREasingFloat<double>& e, double target, double seconds
     e.setTarget (target);
 }
 
-void QMR0381DSP::controlUpdate()
+void QMR0381DSP::applyParameters()
 {
     const double fs = processSampleRate;
     const bool elapsed = randomPeriod <= static_cast<float> (randomCounter);
@@ -482,7 +482,7 @@ void QMR0381DSP::modulate (const LfoSettings& r, double& wow, double& flutter, Q
 
 void QMR0381DSP::processChunk (unsigned m, double ppq)
 {
-    controlUpdate();
+    applyParameters();
 
     if (switchRequested && ! switching)
     {

@@ -32,9 +32,9 @@ public:
     ~QMR0381DSP() override;
 
     void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* sidechain,
-                  unsigned n, bool flag) override;
+                  unsigned n, bool reserved) override;
     void process64 (const QMRAudioBuffer<double>& in, QMRAudioBuffer<double>& out,
-                    const QMRAudioBuffer<double>* sidechain, unsigned n, bool flag) override;
+                    const QMRAudioBuffer<double>* sidechain, unsigned n, bool reserved) override;
     // Clears the wet delay (without touching its memory up front), then the base reset.
     void reset() override;
     void onReset() override;
@@ -96,7 +96,7 @@ public:
 private:
     void configureRandom();
     void processChunk (unsigned m, double ppq);
-    void controlUpdate();
+    void applyParameters();
     double drawRandom (unsigned parameter);
     void glide (QMREasingFloat<double>& value, double target, double seconds);
     void computePhases (double* out0, double* out1, double& stored, double mult, const LfoSettings& r, unsigned m,

@@ -238,10 +238,10 @@ struct ModeProbe : QMRStandInDSP
 {
     using QMRStandInDSP::QMRStandInDSP;
     void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* sc,
-                  unsigned n, bool flag) override
+                  unsigned n, bool reserved) override
     {
         seen = vQMR_simd->readMxcsr();
-        QMRStandInDSP::process (in, out, sc, n, flag);
+        QMRStandInDSP::process (in, out, sc, n, reserved);
     }
     uint64_t seen = 0;
 };
@@ -273,9 +273,9 @@ public:
     using QMRStandInDSP::QMRStandInDSP;
 
     void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* side,
-                  unsigned n, bool flag) override
+                  unsigned n, bool reserved) override
     {
-        QMRStandInDSP::process (in, out, side, n, flag);
+        QMRStandInDSP::process (in, out, side, n, reserved);
         if (poisoned)
             for (unsigned i = n / 2; i < n; ++i)
                 out.channels[0][i] = std::numeric_limits<float>::quiet_NaN();
