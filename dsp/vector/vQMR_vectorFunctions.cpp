@@ -1,4 +1,5 @@
 #include "dsp/vector/vQMR_vectorFunctions.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include "dsp/vector/QMRScalarMath.h"
 #include "dsp/vector/vQMR_simd.h"
@@ -13,9 +14,9 @@
 namespace
 {
 constexpr float kAmpToDbFloat = 8.68588924407959f;
-constexpr double kAmpToDbDouble = 8.685889638065037;
+constexpr double kAmpToDbDouble = vQMR_constants::lnToDb;
 constexpr float kDbToAmpFloat = 0.115129254758358f;
-constexpr double kDbToAmpDouble = 0.11512925464970228;
+constexpr double kDbToAmpDouble = vQMR_constants::dbToLn;
 constexpr double kTwoOverPi = 0.6366197723675814;
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;

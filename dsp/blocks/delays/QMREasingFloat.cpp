@@ -1,4 +1,5 @@
 #include "dsp/blocks/delays/QMREasingFloat.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include "dsp/vector/vQMR_simd.h"
 
@@ -50,7 +51,7 @@ struct Kernels<double>
     {
         vQMR_simd->crossfadeDouble (a, b, w, d, n);
     }
-    static constexpr double dbFactor = 0.11512925464970228;
+    static constexpr double dbFactor = vQMR_constants::dbToLn;
 };
 
 template <typename T>

@@ -1,11 +1,12 @@
 #include "dsp/blocks/equaliser/QMRFIRDesigner.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double kDbToLog = 0.11512925464970228;
+constexpr double kDbToLog = vQMR_constants::dbToLn;
 
 uint32_t nextPowerOfTwo (unsigned n)
 {

@@ -1,4 +1,5 @@
 #include "dsp/blocks/equaliser/QMRTiltCurve.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,7 @@ double designTiltCurve (const double* freqs, double gainDb, double lowHz, double
     const double d = std::max (std::fabs (s), 12.0);
     highHz = std::max (highHz, 2.0 * lowHz);
 
-    const double g = std::exp (-d * 0.11512925464970228);
+    const double g = std::exp (-d * vQMR_constants::dbToLn);
     const double p = std::log (1.0 / (g * g) - 1.0) / (2.0 * std::log (highHz / lowHz)) * 2.0;
     const double k = 1.0 / (1.0 + std::pow (highHz / lowHz, p));
     const double exponent = -s / d;
@@ -48,10 +49,10 @@ double designTiltCurve (const double* freqs, double gainDb, double lowHz, double
         const double rmsW = std::sqrt (sumW / n);
         const double rmsWV = std::sqrt (sumWV / n);
         if (rmsWV > 0.0)
-            offset = 8.685889638065037 * std::log (rmsW / rmsWV);
+            offset = vQMR_constants::lnToDb * std::log (rmsW / rmsWV);
     }
 
     for (uint32_t i = 0; i < n; ++i)
-        out[i] = 8.685889638065037 * std::log (out[i]);
+        out[i] = vQMR_constants::lnToDb * std::log (out[i]);
     return offset;
 }

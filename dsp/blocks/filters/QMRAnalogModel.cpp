@@ -1,4 +1,5 @@
 #include "dsp/blocks/filters/QMRAnalogModel.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,7 @@ double analogCornerQ (double e, double gainDb) noexcept
 double analogPeakGain (double absGainDb, double freq, double corner, double slope, bool downwards) noexcept
 {
     const double ratio = downwards ? corner / freq : freq / corner;
-    const double db = std::log (1.0 / std::sqrt (1.0 + ratio * ratio)) * 8.685889638065037;
+    const double db = std::log (1.0 / std::sqrt (1.0 + ratio * ratio)) * vQMR_constants::lnToDb;
     const double k = std::clamp (absGainDb / 24.0, 0.0, 1.0);
     return std::max (-slope * db, 0.0) * k + absGainDb;
 }

@@ -1,4 +1,5 @@
 #include "dsp/blocks/filters/QMRBiquadComp.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include "dsp/blocks/equaliser/QMRKaiserWindow.h"
 
@@ -94,7 +95,7 @@ void QMRBiquadComp<T>::design (const double* own, const double* reference)
     for (uint32_t k = 0; k < kernelLength; ++k)
     {
         const double ratio = reference[k] / std::max (own[k], 0.00010000000000000015);
-        correction[k] = std::log (ratio) * 8.685889638065037 * frequencyWeight[k];
+        correction[k] = std::log (ratio) * vQMR_constants::lnToDb * frequencyWeight[k];
     }
     if (holdOn)
         for (uint32_t k = holdIndex; k < kernelLength; ++k)

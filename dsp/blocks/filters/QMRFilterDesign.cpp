@@ -1,4 +1,5 @@
 #include "dsp/blocks/filters/QMRFilterDesign.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +7,7 @@
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kDbToLog = 0.11512925464970228; // ln 10 / 20
+constexpr double kDbToLog = vQMR_constants::dbToLn;
 
 unsigned designButterworth (std::vector<QMRBiquadCoefficients>& sections, double fs, double f, double gainDb,
                             double order, bool highPass)

@@ -1,4 +1,5 @@
 #include "dsp/blocks/filters/QMRLadderFilterComp.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include "dsp/blocks/filters/FirstOrderCoefs.h"
 #include "dsp/blocks/filters/QMRAnalogModel.h"
@@ -20,7 +21,7 @@ QMRLadderFilterBase::FilterComp::~FilterComp() = default;
 
 void QMRLadderFilterBase::FilterComp::stageMagnitude (MagnitudeResponse& r, double* out, double corner, double s)
 {
-    designFilter (r.design, r.sampleRate, corner, 0.0, 0.7071067811865476, 1.0,
+    designFilter (r.design, r.sampleRate, corner, 0.0, vQMR_constants::rootHalf, 1.0,
                   highpass ? butterworthHighPass : butterworthLowPass, false);
     const FirstOrderCoefs h1 (r.design[0]);
 

@@ -1,4 +1,5 @@
 #include "dsp/chain/opto/QMROptoCompressor.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include "dsp/vector/vQMR_simd.h"
 
@@ -8,7 +9,7 @@
 
 namespace
 {
-constexpr double dbToLn = 0.11512925464970228;
+constexpr double dbToLn = vQMR_constants::dbToLn;
 constexpr double fastExponent = 0.3374625311957465;
 constexpr double slowExponentStep = 0.1354564030965169;
 

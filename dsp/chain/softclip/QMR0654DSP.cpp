@@ -1,4 +1,5 @@
 #include "dsp/chain/softclip/QMR0654DSP.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include "dsp/blocks/filters/QMRFilterDesign.h"
 #include "dsp/vector/vQMR_simd.h"
@@ -78,19 +79,20 @@ const QMR0654DSP::ModeRecord& QMR0654DSP::modeRecord (int m)
         const auto& x = XFadeData::modes();
         std::array<ModeRecord, 4> r;
         r[0] = { -13.0,
-                 { filterSpec (peaking, 2000.0, -7.5, 0.5), filterSpec (peaking, 90.0, -9.0, 0.7071067811865476) },
+                 { filterSpec (peaking, 2000.0, -7.5, 0.5),
+                   filterSpec (peaking, 90.0, -9.0, vQMR_constants::rootHalf) },
                  {},
                  x[0] };
         r[1] = { -16.0, { filterSpec (highShelf, 46.0, -3.0, 1.2), filterSpec (peaking, 550.0, -3.5, 0.4) }, {}, x[1] };
         r[2] = { 0.0,
-                 { filterSpec (butterworthHighPass, 80.0, 0.0, 0.7071067811865476, 1.0) },
-                 { filterSpec (butterworthLowPass, 375.0, 0.0, 0.7071067811865476, 1.0),
-                   filterSpec (butterworthLowPass, 5500.0, 0.0, 0.7071067811865476, 1.0) },
+                 { filterSpec (butterworthHighPass, 80.0, 0.0, vQMR_constants::rootHalf, 1.0) },
+                 { filterSpec (butterworthLowPass, 375.0, 0.0, vQMR_constants::rootHalf, 1.0),
+                   filterSpec (butterworthLowPass, 5500.0, 0.0, vQMR_constants::rootHalf, 1.0) },
                  x[2] };
         r[3] = { -16.0,
                  { filterSpec (highShelf, 100.0, -29.0, 0.7), filterSpec (peaking, 5000.0, -12.0, 0.18),
-                   filterSpec (gain, 1000.0, 9.0, 0.7071067811865476) },
-                 { filterSpec (peaking, 6000.0, -9.0, 0.7071067811865476) },
+                   filterSpec (gain, 1000.0, 9.0, vQMR_constants::rootHalf) },
+                 { filterSpec (peaking, 6000.0, -9.0, vQMR_constants::rootHalf) },
                  x[3] };
         return r;
     }();

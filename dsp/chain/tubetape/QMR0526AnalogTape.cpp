@@ -26,6 +26,14 @@ bool steady (const QMREasingFloat<double>& e)
 {
     return ! e.isRamping();
 }
+
+// Above an amount of 1 the drive rises along this line, and the make-up gain
+// in dB follows it with this slope.
+double overdrive (double amount)
+{
+    return 1.7034609349399998 * amount - 0.7034609349399998;
+}
+constexpr double makeUpSlope = 1.6645330220413117;
 } // namespace
 
 QMR0526AnalogTape::QMR0526AnalogTape (uint32_t blockSize, double fs, uint32_t channels,
@@ -402,7 +410,7 @@ void QMR0526AnalogTape::updateVoicing (double a, double w, double v)
     const auto& voicing = getVoicing (static_cast<int> (params.value (modeKey)));
     if (d > 0.0)
     {
-        const double drive = a <= 1.0 ? a : 1.7034609349399998 * a - 0.7034609349399998;
+        const double drive = a <= 1.0 ? a : overdrive (a);
         for (uint32_t k = 0; k < halfFftSize; ++k)
             curve[k] = voicing.responseAt (binFrequencies[k], v) * w * drive;
     }
@@ -429,7 +437,7 @@ void QMR0526AnalogTape::updateGains (double a, double w)
     if (a >= 1.0)
     {
         gainA.setTarget (std::pow (10.0, (a - 1.0) * 11.835466977964996 / 20.0));
-        const double m = (1.7034609349399998 * a - 0.7034609349399998) * 1.6645330220413117 - 1.6645330220413117;
+        const double m = overdrive (a) * makeUpSlope - makeUpSlope;
         inputTrim.setTarget (std::pow (10.0, -m / 20.0));
         gainB.setTarget (std::pow (10.0, m / 20.0));
         gainC.setTarget (w);

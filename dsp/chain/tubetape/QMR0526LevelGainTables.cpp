@@ -1,4 +1,5 @@
 #include "dsp/chain/tubetape/QMR0526LevelGainTables.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include "dsp/chain/tubetape/QMR0526Tables.h"
 
@@ -21,7 +22,7 @@ double readTable (const double* table, double db)
 
 double dbToGain (double db)
 {
-    return std::exp (db * 0.11512925464970228);
+    return std::exp (db * vQMR_constants::dbToLn);
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "dsp/chain/tubetape/QMR0526TapeLevelModulator.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include "dsp/blocks/filters/QMRBiquadCoefficients.h"
 #include "platform/ipp/ipps.h"
@@ -107,7 +108,7 @@ void QMR0526TapeLevelModulator::process (QMRAudioBuffer<double>& x, unsigned n)
         const double* p = kneeBlock.channels[c];
         // The targets do not depend on the follower: their gains first, in one pass.
         for (unsigned i = 0; i < n; ++i)
-            gb[i] *= 0.11512925464970228;
+            gb[i] *= vQMR_constants::dbToLn;
         ippsExp_64f (gb, gb, static_cast<int> (n));
         double s = smoothed[c];
         // The knee sits at 0 or 1 most of the time: its two coefficients are

@@ -1,4 +1,5 @@
 #include "dsp/chain/tubetape/QMR0526TapeVoicing.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include "dsp/chain/tubetape/QMR0526Tables.h"
 
@@ -7,7 +8,7 @@
 
 namespace
 {
-constexpr double rootHalf = 0.7071067811865476;
+constexpr double rootHalf = vQMR_constants::rootHalf;
 
 QMRFilterSpec spec (double freq, double gainDb, double q, int type)
 {

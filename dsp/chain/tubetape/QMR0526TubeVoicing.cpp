@@ -1,4 +1,5 @@
 #include "dsp/chain/tubetape/QMR0526TubeVoicing.h"
+#include "dsp/vector/vQMR_constants.h"
 
 #include "dsp/blocks/filters/QMRBiquadCoefficients.h"
 #include "dsp/chain/tubetape/QMR0526TubeTables.h"
@@ -18,7 +19,7 @@ struct Data
     Data()
     {
         using F = QMR0526TubeVoicing::Filter;
-        const F m0pre[] = { { 46, 3, 0.7071067811865476, 0, lowShelf }, { 0, -1.6, 0, 0, gain } };
+        const F m0pre[] = { { 46, 3, vQMR_constants::rootHalf, 0, lowShelf }, { 0, -1.6, 0, 0, gain } };
         const F m2pre[] = { { 3000, 5.5, 0.6, 0, highShelf },
                             { 58, -5.5, 1.4, 0, lowShelf },
                             { 0, -1.25, 0, 0, gain } };
