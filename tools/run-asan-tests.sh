@@ -5,6 +5,9 @@
 # for the tests that load them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The release and sanitizer builds share JUCE's objects through ccache: paths
+# relative to the tree, and the build folder left out of the hash.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 jobs=${QMR_JOBS:-$(nproc)}
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_SANITIZE=address,undefined \

@@ -2,6 +2,9 @@
 # Builds everything and runs all tests. GUI tests run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The release and sanitizer builds share JUCE's objects through ccache: paths
+# relative to the tree, and the build folder left out of the hash.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 tools/install-deps.sh
 
