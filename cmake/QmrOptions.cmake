@@ -31,6 +31,10 @@ if(QMR_SANITIZE STREQUAL "thread" OR QMR_SANITIZE STREQUAL "address" OR QMR_SANI
     if(QMR_SANITIZE STREQUAL "address,undefined")
         target_compile_options(qmr_sanitize INTERFACE -fno-sanitize-recover=undefined)
     endif()
+    # Instrumented code at -O1 gives GCC's uninitialised-use analysis false
+    # positives (in its own AVX-512 headers, for one): warned, never errors.
+    # The release build keeps them as errors.
+    target_compile_options(qmr_sanitize INTERFACE -Wno-error=uninitialized -Wno-error=maybe-uninitialized)
     target_link_options(qmr_sanitize INTERFACE -fsanitize=${QMR_SANITIZE})
 elseif(NOT QMR_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QMR_SANITIZE must be empty, thread, address or address,undefined, not '${QMR_SANITIZE}'")
