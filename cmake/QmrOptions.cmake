@@ -58,11 +58,12 @@ if(QMR_FUZZ)
 endif()
 target_link_libraries(qmr_warnings INTERFACE qmr_sanitize)
 
-# The fuzz build can take the signal processing libraries from another
-# build tree (the release build) instead of compiling them: they hold no
-# reader of outside input, and they are most of the compile time.
+# The fuzz build can take the signal processing libraries, the drawing layer
+# and the embedded resources from another build tree (the release build)
+# instead of compiling them: they hold no reader of outside input, and they
+# are most of the compile time.
 set(QMR_PREBUILT_TREE "" CACHE PATH "A build tree whose signal processing libraries the fuzz build links")
-set(QMR_PREBUILT_LIBRARIES qmr_platform_ipp qmr_vector qmr_blocks qmr_chain)
+set(QMR_PREBUILT_LIBRARIES qmr_platform_ipp qmr_vector qmr_blocks qmr_chain qmr_platform_skia qmr_resources)
 if(QMR_PREBUILT_TREE AND NOT QMR_FUZZ)
     message(FATAL_ERROR "QMR_PREBUILT_TREE is for the fuzz build (QMR_FUZZ=ON)")
 endif()
@@ -80,6 +81,8 @@ function(qmr_library name)
         # The sources stay listed (folders look at them) but are not compiled.
         set(listed ${ARG_SOURCES})
         list(FILTER listed EXCLUDE REGEX "^\\$<")
+        # Generated sources are the other tree's: nothing here makes them.
+        list(FILTER listed EXCLUDE REGEX "^${PROJECT_BINARY_DIR}/")
         set_source_files_properties(${listed} PROPERTIES HEADER_FILE_ONLY ON)
         add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/QmrPrebuiltStandIn.cpp ${listed})
         add_library(${name}_prebuilt STATIC IMPORTED)

@@ -28,10 +28,11 @@ fi
 jobs=${QMR_JOBS:-$(nproc)}
 src=tests/fuzz
 
-# JUCE and the signal processing libraries come from the release build tree
+# JUCE, the signal processing libraries, the drawing layer and the resources come from the release build tree
 # (brought up to date there first; nothing to do after the release build).
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --parallel "$jobs" --target qmr_juce qmr_platform_ipp qmr_vector qmr_blocks qmr_chain
+cmake --build build --parallel "$jobs" --target qmr_juce qmr_platform_ipp qmr_vector qmr_blocks qmr_chain \
+    qmr_platform_skia qmr_resources
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQMR_FUZZ=ON -DQMR_JUCE_ARCHIVE="$PWD/build/libqmr_juce.a" -DQMR_PREBUILT_TREE="$PWD/build" \
     -DQMR_BUILD_PLUGINS=OFF -DQMR_BUILD_TOOLS=OFF -DQMR_BUILD_BENCH=OFF -DQMR_BUILD_TESTS=OFF >/dev/null

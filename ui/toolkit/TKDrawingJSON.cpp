@@ -8,6 +8,23 @@
 namespace juce
 {
 
+namespace
+{
+// Objects merged member by member, anything else replaced whole (an object
+// over a list or a number too, where the library's merge would throw).
+void mergeOverlay (nlohmann::json& target, const nlohmann::json& overlay)
+{
+    for (auto it = overlay.begin(); it != overlay.end(); ++it)
+    {
+        auto& member = target[it.key()];
+        if (member.is_object() && it.value().is_object())
+            mergeOverlay (member, it.value());
+        else
+            member = it.value();
+    }
+}
+} // namespace
+
 nlohmann::json decompressJson (const void* data, size_t size)
 {
     if (data == nullptr || size == 0)
@@ -87,7 +104,7 @@ void TKDrawingJSON::loadTranslations (TKDrawingJSON& description)
         return;
     if (! merged->is_object())
         *merged = nlohmann::json::object();
-    merged->update (overlay, true);
+    mergeOverlay (*merged, overlay);
     description.publish (std::move (merged));
 }
 

@@ -212,6 +212,23 @@ TEST (TranslationOverlay, WrongTypedMembersGiveEmptyDrawingsWithoutThrowing)
     EXPECT_EQ (description->snapshot()->at ("param-labels").at ("4"), "oops"); // merged as it came
 }
 
+TEST (TranslationOverlay, AnObjectOverAListOrANumberReplacesItAndIsReadOnce)
+{
+    drawingtest::TemporaryDataRoot root;
+    root.writeOverlay (drawingtest::gzip (R"({"bg": {"a": 1}, "param-labels": {"3": {"en": {"b": 2}}}})"));
+    const auto description = TKDrawingJSON::fromDocument (drawingtest::baseDocument());
+    const juce::TKDrawingData data (description);
+    EXPECT_NO_THROW (TKDrawingJSON::loadTranslationsOnce (*description, Lang::Korean));
+    EXPECT_TRUE (description->translationsLoaded());
+    EXPECT_TRUE (juce::buildBackgroundDrawing (data, 0, false, {}).items.empty());
+    EXPECT_TRUE (juce::TKVHelpers::getParameterLabels (*description, 3, Lang::Korean, 0).items.empty());
+    EXPECT_EQ (description->overlayReads(), 1);
+    const auto merged = description->snapshot();
+    EXPECT_EQ (merged->at ("bg"), json ({ { "a", 1 } }));
+    EXPECT_EQ (merged->at ("param-labels").at ("3").at ("en"), json ({ { "b", 2 } }));
+    EXPECT_EQ (merged->at ("clump-labels"), drawingtest::baseDocument().at ("clump-labels"));
+}
+
 TEST (TranslationOverlay, ALoadThatThrowsIsTriedAgain)
 {
     const auto description = TKDrawingJSON::fromDocument (drawingtest::baseDocument());
