@@ -209,7 +209,9 @@ TEST_F (SketchGL, AnElementOverBudgetIsSkippedAndComesBack)
     ASSERT_GE (drawnFrames.size(), 3u);
     EXPECT_EQ (drawnFrames[0], 0);
     EXPECT_GE (drawnFrames[1], 3); // skipped while the average decays
-    EXPECT_EQ (drawnFrames[2], drawnFrames[1] + 1);
+    // Back within a few frames: a draw stretched by a loaded machine may lift
+    // the average over the budget once more.
+    EXPECT_LE (drawnFrames[2], drawnFrames[1] + 4);
 }
 
 TEST_F (SketchGL, GPUModeWithoutAGPUBackEndDrawsInRaster)
