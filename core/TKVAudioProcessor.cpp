@@ -144,16 +144,22 @@ void dropTextElements (XmlElement& element)
         dropTextElements (*child);
 }
 
-// JUCE's XML parser loops forever on a processing instruction inside an
-// element that text follows ("<a><?x?>b</a>"). Our chunks hold none: one
-// after the first element begins makes the chunk unreadable.
+// JUCE's XML parser loops forever on some processing instructions that are
+// not the declaration opening the document ("<a><?x?>b</a>", or text before
+// "<?x?>"). Our chunks hold only the declaration, first: any other makes the
+// chunk unreadable.
 bool hasProcessingInstructionInsideAnElement (std::string_view text)
 {
-    size_t root = 0;
-    while ((root = text.find ('<', root)) != std::string_view::npos && root + 1 < text.size()
-           && (text[root + 1] == '?' || text[root + 1] == '!'))
-        ++root;
-    return root != std::string_view::npos && text.find ("<?", root) != std::string_view::npos;
+    size_t from = 0;
+    const size_t start = text.find_first_not_of (" \t\r\n");
+    if (start != std::string_view::npos && text.compare (start, 2, "<?") == 0)
+    {
+        const size_t end = text.find ("?>", start + 2);
+        if (end == std::string_view::npos)
+            return true;
+        from = end + 2;
+    }
+    return text.find ("<?", from) != std::string_view::npos;
 }
 } // namespace
 

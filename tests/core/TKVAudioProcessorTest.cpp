@@ -399,7 +399,10 @@ TEST_F (ProcessorTest, ProcessingInstructionInsideTheStateIsRefused)
     P p;
     const float before = p.mParameters[3]->getValue();
     for (const char* text : { "<MYPLUGINSETTINGS _3=\"0.1\"><?x?>text</MYPLUGINSETTINGS>",
-                              "<MYPLUGINSETTINGS _3=\"0.1\"><PluginState/>a<?x y?>b</MYPLUGINSETTINGS>" })
+                              "<MYPLUGINSETTINGS _3=\"0.1\"><PluginState/>a<?x y?>b</MYPLUGINSETTINGS>",
+                              "\xbc"
+                              "a><?x?>e</a>",
+                              "<?xml version=\"1.0\"?><?x?><MYPLUGINSETTINGS _3=\"0.1\"/>", "<?xml version=\"1.0\"" })
     {
         const auto chunk = rawChunkOf (text);
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
