@@ -24,7 +24,7 @@ public:
     // Starts a new paragraph (alignment centred, no runs, not laid out), with "…" at a cut line
     // when ellipsis is set.
     void reset (bool ellipsis);
-    // Appends a run in the spec's family, size and colour, with tabular figures.
+    // Appends a run in the font's family, size and colour, with tabular figures.
     void addText (const std::string& utf8, const TKVFontSpec& spec);
     // Lays out to the width; nothing when there are no runs or it is laid out at this width.
     void layout (float width);

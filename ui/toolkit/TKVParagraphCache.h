@@ -11,7 +11,7 @@
 
 namespace juce
 {
-// A few laid-out paragraphs keyed by text and font specification, evicted first in, first out
+// A few laid-out paragraphs keyed by text and TKVFontSpec, evicted first in, first out
 // (a hit does not move an entry). Outline colour and width are not part of the key. Entries are
 // shared: a paragraph handed out stays alive after its entry is evicted. Message thread only
 // (no lock).

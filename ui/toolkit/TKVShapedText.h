@@ -18,7 +18,7 @@ class TKVShapedText
 public:
     TKVShapedText();
 
-    // Shapes the text in the spec's font (system fallback for characters it lacks, bidi, font
+    // Shapes the text in the TKVFontSpec's font (system fallback for characters it lacks, bidi, font
     // features), with the bounds' baseline-left corner at the origin.
     void shape (const std::string& utf8, const TKVFontSpec& spec, float x0 = 0.0f, float y0 = 0.0f);
 
@@ -26,7 +26,7 @@ public:
     // vertical mode (0 top, 2 bottom, otherwise centred).
     SkPoint getDrawOrigin (float left, float top, float right, float bottom, int verticalMode) const;
 
-    // Draws the outline (when the spec has one) and then the fill at the origin, first moved so
+    // Draws the outline (when the font has one) and then the fill at the origin, first moved so
     // the bounds sit in the alignment rectangle when that is not empty (x by the justification,
     // y centred). Returns the bounds moved by the final origin.
     SkRect draw (SkCanvas* canvas, float ox, float oy, float left = 0, float top = 0, float right = 0,

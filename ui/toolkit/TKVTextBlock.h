@@ -19,7 +19,7 @@ public:
     TKVTextBlock();
     ~TKVTextBlock() override;
 
-    // The spec of the following runs (at first: font id 1, 14, white, left, no outline).
+    // The TKVFontSpec of the following runs (at first: font id 1, 14, white, left, no outline).
     void setFont (const TKVFontSpec& spec);
     // Appends a run in the current spec; the first run after a layout starts a new paragraph.
     void addText (const std::string& utf8);

@@ -9,7 +9,7 @@ namespace juce
 {
 namespace TKVHelpers
 {
-// Shapes the text and draws it placed in the rectangle (x by the spec's justification, y by
+// Shapes the text and draws it placed in the rectangle (x by the font's justification, y by
 // the vertical mode: 0 top, 2 bottom, otherwise centred). Returns the drawn bounds.
 SkRect drawShapedText (SkCanvas* canvas, float left, float top, float right, float bottom, const std::string& utf8,
                        const TKVFontSpec& spec, int verticalMode);

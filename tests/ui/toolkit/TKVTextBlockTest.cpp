@@ -62,7 +62,7 @@ TEST_F (TextBlock, WrapsAtWidthMinusInsetAndSizesToContent)
     EXPECT_LT (wide.getHeight(), block.getHeight() - 8);
 }
 
-// Runs keep the spec they were added in; the next text after a layout starts a new paragraph
+// Runs keep the TKVFontSpec they were added in; the next text after a layout starts a new paragraph
 // and only it shows; the painter keeps the previous one until then.
 TEST_F (TextBlock, NextTextAfterLayoutStartsAfresh)
 {
