@@ -43,7 +43,8 @@ struct Script
 inline const Script scripts[] = {
     { "english", "A", "Save", "Dark" },
     { "hebrew", "\xd7\x90", "\xd7\xa9\xd7\x9e\xd7\x95\xd7\xa8", "\xd7\x9b\xd7\x94\xd7\x94" }, // א, שמור, כהה
-    { "japanese", "\xe3\x81\x82", "\xe4\xbf\x9d\xe5\xad\x98", "\xe3\x83\x80\xe3\x83\xbc\xe3\x82\xaf" }, // あ, 保存, ダーク
+    { "japanese", "\xe3\x81\x82", "\xe4\xbf\x9d\xe5\xad\x98",
+      "\xe3\x83\x80\xe3\x83\xbc\xe3\x82\xaf" }, // あ, 保存, ダーク
 };
 
 struct Case
@@ -56,7 +57,7 @@ struct Case
 inline std::string nameOf (const char* prefix, const Case& c)
 {
     return std::string (prefix) + "_" + scripts[c.script].name + (c.theme == 1 ? "_dark" : "_light") + "_x"
-         + std::to_string (c.scale);
+        + std::to_string (c.scale);
 }
 
 inline std::vector<Case> cases()
@@ -75,6 +76,16 @@ inline juce::MouseEvent enterEvent (juce::Component& c)
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
     return juce::MouseEvent (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time(), {}, juce::Time(), 0,
                              false);
+}
+
+// Paints the window's tree twice and compares the second frame with the golden of the case.
+inline void expectPicture (qmrtest::CompositingTestWindow& w, const char* prefix, const Case& c, int width)
+{
+    w.step();
+    const qmrtest::Pixels p = w.stepAndCapture();
+    ASSERT_EQ (p.width, width * c.scale);
+    const std::string name = nameOf (prefix, c);
+    EXPECT_TRUE (qmrtest::matchesGolden (p, "tests/ui/toolkit/golden/" + name + ".png")) << name;
 }
 
 // Sets the shared look and feel's theme for a test and back to light afterwards.

@@ -87,11 +87,7 @@ TEST_P (ButtonGolden, MatchesGolden)
     if (! focused.hasKeyboardFocus (false))
         GTEST_SKIP() << "the X server gave the test window no keyboard focus";
 
-    w.step();
-    const qmrtest::Pixels p = w.stepAndCapture();
-    ASSERT_EQ (p.width, kW * c.scale);
-    const std::string name = nameOf ("button", c);
-    EXPECT_TRUE (qmrtest::matchesGolden (p, "tests/ui/toolkit/golden/" + name + ".png")) << name;
+    expectPicture (w, "button", c, kW);
 }
 
 INSTANTIATE_TEST_SUITE_P (Pictures, ButtonGolden, testing::ValuesIn (cases()),
