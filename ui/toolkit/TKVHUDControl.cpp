@@ -62,8 +62,7 @@ void TKVHUDControl::onButtonClicked (unsigned state, unsigned id)
         if (state >= row.items.size())
             return;
         float value = row.items[state].value;
-        if (row.remember && row.items.size() > 1 && value != row.items[1].value
-            && mRemembered[i] != row.items[0].value)
+        if (row.remember && row.items.size() > 1 && value != row.items[1].value && mRemembered[i] != row.items[0].value)
             value = mRemembered[i];
         updateTooltip (int (state), int (i));
         valueSelected.emit (row.parameterIndex, convertTo0to1 (uint32_t (row.parameterIndex), value));
@@ -99,9 +98,8 @@ void TKVHUDControl::Painter::paint (SkCanvas* canvas)
     const std::shared_ptr<Scaffold> sc = scaffold.lock();
     if (sc == nullptr)
         return;
-    const SkRRect frame = SkRRect::MakeRectXY (SkRect::MakeWH (float (sc->geometry.bounds.getWidth()),
-                                                               float (sc->geometry.bounds.getHeight())),
-                                               2, 2);
+    const SkRRect frame = SkRRect::MakeRectXY (
+        SkRect::MakeWH (float (sc->geometry.bounds.getWidth()), float (sc->geometry.bounds.getHeight())), 2, 2);
     canvas->save();
     canvas->clipRRect (frame, true);
     SkPaint fill;

@@ -78,16 +78,6 @@ inline juce::MouseEvent enterEvent (juce::Component& c)
                              false);
 }
 
-// Paints the window's tree twice and compares the second frame with the golden of the case.
-inline void expectPicture (qmrtest::CompositingTestWindow& w, const char* prefix, const Case& c, int width)
-{
-    w.step();
-    const qmrtest::Pixels p = w.stepAndCapture();
-    ASSERT_EQ (p.width, width * c.scale);
-    const std::string name = nameOf (prefix, c);
-    EXPECT_TRUE (qmrtest::matchesGolden (p, "tests/ui/toolkit/golden/" + name + ".png")) << name;
-}
-
 // Sets the shared look and feel's theme for a test and back to light afterwards.
 struct ScopedTheme
 {
@@ -98,4 +88,32 @@ struct ScopedTheme
     ~ScopedTheme() { lookAndFeel->setTheme (0); }
     std::shared_ptr<juce::TKVLookAndFeel> lookAndFeel;
 };
+
+// The window of a picture in stepped mode at the case's scale, the case's theme and its text
+// colour.
+struct Picture
+{
+    Picture (int width, int height, const Case& c)
+        : window (width, height, float (c.scale), qmrtest::CompositingTestWindow::stepped),
+          theme (c.theme),
+          text (theme.lookAndFeel->palette.find (juce::TKVColorPalette::textColourId).first)
+    {
+    }
+    qmrtest::CompositingTestWindow window;
+    ScopedTheme theme;
+    const uint32_t text;
+};
+
+using PictureTest = testing::TestWithParam<Case>;
+
+// Paints the window's tree twice and compares the second frame with the golden of the case.
+inline void expectPicture (qmrtest::CompositingTestWindow& w, const char* prefix, const Case& c, int width)
+{
+    w.step();
+    const qmrtest::Pixels p = w.stepAndCapture();
+    ASSERT_EQ (p.width, width * c.scale);
+    const std::string name = nameOf (prefix, c);
+    EXPECT_TRUE (qmrtest::matchesGolden (p, "tests/ui/toolkit/golden/" + name + ".png")) << name;
+}
+
 } // namespace buttonpicture

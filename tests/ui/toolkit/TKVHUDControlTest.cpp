@@ -17,7 +17,8 @@ HUDLayout testLayout()
 {
     HUDLayout layout;
     layout.bounds = { 400.0f, 380.0f, 200.0f, 48.0f };
-    layout.buttons.push_back ({ false, ordering, 404.7f, 384.2f, 60.9f, 18.5f, { { 0, "Comp" }, { 1, "" }, { 2, "Tape" } } });
+    layout.buttons.push_back (
+        { false, ordering, 404.7f, 384.2f, 60.9f, 18.5f, { { 0, "Comp" }, { 1, "" }, { 2, "Tape" } } });
     layout.buttons.push_back ({ true, vuMode, 404.0f, 406.0f, 40.0f, 18.0f, { { 0, "Drive" }, { 2, "Output" } } });
     return layout;
 }

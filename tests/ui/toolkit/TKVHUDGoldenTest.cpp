@@ -39,8 +39,7 @@ protected:
 TEST_P (HUDGolden, MatchesGolden)
 {
     const Case c = GetParam();
-    qmrtest::CompositingTestWindow w (kW, kH, float (c.scale), qmrtest::CompositingTestWindow::stepped);
-    ScopedTheme theme (c.theme);
+    Picture picture (kW, kH, c);
     Panel panel;
     panel.setBounds (0, 0, kW, kH);
     TKVHUDControl hud (pictureLayout());
@@ -50,9 +49,9 @@ TEST_P (HUDGolden, MatchesGolden)
     for (const auto& b : hud.getButtons())
         b->finishAnimations();
     panel.addAndMakeVisible (hud);
-    w.root().addAndMakeVisible (panel);
+    picture.window.root().addAndMakeVisible (panel);
 
-    expectPicture (w, "hud", c, kW);
+    expectPicture (picture.window, "hud", c, kW);
 }
 
 INSTANTIATE_TEST_SUITE_P (Pictures, HUDGolden, testing::ValuesIn (cases()),

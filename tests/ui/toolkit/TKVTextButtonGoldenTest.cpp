@@ -67,18 +67,16 @@ struct ButtonGrid
 };
 } // namespace
 
-class ButtonGolden : public testing::TestWithParam<Case>
+class ButtonGolden : public PictureTest
 {
 };
 
 TEST_P (ButtonGolden, MatchesGolden)
 {
     const Case c = GetParam();
-    qmrtest::CompositingTestWindow w (kW, kH, float (c.scale), qmrtest::CompositingTestWindow::stepped);
-    ScopedTheme theme (c.theme);
-    const uint32_t text = theme.lookAndFeel->palette.find (TKVColorPalette::textColourId).first;
-    ButtonGrid grid (scripts[c.script], text);
-    w.root().addAndMakeVisible (grid.panel);
+    Picture picture (kW, kH, c);
+    ButtonGrid grid (scripts[c.script], picture.text);
+    picture.window.root().addAndMakeVisible (grid.panel);
     grid.settle();
 
     TKVTextButton& focused = *grid.buttons[15];
@@ -87,7 +85,7 @@ TEST_P (ButtonGolden, MatchesGolden)
     if (! focused.hasKeyboardFocus (false))
         GTEST_SKIP() << "the X server gave the test window no keyboard focus";
 
-    expectPicture (w, "button", c, kW);
+    expectPicture (picture.window, "button", c, kW);
 }
 
 INSTANTIATE_TEST_SUITE_P (Pictures, ButtonGolden, testing::ValuesIn (cases()),
