@@ -39,8 +39,9 @@ TKVModalViewer::TKVModalViewer()
 
     mDismissButton->setCyclesOnClick (false);
     mDismissButton->setShape (TKVTextButton::roundedRectangle);
-    mDismissButton->setText (dismissGlyph, TKVFontSpec (kSymbols, 21.0f, findColour (TKVColorPalette::brightTextColourId),
-                                                        1, 0xff111111, 0.0f));
+    mDismissButton->setText (
+        dismissGlyph,
+        TKVFontSpec (kSymbols, 21.0f, findColour (TKVColorPalette::brightTextColourId), 1, 0xff111111, 0.0f));
     mDismissButton->setTooltipText ("Dismiss");
     mDismissButton->clicked.connect (this, &TKVModalViewer::onDismissClicked);
     setPainter (mPainter);

@@ -197,7 +197,7 @@ TEST_F (ViewerTest, TheDimAlphaRoundsHalvesToEvenAndClamps)
         float alpha;
         uint8_t byte;
     };
-    const Case cases[] = { { 0.5f, 128 }, { 0.0f, 0 }, { -1.0f, 0 }, { 1.0f, 255 }, { 3.0f, 255 },
+    const Case cases[] = { { 0.5f, 128 }, { 0.0f, 0 },  { -1.0f, 0 },  { 1.0f, 255 },  { 3.0f, 255 },
                            { 0.25f, 64 }, { 0.3f, 76 }, { 0.001f, 0 }, { 0.999f, 255 } };
     for (const Case& c : cases)
         EXPECT_EQ (int (TKVModalViewer::Painter::alphaByte (c.alpha)), int (c.byte)) << c.alpha;
