@@ -133,10 +133,12 @@ bool TKVModalViewer::keyPressed (const KeyPress& key)
 
 bool TKVModalViewer::updateFrame (bool force)
 {
+    if (! force && ! isShowing())
+        return false;
     bool any = false;
     for (const auto& child : mOwnedChildren)
         if (auto* component = dynamic_cast<TKVComponent*> (child.get()))
-            any = component->updateFrame (force) || any;
+            any = component->updateFrame (false) || any;
     return any;
 }
 } // namespace juce

@@ -65,7 +65,8 @@ public:
     // Escape dismisses when dismissable; any other key goes to the content (false without one).
     bool keyPressed (const KeyPress& key) override;
 
-    // Forwards to the children it holds.
+    // Hidden and not forced: false at once; otherwise the update of every child it holds (no
+    // short cut), true when any of them needs a redraw.
     bool updateFrame (bool force) override;
 
     const std::shared_ptr<Component>& getContent() const noexcept { return mContent; }

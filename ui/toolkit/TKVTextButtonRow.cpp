@@ -27,9 +27,11 @@ TKVTextButton* TKVTextButtonRow::getButton (size_t index) const
 
 bool TKVTextButtonRow::updateFrame (bool force)
 {
+    if (! force && ! isShowing())
+        return false;
     bool result = false;
     for (const auto& b : mButtons)
-        result = b->updateFrame (force) || result;
+        result = b->updateFrame (false) || result;
     return result;
 }
 } // namespace juce

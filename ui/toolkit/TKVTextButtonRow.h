@@ -22,7 +22,8 @@ public:
     TKVTextButton* getButton (size_t index) const;
     const std::vector<std::shared_ptr<TKVTextButton>>& getButtons() const noexcept { return mButtons; }
 
-    // Forwards to both buttons; true when either needs a redraw.
+    // Hidden and not forced: false at once; otherwise the update of both buttons, true when
+    // either needs a redraw.
     bool updateFrame (bool force) override;
 
 private:

@@ -219,3 +219,16 @@ TEST_F (ViewerTest, TheDimReplacesWhatLiesInTheLayer)
     viewer.getPainter()->paint (r.canvas());
     EXPECT_EQ (r.at (3, 3), 0u);
 }
+
+TEST_F (ViewerTest, TheFrameUpdateReachesTheDismissButtonWhenShowingOrForced)
+{
+    viewer.setModalSettings (dismissable (1));
+    viewer.showContent (std::make_shared<Content>());
+    TKVTextButton& b = viewer.getDismissButton();
+    while (b.updateFrame (false))
+        b.getPainter()->animations[0].tick();
+    b.setShape (TKVTextButton::circle);
+    EXPECT_FALSE (viewer.updateFrame (false)) << "not showing";
+    EXPECT_TRUE (viewer.updateFrame (true));
+    EXPECT_FALSE (viewer.updateFrame (true));
+}
