@@ -87,7 +87,7 @@ void TKVControl::construct()
     twoLineValue = description.controlKind == 12;
     bipolar = ! description.discrete && getParameterMinimum (index) < 0.0f && getParameterMaximum (index) > 0.0f;
     tempoEntry = (description.unitCode == 5 && description.displayKind == 0) || description.unitCode == 8
-                 || description.unitCode == 13;
+        || description.unitCode == 13;
     value.store (parameter->getValue());
     typedText.onChange = [this] (const String& text) { typedTextChanged (text); };
 
@@ -214,7 +214,7 @@ bool TKVControl::isInActiveArea (Point<float> point)
 {
     const auto& a = description.activeRect;
     return point.x >= a.getX() && point.x < a.getX() + a.getWidth() && point.y >= a.getY()
-           && point.y < a.getY() + a.getHeight();
+        && point.y < a.getY() + a.getHeight();
 }
 
 float TKVControl::getValueForDrag (float start, Point<float> delta, int granularity)
@@ -567,10 +567,51 @@ void TKVControl::tap (int source, double timeMs)
     triggerAnimation (painter->animations, tapAnimation);
     parameter->beginGesture (keySource);
     TKVAudioParameter::ScopedGesture gesture (*parameter, keySource);
-    const float normalised =
-        convertTo0to1 (index, snapToLegalValue (index, static_cast<float> (realValue), StepGranularity::Grid));
+    const float normalised = convertTo0to1 (
+        index, snapToLegalValue (index, static_cast<float> (realValue), StepGranularity::Grid));
     parameter->setValue (normalised);
     parameter->sendValueChangedMessageToListeners (normalised);
+}
+
+//==============================================================================
+int TKVControl::getGranularity (int modifiers) const
+{
+    const int keys = modifiers & (ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier | ModifierKeys::altModifier);
+    if (keys == ModifierKeys::shiftModifier)
+        return coarseGranularity == 1 ? 1 : 2;
+    if (keys == ModifierKeys::ctrlModifier)
+        return 0;
+    return coarseGranularity == 1 ? 2 : 1;
+}
+
+bool TKVControl::handleModifierClick (const MouseEvent&)
+{
+    return false;
+}
+
+bool TKVControl::restartDragIfModifiersChanged (const MouseEvent&, Point<float>)
+{
+    return ! dragging;
+}
+
+float TKVControl::nextStepAbove (float realValue, int) const
+{
+    return realValue;
+}
+
+float TKVControl::nextStepBelow (float realValue, int) const
+{
+    return realValue;
+}
+
+bool TKVControl::handleKeyDown (const KeyRecord&)
+{
+    return false;
+}
+
+bool TKVControl::handleKeyUp (const KeyRecord&)
+{
+    return false;
 }
 
 //==============================================================================

@@ -189,6 +189,14 @@ public:
     virtual bool commitTypedEntry();
     virtual bool parseTypedText (juce_wchar character);
 
+    // Input rules shared by the forms: granularity from modifiers (mouse
+    // buttons ignored), the modifier click, drag re-basing and the step search.
+    int getGranularity (int modifiers) const;
+    bool handleModifierClick (const MouseEvent& event);
+    bool restartDragIfModifiersChanged (const MouseEvent& event, Point<float> position);
+    float nextStepAbove (float realValue, int granularity) const;
+    float nextStepBelow (float realValue, int granularity) const;
+
     // Keyboard gestures the control holds, one per held arrow key.
     void beginKeyGesture();
     void endKeyGesture();
@@ -264,6 +272,10 @@ public:
 protected:
     // The press handling shared by every form; true when the press was handled.
     virtual bool handlePress (const MouseEvent& event);
+
+    // TKVKeyHandler: key presses and releases while focused.
+    bool handleKeyDown (const KeyRecord& key) override;
+    bool handleKeyUp (const KeyRecord& key) override;
 
     // Builds one value line: form 0 text and unit, 1 text only, 2 unit only.
     void buildValueLine (TKVShapedLine& line, int form, bool typed, const String& text, float realValue);

@@ -174,8 +174,7 @@ void TKVControl::Painter::paint (SkCanvas* canvas)
     float flash = 1.0f;
     const auto& tapFlash = animations[tapAnimation];
     if (tapFlash.running.load())
-        flash = 1.0f
-                - std::sin (std::sqrt (tapFlash.progress.load()) * MathConstants<float>::pi) * 0.5f;
+        flash = 1.0f - std::sin (std::sqrt (tapFlash.progress.load()) * MathConstants<float>::pi) * 0.5f;
 
     const int saveCount = canvas->getSaveCount();
     const bool ownDrawings = ! mRow.hasBackgroundLayer();

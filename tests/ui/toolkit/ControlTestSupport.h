@@ -17,8 +17,8 @@ namespace controltest
 inline std::unique_ptr<juce::TKVAudioParameter> makeParameter (unsigned index)
 {
     const auto& row = getParameterDescription (index);
-    return std::make_unique<juce::TKVAudioParameter> (juce::String (index), row.versionHint, row.name,
-                                                      row.defaultValue, row.defaultValue);
+    return std::make_unique<juce::TKVAudioParameter> (juce::String (index), row.versionHint, row.name, row.defaultValue,
+                                                      row.defaultValue);
 }
 
 using paramtest::Recorder;
@@ -32,7 +32,7 @@ protected:
 
     // A blank control on a parameter of the row's index, sized to the row.
     std::unique_ptr<juce::TKVBlankControl> make (const juce::TKVControlDescription& row,
-                                                  juce::TKVControl::Options options = {})
+                                                 juce::TKVControl::Options options = {})
     {
         parameter = makeParameter (static_cast<unsigned> (row.index));
         auto control = std::make_unique<juce::TKVBlankControl> (*parameter, row, options);

@@ -99,8 +99,8 @@ TEST_F (ControlFixture, TheActiveAreaHoldsItsLeftAndTopEdgesOnly)
     {
         float x, y;
         bool inside;
-    } cases[] = { { 0, 97, true },       { 45.9f, 300.9f, true }, { 46, 100, false }, { 10, 301, false },
-                  { -0.1f, 100, false }, { 10, 96.9f, false } };
+    } cases[] = { { 0, 97, true },    { 45.9f, 300.9f, true }, { 46, 100, false },
+                  { 10, 301, false }, { -0.1f, 100, false },   { 10, 96.9f, false } };
     for (const auto& c : cases)
         EXPECT_EQ (control->isInActiveArea ({ c.x, c.y }), c.inside) << c.x << ", " << c.y;
 }
@@ -148,8 +148,8 @@ TEST_F (ControlFixture, OffsetByStepsAddsWholeFineSteps)
         float value;
         int count;
         float expected;
-    } cases[] = { { 1, 0.3f, 0, 0.3f },  { 1, 15.0f, 3, 15.3f },    { 1, 15.0f, -5, 14.5f },
-                  { 2, 100, 7, 107 },    { 2, 100.25f, 0, 100.25f }, { 1, 29.9f, 1, 30.0f } };
+    } cases[] = { { 1, 0.3f, 0, 0.3f }, { 1, 15.0f, 3, 15.3f },     { 1, 15.0f, -5, 14.5f },
+                  { 2, 100, 7, 107 },   { 2, 100.25f, 0, 100.25f }, { 1, 29.9f, 1, 30.0f } };
     for (const auto& c : cases)
     {
         auto control = make (row (c.index));
@@ -170,9 +170,15 @@ TEST_F (ControlFixture, CoarseGranularitySnapsToTheNearestStop)
         float real, expected;
     } cases[] = {
         // Snapped to the coarse step (10) first, then to a stop.
-        { { 60, 100, 140 }, 2, 110, 100 }, { { 60, 100, 140 }, 2, 120, 100 }, { { 60, 100, 140 }, 2, 126, 140 },
-        { { 60, 100, 140 }, 2, 50, 60 },   { { 60, 100, 140 }, 2, 190, 140 }, { { 60, 100, 140 }, 0, 123, 123 },
-        { { 60, 100, 140 }, 1, 123, 123 }, { {}, 2, 123, 120 },               { {}, 0, 123, 123 },
+        { { 60, 100, 140 }, 2, 110, 100 },
+        { { 60, 100, 140 }, 2, 120, 100 },
+        { { 60, 100, 140 }, 2, 126, 140 },
+        { { 60, 100, 140 }, 2, 50, 60 },
+        { { 60, 100, 140 }, 2, 190, 140 },
+        { { 60, 100, 140 }, 0, 123, 123 },
+        { { 60, 100, 140 }, 1, 123, 123 },
+        { {}, 2, 123, 120 },
+        { {}, 0, 123, 123 },
     };
     for (const auto& c : cases)
     {
@@ -461,8 +467,10 @@ TEST_F (ControlFixture, MetaComponentsUpdateEveryChild)
         bool result;
         bool childrenCalled;
     } cases[] = {
-        { false, false, { true, false }, false, false }, { false, true, { true, false, true }, true, true },
-        { false, true, { false, false }, false, true },  { false, true, {}, false, true },
+        { false, false, { true, false }, false, false },
+        { false, true, { true, false, true }, true, true },
+        { false, true, { false, false }, false, true },
+        { false, true, {}, false, true },
     };
     for (const auto& c : cases)
     {
@@ -540,5 +548,30 @@ TEST (ControlColours, ValueColourByKindAndStyle)
         r.controlKind = c.kind;
         r.styleCode = c.style;
         EXPECT_EQ (TKVHelpers::getValueColour (r, c.theme, c.hide), c.expected) << c.kind << "/" << c.style;
+    }
+}
+
+TEST_F (ControlFixture, GranularityFromTheModifiersAndThePreference)
+{
+    using M = ModifierKeys;
+    struct Case
+    {
+        int modifiers, preference, granularity;
+    } cases[] = {
+        { 0, 0, 1 },
+        { 0, 1, 2 },
+        { M::shiftModifier, 0, 2 },
+        { M::shiftModifier, 1, 1 },
+        { M::ctrlModifier, 0, 0 },
+        { M::ctrlModifier, 1, 0 },
+        { M::shiftModifier | M::leftButtonModifier, 0, 2 },
+        { M::shiftModifier | M::ctrlModifier, 0, 1 },
+        { M::altModifier, 1, 2 },
+    };
+    auto control = make (row (1));
+    for (const auto& c : cases)
+    {
+        control->coarseGranularity = c.preference;
+        EXPECT_EQ (control->getGranularity (c.modifiers), c.granularity) << c.modifiers << " " << c.preference;
     }
 }
