@@ -50,7 +50,6 @@ TKVModalViewer::TKVModalViewer()
 TKVModalViewer::~TKVModalViewer()
 {
     cancelPendingUpdate();
-    removeAllChildren();
 }
 
 void TKVModalViewer::requestDismiss()
@@ -71,13 +70,6 @@ void TKVModalViewer::setModalSettings (const ModalSettings& newSettings)
     markDirty();
 }
 
-void TKVModalViewer::addOwnedChild (std::shared_ptr<Component> child)
-{
-    child->setVisible (true);
-    addChildComponent (child.get(), -1);
-    mOwnedChildren.push_back (std::move (child));
-}
-
 void TKVModalViewer::showContent (std::shared_ptr<Component> content)
 {
     if (mContent != nullptr)
@@ -89,21 +81,19 @@ void TKVModalViewer::showContent (std::shared_ptr<Component> content)
     mContent = std::move (content);
     if (mContent == nullptr)
         return;
-    addOwnedChild (mContent);
+    addChild (mContent, true);
     if (getWidth() > 0 && getHeight() > 0)
         mContent->setBounds (getLocalBounds());
     if (mSettings.dismissable != 0)
     {
         mDismissButton->finishAnimations();
-        addOwnedChild (mDismissButton);
+        addChild (mDismissButton, true);
     }
 }
 
 void TKVModalViewer::closeContent()
 {
-    for (int i = getNumChildComponents(); --i >= 0;)
-        removeChildComponent (i);
-    mOwnedChildren.clear();
+    removeAllOwnedChildren();
     mSettings = ModalSettings();
     if (mContent != nullptr)
         mReleaseList.push_back (std::exchange (mContent, nullptr));
@@ -129,16 +119,5 @@ bool TKVModalViewer::keyPressed (const KeyPress& key)
         return true;
     }
     return mContent != nullptr && mContent->keyPressed (key);
-}
-
-bool TKVModalViewer::updateFrame (bool force)
-{
-    if (! force && ! isShowing())
-        return false;
-    bool any = false;
-    for (const auto& child : mOwnedChildren)
-        if (auto* component = dynamic_cast<TKVComponent*> (child.get()))
-            any = component->updateFrame (false) || any;
-    return any;
 }
 } // namespace juce

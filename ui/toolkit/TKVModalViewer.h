@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/TKVSignals.h"
-#include "ui/toolkit/TKVComponent.h"
+#include "ui/toolkit/TKVMetaComponentWithBackground.h"
 #include "ui/toolkit/TKVTextButton.h"
 
 #include <atomic>
@@ -19,7 +19,7 @@ namespace juce
 // one of its handlers.
 //
 // Threads: message thread; the painter on the render thread reads only its atomic alpha.
-class TKVModalViewer : public TKVComponent, public AsyncUpdater, public TKVSignals::Trackable
+class TKVModalViewer : public TKVMetaComponentWithBackground, public AsyncUpdater, public TKVSignals::Trackable
 {
 public:
     // A request for a panel; copied whenever it travels.
@@ -65,10 +65,6 @@ public:
     // Escape dismisses when dismissable; any other key goes to the content (false without one).
     bool keyPressed (const KeyPress& key) override;
 
-    // Hidden and not forced: false at once; otherwise the update of every child it holds (no
-    // short cut), true when any of them needs a redraw.
-    bool updateFrame (bool force) override;
-
     const std::shared_ptr<Component>& getContent() const noexcept { return mContent; }
     TKVTextButton& getDismissButton() const noexcept { return *mDismissButton; }
     const std::shared_ptr<Painter>& getPainter() const noexcept { return mPainter; }
@@ -81,12 +77,10 @@ public:
 private:
     void handleAsyncUpdate() override;
     void onDismissClicked (unsigned state, unsigned id);
-    void addOwnedChild (std::shared_ptr<Component> child);
 
     ModalSettings mSettings;
     std::shared_ptr<TKVTextButton> mDismissButton;
     std::shared_ptr<Component> mContent;
-    std::vector<std::shared_ptr<Component>> mOwnedChildren;
     std::vector<std::shared_ptr<Component>> mReleaseList;
     std::shared_ptr<Painter> mPainter;
 };
