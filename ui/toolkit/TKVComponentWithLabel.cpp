@@ -17,7 +17,9 @@ TKVComponentWithLabelBase::TKVComponentWithLabelBase (Component& child, Point<in
 TKVComponentWithLabelBase::~TKVComponentWithLabelBase() = default;
 
 TKVComponentWithLabelBase::Painter::Painter (std::string text, bool isOptional, Rectangle<int> area)
-    : label (std::move (text)), optional (isOptional), labelArea (area)
+    : label (std::move (text)),
+      optional (isOptional),
+      labelArea (area)
 {
 }
 
@@ -28,7 +30,7 @@ void TKVComponentWithLabelBase::Painter::paint (SkCanvas* canvas)
     if (optional)
         TKVHelpers::drawShapedText (canvas, l, t, r, b, "Optional",
                                     TKVFontSpec (kTextItalic, 10.0f, 0x88FFFFFF, 2, 0xff111111, 0.0f), 1);
-    TKVHelpers::drawShapedText (canvas, l, t, r, b, label, TKVFontSpec (kTextRegular, 14.0f, 0xFFFFFFFF, 0, 0xff111111, 0.0f),
-                                1);
+    TKVHelpers::drawShapedText (canvas, l, t, r, b, label,
+                                TKVFontSpec (kTextRegular, 14.0f, 0xFFFFFFFF, 0, 0xff111111, 0.0f), 1);
 }
 } // namespace juce

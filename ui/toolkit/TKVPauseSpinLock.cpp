@@ -1,9 +1,9 @@
 #include "ui/toolkit/TKVPauseSpinLock.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-    #include <immintrin.h>
+#include <immintrin.h>
 #else
-    #include <thread>
+#include <thread>
 #endif
 
 namespace juce

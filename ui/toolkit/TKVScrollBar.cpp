@@ -42,8 +42,8 @@ bool TKVScrollBar::setCurrentRange (Range<double> range)
         range = mTotal;
     else
     {
-        const double start =
-            range.getStart() < mTotal.getStart() ? mTotal.getStart() : jmin (mTotal.getEnd() - length, range.getStart());
+        const double start = range.getStart() < mTotal.getStart() ? mTotal.getStart()
+                                                                  : jmin (mTotal.getEnd() - length, range.getStart());
         range = { start, start + length };
     }
     if (range == mVisible)
@@ -69,8 +69,7 @@ void TKVScrollBar::setVisible (bool wanted)
 
 void TKVScrollBar::applyVisibility()
 {
-    Component::setVisible (mWantedVisible && mTotal.getLength() > mVisible.getLength()
-                           && mVisible.getLength() > 0.0);
+    Component::setVisible (mWantedVisible && mTotal.getLength() > mVisible.getLength() && mVisible.getLength() > 0.0);
 }
 
 void TKVScrollBar::resized()
@@ -154,8 +153,7 @@ void TKVScrollBar::mouseDrag (const MouseEvent& event)
     if (mDragging && position != mLastDragPosition && mThumbSize < mAreaSize)
     {
         const double start = mDragStartValue
-                             + (position - mDragStartPosition) * (mTotal.getLength() - mVisible.getLength())
-                                   / (mAreaSize - mThumbSize);
+            + (position - mDragStartPosition) * (mTotal.getLength() - mVisible.getLength()) / (mAreaSize - mThumbSize);
         setCurrentRange ({ start, start + mVisible.getLength() });
     }
     mLastDragPosition = position;
@@ -215,7 +213,8 @@ void TKVScrollBar::Painter::paint (SkCanvas* canvas)
     }
     SkRect r;
     if (vertical)
-        r = SkRect::MakeXYWH (2.0f, float (g.thumbStart + 1), width >= 4 ? width - 3 : 0.0f, t >= 3 ? float (t - 2) : 0.0f);
+        r = SkRect::MakeXYWH (2.0f, float (g.thumbStart + 1), width >= 4 ? width - 3 : 0.0f,
+                              t >= 3 ? float (t - 2) : 0.0f);
     else
         r = SkRect::MakeXYWH (float (g.thumbStart + 1), 1.0f, t >= 3 ? float (t - 2) : 0.0f,
                               height >= 3 ? height - 2 : 0.0f);

@@ -8,6 +8,7 @@
 #include "platform/skia/SkRRect.h"
 
 #include <cmath>
+#include <utility>
 
 namespace juce
 {
@@ -43,8 +44,7 @@ public:
     String getText (Range<int> r) const override
     {
         if (editor.isPasswordMode())
-            return String::repeatedString (String::charToString (0x2022),
-                                           editor.getTextInRange (r).length());
+            return String::repeatedString (String::charToString (0x2022), editor.getTextInRange (r).length());
         return editor.getTextInRange (r);
     }
     void setText (const String& text) override
@@ -207,9 +207,8 @@ float TKVTextEditor::caretOffset (int index) const
 {
     if (index <= 0 || mParagraph == nullptr || ! mParagraph->isLaidOut())
         return 0.0f;
-    const auto boxes = mParagraph->getParagraph()->getRectsForRange (unsigned (index - 1), unsigned (index),
-                                                                     tl::RectHeightStyle::kTight,
-                                                                     tl::RectWidthStyle::kTight);
+    const auto boxes = mParagraph->getParagraph()->getRectsForRange (
+        unsigned (index - 1), unsigned (index), tl::RectHeightStyle::kTight, tl::RectWidthStyle::kTight);
     return boxes.empty() ? 0.0f : boxes.front().rect.fRight;
 }
 
@@ -217,9 +216,8 @@ SkRect TKVTextEditor::rangeBox (int start, int end) const
 {
     if (mParagraph == nullptr || ! mParagraph->isLaidOut() || start < 0 || end <= start)
         return SkRect::MakeEmpty();
-    const auto boxes = mParagraph->getParagraph()->getRectsForRange (unsigned (start), unsigned (end),
-                                                                     tl::RectHeightStyle::kTight,
-                                                                     tl::RectWidthStyle::kTight);
+    const auto boxes = mParagraph->getParagraph()->getRectsForRange (
+        unsigned (start), unsigned (end), tl::RectHeightStyle::kTight, tl::RectWidthStyle::kTight);
     return boxes.empty() ? SkRect::MakeEmpty() : boxes.front().rect.makeOffset (mTextX, mTextY);
 }
 
@@ -411,14 +409,15 @@ void TKVTextEditor::mouseDown (const MouseEvent& event)
     {
         PopupMenu::dismissAllActiveMenus();
         const Point<int> at = event.getScreenPosition();
+        mMenuOpen = true;
         createContextMenu().showMenuAsync (PopupMenu::Options()
-                                .withTargetScreenArea ({ at.x, at.y, 0, 0 })
-                                .withMaximumNumColumns (1)
-                                .withStandardItemHeight (22),
-                            [safe = SafePointer<TKVTextEditor> (this)] (int result) {
-                                if (auto* editor = safe.getComponent())
-                                    editor->performMenuItem (result);
-                            });
+                                               .withTargetScreenArea ({ at.x, at.y, 0, 0 })
+                                               .withMaximumNumColumns (1)
+                                               .withStandardItemHeight (22),
+                                           [safe = SafePointer<TKVTextEditor> (this)] (int result) {
+                                               if (auto* editor = safe.getComponent())
+                                                   editor->menuClosed (result);
+                                           });
         return;
     }
     if (! mSelectAllMode)
@@ -440,6 +439,20 @@ PopupMenu TKVTextEditor::createContextMenu() const
     return menu;
 }
 
+void TKVTextEditor::menuClosed (int itemId)
+{
+    mMenuOpen = false;
+    performMenuItem (itemId);
+    // The window gets its focus back shortly after the menu's; when it does not, the loss counts.
+    if (mFocusLostToMenu)
+        Timer::callAfterDelay (250, [safe = SafePointer<TKVTextEditor> (this)] {
+            auto* editor = safe.getComponent();
+            if (editor != nullptr && std::exchange (editor->mFocusLostToMenu, false)
+                && ! editor->hasKeyboardFocus (false))
+                editor->focusLost (focusChangedDirectly);
+        });
+}
+
 void TKVTextEditor::performMenuItem (int itemId)
 {
     switch (itemId)
@@ -448,20 +461,11 @@ void TKVTextEditor::performMenuItem (int itemId)
             copy();
             deleteSelection();
             break;
-        case deleteItem:
-            deleteSelection();
-            break;
-        case copyItem:
-            copy();
-            break;
-        case pasteItem:
-            paste();
-            break;
-        case selectAllItem:
-            selectAll();
-            break;
-        default:
-            break;
+        case deleteItem: deleteSelection(); break;
+        case copyItem: copy(); break;
+        case pasteItem: paste(); break;
+        case selectAllItem: selectAll(); break;
+        default: break;
     }
 }
 
@@ -642,7 +646,7 @@ bool TKVTextEditor::keyPressed (const KeyPress& key)
 //==============================================================================
 void TKVTextEditor::focusGained (FocusChangeType)
 {
-    if (mSelectAllMode)
+    if (mSelectAllMode && ! std::exchange (mFocusLostToMenu, false))
     {
         mDragSide = 0;
         setCaret (0);
@@ -658,6 +662,11 @@ void TKVTextEditor::focusGained (FocusChangeType)
 
 void TKVTextEditor::focusLost (FocusChangeType)
 {
+    if (mMenuOpen)
+    {
+        mFocusLostToMenu = true;
+        return;
+    }
     mUnderlines.clearQuick();
     mUnderlines.minimiseStorageOverheads();
     mDragSide = 0;
@@ -682,8 +691,9 @@ bool TKVTextEditor::updateFrame (bool force)
 
 std::unique_ptr<AccessibilityHandler> TKVTextEditor::createAccessibilityHandler()
 {
-    return std::make_unique<AccessibilityHandler> (*this, AccessibilityRole::editableText, AccessibilityActions(),
-                                                   AccessibilityHandler::Interfaces { std::make_unique<TextInterface> (*this) });
+    return std::make_unique<AccessibilityHandler> (
+        *this, AccessibilityRole::editableText, AccessibilityActions(),
+        AccessibilityHandler::Interfaces { std::make_unique<TextInterface> (*this) });
 }
 
 //==============================================================================

@@ -139,6 +139,7 @@ private:
     // The first box of the range, in component coordinates; empty when there is none.
     SkRect rangeBox (int start, int end) const;
     void collapseSelection();
+    void menuClosed (int itemId);
 
     std::shared_ptr<Painter> mPainter;
     std::shared_ptr<TKVParagraph> mParagraph;
@@ -159,6 +160,11 @@ private:
     String mPlaceholder;
     SkColor mPlaceholderColour = 0;
     TKVFontSpec mFont { kTextItalic, 11.0f, 0xffffffff, 0, 0xff111111, 0.0f };
+
+    // The menu's window may take the X input focus: the editor keeps caret and selection for
+    // the menu's choice and catches up on the focus loss after it.
+    bool mMenuOpen = false;
+    bool mFocusLostToMenu = false;
 
     // What the current paragraph was built from, so a rebuild of the same text only scrolls.
     String mShownText;

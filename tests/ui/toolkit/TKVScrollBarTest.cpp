@@ -69,8 +69,8 @@ TEST_F (BarFixture, ShowsOnlyWhenWantedAndTheViewIsAProperPart)
         double total, visibleStart, visibleEnd;
         bool shown;
     } cases[] = {
-        { true, 100, 0, 50, true },    { false, 100, 0, 50, false }, { true, 100, 0, 100, false },
-        { true, 100, 20, 20, false },  { true, 0, 0, 0, false },
+        { true, 100, 0, 50, true },   { false, 100, 0, 50, false }, { true, 100, 0, 100, false },
+        { true, 100, 20, 20, false }, { true, 0, 0, 0, false },
     };
     for (const auto& c : cases)
     {
@@ -81,8 +81,8 @@ TEST_F (BarFixture, ShowsOnlyWhenWantedAndTheViewIsAProperPart)
         bar.setRangeLimits (0, c.total);
         bar.setCurrentRange ({ c.visibleStart, c.visibleEnd });
         bar.setVisible (c.wanted);
-        EXPECT_EQ (bar.isVisible(), c.shown) << c.wanted << " " << c.total << " " << c.visibleStart << ".."
-                                             << c.visibleEnd;
+        EXPECT_EQ (bar.isVisible(), c.shown)
+            << c.wanted << " " << c.total << " " << c.visibleStart << ".." << c.visibleEnd;
         EXPECT_EQ (bar.isWantedVisible(), c.wanted);
     }
 }
@@ -95,12 +95,12 @@ TEST_F (BarFixture, ThumbLayout)
         double visibleStart, visibleEnd; // of a total of 0..1000
         int areaStart, areaSize, thumbStart, thumbSize;
     } cases[] = {
-        { 200, 0, 500, 0, 200, 0, 100 },      // half the range, half the bar
+        { 200, 0, 500, 0, 200, 0, 100 }, // half the range, half the bar
         { 200, 500, 1000, 0, 200, 100, 100 }, // at the end
-        { 200, 0, 10, 0, 200, 0, 16 },        // raised to the minimum, twice the thickness
-        { 200, 450, 460, 0, 200, 84, 16 },    // (450 / 990) x (200 - 16)
-        { 48, 0, 100, 0, 48, 0, 16 },         // the shortest bar with a thumb: 2 x 8 + 32
-        { 47, 0, 100, 23, 0, 23, 0 },         // shorter: no thumb
+        { 200, 0, 10, 0, 200, 0, 16 }, // raised to the minimum, twice the thickness
+        { 200, 450, 460, 0, 200, 84, 16 }, // (450 / 990) x (200 - 16)
+        { 48, 0, 100, 0, 48, 0, 16 }, // the shortest bar with a thumb: 2 x 8 + 32
+        { 47, 0, 100, 23, 0, 23, 0 }, // shorter: no thumb
         { 20, 0, 100, 10, 0, 10, 0 },
     };
     for (const auto& c : cases)
@@ -166,10 +166,10 @@ TEST_F (BarFixture, TheWheelMovesAtLeastOneStep)
         float dx, dy;
         double expectStart;
     } cases[] = {
-        { true, 0, 0.001f, 484 },         // tiny up: one step back
-        { true, 0, -0.001f, 516 },        // tiny down: one step forward
+        { true, 0, 0.001f, 484 }, // tiny up: one step back
+        { true, 0, -0.001f, 516 }, // tiny down: one step forward
         { true, 0, notch, 500 - 2.34375 * 16 }, // one notch: 10 x 0.234375 steps
-        { true, 0.5f, 0, 500 },           // a vertical bar ignores the other axis
+        { true, 0.5f, 0, 500 }, // a vertical bar ignores the other axis
         { false, -notch, 0, 500 + 2.34375 * 16 },
     };
     for (const auto& c : cases)
@@ -214,8 +214,8 @@ void PrintTo (const Decision& d, std::ostream* os)
 
 const Decision decisions[] = {
     { 100, 100, 100, 100, true, true, false, false }, // exactly the view: no bar
-    { 100, 100, 101, 100, true, true, true, true },   // one pixel wider: the bar takes 8 of height
-    { 100, 100, 101, 92, true, true, true, false },   // ... which the content does not need
+    { 100, 100, 101, 100, true, true, true, true }, // one pixel wider: the bar takes 8 of height
+    { 100, 100, 101, 92, true, true, true, false }, // ... which the content does not need
     { 100, 100, 100, 101, true, true, true, true },
     { 100, 100, 92, 101, true, true, false, true },
     { 100, 100, 50, 50, true, true, false, false },

@@ -71,8 +71,7 @@ const EditCase editCases[] = {
     { "CtrlLeftSkipsSpacesBeforeTheWord", "one two  ", 9, 9, key (KeyPress::leftKey, ctrl), "one two  ", 4, 4, 4,
       true },
     { "AltRightGoesToTheWordEnd", "one two", 0, 0, key (KeyPress::rightKey, alt), "one two", 3, 3, 3, true },
-    { "CtrlShiftRightSelectsAWord", "one two", 3, 3, key (KeyPress::rightKey, ctrl | shift), "one two", 7, 3, 7,
-      true },
+    { "CtrlShiftRightSelectsAWord", "one two", 3, 3, key (KeyPress::rightKey, ctrl | shift), "one two", 7, 3, 7, true },
     { "CtrlAltLeftIsNotNavigation", "abc", 2, 2, key (KeyPress::leftKey, ctrl | alt), "abc", 2, 2, 2, false },
     { "CtrlAltBackspaceIsNotMapped", "abc", 2, 2, key (KeyPress::backspaceKey, ctrl | alt), "abc", 2, 2, 2, false },
     { "CtrlASelectsAllWithTheCaretAtZero", "abc", 1, 1, key ('a', ctrl), "abc", 0, 0, 3, true },
@@ -313,7 +312,8 @@ TEST_F (EditorFixture, ALongTextScrollsToKeepTheCaretInView)
 TEST_F (EditorFixture, PasswordModeShowsBulletsAndOffersNoCopy)
 {
     editor.setPasswordMode (true);
-    editor.setText (String::fromUTF8 ("s\xc3\xa9" "cret"));
+    editor.setText (String::fromUTF8 ("s\xc3\xa9"
+                                      "cret"));
     EXPECT_EQ (shown (editor), "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2");
     editor.selectAll();
     EXPECT_TRUE (editor.keyPressed (key ('c', ctrl)));
@@ -342,8 +342,8 @@ TEST_F (EditorFixture, MenuItemsAndWhatTheyDo)
     for (PopupMenu::MenuItemIterator it (menu); it.next();)
         items.push_back ({ it.getItem().itemID, it.getItem().text.toStdString(), it.getItem().isEnabled });
     ASSERT_EQ (items.size(), 6u);
-    const Item want[] = { { 4099, "Cut", true },     { 4100, "Copy", true }, { 4101, "Paste", true },
-                          { 4098, "Delete", true },  { 0, "", true },        { 4102, "Select All", true } };
+    const Item want[] = { { 4099, "Cut", true },    { 4100, "Copy", true }, { 4101, "Paste", true },
+                          { 4098, "Delete", true }, { 0, "", true },        { 4102, "Select All", true } };
     for (size_t i = 0; i < items.size(); ++i)
     {
         EXPECT_EQ (items[i].id, want[i].id);
