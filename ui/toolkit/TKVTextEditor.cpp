@@ -209,7 +209,11 @@ float TKVTextEditor::caretOffset (int index) const
         return 0.0f;
     const auto boxes = mParagraph->getParagraph()->getRectsForRange (
         unsigned (index - 1), unsigned (index), tl::RectHeightStyle::kTight, tl::RectWidthStyle::kTight);
-    return boxes.empty() ? 0.0f : boxes.front().rect.fRight;
+    if (boxes.empty())
+        return 0.0f;
+    // The edge after the character in reading order: the left one in right-to-left text.
+    const auto& box = boxes.front();
+    return box.direction == tl::TextDirection::kRtl ? box.rect.fLeft : box.rect.fRight;
 }
 
 SkRect TKVTextEditor::rangeBox (int start, int end) const

@@ -134,7 +134,7 @@ public:
     TKVSignals::Signal<void()> returnPressed;
 
 private:
-    // The right edge of the character before the index inside the paragraph; 0 at 0.
+    // The trailing edge of the character before the index inside the paragraph; 0 at 0.
     float caretOffset (int index) const;
     // The first box of the range, in component coordinates; empty when there is none.
     SkRect rangeBox (int start, int end) const;

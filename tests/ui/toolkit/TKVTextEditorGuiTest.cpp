@@ -61,8 +61,8 @@ protected:
     {
         Desktop::setMousePosition (target->getComponent().localPointToGlobal (p).roundToInt());
         time += 5;
-        target->handleMouseEvent (MouseInputSource::InputSourceType::mouse, p, mods, mods.isAnyMouseButtonDown() ? 0.5f : 0.0f,
-                                  0.0f, time);
+        target->handleMouseEvent (MouseInputSource::InputSourceType::mouse, p, mods,
+                                  mods.isAnyMouseButtonDown() ? 0.5f : 0.0f, 0.0f, time);
     }
 
     // A press and release; presses close together in time and place count as one multi-click.
@@ -213,8 +213,9 @@ TEST_F (DesktopFixture, OneRoundTripThroughTheXClipboard)
 
     // A password field shows bullets and gives nothing to the clipboard.
     second.setPasswordMode (true);
-    EXPECT_EQ (shown (second), "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2"
-                               "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2");
+    EXPECT_EQ (shown (second),
+               "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2"
+               "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2");
     SystemClipboard::copyTextToClipboard ("kept");
     peer->handleKeyPress (key ('a', ctrl));
     peer->handleKeyPress (key ('c', ctrl));

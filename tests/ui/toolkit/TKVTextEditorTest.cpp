@@ -271,6 +271,23 @@ TEST_F (EditorFixture, CaretAfterACharacterWithoutABoxSitsAtTheTextStart)
     EXPECT_EQ (editor.getPainter()->data.read().caret.fLeft, editor.getTextX());
 }
 
+// In right-to-left text the caret follows the character before it in reading order, on its left.
+TEST_F (EditorFixture, CaretInRightToLeftTextSitsOnTheLeftOfTheCharacterBeforeIt)
+{
+    editor.setText (String::fromUTF8 ("\xd8\xb4\xd8\xb1\xd9\x8a\xd8\xb7"));
+    auto& paragraph = *editor.getParagraph()->getParagraph();
+    for (int caret = 1; caret <= 4; ++caret)
+    {
+        editor.moveCaret (caret, false);
+        const auto boxes = paragraph.getRectsForRange (unsigned (caret - 1), unsigned (caret),
+                                                       skia::textlayout::RectHeightStyle::kTight,
+                                                       skia::textlayout::RectWidthStyle::kTight);
+        ASSERT_EQ (boxes.size(), 1u);
+        ASSERT_EQ (boxes[0].direction, skia::textlayout::TextDirection::kRtl);
+        EXPECT_FLOAT_EQ (editor.getPainter()->data.read().caret.fLeft, editor.getTextX() + boxes[0].rect.fLeft);
+    }
+}
+
 // A click lands on the character drawn under it: the hit test uses the origin the text is drawn at.
 TEST_F (EditorFixture, APointLeftOfAGlyphsMiddleIsBeforeItAndRightOfItAfter)
 {
