@@ -94,7 +94,7 @@ struct GoldenCase
 std::string nameOf (const GoldenCase& c)
 {
     return std::string ("editor_") + scenes[c.scene].name + (c.dark ? "_dark_" : "_light_") + std::to_string (c.scale)
-           + "x";
+        + "x";
 }
 
 void PrintTo (const GoldenCase& c, std::ostream* os)
@@ -127,7 +127,8 @@ TEST_P (EditorGolden, MatchesGolden)
     const auto laf = TKVLookAndFeel::getShared();
     laf->setTheme (c.dark ? 1 : 0);
 
-    const int width = 240, height = scene.kind == Scene::viewport ? 120 : 8 + 30 * int (std::max<size_t> (scene.rows.size(), 2));
+    const int width = 240,
+              height = scene.kind == Scene::viewport ? 120 : 8 + 30 * int (std::max<size_t> (scene.rows.size(), 2));
     qmrtest::CompositingTestWindow w (width, height, float (c.scale), qmrtest::CompositingTestWindow::stepped);
     Panel panel (c.dark ? 0xFF1A1A1A : 0xFF56606E, false);
     panel.setBounds (0, 0, width, height);
@@ -166,7 +167,8 @@ TEST_P (EditorGolden, MatchesGolden)
     }
     else if (scene.kind == Scene::labelled)
     {
-        labelled = std::make_unique<TKVTextEditorWithLabel> (Point<int> (150, 24), "Author", 70, Point<int> (6, 3), true);
+        labelled = std::make_unique<TKVTextEditorWithLabel> (Point<int> (150, 24), "Author", 70, Point<int> (6, 3),
+                                                             true);
         plain = std::make_unique<TKVTextEditorWithLabel> (Point<int> (150, 24), "Name", 70, Point<int> (6, 3), false);
         labelled->setTopLeftPosition (4, 5);
         plain->setTopLeftPosition (4, 35);
