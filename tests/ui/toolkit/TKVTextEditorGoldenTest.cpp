@@ -187,6 +187,8 @@ TEST_P (EditorGolden, MatchesGolden)
                 focused->moveCaret (scene.rows[i].caret, false);
     }
 
+    // Xvfb draws the pointer into the screen: keep it away from the window.
+    Desktop::setMousePosition ({ 1900, 1060 });
     w.step();
     const qmrtest::Pixels p = w.stepAndCapture();
     ASSERT_EQ (p.width, width * c.scale);

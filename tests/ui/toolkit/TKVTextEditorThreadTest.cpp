@@ -59,6 +59,7 @@ TEST (EditorThreads, ScrollBarGeometryUnderItsLock)
     TKVScrollBar bar (true);
     bar.setSize (8, 300);
     bar.setRangeLimits (0, 3000);
+    bar.setCurrentRange ({ 0, 300 });
     std::atomic<bool> done { false };
     std::atomic<int> frames { 0 }, torn { 0 };
 
