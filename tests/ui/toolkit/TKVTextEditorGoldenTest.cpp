@@ -48,6 +48,13 @@ public:
     std::shared_ptr<Fill> fill;
 };
 
+// The real editor, deaf to keys: a key another test left held on the X server must not move
+// the caret of a picture.
+struct PictureEditor : TKVTextEditor
+{
+    bool keyPressed (const KeyPress&) override { return false; }
+};
+
 struct Row
 {
     const char* text;
@@ -138,7 +145,7 @@ TEST_P (EditorGolden, MatchesGolden)
     TKVTextEditor* focused = nullptr;
     for (size_t i = 0; i < scene.rows.size(); ++i)
     {
-        auto e = std::make_unique<TKVTextEditor>();
+        auto e = std::make_unique<PictureEditor>();
         e->setBounds (10, 8 + 30 * int (i), 220, 24);
         panel.addAndMakeVisible (*e);
         e->setPasswordMode (scene.password);
