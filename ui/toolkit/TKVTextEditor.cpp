@@ -728,8 +728,12 @@ void TKVTextEditor::Painter::paint (SkCanvas* canvas)
     outline.setColor (findColour (focused ? TextEditor::focusedOutlineColourId : TextEditor::outlineColourId));
     canvas->drawRRect (frame, outline);
 
+    // The anti-aliased clip to the frame, applied once: the content goes into a layer over the
+    // frame's bounds, which the frame's shape then masks.
+    const SkRect bounds = frame.getBounds();
     canvas->save();
-    canvas->clipRRect (frame, true);
+    canvas->clipRect (bounds);
+    canvas->saveLayer (&bounds, nullptr);
     if (const auto p = paragraph.load(); p != nullptr && ! p->isEmpty())
         p->paint (canvas, d.textX, d.textY);
 
@@ -759,6 +763,11 @@ void TKVTextEditor::Painter::paint (SkCanvas* canvas)
         caret.setColor (phase <= 0.5f ? textColour : (textColour & 0x00ffffffu));
         canvas->drawRect (d.caret, caret);
     }
+    SkPaint mask;
+    mask.setAntiAlias (true);
+    mask.setBlendMode (SkBlendMode::kDstIn);
+    canvas->drawRRect (frame, mask);
+    canvas->restore();
     canvas->restore();
 }
 } // namespace juce
