@@ -25,7 +25,7 @@ std::string sectionTitle (const TKVPresetController& controller, unsigned sectio
 uint32_t adjusted (const TKVSkiaComponent::Scaffold* scaffold, uint32_t colour, double amount)
 {
     const auto lookAndFeel = scaffold != nullptr && scaffold->lookAndFeel ? scaffold->lookAndFeel
-                                                                           : TKVLookAndFeel::getShared();
+                                                                          : TKVLookAndFeel::getShared();
     return lookAndFeel->adjustForTheme (colour, amount);
 }
 } // namespace

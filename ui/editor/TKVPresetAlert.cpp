@@ -28,7 +28,7 @@ String describeFileError (const TKVPresetController& controller, const std::exce
     if (path.isEmpty())
         path = "(no documents folder)";
     return "The user preset file could not be changed:\n" + path + "\n\n" + String::fromUTF8 (error.what())
-           + "\n\nThe file was left as it was.";
+        + "\n\nThe file was left as it was.";
 }
 
 void showFileError (const TKVPresetController& controller, const std::exception& error)

@@ -47,7 +47,9 @@ void TKVPresetElement::Painter::paint (SkCanvas* canvas)
         fill.setColor (tint);
         canvas->drawRect (SkRect::MakeWH (w, h), fill);
 
-        const auto darker = [tint] (int shift) { return uint32_t (double ((tint >> shift) & 0xFFu) * 0.8333333) << shift; };
+        const auto darker = [tint] (int shift) {
+            return uint32_t (double ((tint >> shift) & 0xFFu) * 0.8333333) << shift;
+        };
         fill.setColor (0xFF000000u | darker (16) | darker (8) | darker (0));
         canvas->drawRect (SkRect::MakeWH (4.0f, h), fill);
     }
@@ -64,8 +66,8 @@ TKVPresetElement::TKVPresetElement (int listIndex, TKVPreset preset, std::shared
     : mController (std::move (controller)),
       mPreset (std::move (preset)),
       mListIndex (listIndex),
-      mPainter (std::make_shared<Painter> (listIndex, currentIndexOf (*mController),
-                                           int (mController->getDefaultIndex())))
+      mPainter (
+          std::make_shared<Painter> (listIndex, currentIndexOf (*mController), int (mController->getDefaultIndex())))
 {
     setPainter (mPainter);
     mController->mPresetLoaded.connect (this, &TKVPresetElement::onPresetLoaded);

@@ -65,10 +65,7 @@ struct PresetSetup
     unsigned current() const { return controller->getCurrentIndex().get(); }
     std::string currentUuid() const { return controller->getPresets()[current()].uuid.toStdString(); }
 
-    int count (const std::string& entry) const
-    {
-        return int (std::count (log->log.begin(), log->log.end(), entry));
-    }
+    int count (const std::string& entry) const { return int (std::count (log->log.begin(), log->log.end(), entry)); }
 
     presettest::Folders folders;
     presettest::Processor processor;

@@ -158,13 +158,10 @@ TEST_F (PresetListDrag, DropIndexTable)
         { 0, 10, 1, false, 0 }, // exactly at the middle of the row itself
         { 0, 11, 2, true, 41 }, // past the middle: under the next row
         { 0, 30, 2, true, 41 }, // top at the next row's middle
-        { 0, 31, 3, true, 61 },
-        { 0, 60, 4, true, 90 }, // after the last row: the overlay's height
+        { 0, 31, 3, true, 61 },  { 0, 60, 4, true, 90 }, // after the last row: the overlay's height
         { 0, 71, 0, false, 0 }, // below the middle of every row
-        { 2, -11, 1, true, 21 },
-        { 2, -5, 2, false, 0 }, // up but not past the row above's middle
-        { 3, -70, 0, true, 1 },
-        { 3, 0, 4, false, 0 },
+        { 2, -11, 1, true, 21 }, { 2, -5, 2, false, 0 }, // up but not past the row above's middle
+        { 3, -70, 0, true, 1 },  { 3, 0, 4, false, 0 },
     };
     for (const auto& c : cases)
     {
