@@ -193,8 +193,9 @@ PopupMenu TKVPresetView::makePresetMenu (unsigned listIndex, const std::string& 
     const auto& presets = mController->getPresets();
     const auto name = mController->getPresetName (String::fromUTF8 (uuid.c_str()));
     PopupMenu menu;
-    TKVPopupMenu::addHeader (menu, String::fromUTF8 ("\xe2\x80\x9c") + (name.isValid() ? name.get() : String())
-                                       + String::fromUTF8 ("\xe2\x80\x9d"));
+    TKVPopupMenu::addHeader (menu,
+                             String::fromUTF8 ("\xe2\x80\x9c") + (name.isValid() ? name.get() : String())
+                                 + String::fromUTF8 ("\xe2\x80\x9d"));
     menu.addItem (makeDefaultItem, "Make Default");
     if (listIndex >= presets.size() || presets[listIndex].isUser != 0)
     {
@@ -247,20 +248,11 @@ void TKVPresetView::onMenuResult (int result, std::string uuid)
     const String id = String::fromUTF8 (uuid.c_str());
     switch (result)
     {
-        case makeDefaultItem:
-            setDefault (uuid);
-            break;
-        case editItem:
-            requestDialog (editDialog, id);
-            break;
-        case updateItem:
-            requestDialog (updateDialog, id);
-            break;
-        case deleteItem:
-            requestDialog (deleteDialog, id);
-            break;
-        default:
-            break;
+        case makeDefaultItem: setDefault (uuid); break;
+        case editItem: requestDialog (editDialog, id); break;
+        case updateItem: requestDialog (updateDialog, id); break;
+        case deleteItem: requestDialog (deleteDialog, id); break;
+        default: break;
     }
     if (result > 0)
         finishButtonAnimations();
@@ -308,17 +300,10 @@ void TKVPresetView::onButtonClicked (unsigned, unsigned id)
 {
     switch (id)
     {
-        case 0:
-            requestNewPreset();
-            break;
-        case 1:
-            showPresetMenu ({});
-            break;
-        case 2:
-            closeRequested.emit();
-            break;
-        default:
-            break;
+        case 0: requestNewPreset(); break;
+        case 1: showPresetMenu ({}); break;
+        case 2: closeRequested.emit(); break;
+        default: break;
     }
 }
 

@@ -47,7 +47,7 @@ std::string manyUserPresets (int count)
     std::string text = R"({"MXK7": {"sections": [{"section": "User", "presets": [)";
     for (int i = 0; i < count; ++i)
         text += std::string (i ? "," : "") + R"({"name": "Preset )" + std::to_string (i) + R"(", "uuid": "m)"
-              + std::to_string (i) + R"(", "values": {"1": 1}})";
+            + std::to_string (i) + R"(", "values": {"1": 1}})";
     return text + "]}]}}";
 }
 
