@@ -22,7 +22,7 @@ std::string userPresets (int count)
     std::string text = R"({"MXK7": {"sections": [{"section": "User", "presets": [)";
     for (int i = 0; i < count; ++i)
         text += std::string (i ? "," : "") + R"({"name": "Preset )" + std::to_string (i)
-              + R"(", "note": "a note", "uuid": "u)" + std::to_string (i) + R"(", "values": {"1": 1}})";
+            + R"(", "note": "a note", "uuid": "u)" + std::to_string (i) + R"(", "values": {"1": 1}})";
     return text + "]}]}}";
 }
 
@@ -109,7 +109,8 @@ void paintNode (SkCanvas* canvas, const juce::TKVSkiaComponent::RenderNode& node
 {
     canvas->save();
     canvas->translate (float (node.geometry.bounds.getX()), float (node.geometry.bounds.getY()));
-    canvas->clipRect (SkRect::MakeWH (float (node.geometry.bounds.getWidth()), float (node.geometry.bounds.getHeight())));
+    canvas->clipRect (
+        SkRect::MakeWH (float (node.geometry.bounds.getWidth()), float (node.geometry.bounds.getHeight())));
     if (const auto painter = node.scaffold->painter.load())
         painter->paint (canvas);
     for (const auto& child : node.children)
@@ -170,6 +171,11 @@ void showHideMemory (benchmark::State& state)
 
 BENCHMARK (show)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
 BENCHMARK (arrowLoad)->Arg (100)->Arg (1000)->Unit (benchmark::kMicrosecond);
-BENCHMARK (layout)->Args ({ 100, 0 })->Args ({ 1000, 0 })->Args ({ 100, 1 })->Args ({ 1000, 1 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (layout)
+    ->Args ({ 100, 0 })
+    ->Args ({ 1000, 0 })
+    ->Args ({ 100, 1 })
+    ->Args ({ 1000, 1 })
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (framePaint)->Args ({ 1000, 1 })->Args ({ 1000, 2 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (showHideMemory)->Arg (100)->Arg (1000)->Iterations (1)->Unit (benchmark::kMillisecond);
