@@ -352,3 +352,47 @@ TEST_F (PresetListMouse, ArrowKeysStepThroughThePresetsForUndo)
     EXPECT_TRUE (section ("Drums").isOpen()) << "stepping into a closed section opens it";
     EXPECT_FALSE (list->keyPressed (KeyPress ('a')));
 }
+
+namespace
+{
+// Two user sections: the second one's presets come after the first one's in the list.
+const char* const twoUserSections = R"({"MXK7": {"sections": [
+    {"section": "User", "presets": [{"name": "One", "uuid": "a1"}, {"name": "Two", "uuid": "a2"}]},
+    {"section": "Live", "presets": [{"name": "Three", "uuid": "b1"}, {"name": "Four", "uuid": "b2"},
+                                    {"name": "Five", "uuid": "b3"}]}]}})";
+
+class SecondUserSection : public PresetListMouse
+{
+protected:
+    void SetUp() override
+    {
+        s.folders.writeUser (twoUserSections);
+        s.controller->loadPresetFiles();
+        PresetListMouse::SetUp();
+    }
+};
+} // namespace
+
+TEST_F (SecondUserSection, ADragMovesThePresetOfThatSectionWithinIt)
+{
+    auto& live = section ("Live");
+    if (! live.isOpen())
+        click (at (live, { 100, 10 }));
+    ASSERT_TRUE (live.isOpen());
+    ASSERT_EQ (live.getFirstPresetIndex(), 2);
+
+    const auto start = centre ("b1");
+    const int h = row ("b1").getHeight();
+    press (start);
+    dragTo (start + Point<float> (0, float (h / 2 + 2)));
+    release (start + Point<float> (0, float (h / 2 + 2)));
+
+    const auto doc = JSON::parse (s.folders.userFile());
+    std::vector<std::string> first, second;
+    for (const auto& p : *doc["MXK7"]["sections"][0]["presets"].getArray())
+        first.push_back (p["uuid"].toString().toStdString());
+    for (const auto& p : *doc["MXK7"]["sections"][1]["presets"].getArray())
+        second.push_back (p["uuid"].toString().toStdString());
+    EXPECT_EQ (first, (std::vector<std::string> { "a1", "a2" })) << "the first user section is untouched";
+    EXPECT_EQ (second, (std::vector<std::string> { "b2", "b1", "b3" }));
+}
