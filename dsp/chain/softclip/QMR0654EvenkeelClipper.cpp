@@ -342,17 +342,37 @@ void QMR0654EvenkeelClipper::link (unsigned n)
         const bool a = inA (c);
         const double w = b ? groupBWeight : groupAWeight;
         double* e = envelope.channels[c];
+        // The ratios that move a channel, packed into its weighted envelope
+        // (no longer needed), through the vector log and exp, and spread back
+        // from the end (a packed index never passes its sample's index).
+        double* q = linkRatio.channels[c];
+        const auto ratio = [&] (unsigned i) {
+            const double r = others[i] / e[i];
+            return a || b ? std::max (r, 1.0) : r;
+        };
+        unsigned k = 0;
         for (unsigned i = 0; i < n; ++i)
         {
-            double r = others[i] / e[i];
-            if (a || b)
-                r = std::max (r, 1.0);
             // The loudest channel has r = 1 exactly and stays as it is.
+            const double r = ratio (i);
+            if (r != 1.0)
+                q[k++] = r;
+        }
+        if (k == 0)
+            continue;
+        ippsLn_64f (q, q, static_cast<int> (k));
+        for (unsigned j = 0; j < k; ++j)
+        {
+            const double l = q[j] * 0.7213475204444817;
+            q[j] = l * l * 1.3862943611198906;
+        }
+        ippsExp_64f (q, q, static_cast<int> (k));
+        for (unsigned i = n; i-- > 0;)
+        {
+            double r = ratio (i);
             if (r == 1.0)
                 continue;
-            const double l = std::log (r) * 0.7213475204444817;
-            const double q = std::exp (l * l * 1.3862943611198906);
-            r = std::min (q, r);
+            r = std::min (q[--k], r);
             if (a || b)
                 r = std::pow (r, w);
             e[i] *= r;
