@@ -125,11 +125,11 @@ TEST_F (ControlFixture, CharactersThatLeaveThePatternAreNotAppended)
         int unitCode;
         std::string typed, kept;
     } cases[] = {
-        { 1, 0, "1x2", "12" },       { 1, 0, "1/2", "12" }, // no fractions without tempo entry
-        { 1, 5, "1/2T", "1/2T" },    { 1, 5, "1/2/", "1/2" }, { 1, 0, "1.2.3", "1.23" },
-        { 1, 0, "--1", "-1" },       { 1, 0, "2kk", "2k" },   { 3, 0, "C#b4", "C#4" },
-        { 3, 0, "H4", "4" },         { 3, 0, "C4.5", "C45" }, { 4, 0, "-1/2", "1/2" },
-        { 4, 0, "1.5", "15" },       { 0, 0, "12", "" },      { 1, 0, " 1", "1" }, // leading space ignored
+        { 1, 0, "1x2", "12" },    { 1, 0, "1/2", "12" }, // no fractions without tempo entry
+        { 1, 5, "1/2T", "1/2T" }, { 1, 5, "1/2/", "1/2" }, { 1, 0, "1.2.3", "1.23" },
+        { 1, 0, "--1", "-1" },    { 1, 0, "2kk", "2k" },   { 3, 0, "C#b4", "C#4" },
+        { 3, 0, "H4", "4" },      { 3, 0, "C4.5", "C45" }, { 4, 0, "-1/2", "1/2" },
+        { 4, 0, "1.5", "15" },    { 0, 0, "12", "" },      { 1, 0, " 1", "1" }, // leading space ignored
     };
     for (const auto& c : cases)
     {
@@ -248,6 +248,8 @@ TEST_F (ControlFixture, StepSearchWithAndWithoutCoarseStopsAndWrap)
         { "standard up from off the grid", 1, false, false, true, 0.2f, 1, 0.5f },
         { "standard down from off the grid", 1, false, false, false, 0.7f, 1, 0.5f },
         { "standard down", 1, false, false, false, 0.5f, 1, 0.0f },
+        { "standard down through zero", 10, false, false, false, 0.0f, 1, -0.5f },
+        { "standard down below zero", 10, false, false, false, -0.5f, 1, -1.0f },
         { "coarse up", 1, false, false, true, 0.0f, 2, 3.0f },
         { "coarse up near the top", 1, false, false, true, 29.9f, 2, 30.0f },
         { "at the top", 1, false, false, true, 30.0f, 2, 30.0f },
