@@ -72,8 +72,7 @@ protected:
     }
 
     // Row 10 (-30..30 dB, linear) dragged up and down over 600 pixels: a pixel is 0.1 dB.
-    void open (TKVControl::Options options, std::function<void (TKVControlDescription&)> edit = {},
-               uint32_t index = 10)
+    void open (TKVControl::Options options, std::function<void (TKVControlDescription&)> edit = {}, uint32_t index = 10)
     {
         host = Host();
         auto row = TKVControlDescription::forIndex (index);
@@ -103,7 +102,10 @@ protected:
         parameter->setValue (v);
         control->value.store (v);
     }
-    float real() const { return convertFrom0to1AndSnap (static_cast<uint32_t> (parameter->mIndex), parameter->getValue()); }
+    float real() const
+    {
+        return convertFrom0to1AndSnap (static_cast<uint32_t> (parameter->mIndex), parameter->getValue());
+    }
 
     // Mouse events at a point in the control, with keyboard modifiers.
     void mouse (Point<float> p, ModifierKeys keys, bool button)
@@ -362,7 +364,8 @@ TEST_F (ControlInput, TheWheelIsIgnoredWhileDraggingInLearnModeOrWhenOff)
 
 TEST_F (ControlInput, AListControlStepsAtMostOncePer150Milliseconds)
 {
-    open ({}, [] (TKVControlDescription& r) { r.controlKind = 13; }, 9); // 0..5
+    open (
+        {}, [] (TKVControlDescription& r) { r.controlKind = 13; }, 9); // 0..5
     setReal (0.0f);
     int64 t = 5000;
     for (int i = 0; i < 5; ++i)
