@@ -474,3 +474,46 @@ TEST_F (ControlInput, AControlClosedInAGestureEndsIt)
     EXPECT_EQ (host.ends, 1);
     EXPECT_FALSE (parameter->isInGesture());
 }
+
+TEST_F (ControlInput, ClickTapsAndKeyTapsAreSeparateSequences)
+{
+    TKVControl::Options options;
+    options.tapEnabled = true;
+    options.clickTap = true;
+    // Row 5 (0..200) as a milliseconds row with a tap base of 100: a 1 s interval sets 100.
+    open (
+        options,
+        [] (TKVControlDescription& r) {
+            r.unitCode = 8;
+            r.tapBase = 100.0f;
+        },
+        5);
+    setReal (50.0f);
+    click ({ 20.0f, 300.0f });
+    EXPECT_FLOAT_EQ (real(), 50.0f) << "the first tap starts a sequence";
+    click ({ 20.0f, 300.0f }); // about 1 s after the first press
+    EXPECT_FLOAT_EQ (real(), 100.0f);
+    EXPECT_EQ (control->tapRecord->source, TKVControl::clickTapSource);
+    expectBalanced (1, "a tap sets its value in one keyboard gesture");
+
+    // A press that moves is a drag, not a tap; alt is no tap either.
+    setReal (50.0f);
+    press ({ 20.0f, 300.0f });
+    drag ({ 20.0f, 250.0f });
+    release ({ 20.0f, 250.0f });
+    click ({ 20.0f, 300.0f }, ModifierKeys::altModifier);
+    EXPECT_FLOAT_EQ (real(), 100.0f) << "the alt click resets to the default and taps nothing";
+
+    // A double click with click taps goes on as a single press: no reset.
+    setReal (50.0f);
+    click ({ 20.0f, 300.0f });
+    mouse ({ 20.0f, 300.0f }, {}, true);
+    release ({ 20.0f, 300.0f });
+    EXPECT_NE (real(), 100.0f);
+
+    if (! focusControl())
+        GTEST_SKIP() << "the X server gave the test window no keyboard focus";
+    typeKeys ("t");
+    EXPECT_EQ (control->tapRecord->source, TKVControl::keySource) << "a key tap starts its own sequence";
+    EXPECT_TRUE (control->typedText.isEmpty());
+}
