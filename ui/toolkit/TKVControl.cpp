@@ -119,7 +119,7 @@ std::optional<double> noteFrequency (const String& text)
         while (start > 0 && CharacterFunctions::isDigit (text[start - 1]))
             --start;
         const String digits = text.substring (start);
-        if (digits.length() > 6)
+        if (digits.trimCharactersAtStart ("0").length() > 6)
             return std::nullopt; // no octave that long names a note
         int64 octave = digits.getLargeIntValue();
         if (start > 0 && text[start - 1] == '-')
@@ -1184,6 +1184,11 @@ std::optional<float> TKVControl::parseListEntry (const String& text) const
 
 void TKVControl::applyTypedValue (float realValue)
 {
+    if (mMomentaryGesture)
+    {
+        mMomentaryGesture = false; // the previous one ends before the next begins
+        endKeyGesture();
+    }
     GestureRollback rollback { *this };
     beginKeyGesture();
     setRealValue (realValue, true);

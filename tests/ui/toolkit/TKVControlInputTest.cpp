@@ -366,7 +366,12 @@ TEST_F (ControlFixture, ATypedValueOnAMomentaryRowHoldsItsGestureUntilFocusGoes)
     control->commitTypedEntry();
     EXPECT_EQ (recorder.begins, 1);
     EXPECT_EQ (recorder.ends, 0) << "held for the key release";
+    type (*control, "6");
+    control->commitTypedEntry();
+    EXPECT_EQ (recorder.ends, 1) << "a second commit ends the first one's gesture";
+    EXPECT_EQ (recorder.begins, 2);
     control->focusLost (Component::focusChangedDirectly);
-    EXPECT_EQ (recorder.ends, 1);
+    EXPECT_EQ (recorder.ends, 2);
+    EXPECT_FALSE (parameter->isInGesture());
     parameter->removeListener (&recorder);
 }
