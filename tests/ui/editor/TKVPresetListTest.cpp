@@ -86,6 +86,8 @@ TEST_F (PresetListLayout, RowTextIsKeptUntilTheWidthOrTheSizeChanges)
     EXPECT_EQ (row.getBounds().getHeight(), h);
     EXPECT_EQ (row.layoutText (300), h);
     EXPECT_EQ (row.getTextBuilds(), 1) << "same width, same size: the paragraph is kept";
+    EXPECT_EQ (row.getPainter()->text.load()->getLayoutWidth().get(), 300.0f - 8.0f - 32.0f)
+        << "room for the mark and the 8-pixel scroll bar";
     list.layoutRows (300);
     EXPECT_EQ (row.getTextBuilds(), 1);
 

@@ -190,7 +190,8 @@ TEST_F (PresetViewTest, MenusHaveTwoShapesAndDismissingRequestsNothing)
     const auto user = s->controller->findPresetIndex ("u1").get();
     EXPECT_EQ (itemIds (view->makePresetMenu (factory, "f1")), (std::vector<int> { -1, 1 }));
     EXPECT_EQ (itemIds (view->makePresetMenu (user, "u1")), (std::vector<int> { -1, 1, 2, 3, 4 }));
-    PopupMenu::MenuItemIterator it (view->makePresetMenu (user, "u1"));
+    const PopupMenu userMenu = view->makePresetMenu (user, "u1");
+    PopupMenu::MenuItemIterator it (userMenu);
     it.next();
     EXPECT_TRUE (it.getItem().isSectionHeader || it.getItem().customComponent != nullptr);
 
