@@ -12,7 +12,8 @@
 namespace
 {
 // Every parameter away from its default: the longest address.
-constexpr std::array<float, 12> changed { 0.0f, 7.3f, 133.0f, 61.5f, 190.0f, 12.0f, -29.9f, 2.0f, 98.0f, 4.0f, 0.1f, -0.1f };
+constexpr std::array<float, 12> changed { 0.0f,   7.3f, 133.0f, 61.5f, 190.0f, 12.0f,
+                                          -29.9f, 2.0f, 98.0f,  4.0f,  0.1f,   -0.1f };
 
 void makeSettingsUrl (benchmark::State& state)
 {

@@ -130,8 +130,15 @@ TEST_F (SettingsUrlTest, PastesEitherPairSyntaxAndGivesTheOthersTheirDefaults)
         { base + "?c&t=abc&in=x1", { { 2, 50.0f }, { 5, 0.0f }, { 1, 0.0f } } },
         // Outside input never reaches the host outside the range.
         { base + "?in=inf&out=-inf&c=-5&cl=0&tp=1e999&sl=518.3333&ppig=1e30&order=-2&vumm=nan",
-          { { 1, 30.0f }, { 6, -30.0f }, { 2, 50.0f }, { 3, 50.0f }, { 4, 200.0f }, { 8, 99.0f }, { 10, 30.0f },
-            { 9, 0.0f }, { 7, 0.0f } } },
+          { { 1, 30.0f },
+            { 6, -30.0f },
+            { 2, 50.0f },
+            { 3, 50.0f },
+            { 4, 200.0f },
+            { 8, 99.0f },
+            { 10, 30.0f },
+            { 9, 0.0f },
+            { 7, 0.0f } } },
         { base + "?in=nan", { { 1, -30.0f } } },
     };
     for (const auto& c : cases)
@@ -203,8 +210,18 @@ TEST_F (SettingsUrlTest, APasteIsOneUndoStep)
 TEST_F (SettingsUrlTest, CopiedOnOneInstanceAndPastedOnAnotherGivesTheSameSettings)
 {
     const ScopedClipboard clipboard;
-    const Values values = with ({ { 0, 0.0f }, { 1, 7.3f }, { 2, 133.0f }, { 3, 61.5f }, { 4, 190.0f }, { 5, 12.3f },
-                                  { 6, -29.9f }, { 7, 2.0f }, { 8, 98.0f }, { 9, 4.0f }, { 10, 0.1f }, { 11, -0.1f } });
+    const Values values = with ({ { 0, 0.0f },
+                                  { 1, 7.3f },
+                                  { 2, 133.0f },
+                                  { 3, 61.5f },
+                                  { 4, 190.0f },
+                                  { 5, 12.3f },
+                                  { 6, -29.9f },
+                                  { 7, 2.0f },
+                                  { 8, 98.0f },
+                                  { 9, 4.0f },
+                                  { 10, 0.1f },
+                                  { 11, -0.1f } });
     set (processor, values);
     url::copyToClipboard (processor);
     EXPECT_TRUE (clipboard.text.startsWith (base + "?in=7.3&"));
