@@ -47,7 +47,8 @@ Component* TKVGenericForm::GenericFormFocusTraverser::search (Component* current
     if (count == 0)
         return nullptr;
 
-    const auto found = std::find_if (mItems.begin(), mItems.end(), [current] (const auto& c) { return c.get() == current; });
+    const auto found = std::find_if (mItems.begin(), mItems.end(),
+                                     [current] (const auto& c) { return c.get() == current; });
     // Not in the list: as if it stood just outside the end the search starts from.
     int position = found != mItems.end() ? static_cast<int> (found - mItems.begin()) : (direction > 0 ? -1 : count);
     for (int tried = 0; tried < count; ++tried)

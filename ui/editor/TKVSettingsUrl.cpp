@@ -120,12 +120,12 @@ TKVPresetController::Values currentValues (const TKVAudioProcessor& processor)
 void copyToClipboard (const TKVAudioProcessor& processor)
 {
     const TKVPresetController::Values values = currentValues (processor);
-    TKVClipboard::copyText (makeSettingsUrl (values.data()));
+    TKVClipboard::copy (makeSettingsUrl (values.data()));
 }
 
 PasteResult pasteFromClipboard (TKVAudioProcessor& processor)
 {
-    return pasteSettings (processor, TKVClipboard::getText());
+    return pasteSettings (processor, TKVClipboard::paste());
 }
 } // namespace TKVSettingsUrl
 } // namespace juce

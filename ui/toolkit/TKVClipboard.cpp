@@ -1,7 +1,5 @@
 #include "ui/toolkit/TKVClipboard.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 namespace juce
 {
 namespace TKVClipboard
@@ -15,7 +13,7 @@ Backend& current()
 }
 } // namespace
 
-void copyText (const String& text)
+void copy (const String& text)
 {
     if (current().copy)
         current().copy (text);
@@ -23,11 +21,9 @@ void copyText (const String& text)
         SystemClipboard::copyTextToClipboard (text);
 }
 
-String getText()
+String paste()
 {
-    if (current().paste)
-        return current().paste();
-    return SystemClipboard::getTextFromClipboard();
+    return current().paste ? current().paste() : SystemClipboard::getTextFromClipboard();
 }
 
 Backend setBackend (Backend backend)

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
 namespace juce
 {
-// Text to and from the system clipboard (JUCE's SystemClipboard). Tests put a clipboard of their
-// own in its place, so that no test touches the desktop's. Message thread.
+// The system clipboard (JUCE's, the X selection on Linux; reading may wait up to about 200 ms
+// for the selection's owner). Tests put a store of their own in its place so that they need not
+// touch the desktop. Message thread.
 namespace TKVClipboard
 {
 struct Backend
@@ -16,10 +17,9 @@ struct Backend
     std::function<String()> paste;
 };
 
-void copyText (const String& text);
-String getText();
-// Replaces the clipboard (a backend with an empty function restores JUCE's for that direction)
-// and returns the previous one.
+void copy (const String& text);
+String paste();
+// Replaces the backend (an empty one restores JUCE's) and returns the previous one.
 Backend setBackend (Backend backend);
 } // namespace TKVClipboard
 } // namespace juce

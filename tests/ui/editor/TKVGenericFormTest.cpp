@@ -66,17 +66,27 @@ TEST_F (GenericFormTest, LaysTheColumnOutThroughTransformsOnly)
         std::vector<Item> items;
         std::vector<juce::Point<float>> translations;
     } cases[] = {
-        { "two items, golden section", { 300, 200 }, true, { { { 0, 0, 100, 20 } }, { { 0, 10, 60, 30 } } },
+        { "two items, golden section",
+          { 300, 200 },
+          true,
+          { { { 0, 0, 100, 20 } }, { { 0, 10, 60, 30 } } },
           { { 100, 53 }, { 120, 73 } } },
-        { "from the top", { 300, 200 }, false, { { { 0, 0, 100, 20 } }, { { 0, 10, 60, 30 } } },
+        { "from the top",
+          { 300, 200 },
+          false,
+          { { { 0, 0, 100, 20 } }, { { 0, 10, 60, 30 } } },
           { { 100, 0 }, { 120, 20 } } },
         // A field, a link floating beside it, and a button row that the link does not move down.
-        { "floating item", { 400, 300 }, true,
+        { "floating item",
+          { 400, 300 },
+          true,
           { { { 0, 0, 296, 34 } }, { { 326, -28, 30, 24 }, true }, { { 0, 10, 80, 24 } } },
           { { 52, 89 }, { 22, 123 }, { 160, 123 } } },
         // Halves go away from zero: (103 - 0 - 100) / 2 = 1.5, (103 - 104 - 30) / 2 = -15.5; a form
         // narrower than the column: (91 - 103) / 2 = -6; 80 * 0.38196602 = 30.56.
-        { "rounding", { 91, 100 }, true,
+        { "rounding",
+          { 91, 100 },
+          true,
           { { { 3, 0, 100, 10 } }, { { 0, 0, 100, 10 } }, { { 104, -8, 30, 8 }, true } },
           { { -6, 31 }, { -4, 41 }, { -22, 51 } } },
         // Only floating items: a column of no width and no height.
@@ -159,9 +169,8 @@ TEST_F (GenericFormTest, TheTraverserWrapsBothWaysAndSkipsWhatTakesNoFocus)
         int next;
         int previous;
     } cases[] = {
-        { items[0].get(), 2, 4 }, { items[1].get(), 2, 0 }, { items[2].get(), 4, 0 },
-        { items[3].get(), 4, 2 }, { items[4].get(), 0, 2 }, { &outsider, 0, 4 },
-        { nullptr, 0, 4 },
+        { items[0].get(), 2, 4 }, { items[1].get(), 2, 0 }, { items[2].get(), 4, 0 }, { items[3].get(), 4, 2 },
+        { items[4].get(), 0, 2 }, { &outsider, 0, 4 },      { nullptr, 0, 4 },
     };
     for (const auto& c : cases)
     {
