@@ -23,6 +23,12 @@ void TKVTextBlock::addText (const std::string& utf8)
     mParagraph->addText (utf8, mFont);
 }
 
+void TKVTextBlock::addTextLines (const std::vector<std::string>& pieces)
+{
+    for (const std::string& piece : pieces)
+        addText (! piece.empty() && piece.back() == '\n' ? piece : piece + " ");
+}
+
 void TKVTextBlock::startParagraph()
 {
     if (! mParagraph)
