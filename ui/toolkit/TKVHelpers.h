@@ -101,6 +101,12 @@ Rectangle<float> getDrawingBounds (const TKDrawing& drawing);
 // The JUCE path's sub-paths in order, with the default fill rule.
 SkPath toSkPath (const Path& path);
 
+// The check-box tick: one closed contour, non-zero winding, with bounds x 6.33815 to 13.66185
+// and y 0 to 10. Any thread.
+Path makeTickOutline();
+// The tick fitted into (0, 0, 2 size, size), keeping its proportions, centred. Any thread.
+Path makeTickPath (float size);
+
 // Runs the function once on the message thread each time the timer is started.
 class AsyncFunction : public Timer
 {
