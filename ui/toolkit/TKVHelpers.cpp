@@ -1,5 +1,8 @@
 #include "ui/toolkit/TKVHelpers.h"
 
+#include "ui/toolkit/TKVAnimation.h"
+#include "ui/toolkit/TKVControlDescription.h"
+
 #include "ui/toolkit/TKDrawingJSON.h"
 #include "ui/toolkit/TKVSkiaJuceComponent.h"
 
@@ -285,6 +288,21 @@ void AsyncFunction::timerCallback()
     stopTimer();
     if (function)
         function();
+}
+
+float getAnimationProgress (const std::vector<TKVAnimation>& animations, size_t index)
+{
+    return animations.at (index).progress.load();
+}
+
+uint32_t getValueColour (const TKVControlDescription& row, int theme, bool hide) noexcept
+{
+    const int kind = row.controlKind;
+    const int style = row.styleCode;
+    const bool coloured = (kind == 0 && (style == 1 || style == 11))
+        || (kind == 6 && (style == 1 || style == 9 || style == 11));
+    const uint32_t colour = coloured ? row.getControlColour (theme) : 0xFFFFFFFFu;
+    return hide ? (colour & 0x00FFFFFFu) : colour;
 }
 
 } // namespace TKVHelpers
