@@ -60,10 +60,7 @@ Component* TKVGenericForm::GenericFormFocusTraverser::search (Component* current
     return nullptr;
 }
 
-TKVGenericForm::TKVGenericForm()
-{
-    setInterceptsMouseClicks (false, true);
-}
+TKVGenericForm::TKVGenericForm() = default;
 
 TKVGenericForm::~TKVGenericForm()
 {
@@ -74,12 +71,16 @@ void TKVGenericForm::setItems (std::vector<std::shared_ptr<Component>> items)
 {
     for (int i = getNumChildComponents(); --i >= 0;)
         removeChildComponent (i);
+    releaseChildren();
     mItems.clear();
     for (auto& item : items)
     {
         if (item == nullptr)
             continue;
-        addAndMakeVisible (item.get());
+        if (dynamic_cast<TKVComponent*> (item.get()) != nullptr)
+            addChild (item, true);
+        else
+            addAndMakeVisible (item.get());
         mItems.push_back (std::move (item));
     }
     repaintAll();
@@ -122,28 +123,5 @@ void TKVGenericForm::resized()
     const int dy = mCentreVertically ? nearest (static_cast<float> (height - columnHeight) * goldenSection) : 0;
     for (Component* child : getChildren())
         child->setTransform (child->getTransform().translated (static_cast<float> (dx), static_cast<float> (dy)));
-}
-
-bool TKVGenericForm::updateFrame (bool force)
-{
-    if (! force && ! isShowing())
-        return false;
-    bool any = false;
-    for (const auto& item : mItems)
-        if (auto* component = dynamic_cast<TKVComponent*> (item.get()))
-            any = component->updateFrame (false) || any;
-    return any;
-}
-
-void TKVGenericForm::repaintAll()
-{
-    for (const auto& item : mItems)
-    {
-        if (auto* form = dynamic_cast<TKVGenericForm*> (item.get()))
-            form->repaintAll();
-        else if (auto* skia = dynamic_cast<TKVSkiaComponent*> (item.get()))
-            skia->markDirty();
-    }
-    markDirty();
 }
 } // namespace juce

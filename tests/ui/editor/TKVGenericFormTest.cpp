@@ -129,7 +129,7 @@ TEST_F (GenericFormTest, SetItemsReplacesEveryChild)
     TKVGenericForm form;
     juce::Component stranger;
     form.addAndMakeVisible (stranger);
-    const auto first = makeItems ({ { { 0, 0, 10, 10 } }, { { 0, 0, 10, 10 } } });
+    auto first = makeItems ({ { { 0, 0, 10, 10 } }, { { 0, 0, 10, 10 } } });
     form.setItems (first);
     EXPECT_EQ (stranger.getParentComponent(), nullptr);
     for (const auto& item : first)
@@ -140,6 +140,10 @@ TEST_F (GenericFormTest, SetItemsReplacesEveryChild)
     EXPECT_EQ (form.getNumChildComponents(), 1);
     EXPECT_EQ (form.getItems(), second);
     EXPECT_EQ (first[0]->getParentComponent(), nullptr);
+    const std::weak_ptr<juce::Component> skia = first[0], plain = first[1];
+    first.clear();
+    EXPECT_TRUE (skia.expired()) << "the form lets go of the items it no longer shows";
+    EXPECT_TRUE (plain.expired());
 
     form.setItems ({});
     EXPECT_EQ (form.getNumChildComponents(), 0);
