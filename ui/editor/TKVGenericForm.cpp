@@ -69,9 +69,7 @@ TKVGenericForm::~TKVGenericForm()
 
 void TKVGenericForm::setItems (std::vector<std::shared_ptr<Component>> items)
 {
-    for (int i = getNumChildComponents(); --i >= 0;)
-        removeChildComponent (i);
-    releaseChildren();
+    removeAllOwnedChildren();
     mItems.clear();
     for (auto& item : items)
     {

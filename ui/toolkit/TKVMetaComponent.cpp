@@ -13,11 +13,6 @@ TKVMetaComponent::TKVMetaComponent()
 TKVMetaComponent::~TKVMetaComponent()
 {
     // The owned children go before the JUCE child list is torn down.
-    releaseChildren();
-}
-
-void TKVMetaComponent::releaseChildren()
-{
     for (const auto& child : mChildren)
         removeChildComponent (child.get());
     mChildren.clear();

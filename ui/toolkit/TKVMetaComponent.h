@@ -21,9 +21,6 @@ public:
     // asked, and adds it as the last JUCE child.
     void addChild (std::shared_ptr<Component> child, bool makeVisible);
 
-    // Removes the owned children from the JUCE children and lets go of them.
-    void releaseChildren();
-
     // Re-runs every JUCE child's layout.
     void resized() override;
 
