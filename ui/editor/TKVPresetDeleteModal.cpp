@@ -3,8 +3,7 @@
 namespace juce
 {
 TKVPresetDeleteModal::TKVPresetDeleteModal (std::shared_ptr<TKVPresetController> controller, const Values& values,
-                                            String settingsLink, TKVModalViewer::ModalSettings request,
-                                            int editorWidth)
+                                            String settingsLink, TKVModalViewer::ModalSettings request, int editorWidth)
     : TKVPresetModal (std::move (controller), values, std::move (settingsLink), std::move (request), editorWidth)
 {
     addTitle ("Delete " + getPresetNameFromRequest() + "?");

@@ -9,7 +9,7 @@ class TKVPresetDeleteModal : public TKVPresetModal
 {
 public:
     TKVPresetDeleteModal (std::shared_ptr<TKVPresetController> controller, const Values& values, String settingsLink,
-                         TKVModalViewer::ModalSettings request, int editorWidth);
+                          TKVModalViewer::ModalSettings request, int editorWidth);
     ~TKVPresetDeleteModal() override;
 
     // Deletes the preset when it is still listed.

@@ -42,7 +42,7 @@ void TKVPresetEditModal::confirm()
             mController->editPreset (uuid, name, note);
             mController->updateDefaultPreset (uuid, makeDefault);
             return mController->getPresetName (uuid).getOr ({}) == name
-                   && mController->getPresetNote (uuid).getOr ({}) == note;
+                && mController->getPresetNote (uuid).getOr ({}) == note;
         },
         saveFailure);
     if (saved)

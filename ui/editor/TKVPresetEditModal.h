@@ -9,7 +9,7 @@ class TKVPresetEditModal : public TKVPresetModal
 {
 public:
     TKVPresetEditModal (std::shared_ptr<TKVPresetController> controller, const Values& values, String settingsLink,
-                       TKVModalViewer::ModalSettings request, int editorWidth);
+                        TKVModalViewer::ModalSettings request, int editorWidth);
     ~TKVPresetEditModal() override;
 
     // Stores name, note and the default choice; an empty name is an error.

@@ -64,7 +64,8 @@ Component* TKVPresetModal::PresetKeyboardFocusTraverser::step (Component* curren
     if (mOrder.empty())
         return current;
     const auto count = static_cast<int> (mOrder.size());
-    const auto found = std::find_if (mOrder.begin(), mOrder.end(), [current] (const auto& c) { return c.get() == current; });
+    const auto found = std::find_if (mOrder.begin(), mOrder.end(),
+                                     [current] (const auto& c) { return c.get() == current; });
     if (found == mOrder.end())
         return (direction > 0 ? mOrder.front() : mOrder.back()).get();
     const int position = static_cast<int> (found - mOrder.begin());
@@ -126,8 +127,7 @@ std::shared_ptr<TKVTextEditorWithLabel> TKVPresetModal::makeTextField (const Str
     auto field = std::make_shared<TKVTextEditorWithLabel> (Point<int> (192, 26), utf8 (label), 96, Point<int> (8, 4),
                                                            optional);
     TKVTextEditor& editor = field->getEditor();
-    editor.getScaffold()->setColour (TextEditor::backgroundColourId,
-                                     findColour (TKVColorPalette::accentDarkColourId));
+    editor.getScaffold()->setColour (TextEditor::backgroundColourId, findColour (TKVColorPalette::accentDarkColourId));
     editor.setConsumeReturnAndEscape (false);
     mFocusOrder.push_back (std::shared_ptr<Component> (field, &editor));
     return field;
@@ -242,7 +242,8 @@ void TKVPresetModal::addButtonRow (const String& confirmLabel)
         button.setCyclesOnClick (false);
         button.setWantsKeyboardFocus (true);
         button.getScaffold()->setColour (1, 0xb2ffffff);
-        button.getScaffold()->setColour (0, (i == 0 ? accent.interpolatedWith (Colours::white, 0.2f) : accent).getARGB());
+        button.getScaffold()->setColour (0,
+                                         (i == 0 ? accent.interpolatedWith (Colours::white, 0.2f) : accent).getARGB());
         mFocusOrder.push_back (row->getButtons()[i]);
     }
     row->getButton (0)->clicked.connect (this, &TKVPresetModal::confirm);
@@ -310,7 +311,7 @@ std::shared_ptr<TKVPresetModal> createPresetModal (std::shared_ptr<TKVPresetCont
     const int k = static_cast<int> (kind->second);
     const auto has = [&entries] (int key) { return entries.count (key) != 0; };
     const bool listed = has (TKVPresetModal::uuidKey)
-                        && controller->findPresetIndex (entries.at (TKVPresetModal::uuidKey).toString()).isValid();
+        && controller->findPresetIndex (entries.at (TKVPresetModal::uuidKey).toString()).isValid();
 
     switch (k)
     {
@@ -331,11 +332,9 @@ std::shared_ptr<TKVPresetModal> createPresetModal (std::shared_ptr<TKVPresetCont
         case TKVPresetModal::replaceKind:
             if (listed && has (TKVPresetModal::nameKey) && has (TKVPresetModal::noteKey)
                 && has (TKVPresetModal::makeDefaultKey))
-                return std::make_shared<TKVPresetReplaceModal> (controller, values, settingsLink, request,
-                                                                editorWidth);
+                return std::make_shared<TKVPresetReplaceModal> (controller, values, settingsLink, request, editorWidth);
             return {};
-        default:
-            return {};
+        default: return {};
     }
 }
 } // namespace juce

@@ -10,7 +10,7 @@ class TKVPresetReplaceModal : public TKVPresetModal
 {
 public:
     TKVPresetReplaceModal (std::shared_ptr<TKVPresetController> controller, const Values& values, String settingsLink,
-                          TKVModalViewer::ModalSettings request, int editorWidth);
+                           TKVModalViewer::ModalSettings request, int editorWidth);
     ~TKVPresetReplaceModal() override;
 
     // Replaces the preset and sets the default as the new-preset dialog asked.

@@ -11,7 +11,7 @@ class TKVPresetSaveModal : public TKVPresetModal
 {
 public:
     TKVPresetSaveModal (std::shared_ptr<TKVPresetController> controller, const Values& values, String settingsLink,
-                       TKVModalViewer::ModalSettings request, int editorWidth);
+                        TKVModalViewer::ModalSettings request, int editorWidth);
     ~TKVPresetSaveModal() override;
 
     // Saves, or asks for the replace dialog on a name clash; an empty name is an error.

@@ -7,8 +7,7 @@
 namespace juce
 {
 TKVPresetUpdateModal::TKVPresetUpdateModal (std::shared_ptr<TKVPresetController> controller, const Values& values,
-                                            String settingsLink, TKVModalViewer::ModalSettings request,
-                                            int editorWidth)
+                                            String settingsLink, TKVModalViewer::ModalSettings request, int editorWidth)
     : TKVPresetModal (std::move (controller), values, std::move (settingsLink), std::move (request), editorWidth)
 {
     addTitle ("Update " + getPresetNameFromRequest());

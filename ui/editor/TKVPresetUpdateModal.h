@@ -10,7 +10,7 @@ class TKVPresetUpdateModal : public TKVPresetModal
 {
 public:
     TKVPresetUpdateModal (std::shared_ptr<TKVPresetController> controller, const Values& values, String settingsLink,
-                         TKVModalViewer::ModalSettings request, int editorWidth);
+                          TKVModalViewer::ModalSettings request, int editorWidth);
     ~TKVPresetUpdateModal() override;
 
     // Updates the preset.

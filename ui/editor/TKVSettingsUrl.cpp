@@ -42,9 +42,9 @@ void collectPairs (const String& query, const char* pairBreak, const char* value
                    std::array<QMRChecked<float>, numProductParameters>& values)
 {
     const auto& ids = shortIdIndex();
-    for (const String& piece : split (query, pairBreak))
+    for (const String& pair : split (query, pairBreak))
     {
-        const StringArray parts = split (piece, valueBreak);
+        const StringArray parts = split (pair, valueBreak);
         if (parts.isEmpty())
             continue;
         const auto found = ids.find (parts[0]);

@@ -23,10 +23,10 @@ void TKVTextBlock::addText (const std::string& utf8)
     mParagraph->addText (utf8, mFont);
 }
 
-void TKVTextBlock::addTextLines (const std::vector<std::string>& pieces)
+void TKVTextBlock::addTextLines (const std::vector<std::string>& parts)
 {
-    for (const std::string& piece : pieces)
-        addText (! piece.empty() && piece.back() == '\n' ? piece : piece + " ");
+    for (const std::string& part : parts)
+        addText (! part.empty() && part.back() == '\n' ? part : part + " ");
 }
 
 void TKVTextBlock::startParagraph()

@@ -102,7 +102,8 @@ protected:
     }
     void clickButton (int index)
     {
-        click (centreOf (*static_cast<juce::TKVTextButtonRow&> (*dialog->getItems().back()).getButton (size_t (index))));
+        click (
+            centreOf (*static_cast<juce::TKVTextButtonRow&> (*dialog->getItems().back()).getButton (size_t (index))));
     }
 
     static juce::TKVTextEditor& editorOf (juce::Component* c) { return dynamic_cast<juce::TKVTextEditor&> (*c); }

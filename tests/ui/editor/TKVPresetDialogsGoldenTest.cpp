@@ -126,9 +126,8 @@ TEST_P (PresetDialogPicture, MatchesGolden)
     request.settings[TKVPresetModal::noteKey] = String::fromUTF8 (script.note);
     request.settings[TKVPresetModal::makeDefaultKey] = false;
     const TKVPresetController::Values values { 1, 3.5f, 140, 90, 100, 120, -2, 1, 70, 2, 0, 0 };
-    const auto dialog = createPresetModal (controller, values,
-                                           "https://www.quillmoor.com/mx-704/3.14.0?in=3.5&c=140&cl=90&t=120&out=-2",
-                                           request, kW);
+    const auto dialog = createPresetModal (
+        controller, values, "https://www.quillmoor.com/mx-704/3.14.0?in=3.5&c=140&cl=90&t=120&out=-2", request, kW);
     ASSERT_NE (dialog, nullptr);
     if (error)
         dialog->confirm();

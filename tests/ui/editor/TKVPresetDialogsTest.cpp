@@ -34,19 +34,14 @@ class PresetDialogs : public DialogFixture
 {
 protected:
     // Focuses the first entry of the focus order (the first field, or the confirm button).
-    bool focusFirst()
-    {
-        return focus (*dialog->getFocusOrder().front());
-    }
+    bool focusFirst() { return focus (*dialog->getFocusOrder().front()); }
 
     juce::TKVTextButton& checkBox() const
     {
         for (const auto& c : dialog->getFocusOrder())
             if (auto* b = dynamic_cast<juce::TKVTextButton*> (c.get()); b != nullptr && b->getNumStates() == 2
-                                                                          && b->getParentComponent() != nullptr
-                                                                          && dynamic_cast<juce::TKVTextButtonRow*> (
-                                                                                 b->getParentComponent())
-                                                                                 == nullptr)
+                && b->getParentComponent() != nullptr
+                && dynamic_cast<juce::TKVTextButtonRow*> (b->getParentComponent()) == nullptr)
                 return *b;
         throw std::logic_error ("no check box");
     }
@@ -83,10 +78,17 @@ TEST_F (PresetDialogs, TheFactoryGivesADialogOnlyForACompleteRequest)
     Request noKind = juce::makeDialogRequest (0);
     noKind.settings.clear();
     const Request refused[] = {
-        juce::makeDialogRequest (5), juce::makeDialogRequest (-1), noKind,
-        juce::makeDialogRequest (1), juce::makeDialogRequest (3), // no uuid
-        request (1, "gone"), request (2, "gone"), request (3, "gone"), replaceRequest ("gone", "n", "", false),
-        noName, noDefault,
+        juce::makeDialogRequest (5),
+        juce::makeDialogRequest (-1),
+        noKind,
+        juce::makeDialogRequest (1),
+        juce::makeDialogRequest (3), // no uuid
+        request (1, "gone"),
+        request (2, "gone"),
+        request (3, "gone"),
+        replaceRequest ("gone", "n", "", false),
+        noName,
+        noDefault,
     };
     for (const Request& r : refused)
         EXPECT_EQ (make (r), nullptr);
@@ -339,11 +341,9 @@ TEST_F (PresetDialogs, AFileThatCannotBeReadOrWrittenShowsAnErrorAndLosesNothing
         std::function<Request()> request;
         std::function<void()> edit; // what the user types before confirming
     } dialogs[] = {
-        { "save", [] { return juce::makeDialogRequest (TKVPresetModal::saveKind); },
-          [this] { type ("Fresh"); } },
+        { "save", [] { return juce::makeDialogRequest (TKVPresetModal::saveKind); }, [this] { type ("Fresh"); } },
         { "update", [this] { return request (TKVPresetModal::updateKind, "us-1"); }, [] {} },
-        { "edit", [this] { return request (TKVPresetModal::editKind, "us-1"); },
-          [this] { type (" II"); } },
+        { "edit", [this] { return request (TKVPresetModal::editKind, "us-1"); }, [this] { type (" II"); } },
         { "delete", [this] { return request (TKVPresetModal::deleteKind, "us-2"); }, [] {} },
         { "replace", [] { return replaceRequest ("us-2", "Loud Bass", "n", true); }, [] {} },
     };

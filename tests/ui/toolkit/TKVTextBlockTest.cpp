@@ -103,20 +103,20 @@ TEST_F (TextBlock, PainterWithoutAParagraphDrawsNothing)
     EXPECT_EQ (r.countAlpha (1), 0);
 }
 
-// Pieces are joined by a space unless they end in a line break, which starts a new line.
-TEST_F (TextBlock, TextLinesJoinPiecesWithSpacesAndKeepTheirLineBreaks)
+// Parts are joined by a space unless they end in a line break, which starts a new line.
+TEST_F (TextBlock, TextLinesJoinPartsWithSpacesAndKeepTheirLineBreaks)
 {
-    const auto lineCount = [] (const std::vector<std::string>& pieces) {
+    const auto lineCount = [] (const std::vector<std::string>& parts) {
         TKVTextBlock block;
-        block.addTextLines (pieces);
+        block.addTextLines (parts);
         block.setBoundsAndLayout (0, 0, 2000, 0, 0);
         std::vector<tl::LineMetrics> lines;
         published (block)->getParagraph()->getLineMetrics (lines);
         return lines.size();
     };
-    const auto width = [] (const std::vector<std::string>& pieces) {
+    const auto width = [] (const std::vector<std::string>& parts) {
         TKVTextBlock block;
-        block.addTextLines (pieces);
+        block.addTextLines (parts);
         block.setBoundsAndLayout (0, 0, 2000, 0, 0);
         return published (block)->getParagraph()->getLongestLine();
     };
