@@ -720,7 +720,8 @@ void TKVControl::buildValueLine (TKVShapedLine& line, int form, bool typed, cons
         const auto language = static_cast<TKVLanguage::Language> (staging.language);
         if (form != 2)
         {
-            const auto valueText = getParameterText (index, realValue, false, language, false);
+            const auto valueText = getParameterText (description.row, parameterRanges[index], realValue, false,
+                                                     language, false);
             shown = valueText.text;
             if (valueText.isValueLabel && description.fontSpecs.size() > 1)
                 spec = &description.fontSpecs[1];
@@ -728,7 +729,8 @@ void TKVControl::buildValueLine (TKVShapedLine& line, int form, bool typed, cons
         if (form != 1)
         {
             const int style = spec->fontId == kTextVariable ? (description.controlKind == 0 ? 2 : 1) : 0;
-            unit = TKVHelpers::unitGlyph (getParameterUnitText (index, realValue, false), style);
+            unit = TKVHelpers::unitGlyph (
+                getParameterUnitText (description.row, parameterRanges[index], realValue, false), style);
         }
     }
 
