@@ -97,8 +97,8 @@ TEST_F (ControlFixture, TheLayerFadesOnlyControlsWithoutABackgroundLayer)
         int styleCode;
         bool layer;
     } cases[] = {
-        { "active", 0.0f, false, -1, 10, false },   { "inactive", 1.0f, false, -1, 10, true },
-        { "tap flash", 0.0f, true, -1, 10, true },  { "background layer", 1.0f, true, 0, 10, false },
+        { "active", 0.0f, false, -1, 10, false },     { "inactive", 1.0f, false, -1, 10, true },
+        { "tap flash", 0.0f, true, -1, 10, true },    { "background layer", 1.0f, true, 0, 10, false },
         { "box style 3", 1.0f, false, -1, 3, false },
     };
     for (const auto& c : cases)
@@ -232,8 +232,11 @@ TEST_F (ControlFixture, ValueTextRunsByForm)
     } cases[] = {
         { "value and unit", 0, kNumbers, { "100", " ", percent }, {} },
         { "two lines: text, then unit", 12, kNumbers, { "100" }, { "", " ", percent } },
-        { "variable font: unit without gap, styled", 0, kTextVariable,
-          { "100", TKVHelpers::unitGlyph ("%", 2).toStdString() }, {} },
+        { "variable font: unit without gap, styled",
+          0,
+          kTextVariable,
+          { "100", TKVHelpers::unitGlyph ("%", 2).toStdString() },
+          {} },
     };
     for (const auto& c : cases)
     {
@@ -271,10 +274,12 @@ TEST_F (ControlFixture, AValueThatIsNotAllowedHasHalfTheAlpha)
 {
     auto control = make (row (2));
     control->rebuildValueText();
-    const auto allowed = SkColorGetA (control->getPainter()->stagingData().textData->first.getRuns()[0].getSpec().textColour);
+    const auto allowed = SkColorGetA (
+        control->getPainter()->stagingData().textData->first.getRuns()[0].getSpec().textColour);
     parameter->mExcludedValues.insert (100.0f);
     control->rebuildValueText();
-    const auto refused = SkColorGetA (control->getPainter()->stagingData().textData->first.getRuns()[0].getSpec().textColour);
+    const auto refused = SkColorGetA (
+        control->getPainter()->stagingData().textData->first.getRuns()[0].getSpec().textColour);
     EXPECT_EQ (refused, allowed / 2);
 }
 
