@@ -64,8 +64,7 @@ TEST_P (ControlGolden, MatchesGolden)
     const int width = c.labelStrip ? 360 : 692;
     const int height = c.labelStrip ? 352 : 482;
     qmrtest::CompositingTestWindow w (width, height, c.scale, qmrtest::CompositingTestWindow::stepped);
-    comptest::Fill background (0, 0, width, height,
-                               c.theme == 1 ? comptest::dark[0].face : comptest::light[0].face);
+    comptest::Fill background (0, 0, width, height, c.theme == 1 ? comptest::dark[0].face : comptest::light[0].face);
     w.root().addAndMakeVisible (background);
 
     std::vector<std::unique_ptr<TKVAudioParameter>> parameters;
@@ -90,18 +89,13 @@ TEST_P (ControlGolden, MatchesGolden)
     {
         switch (control->index % 4)
         {
-            case 1:
-                control->mouseEnter (hoverEvent (*control));
-                break;
-            case 2:
-                control->setLocked (true);
-                break;
+            case 1: control->mouseEnter (hoverEvent (*control)); break;
+            case 2: control->setLocked (true); break;
             case 3:
                 control->deactivatedBy[0] = true;
                 control->updateInactiveState();
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     for (int frame = 0; frame < 40; ++frame) // the hover fade's 500 ms
@@ -112,20 +106,19 @@ TEST_P (ControlGolden, MatchesGolden)
     EXPECT_TRUE (qmrtest::matchesGolden (p, std::string ("tests/ui/toolkit/golden/") + c.name + ".png"));
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Rows, ControlGolden,
-    testing::Values (GoldenCase { "controls_light_1x", 0, 1.0f, TKVLanguage::English, false },
-                     GoldenCase { "controls_dark_1x", 1, 1.0f, TKVLanguage::English, false },
-                     GoldenCase { "controls_light_2x", 0, 2.0f, TKVLanguage::English, false },
-                     GoldenCase { "controls_dark_2x", 1, 2.0f, TKVLanguage::English, false },
-                     GoldenCase { "labels_en_light_1x", 0, 1.0f, TKVLanguage::English, true },
-                     GoldenCase { "labels_en_dark_2x", 1, 2.0f, TKVLanguage::English, true },
-                     GoldenCase { "labels_ar_light_1x", 0, 1.0f, TKVLanguage::Arabic, true },
-                     GoldenCase { "labels_ar_dark_1x", 1, 1.0f, TKVLanguage::Arabic, true },
-                     GoldenCase { "labels_ar_light_2x", 0, 2.0f, TKVLanguage::Arabic, true },
-                     GoldenCase { "labels_ar_dark_2x", 1, 2.0f, TKVLanguage::Arabic, true },
-                     GoldenCase { "labels_ja_light_1x", 0, 1.0f, TKVLanguage::Japanese, true },
-                     GoldenCase { "labels_ja_dark_1x", 1, 1.0f, TKVLanguage::Japanese, true },
-                     GoldenCase { "labels_ja_light_2x", 0, 2.0f, TKVLanguage::Japanese, true },
-                     GoldenCase { "labels_ja_dark_2x", 1, 2.0f, TKVLanguage::Japanese, true }),
-    [] (const testing::TestParamInfo<GoldenCase>& i) { return std::string (i.param.name); });
+INSTANTIATE_TEST_SUITE_P (Rows, ControlGolden,
+                          testing::Values (GoldenCase { "controls_light_1x", 0, 1.0f, TKVLanguage::English, false },
+                                           GoldenCase { "controls_dark_1x", 1, 1.0f, TKVLanguage::English, false },
+                                           GoldenCase { "controls_light_2x", 0, 2.0f, TKVLanguage::English, false },
+                                           GoldenCase { "controls_dark_2x", 1, 2.0f, TKVLanguage::English, false },
+                                           GoldenCase { "labels_en_light_1x", 0, 1.0f, TKVLanguage::English, true },
+                                           GoldenCase { "labels_en_dark_2x", 1, 2.0f, TKVLanguage::English, true },
+                                           GoldenCase { "labels_ar_light_1x", 0, 1.0f, TKVLanguage::Arabic, true },
+                                           GoldenCase { "labels_ar_dark_1x", 1, 1.0f, TKVLanguage::Arabic, true },
+                                           GoldenCase { "labels_ar_light_2x", 0, 2.0f, TKVLanguage::Arabic, true },
+                                           GoldenCase { "labels_ar_dark_2x", 1, 2.0f, TKVLanguage::Arabic, true },
+                                           GoldenCase { "labels_ja_light_1x", 0, 1.0f, TKVLanguage::Japanese, true },
+                                           GoldenCase { "labels_ja_dark_1x", 1, 1.0f, TKVLanguage::Japanese, true },
+                                           GoldenCase { "labels_ja_light_2x", 0, 2.0f, TKVLanguage::Japanese, true },
+                                           GoldenCase { "labels_ja_dark_2x", 1, 2.0f, TKVLanguage::Japanese, true }),
+                          [] (const testing::TestParamInfo<GoldenCase>& i) { return std::string (i.param.name); });
