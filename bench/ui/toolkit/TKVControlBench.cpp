@@ -75,8 +75,7 @@ void controlPaint (benchmark::State& state)
         benchmark::DoNotOptimize (surface->pixels());
     }
     static const char* looks[] = { "idle", "hovered", "locked", "inactive" };
-    state.SetLabel ("row " + std::to_string (index) + ", scale " + std::to_string (int (scale)) + ", "
-                    + looks[look]);
+    state.SetLabel ("row " + std::to_string (index) + ", scale " + std::to_string (int (scale)) + ", " + looks[look]);
 }
 
 // One value line (value and unit), as updateValueDisplay builds it.
