@@ -302,16 +302,7 @@ void TKVControl::mouseMove (const MouseEvent& event)
 void TKVControl::mouseExit (const MouseEvent&)
 {
     setHover (false);
-    withdrawTooltip();
-    armed.store (false);
-}
-
-void TKVControl::showTooltip()
-{
-    if (! armed.load() || shown.load())
-        return;
-    setTooltip (getKeptText());
-    shown.store (true);
+    hideTooltip();
 }
 
 void TKVControl::withdrawTooltip()
@@ -329,8 +320,7 @@ void TKVControl::mouseDown (const MouseEvent& event)
 bool TKVControl::handlePress (const MouseEvent& event)
 {
     lastMouseDownTime = event.eventTime.toMilliseconds();
-    shown.store (false);
-    armed.store (false);
+    hideTooltip();
     setTooltip ({});
     if (event.mods.isPopupMenu())
     {

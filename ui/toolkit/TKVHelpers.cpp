@@ -256,6 +256,27 @@ SkPath toSkPath (const Path& path)
     return result;
 }
 
+Path makeTickOutline()
+{
+    static constexpr float points[][2] = { { 6.33815f, 4.64740f }, { 7.74855f, 3.94220f }, { 9.71965f, 7.88439f },
+                                           { 8.30925f, 7.88439f }, { 12.25145f, 0.0f },    { 13.66185f, 0.70520f },
+                                           { 9.01445f, 10.0f } };
+    Path tick;
+    tick.startNewSubPath (points[0][0], points[0][1]);
+    for (size_t i = 1; i < std::size (points); ++i)
+        tick.lineTo (points[i][0], points[i][1]);
+    tick.closeSubPath();
+    tick.setUsingNonZeroWinding (true);
+    return tick;
+}
+
+Path makeTickPath (float size)
+{
+    Path tick = makeTickOutline();
+    tick.applyTransform (tick.getTransformToScaleToFit (0.0f, 0.0f, 2.0f * size, size, true, Justification::centred));
+    return tick;
+}
+
 AsyncFunction::~AsyncFunction()
 {
     stopTimer();
