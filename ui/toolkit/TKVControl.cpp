@@ -644,6 +644,7 @@ void TKVControl::cancelTypedEntry()
     typedText.set ({});
     if (options.typedEntryKind == 2)
         return;
+    painter->changed.store (true);
     markDirty();
     textDirty.store (true);
     needsUpdate.store (true);
