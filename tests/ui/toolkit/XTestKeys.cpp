@@ -42,4 +42,16 @@ void Keyboard::send (unsigned long keySym, bool down)
                        CurrentTime);
     XSync (asDisplay (display), False);
 }
+
+void Keyboard::pointer (int x, int y)
+{
+    XTestFakeMotionEvent (asDisplay (display), -1, x, y, CurrentTime);
+    XSync (asDisplay (display), False);
+}
+
+void Keyboard::button (unsigned int b, bool down)
+{
+    XTestFakeButtonEvent (asDisplay (display), b, down ? True : False, CurrentTime);
+    XSync (asDisplay (display), False);
+}
 } // namespace xtestkeys

@@ -21,6 +21,9 @@ public:
     void focus (void* nativeWindow);
     // Presses or releases the key of the key symbol.
     void send (unsigned long keySym, bool down);
+    // Moves the pointer to a screen position; presses or releases a pointer button (1 left).
+    void pointer (int x, int y);
+    void button (unsigned int button, bool down);
 
 private:
     void* display = nullptr;
