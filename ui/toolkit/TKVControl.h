@@ -213,8 +213,7 @@ public:
     // Value text: rebuilds the painter's text data from the value or the typed text.
     void rebuildValueText();
 
-    // Shows the kept tooltip once per hover; withdraws it.
-    void showTooltip();
+    // Withdraws a shown tooltip and stays armed, so the active area shows it again.
     void withdrawTooltip();
 
     // Indices i (1..11) whose rows list index among their linked indices.
