@@ -41,13 +41,6 @@ bool insideRounded (Rectangle<float> r, float radius, Point<float> p)
     outline.addRoundedRectangle (r, radius);
     return outline.contains (p);
 }
-
-// The accent of the style-11 and style-1 sliders is their control colour, else white.
-uint32_t accentColour (const TKVControlDescription& row, int theme) noexcept
-{
-    const bool own = row.controlKind == 0 && (row.styleCode == kTextLine || row.styleCode == kOutlined);
-    return own ? row.getControlColour (theme) : 0xFFFFFFFFu;
-}
 } // namespace
 
 //==============================================================================
@@ -140,8 +133,7 @@ AffineTransform TKVSlider::frameTransform (const Geometry& g, Rectangle<float> r
     return AffineTransform::translation (g.trackCentreX(), 0.0f);
 }
 
-Rectangle<float> TKVSlider::thumbTarget (const Geometry& g, float v, Point<float> size, float inset,
-                                         float controlWidth)
+Rectangle<float> TKVSlider::thumbTarget (const Geometry& g, float v, Point<float> size, float inset, float controlWidth)
 {
     const float w = size.x;
     const float h = size.y;
@@ -228,8 +220,8 @@ void TKVSlider::mouseDown (const MouseEvent& event)
         return;
     }
 
-    const int keys = event.mods.getRawFlags() & (ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier
-                                                 | ModifierKeys::altModifier);
+    const int keys = event.mods.getRawFlags()
+        & (ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier | ModifierKeys::altModifier);
     if ((keys & (ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier)) != 0)
         showValueText();
 
@@ -290,8 +282,8 @@ void TKVSlider::mouseDrag (const MouseEvent& event)
         return;
 
     const auto delta = (event.position - mDragStart).roundToInt();
-    const int keys = event.mods.getRawFlags() & (ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier
-                                                 | ModifierKeys::altModifier);
+    const int keys = event.mods.getRawFlags()
+        & (ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier | ModifierKeys::altModifier);
     if ((keys & (ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier)) != 0)
         showValueText();
 
@@ -346,8 +338,8 @@ bool TKVSlider::hitTest (int x, int y)
     if (mGeometry->mode == 1)
         return fx >= 0.0f && fx < static_cast<float> (getWidth()) && fy >= 0.0f
             && fy < mGeometry->trackCentreY() - half;
-    return fy >= mGeometry->trackCentreY() + half - static_cast<float> (getY())
-        && fx < static_cast<float> (getWidth()) && fy < static_cast<float> (getHeight());
+    return fy >= mGeometry->trackCentreY() + half - static_cast<float> (getY()) && fx < static_cast<float> (getWidth())
+        && fy < static_cast<float> (getHeight());
 }
 
 void TKVSlider::focusLost (FocusChangeType cause)
@@ -418,7 +410,7 @@ void TKVSlider::updateValueDisplay()
 
     const auto frame = frameTransform (*mGeometry, mThumb, static_cast<float> (getHeight()), true);
     const int theme = mPainter->stagingData().theme;
-    const uint32_t colour = description.styleCode == kTextLine ? accentColour (description, theme)
+    const uint32_t colour = description.styleCode == kTextLine ? description.getAccentColour (theme)
                                                                : description.getControlColour (theme);
     changeRing ([&frame, this] (TKVFocusRing::Data& ring) {
         ring.transform[0] = frame.mat00;
@@ -485,7 +477,8 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
         paint.setAntiAlias (true);
         paint.setColor (shadow);
         if (r > 0.0f)
-            paint.setMaskFilter (SkMaskFilter::MakeBlur (kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma (r * 0.5f)));
+            paint.setMaskFilter (
+                SkMaskFilter::MakeBlur (kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma (r * 0.5f)));
         canvas->save();
         canvas->drawRRect (outline, paint);
         canvas->restore();
@@ -530,7 +523,7 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
             accent.setAntiAlias (true);
             accent.setStyle (SkPaint::kStroke_Style);
             accent.setStrokeWidth (3.0f);
-            accent.setColor (accentColour (mRow, data.theme));
+            accent.setColor (mRow.getAccentColour (data.theme));
             const float y = thumb.getCentreY() - 0.5f;
             canvas->drawLine (thumb.getX() + 8.25f, y, thumb.getX() + g.trackX + g.trackWidth - textWidth - 4.0f, y,
                               accent);

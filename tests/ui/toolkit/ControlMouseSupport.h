@@ -77,7 +77,10 @@ protected:
     }
 
     // Window coordinates of a point in the control.
-    juce::Point<float> at (float x, float y) const { return control->getPosition().toFloat() + juce::Point<float> (x, y); }
+    juce::Point<float> at (float x, float y) const
+    {
+        return control->getPosition().toFloat() + juce::Point<float> (x, y);
+    }
 
     void send (juce::Point<float> p, int modifiers, bool down)
     {
@@ -85,8 +88,8 @@ protected:
         const juce::ModifierKeys keys (modifiers);
         juce::ModifierKeys::currentModifiers = keys;
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p,
-                                down ? keys.withFlags (juce::ModifierKeys::leftButtonModifier) : keys, down ? 0.5f : 0.0f,
-                                0.0f, time);
+                                down ? keys.withFlags (juce::ModifierKeys::leftButtonModifier) : keys,
+                                down ? 0.5f : 0.0f, 0.0f, time);
     }
     void press (juce::Point<float> p, int modifiers = 0)
     {
@@ -112,15 +115,29 @@ protected:
         release (p, modifiers);
     }
 
-    float real() const
+    // A key pressed and released through the peer; the control's key handler sees the key as
+    // held until the release.
+    bool key (juce::TKVKeyHandler& handler, int code, int modifiers = 0)
     {
-        return ::convertFrom0to1AndSnap (control->index, control->parameter->getValue());
+        held = code;
+        handler.setKeyDownQuery ([this] (int c) { return c == held; });
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (modifiers);
+        const bool used = peer->handleKeyPress (juce::KeyPress (code, juce::ModifierKeys (modifiers), 0));
+        frame();
+        held = 0;
+        peer->handleKeyUpOrDown (false);
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        frame();
+        return used;
     }
+
+    float real() const { return ::convertFrom0to1AndSnap (control->index, control->parameter->getValue()); }
 
     juce::Component window;
     juce::TKVControl* control = nullptr;
     Recorder recorder;
     juce::ComponentPeer* peer = nullptr;
     juce::int64 time = 1000;
+    int held = 0;
 };
 } // namespace controltest
