@@ -295,8 +295,7 @@ void TKVToggle::updateValueDisplay()
 }
 
 //==============================================================================
-TKVToggle::ControlPainter::ControlPainter (TKVToggle& toggle, std::shared_ptr<const Boxes> boxes,
-                                           float initialValue)
+TKVToggle::ControlPainter::ControlPainter (TKVToggle& toggle, std::shared_ptr<const Boxes> boxes, float initialValue)
     : Painter (toggle, animationCount, boxes->row, initialValue),
       mBoxes (std::move (boxes))
 {
@@ -336,8 +335,7 @@ void TKVToggle::ControlPainter::rebuildIcons (const Data& data)
     }
 }
 
-void TKVToggle::ControlPainter::paintSwitch (SkCanvas* canvas, const Data& data, Rectangle<float> selection,
-                                             uint32_t q)
+void TKVToggle::ControlPainter::paintSwitch (SkCanvas* canvas, const Data& data, Rectangle<float> selection, uint32_t q)
 {
     const auto& boxes = mBoxes->boxes;
     if (boxes.size() < 2)

@@ -30,7 +30,10 @@ protected:
         toggle.reset();
         EXPECT_EQ (recorder.begins, recorder.ends) << "host gestures balance";
     }
-    Point<float> boxCentre (size_t i) const { return at (toggle->getBoxes().boxes[i].getCentreX(), toggle->getBoxes().boxes[i].getCentreY()); }
+    Point<float> boxCentre (size_t i) const
+    {
+        return at (toggle->getBoxes().boxes[i].getCentreX(), toggle->getBoxes().boxes[i].getCentreY());
+    }
 
     static TKVKeyHandler::KeyRecord record (int code)
     {
