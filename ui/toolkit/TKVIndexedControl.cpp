@@ -67,8 +67,7 @@ TKVControl::Options TKVIndexedControl::makeOptions (const TKVControlDescription&
     o.wrapAround = true;
     o.invertWheel = true;
     o.ignoreKeyRepeat = true;
-    o.tapEnabled = row.tapBase != 0.0f;
-    o.clickTap = o.tapEnabled && row.controlKind != 0;
+    o.setTaps (row);
     return o;
 }
 
@@ -103,9 +102,9 @@ void TKVIndexedControl::construct()
     setRing (mBox, description.cornerRadius, description.getControlColour (0));
 
     mPopupTarget.setInterceptsMouseClicks (false, false);
-    mPopupTarget.setBounds (Rectangle<float> (mBox.getX(), mBox.getY() - 6.0f, std::max (mBox.getWidth(), 0.0f),
-                                              mBox.getHeight() + 12.0f)
-                                .toNearestInt());
+    mPopupTarget.setBounds (
+        Rectangle<float> (mBox.getX(), mBox.getY() - 6.0f, std::max (mBox.getWidth(), 0.0f), mBox.getHeight() + 12.0f)
+            .toNearestInt());
     addAndMakeVisible (mPopupTarget);
 
     mPainter = std::make_shared<ControlPainter> (*this, animationCount, description, value.load(), mBox);
@@ -178,8 +177,7 @@ void TKVIndexedControl::pressByKind (const MouseEvent& event)
     const auto p = event.position;
     const int kind = description.controlKind;
     const int modifiers = event.mods.getRawFlags();
-    if (kind == kStepKind
-        && (description.styleCode == 0 || insideRounded (mBox, description.cornerRadius, p)))
+    if (kind == kStepKind && (description.styleCode == 0 || insideRounded (mBox, description.cornerRadius, p)))
     {
         openMouseGesture();
         stepUp (modifiers);
@@ -471,16 +469,15 @@ void TKVIndexedControl::ControlPainter::paintArrows (SkCanvas* canvas, const Dat
     }
 }
 
-void TKVIndexedControl::ControlPainter::paintBox (SkCanvas* canvas, const Data&, uint32_t d, float s, float g,
-                                                  int)
+void TKVIndexedControl::ControlPainter::paintBox (SkCanvas* canvas, const Data&, uint32_t d, float s, float g, int)
 {
     const bool momentary = mRow.momentary == 1;
     const int kind = mRow.controlKind;
     const auto grown = mBox.expanded (3.0f * s);
-    const SkRRect box = SkRRect::MakeRectXY (
-        SkRect::MakeXYWH (grown.getX(), grown.getY(), std::max (grown.getWidth(), 0.0f),
-                          std::max (grown.getHeight(), 0.0f)),
-        mRow.cornerRadius, mRow.cornerRadius);
+    const SkRRect box = SkRRect::MakeRectXY (SkRect::MakeXYWH (grown.getX(), grown.getY(),
+                                                               std::max (grown.getWidth(), 0.0f),
+                                                               std::max (grown.getHeight(), 0.0f)),
+                                             mRow.cornerRadius, mRow.cornerRadius);
 
     SkPaint fill;
     fill.setAntiAlias (true);
@@ -532,7 +529,8 @@ void TKVIndexedControl::ControlPainter::paintBox (SkCanvas* canvas, const Data&,
             break;
         case 3:
             drawFill (1.0f);
-            outline.setMaskFilter (SkMaskFilter::MakeBlur (kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma (0.5f)));
+            outline.setMaskFilter (
+                SkMaskFilter::MakeBlur (kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma (0.5f)));
             drawOutline (0xFF000000u, 43.0f / 255.0f);
             break;
         case 4:
@@ -562,14 +560,14 @@ void TKVIndexedControl::ControlPainter::paintBox (SkCanvas* canvas, const Data&,
                 drawFill (0.3f * g);
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
 void TKVIndexedControl::ControlPainter::paintControl (SkCanvas* canvas, const Data& data)
 {
-    const int entry = static_cast<int> (std::lround (convertFrom0to1AndSnap (static_cast<uint32_t> (mRow.index), data.value)));
+    const int entry = static_cast<int> (
+        std::lround (convertFrom0to1AndSnap (static_cast<uint32_t> (mRow.index), data.value)));
     if (entry != mBuiltEntry || data.language != mBuiltLanguage || data.theme != mBuiltTheme)
     {
         mBuiltEntry = entry;

@@ -67,10 +67,8 @@ TKVControl::Options TKVSlider::makeOptions (const TKVControlDescription& row)
     else
         o.typedEntryKind = row.unitCode == 10 ? 4 : 1;
     o.gesturePerPress = true;
-    const bool taps = row.tapBase != 0.0f;
-    o.ignoreKeyRepeat = taps;
-    o.tapEnabled = taps;
-    o.clickTap = taps && row.controlKind != 0;
+    o.setTaps (row);
+    o.ignoreKeyRepeat = o.tapEnabled;
     return o;
 }
 

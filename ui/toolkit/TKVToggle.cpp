@@ -47,8 +47,7 @@ TKVControl::Options TKVToggle::makeOptions (const TKVControlDescription& row)
     o.typedEntryKind = 2;
     o.gesturePerPress = true;
     o.ignoreKeyRepeat = true;
-    o.tapEnabled = row.tapBase != 0.0f;
-    o.clickTap = o.tapEnabled && row.controlKind != 0;
+    o.setTaps (row);
     return o;
 }
 

@@ -121,8 +121,8 @@ TEST_F (IndexedMouse, OnAmountByKind)
         int entry;
         float progress, expected;
     };
-    const Case cases[] = { { false, 0, 1, 0 },     { false, 2, 0.3f, 1 },  { true, 1, 0.25f, 0.5f },
-                           { true, 0, 0.75f, 0.5f }, { true, 1, 1, 1 },      { true, 0, 1, 0 } };
+    const Case cases[] = { { false, 0, 1, 0 },       { false, 2, 0.3f, 1 }, { true, 1, 0.25f, 0.5f },
+                           { true, 0, 0.75f, 0.5f }, { true, 1, 1, 1 },     { true, 0, 1, 0 } };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (TKVIndexedControl::ControlPainter::onAmount (c.momentary, c.entry, c.progress), c.expected);
 }
@@ -189,8 +189,8 @@ TEST_F (IndexedMouse, DismissSoonAfterAPressResetsToTheDefault)
     auto& v = make (wideRow (13));
     parameter->setValueNotifyingHost (convertTo0to1 (7, 2.0f));
     frame();
-    v.mouseDown (MouseEvent (Desktop::getInstance().getMainMouseSource(), { 47, 10 }, ModifierKeys(), 0, 0, 0, 0, 0, &v, &v,
-                             Time::getCurrentTime(), { 47, 10 }, Time::getCurrentTime(), 1, false));
+    v.mouseDown (MouseEvent (Desktop::getInstance().getMainMouseSource(), { 47, 10 }, ModifierKeys(), 0, 0, 0, 0, 0, &v,
+                             &v, Time::getCurrentTime(), { 47, 10 }, Time::getCurrentTime(), 1, false));
     ASSERT_TRUE (v.popupOpen);
     v.handlePopupResult (0);
     EXPECT_FLOAT_EQ (real(), 0.0f) << "the default";
