@@ -102,8 +102,8 @@ void TKVNumberControl::mouseDrag (const MouseEvent& event)
     if (! originSet || ! startValid)
         return;
 
-    const int keys = event.mods.getRawFlags() & (ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier
-                                                 | ModifierKeys::altModifier);
+    const int keys = event.mods.getRawFlags()
+        & (ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier | ModifierKeys::altModifier);
     const auto delta = (event.getPosition() - dragOrigin).toFloat();
     if (keys == ModifierKeys::shiftModifier)
         getValueForDrag (dragStartValue, delta, coarseGranularity == 1 ? 1 : 2);

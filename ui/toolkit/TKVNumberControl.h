@@ -25,7 +25,10 @@ public:
     // The text area in control coordinates for a box of the size.
     static Rectangle<float> textArea (float width, float height) noexcept;
     // Pixels of travel from 0 to 1.
-    static float dragLength (Rectangle<float> box) noexcept { return std::max ({ box.getWidth(), box.getHeight(), 124.0f }); }
+    static float dragLength (Rectangle<float> box) noexcept
+    {
+        return std::max ({ box.getWidth(), box.getHeight(), 124.0f });
+    }
 
     Rectangle<float> getBox() const noexcept { return mBox; }
     Rectangle<float> getTextArea() const noexcept { return mTextArea; }

@@ -53,8 +53,8 @@ std::string nameOf (const Param& p)
 {
     static const char* boards[] = { "min", "default", "max", "states" };
     return std::string ("controls_") + boards[static_cast<int> (p.board)] + "_"
-         + TKVLanguage::getName (static_cast<TKVLanguage::Language> (p.language)) + "_"
-         + (p.theme == 1 ? "dark" : "light") + "_x" + std::to_string (p.scale);
+        + TKVLanguage::getName (static_cast<TKVLanguage::Language> (p.language)) + "_"
+        + (p.theme == 1 ? "dark" : "light") + "_x" + std::to_string (p.scale);
 }
 
 void PrintTo (const Param& p, std::ostream* os)
