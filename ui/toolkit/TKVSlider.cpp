@@ -435,14 +435,12 @@ TKVSlider::ControlPainter::~ControlPainter() = default;
 
 void TKVSlider::ControlPainter::setThumb (Rectangle<float> thumb) noexcept
 {
-    TKVPauseSpinLock::Guard guard (mLock);
-    mThumb = thumb;
+    mThumb.set (thumb);
 }
 
 Rectangle<float> TKVSlider::ControlPainter::getThumb() noexcept
 {
-    TKVPauseSpinLock::Guard guard (mLock);
-    return mThumb;
+    return mThumb.get();
 }
 
 void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data)

@@ -2,7 +2,7 @@
 
 #include "platform/skia/SkMatrix.h"
 #include "ui/toolkit/TKVControl.h"
-#include "ui/toolkit/TKVPauseSpinLock.h"
+#include "ui/toolkit/TKVLockedRectangle.h"
 
 #include <atomic>
 #include <memory>
@@ -112,8 +112,7 @@ public:
 
 private:
     std::shared_ptr<const Geometry> mGeometry;
-    TKVPauseSpinLock mLock;
-    Rectangle<float> mThumb;
+    TKVLockedRectangle mThumb;
 };
 
 } // namespace juce

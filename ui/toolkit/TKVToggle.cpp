@@ -305,14 +305,12 @@ TKVToggle::ControlPainter::~ControlPainter() = default;
 
 void TKVToggle::ControlPainter::setSelection (Rectangle<float> selection) noexcept
 {
-    TKVPauseSpinLock::Guard guard (mLock);
-    mSelection = selection;
+    mSelection.set (selection);
 }
 
 Rectangle<float> TKVToggle::ControlPainter::getSelection() noexcept
 {
-    TKVPauseSpinLock::Guard guard (mLock);
-    return mSelection;
+    return mSelection.get();
 }
 
 void TKVToggle::ControlPainter::rebuildIcons (const Data& data)

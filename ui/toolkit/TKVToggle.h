@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/TKDrawing.h"
 #include "ui/toolkit/TKVControl.h"
-#include "ui/toolkit/TKVPauseSpinLock.h"
+#include "ui/toolkit/TKVLockedRectangle.h"
 
 #include <memory>
 #include <vector>
@@ -93,8 +93,7 @@ private:
     void paintSwitch (SkCanvas* canvas, const Data& data, Rectangle<float> selection, uint32_t q);
 
     std::shared_ptr<const Boxes> mBoxes;
-    TKVPauseSpinLock mLock;
-    Rectangle<float> mSelection;
+    TKVLockedRectangle mSelection;
     std::vector<TKDrawing> mIcons;
     int32_t mIconLanguage = -1;
     int32_t mIconTheme = -1;
