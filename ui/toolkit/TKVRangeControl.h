@@ -19,10 +19,7 @@ namespace juce
 //
 // Threads: message thread, except Painter::paint (render thread), which
 // reads its published data and the lower slider painter's drawings.
-class TKVRangeControl : public TKVComponent,
-                        public TKVFocusRing,
-                        public TKVSignals::Trackable,
-                        public TKVKeyHandler
+class TKVRangeControl : public TKVComponent, public TKVFocusRing, public TKVSignals::Trackable, public TKVKeyHandler
 {
 public:
     class Painter;

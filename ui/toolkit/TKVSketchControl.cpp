@@ -144,8 +144,7 @@ void TKVSketchControl::ControlPainter::paintControl (SkCanvas* canvas, const Dat
         canvas->rotate (radiansToDegrees (a), r.getCentreX(), r.getCentreY());
     const float radius = cornerRadius.load();
     canvas->clipRRect (
-        SkRRect::MakeRectXY (SkRect::MakeXYWH (r.getX(), r.getY(), r.getWidth(), r.getHeight()), radius, radius),
-        true);
+        SkRRect::MakeRectXY (SkRect::MakeXYWH (r.getX(), r.getY(), r.getWidth(), r.getHeight()), radius, radius), true);
     if (data.textData != nullptr)
     {
         const float w = std::max (r.getWidth() - 8.0f, 0.0f);
