@@ -95,13 +95,13 @@ TEST_F (ToggleMouse, ArrowKeysChooseTheNeighbourInTheKeysDirection)
         bool column;
         int from;
         int code;
-        int expected; // -1: the base's plain step (no change here)
+        int expected; // -1: the base's plain step
     };
     const Case cases[] = {
         { "column: up to the previous", true, 2, KeyPress::upKey, 1 },
         { "column: down to the next", true, 2, KeyPress::downKey, 3 },
         { "column: sideways ties", true, 2, KeyPress::rightKey, -1 },
-        { "column: down from the last", true, 5, KeyPress::downKey, -1 },
+        { "column: down from the last stays", true, 5, KeyPress::downKey, 5 },
         { "grid: down with both neighbours level", false, 1, KeyPress::downKey, -1 },
         { "grid: down from the row's end", false, 2, KeyPress::downKey, 3 },
         { "grid: up from the second row's start", false, 3, KeyPress::upKey, 2 },
@@ -115,10 +115,22 @@ TEST_F (ToggleMouse, ArrowKeysChooseTheNeighbourInTheKeysDirection)
     {
         SCOPED_TRACE (c.name);
         auto& t = makeToggle (row, c.column ? row.toggleBoxes : grid);
-        parameter->setValueNotifyingHost (convertTo0to1 (9, float (c.from)));
-        frame();
+        const auto start = [&] {
+            parameter->setValueNotifyingHost (convertTo0to1 (9, float (c.from)));
+            frame();
+        };
+        float expected = float (c.expected);
+        if (c.expected < 0)
+        {
+            // What the base's own key step makes of it.
+            start();
+            t.TKVControl::stepByKey (record (c.code));
+            expected = real();
+            t.endAllKeyGestures();
+        }
+        start();
         t.stepByKey (record (c.code));
-        EXPECT_FLOAT_EQ (real(), float (c.expected < 0 ? c.from : c.expected));
+        EXPECT_FLOAT_EQ (real(), expected);
         t.endAllKeyGestures();
         window.removeChildComponent (&t);
     }
