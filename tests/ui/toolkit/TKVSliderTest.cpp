@@ -208,3 +208,16 @@ TEST_F (SliderFixture, RangeThumbsSplitTheAreaAtTheTrackCentre)
     EXPECT_FALSE (upper->hitTest (10, 204));
     EXPECT_TRUE (upper->hitTest (10, 205));
 }
+
+TEST_F (SliderFixture, FocusRingFollowsTheThumbThroughTheFrame)
+{
+    auto s = makeSlider (TKVControlDescription::forIndex (4)); // Tape
+    parameter->setValue (1.0f);
+    sync (*s);
+    const auto ring = s->getRingData();
+    EXPECT_TRUE (ring->shown);
+    EXPECT_FLOAT_EQ (ring->x, -7.0f);
+    EXPECT_FLOAT_EQ (ring->y, 97.0f - 7.0f);
+    EXPECT_FLOAT_EQ (ring->transform[2], 23.0f) << "translated to the track centre";
+    EXPECT_FLOAT_EQ (ring->cornerRadius, 1.0f);
+}

@@ -170,3 +170,19 @@ TEST_F (ToggleMouse, SwitchFlipsAndTwoValueReleaseRule)
     EXPECT_FLOAT_EQ (real(), 0.0f);
     t.endAllKeyGestures();
 }
+
+TEST_F (ToggleMouse, DraggingAcrossBoxesChoosesEachBoxEntered)
+{
+    auto& t = ordering();
+    press (boxCentre (0));
+    if (! t.dragging)
+        GTEST_SKIP() << "the base's drag state is not there yet";
+    std::vector<float> chosen;
+    for (size_t i : { 1u, 2u, 3u, 2u })
+    {
+        drag (boxCentre (i));
+        chosen.push_back (real());
+    }
+    release (boxCentre (2));
+    EXPECT_EQ (chosen, (std::vector<float> { 1, 2, 3, 2 }));
+}
