@@ -1,25 +1,36 @@
 #include "ui/toolkit/TKVPauseSpinLock.h"
 
-#include <algorithm>
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#else
+#include <thread>
+#endif
 
 namespace juce
 {
+namespace
+{
+inline void pause() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+} // namespace
 
 void TKVPauseSpinLock::lock() noexcept
 {
-    int pauses = 1;
-    while (mFlag.exchange (1, std::memory_order_acquire) != 0)
+    while (mFlag.exchange (1, std::memory_order_acquire) == 1)
     {
-        for (int i = 0; i < pauses; ++i)
-            _mm_pause();
-        pauses = std::min (pauses * 2, 64);
+        int pauses = 1;
+        do
+        {
+            for (int i = 0; i < pauses; ++i)
+                pause();
+            pauses = pauses < 64 ? pauses * 2 : 64;
+        } while (mFlag.load (std::memory_order_relaxed) == 1);
     }
 }
-
-void TKVPauseSpinLock::unlock() noexcept
-{
-    mFlag.store (0, std::memory_order_release);
-}
-
 } // namespace juce

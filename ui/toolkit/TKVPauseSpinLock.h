@@ -1,14 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 
 namespace juce
 {
-
-// A test-and-set lock for the few floats a control hands to its painter:
-// while taken, waits 1, 2, 4 ... up to 64 processor pauses between tries.
-// Any thread; hold it only around a copy.
+// A test-and-set flag for a few words handed between the message and the render thread. A
+// waiter pauses the processor once, then twice as often on each failed look, up to 64 pauses
+// a look; no system call and no allocation. Take it through Guard.
 class TKVPauseSpinLock
 {
 public:
@@ -17,7 +15,7 @@ public:
     TKVPauseSpinLock& operator= (const TKVPauseSpinLock&) = delete;
 
     void lock() noexcept;
-    void unlock() noexcept;
+    void unlock() noexcept { mFlag.exchange (0, std::memory_order_release); }
 
     class Guard
     {
@@ -32,7 +30,6 @@ public:
     };
 
 private:
-    std::atomic<uint32_t> mFlag { 0 };
+    std::atomic<int> mFlag { 0 };
 };
-
 } // namespace juce
