@@ -50,6 +50,12 @@ const void* SkSurface::pixels()
     return fPixels;
 }
 
+void SkSurface::notifyContentWillChange (ContentChangeMode)
+{
+    cairo_surface_flush (fSurface);
+    cairo_surface_mark_dirty (fSurface);
+}
+
 sk_sp<SkImage> SkSurface::makeImageSnapshot()
 {
     cairo_surface_flush (fSurface);

@@ -269,3 +269,18 @@ TEST (SkSurface, RgbaSurfacesStoreRedFirst)
     bgra.canvas()->drawImage (snap, 0, 0);
     EXPECT_EQ (bgra.at (0, 0), 0xffff0000u);
 }
+
+TEST (SkSurface, PixelsWrittenOutsideTheCanvasAreDrawnOver)
+{
+    // After a clear the canvas may take its pixels for transparent; a write it is told of
+    // must survive the next source-over draw.
+    Raster r (4, 4);
+    r.canvas()->clear (0);
+    r.surface->notifyContentWillChange (SkSurface::kRetain_ContentChangeMode);
+    r.pixels[0] = 0x80800000u; // half-transparent red
+    SkPaint p;
+    p.setColor (0x400000ffu);
+    r.canvas()->drawRect (SkRect::MakeWH (4, 4), p);
+    EXPECT_GT ((r.at (0, 0) >> 16) & 0xff, 0x50u);
+    EXPECT_GT (r.at (0, 0) >> 24, 0x90u);
+}
