@@ -17,8 +17,8 @@ QMR0712TKVSketch::QMR0712TKVSketch (Settings s, const TKSketchAudioParams& param
     inputMeter = std::make_shared<QMRLevelMeter> (inputMeterId);
     outputMeter = std::make_shared<QMRLevelMeter> (outputMeterId);
     vuMeter = std::make_shared<QMRVUMeter> (sidebarMeterId, params);
-    for (const auto& e : std::initializer_list<std::shared_ptr<QMRSketch>> { softClipCurve, inputMeter, outputMeter,
-                                                                              vuMeter })
+    for (const auto& e :
+         std::initializer_list<std::shared_ptr<QMRSketch>> { softClipCurve, inputMeter, outputMeter, vuMeter })
         addElement (e);
 
     configureLevelMeter (*inputMeter);
@@ -58,8 +58,8 @@ void QMR0712TKVSketch::addElement (std::shared_ptr<QMRSketch> element)
 void QMR0712TKVSketch::configureLevelMeter (QMRLevelMeter& meter)
 {
     meter.barWidth = 10.0f;
-    for (SkColor4f* c : { &meter.lightLow, &meter.lightHigh, &meter.lightOver, &meter.darkLow, &meter.darkHigh,
-                          &meter.darkOver })
+    for (SkColor4f* c :
+         { &meter.lightLow, &meter.lightHigh, &meter.lightOver, &meter.darkLow, &meter.darkHigh, &meter.darkOver })
         c->fA = 0.2f;
 }
 

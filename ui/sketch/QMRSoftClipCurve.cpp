@@ -21,6 +21,9 @@ constexpr float ceilingDb = 10.0f;
 // Mapped coordinates stay finite: a level of 0 would give minus infinity,
 // and a path with a non-finite point is not drawn at all.
 constexpr float coordinateLimit = 1.0e4f;
+// How far the stroked and blurred trace reaches beyond its points: half the
+// stroke, three blur sigmas and a pixel.
+constexpr float strokeReach = 0.83f + 3.0f * 0.933f + 1.0f;
 
 uint32_t decimationFor (double rate)
 {
@@ -70,6 +73,7 @@ QMRSoftClipCurve::QMRSoftClipCurve (int, const TKSketchAudioParams& params, floa
         if (c != nullptr)
             c->clipRect (SkRect::MakeLTRB (0, inset, description->w - inset, description->h));
     });
+    layers[0].hidden = true; // it draws nothing, so nothing to composite
     defineSkiaDrawLayer (1, [this] (SkCanvas* c) { drawTrace (c); });
     layers[1].surfaceKind = 2;
     defineSkiaDrawLayerAnimates (1, [this] { return points.stored >= pointsPerFrame || historyAlive; });
@@ -126,8 +130,8 @@ void QMRSoftClipCurve::onMeterBlock (const MeterData& data)
     {
         float* out = work.channels[c];
         vQMR_vAmpToDbFloat (block.buffer.channels[c], out, n);
-        vQMR_vMapRangeFloat (out, { floorDb, ceilingDb }, out, c == 0 ? vQMR_RangeFloat { 0.0f, w } : vQMR_RangeFloat { h, 0.0f },
-                             n);
+        vQMR_vMapRangeFloat (out, { floorDb, ceilingDb }, out,
+                             c == 0 ? vQMR_RangeFloat { 0.0f, w } : vQMR_RangeFloat { h, 0.0f }, n);
         for (uint32_t i = 0; i < n; ++i)
             out[i] = std::fmin (std::fmax (out[i], -coordinateLimit), coordinateLimit);
     }
@@ -148,9 +152,7 @@ void QMRSoftClipCurve::onMeterPeaks (const MeterData& data)
 void QMRSoftClipCurve::advance (float)
 {
     const float f = std::exp (-0.07675286f);
-    const auto follow = [f] (float& marker, float peak) {
-        marker = peak > marker ? peak : (marker - peak) * f + peak;
-    };
+    const auto follow = [f] (float& marker, float peak) { marker = peak > marker ? peak : (marker - peak) * f + peak; };
     if (peakInValid)
         follow (markerIn, peakIn);
     if (peakOutValid)
@@ -225,10 +227,12 @@ void QMRSoftClipCurve::drawTrace (SkCanvas* canvas)
         SkCanvas* t = trace.getCanvas();
         t->drawColor (SK_ColorTRANSPARENT, SkBlendMode::kSrc);
         t->drawPath (tracePath, strokePaint);
-        canvas->save();
-        canvas->resetMatrix();
-        trace.surface->draw (canvas, 0, 0, SkSamplingOptions (SkCubicResampler::Mitchell()), &glowPaint);
-        canvas->restore();
+        // The segment's reach: corners only cut inside, the stroke and blur
+        // add a few pixels.
+        SkRect reach = tracePath.getBounds();
+        reach.outset (strokeReach, strokeReach);
+        segmentArea = canvas->getTotalMatrix().mapRect (reach);
+        drawSegment (canvas, glowPaint);
     }
 
     // The history is the faded trace plus the new segment at a tenth.
@@ -236,11 +240,17 @@ void QMRSoftClipCurve::drawTrace (SkCanvas* canvas)
     if (segment)
     {
         historyAlive = true;
-        canvas->save();
-        canvas->resetMatrix();
-        trace.surface->draw (canvas, 0, 0, SkSamplingOptions (SkCubicResampler::Mitchell()), &headPaint);
-        canvas->restore();
+        drawSegment (canvas, headPaint);
     }
+}
+
+void QMRSoftClipCurve::drawSegment (SkCanvas* canvas, const SkPaint& paint) const
+{
+    canvas->save();
+    canvas->resetMatrix();
+    canvas->clipRect (segmentArea);
+    trace.surface->draw (canvas, 0, 0, SkSamplingOptions (SkCubicResampler::Mitchell()), &paint);
+    canvas->restore();
 }
 
 SkPoint QMRSoftClipCurve::markerPoint() const noexcept

@@ -61,9 +61,13 @@ private:
     void makePaints();
     void drawTrace (SkCanvas* canvas);
     void drawMarker (SkCanvas* canvas) const;
+    // Draws the trace surface through the paint's filter onto the layer,
+    // within the frame's segment.
+    void drawSegment (SkCanvas* canvas, const SkPaint& paint) const;
 
     QMRArray<uint8_t> history;
     bool historyAlive = false;
     SkPath tracePath;
+    SkRect segmentArea; // device pixels
     SkPaint strokePaint, glowPaint, headPaint, markerPaint;
 };

@@ -34,13 +34,36 @@ struct ModeRow
 const ModeRow& modeRow (int mode)
 {
     static const ModeRow rows[3] = {
-        { -3.0f, 0.73f, 0, 3.0f, 1.0f, true, { -20.0f, -10.0f, -5.0f },
-          { -15.0f, -7.0f, -3.0f, -2.0f, -1.0f, 1.0f, 2.0f, 3.0f }, { { -20.0f, "20" }, { -5.0f, "5" }, { 0.0f, "0" } },
+        { -3.0f,
+          0.73f,
+          0,
+          3.0f,
+          1.0f,
+          true,
+          { -20.0f, -10.0f, -5.0f },
+          { -15.0f, -7.0f, -3.0f, -2.0f, -1.0f, 1.0f, 2.0f, 3.0f },
+          { { -20.0f, "20" }, { -5.0f, "5" }, { 0.0f, "0" } },
           "vu" },
-        { 0.0f, 0.75f, 0, -18.25f, 0.1f, false, { -40.0f, -26.0206f, -20.0f }, {},
-          { { -40.0f, "1" }, { -26.0206f, "5" }, { -20.0f, "10" } }, "%" },
-        { 0.0f, 0.85f, 1, 0.0f, 1.0f, false, { -20.0f, -10.0f, -5.0f }, { -15.0f, -7.0f, -3.0f, -2.0f, -1.0f },
-          { { -20.0f, "20" }, { -10.0f, "10" }, { -5.0f, "5" }, { -3.0f, "3" }, { -1.0f, "1" } }, "gr" },
+        { 0.0f,
+          0.75f,
+          0,
+          -18.25f,
+          0.1f,
+          false,
+          { -40.0f, -26.0206f, -20.0f },
+          {},
+          { { -40.0f, "1" }, { -26.0206f, "5" }, { -20.0f, "10" } },
+          "%" },
+        { 0.0f,
+          0.85f,
+          1,
+          0.0f,
+          1.0f,
+          false,
+          { -20.0f, -10.0f, -5.0f },
+          { -15.0f, -7.0f, -3.0f, -2.0f, -1.0f },
+          { { -20.0f, "20" }, { -10.0f, "10" }, { -5.0f, "5" }, { -3.0f, "3" }, { -1.0f, "1" } },
+          "gr" },
     };
     return rows[mode];
 }
@@ -264,7 +287,8 @@ void QMRVUMeter::themeChanged()
 void QMRVUMeter::advance (float dt)
 {
     hasData = true;
-    const auto wanted = static_cast<uint32_t> (std::floor (static_cast<double> (dt) * audioParams.processingSampleRate));
+    const auto wanted = static_cast<uint32_t> (
+        std::floor (static_cast<double> (dt) * audioParams.processingSampleRate));
     const uint32_t n = std::min (wanted, history.stored);
     float* x = taken.channels[0];
     float* xx = squared.channels[0];
@@ -330,9 +354,9 @@ void QMRVUMeter::drawScale (SkCanvas* canvas) const
         tick (v, 3.0f);
     for (const float v : majorValues)
         tick (v, 6.0f);
-    path.addArc (SkRect::MakeLTRB (pivotX - needleLength, pivotY - needleLength, pivotX + needleLength,
-                                   pivotY + needleLength),
-                 -132.5f, 85.0f);
+    path.addArc (
+        SkRect::MakeLTRB (pivotX - needleLength, pivotY - needleLength, pivotX + needleLength, pivotY + needleLength),
+        -132.5f, 85.0f);
     SkPaint stroke;
     stroke.setAntiAlias (true);
     stroke.setStyle (SkPaint::kStroke_Style);

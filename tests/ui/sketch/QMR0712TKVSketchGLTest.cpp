@@ -28,11 +28,7 @@ constexpr uint32_t background = 0xFF808080u;
 // processor playing a signal between frames: everything on the render thread.
 struct Rig
 {
-    Rig (double r, float s, bool dark = false)
-        : rate (r),
-          scale (s),
-          window (692, 482, s),
-          host (processor, false)
+    Rig (double r, float s, bool dark = false) : rate (r), scale (s), window (692, 482, s), host (processor, false)
     {
         processor.prepareToPlay (rate, 512);
         const auto* record = processor.mAudioParamsForUI[1].read();

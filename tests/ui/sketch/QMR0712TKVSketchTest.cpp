@@ -4,6 +4,7 @@
 #include "ui/sketch/QMR0712TKVSketch.h"
 
 #include "core/ProcessorTestSupport.h"
+#include "support/MeterTestSupport.h"
 #include "ui/sketch/QMRMeterRegistration.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,6 @@
 
 namespace
 {
-TKSketchAudioParams params48k()
-{
-    TKSketchAudioParams p;
-    p.processingBlockSize = p.hostBlockSize = 256;
-    p.processingSampleRate = p.hostSampleRate = 48000.0;
-    p.inputChannels = p.outputChannels = 2;
-    return p;
-}
-
 // Sets parameter 7 to a mode (0 drive, 1 gain reduction, 2 output) and runs one frame.
 void selectVUMode (QMR0712TKVSketch& sketch, float mode, std::array<std::atomic<uint64_t>, 12>& pairs)
 {
@@ -34,7 +26,7 @@ void selectVUMode (QMR0712TKVSketch& sketch, float mode, std::array<std::atomic<
 
 TEST (ProductSketch, BuildsTheSevenElementsInTheirConfigurations)
 {
-    QMR0712TKVSketch sketch ({ 692, 482, false }, params48k(), nullptr);
+    QMR0712TKVSketch sketch ({ 692, 482, false }, metertest::paramsAt (48000.0), nullptr);
     std::vector<int> ids;
     for (const auto& e : sketch.elements)
         ids.push_back (e->elementId);
@@ -72,7 +64,7 @@ TEST (ProductSketch, RegistersEveryKeyOfTheMeterTable)
 {
     MeterMessaging hub (7, 46);
     {
-        QMR0712TKVSketch sketch ({ 692, 482, false }, params48k(), &hub);
+        QMR0712TKVSketch sketch ({ 692, 482, false }, metertest::paramsAt (48000.0), &hub);
         for (const auto& row : QMRMeterRegistration::keys())
             EXPECT_TRUE (hub.hasStore (row.key)) << row.key.meterId << "," << row.key.subIndex;
         EXPECT_TRUE (hub.disabled.load()); // the host enables it
@@ -82,11 +74,12 @@ TEST (ProductSketch, RegistersEveryKeyOfTheMeterTable)
 
 TEST (ProductSketch, VUModeFollowsItsParameter)
 {
-    QMR0712TKVSketch sketch ({ 692, 482, false }, params48k(), nullptr);
+    QMR0712TKVSketch sketch ({ 692, 482, false }, metertest::paramsAt (48000.0), nullptr);
     std::array<std::atomic<uint64_t>, 12> pairs {};
     for (int i = 0; i < 12; ++i)
-        pairs[size_t (i)].store (TKVSketchAbstract::packPair (convertTo0to1 (uint32_t (i), getParameterDefault (uint32_t (i))),
-                                                              convertTo0to1 (uint32_t (i), getParameterDefault (uint32_t (i)))));
+        pairs[size_t (i)].store (
+            TKVSketchAbstract::packPair (convertTo0to1 (uint32_t (i), getParameterDefault (uint32_t (i))),
+                                         convertTo0to1 (uint32_t (i), getParameterDefault (uint32_t (i)))));
     sketch.syncParameters (false, pairs); // the first sync reports every parameter
     sketch.renderFrame (1.0f, false);
     auto& vu = *sketch.vuMeter;
@@ -100,8 +93,8 @@ TEST (ProductSketch, VUModeFollowsItsParameter)
         const char* unit;
         float referenceDb;
     };
-    for (const Step s : { Step { 2, 0, "vu", -3.0f }, Step { 1, 1, "dB", 0.0f }, Step { 0, 0, "%", 0.0f },
-                          Step { 1, 1, "dB", 0.0f } })
+    for (const Step s :
+         { Step { 2, 0, "vu", -3.0f }, Step { 1, 1, "dB", 0.0f }, Step { 0, 0, "%", 0.0f }, Step { 1, 1, "dB", 0.0f } })
     {
         selectVUMode (sketch, s.mode, pairs);
         EXPECT_EQ (vu.detectorKind, s.detector) << s.mode;
@@ -118,7 +111,7 @@ TEST (ProductSketch, VUModeFollowsItsParameter)
 
 TEST (ProductSketch, WithoutAHubEveryMeterRests)
 {
-    QMR0712TKVSketch sketch ({ 692, 482, false }, params48k(), nullptr);
+    QMR0712TKVSketch sketch ({ 692, 482, false }, metertest::paramsAt (48000.0), nullptr);
     sketch.setMeteringEnabled (true);
     for (int f = 0; f < 30; ++f)
         sketch.renderFrame (1.0f, false);

@@ -2,7 +2,7 @@
 // colours against hand-computed values.
 #include "ui/sketch/QMRLevelMeter.h"
 
-#include "MeterTestSupport.h"
+#include "support/MeterTestSupport.h"
 #include "ui/sketch/QMR0712TKVSketch.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // that fades right out (also once the points stop), and the peak marker.
 #include "ui/sketch/QMRSoftClipCurve.h"
 
-#include "MeterTestSupport.h"
+#include "support/MeterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,6 @@ using metertest::pair;
 namespace
 {
 constexpr float frame = 1.0f / 60.0f;
-
-TKSketchAudioParams paramsAt (double rate, int32_t blockSize)
-{
-    TKSketchAudioParams p;
-    p.processingBlockSize = p.hostBlockSize = blockSize;
-    p.processingSampleRate = p.hostSampleRate = rate;
-    p.inputChannels = p.outputChannels = 2;
-    return p;
-}
 
 // n points of the curve out = min(in, limit) over in from -50 dB up.
 SharedMeterTypes::QMRAudioBufferMeter<float> curve (uint32_t n, double firstIn = 0.00316)
@@ -52,15 +43,13 @@ TEST (SoftClipCurve, SizesFollowTheRateAndBlock)
         uint32_t decimation, perFrame, history;
     };
     const Case cases[] = {
-        { 44100.0, 256, 5, 147, 147 + 147 },
-        { 48000.0, 512, 5, 160, 160 + 160 },
-        { 96000.0, 256, 10, 160, 160 + 160 },
-        { 96000.0, 4096, 10, 160, 160 + 410 },
+        { 44100.0, 256, 5, 147, 147 + 147 },  { 48000.0, 512, 5, 160, 160 + 160 },
+        { 96000.0, 256, 10, 160, 160 + 160 }, { 96000.0, 4096, 10, 160, 160 + 410 },
         { 22050.0, 64, 3, 123, 123 + 123 },
     };
     for (const auto& c : cases)
     {
-        QMRSoftClipCurve s (6, paramsAt (c.rate, c.block), 25.0f);
+        QMRSoftClipCurve s (6, metertest::paramsAt (c.rate, c.block), 25.0f);
         EXPECT_EQ (s.decimation, c.decimation) << c.rate;
         EXPECT_EQ (s.pointsPerFrame, c.perFrame) << c.rate;
         EXPECT_EQ (s.historyLength, c.history) << c.rate << " " << c.block;
@@ -69,7 +58,7 @@ TEST (SoftClipCurve, SizesFollowTheRateAndBlock)
 
 TEST (SoftClipCurve, PointsMapLevelsOntoThePlotAndStayFinite)
 {
-    QMRSoftClipCurve s (6, paramsAt (48000.0, 256), 25.0f);
+    QMRSoftClipCurve s (6, metertest::paramsAt (48000.0, 256), 25.0f);
     const auto b = block<float> (2, 3, [] (uint32_t c, uint32_t i) {
         const double levels[3][2] = { { 1.0, 1.0 }, { 0.001, 3.16227766 }, { 0.0, 0.0 } };
         return levels[i][c];
@@ -90,7 +79,7 @@ TEST (SoftClipCurve, PointsMapLevelsOntoThePlotAndStayFinite)
 
 TEST (SoftClipCurve, ASilentPointDoesNotTakeTheFramesSegmentWithIt)
 {
-    QMRSoftClipCurve s (6, paramsAt (48000.0, 256), 25.0f);
+    QMRSoftClipCurve s (6, metertest::paramsAt (48000.0, 256), 25.0f);
     metertest::Canvas canvas (s, 1.0f);
     s.onMeterBlock (curve (160, 0.0)); // the first point is silence
     canvas.render (s);
@@ -100,7 +89,7 @@ TEST (SoftClipCurve, ASilentPointDoesNotTakeTheFramesSegmentWithIt)
 
 TEST (SoftClipCurve, TheTraceFadesRightOutAfterThePointsStop)
 {
-    QMRSoftClipCurve s (6, paramsAt (48000.0, 256), 25.0f);
+    QMRSoftClipCurve s (6, metertest::paramsAt (48000.0, 256), 25.0f);
     metertest::Canvas canvas (s, 2.0f);
     for (int f = 0; f < 60; ++f) // a steady curve builds the kept trace up
     {
@@ -153,7 +142,7 @@ TEST (SoftClipCurve, TheFadeLeavesNoGhostAtAnyLevel)
 
 TEST (SoftClipCurve, TheMarkerJumpsUpAndFallsTwoThirdsOfADecibelAFrame)
 {
-    QMRSoftClipCurve s (6, paramsAt (48000.0, 256), 25.0f);
+    QMRSoftClipCurve s (6, metertest::paramsAt (48000.0, 256), 25.0f);
     s.onMeterPeaks (pair (1.0f, 0.1f)); // 0 dB in, -20 dB out
     s.advance (frame);
     EXPECT_NEAR (s.markerPoint().fX, 175.0f * 60.0f / 70.0f, 1e-3f);
@@ -169,8 +158,7 @@ TEST (SoftClipCurve, TheMarkerJumpsUpAndFallsTwoThirdsOfADecibelAFrame)
     {
         for (; done < step.frames; ++done)
             s.advance (frame);
-        EXPECT_NEAR (s.markerPoint().fX, std::max (0.0f, 175.0f * (step.inDb + 60.0f) / 70.0f), 0.05f)
-            << step.frames;
+        EXPECT_NEAR (s.markerPoint().fX, std::max (0.0f, 175.0f * (step.inDb + 60.0f) / 70.0f), 0.05f) << step.frames;
     }
     EXPECT_FLOAT_EQ (s.markerPoint().fY, 175.0f);
 

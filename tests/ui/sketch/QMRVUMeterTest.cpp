@@ -2,7 +2,7 @@
 // the three modes, the reduction of channels and the needle geometry.
 #include "ui/sketch/QMRVUMeter.h"
 
-#include "MeterTestSupport.h"
+#include "support/MeterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,6 @@ using metertest::block;
 namespace
 {
 constexpr float frame = 1.0f / 60.0f;
-
-TKSketchAudioParams paramsAt (double rate, int32_t blockSize = 256)
-{
-    TKSketchAudioParams p;
-    p.processingBlockSize = p.hostBlockSize = blockSize;
-    p.processingSampleRate = p.hostSampleRate = rate;
-    p.inputChannels = p.outputChannels = 2;
-    return p;
-}
 
 // Feeds one frame's worth of a signal, then advances.
 void runFrames (QMRVUMeter& vu, int frames, const std::function<double (uint32_t, uint32_t)>& signal)
@@ -45,10 +36,10 @@ TEST (VUMeter, AFrameTakesItsShareOfTheHistory)
         uint32_t capacity; // whole blocks of at least 1/30 s
         uint32_t left; // of 1024 samples after one frame
     };
-    for (const Case c : { Case { 44100.0, 1536, 1024 - 735 }, Case { 48000.0, 1792, 1024 - 800 },
-                          Case { 96000.0, 3328, 0 } })
+    for (const Case c :
+         { Case { 44100.0, 1536, 1024 - 735 }, Case { 48000.0, 1792, 1024 - 800 }, Case { 96000.0, 3328, 0 } })
     {
-        QMRVUMeter vu (5, paramsAt (c.rate));
+        QMRVUMeter vu (5, metertest::paramsAt (c.rate));
         EXPECT_EQ (vu.historyCapacity, c.capacity);
         for (int b = 0; b < 4; ++b)
             vu.onMeterBlock (block<float> (1, 256, [] (uint32_t, uint32_t) { return 0.5; }));
@@ -59,7 +50,7 @@ TEST (VUMeter, AFrameTakesItsShareOfTheHistory)
 
 TEST (VUMeter, TheIntegratorReaches99PercentIn300Ms)
 {
-    QMRVUMeter vu (5, paramsAt (48000.0));
+    QMRVUMeter vu (5, metertest::paramsAt (48000.0));
     runFrames (vu, 18, [] (uint32_t, uint32_t) { return 1.0; }); // 18 x 800 samples = 0.3 s
     EXPECT_NEAR (vu.powerState[0], 0.99f, 2e-4f);
 }
@@ -89,7 +80,7 @@ TEST (VUMeter, ModesRestAndPinAsTheirScalesSay)
         SCOPED_TRACE (testing::Message() << c.mode << " " << c.level);
         for (const double rate : { 44100.0, 48000.0, 96000.0 })
         {
-            QMRVUMeter vu (5, paramsAt (rate));
+            QMRVUMeter vu (5, metertest::paramsAt (rate));
             vu.setMode (c.mode);
             runFrames (vu, 150, [&] (uint32_t, uint32_t i) { return c.square && (i & 16) ? -c.level : c.level; });
             EXPECT_NEAR (vu.needlePositions[0], c.position, 2e-3f) << rate;
@@ -100,7 +91,7 @@ TEST (VUMeter, ModesRestAndPinAsTheirScalesSay)
 
 TEST (VUMeter, SwitchingTheModeRestartsTheNeedleFromZero)
 {
-    QMRVUMeter vu (5, paramsAt (48000.0));
+    QMRVUMeter vu (5, metertest::paramsAt (48000.0));
     vu.setMode (QMRVUMeter::outputMode);
     runFrames (vu, 60, [] (uint32_t, uint32_t) { return 0.7; });
     ASSERT_GT (vu.needlePositions[0], 0.5f);
@@ -114,7 +105,7 @@ TEST (VUMeter, SwitchingTheModeRestartsTheNeedleFromZero)
 
 TEST (VUMeter, ChannelsReduceToTheirPeakOrTheirMinimum)
 {
-    QMRVUMeter vu (5, paramsAt (48000.0));
+    QMRVUMeter vu (5, metertest::paramsAt (48000.0));
     const auto stereo = [] (double a, double b) {
         return block<float> (2, 4, [=] (uint32_t c, uint32_t) { return c == 0 ? a : b; });
     };
@@ -128,7 +119,7 @@ TEST (VUMeter, ChannelsReduceToTheirPeakOrTheirMinimum)
 
 TEST (VUMeter, AFullHistoryDropsItsOldestSamples)
 {
-    QMRVUMeter vu (5, paramsAt (48000.0));
+    QMRVUMeter vu (5, metertest::paramsAt (48000.0));
     for (int b = 0; b < 8; ++b) // 2048 samples into 1792
         vu.onMeterBlock (block<float> (1, 256, [b] (uint32_t, uint32_t) { return b; }));
     EXPECT_EQ (vu.history.stored, 1792u);
@@ -138,7 +129,7 @@ TEST (VUMeter, AFullHistoryDropsItsOldestSamples)
 
 TEST (VUMeter, NeedleGeometryOfTheSidebar)
 {
-    QMRVUMeter vu (5, paramsAt (48000.0));
+    QMRVUMeter vu (5, metertest::paramsAt (48000.0));
     EXPECT_NEAR (vu.needleLength, 33.97f, 0.01f);
     EXPECT_FLOAT_EQ (vu.pivotX, 27.0f);
     EXPECT_NEAR (vu.pivotY, 57.40f, 0.01f);

@@ -3,6 +3,7 @@
 #include "dsp/blocks/metering/MeterData.h"
 #include "platform/skia/SkSurface.h"
 #include "ui/sketch/QMRSketch.h"
+#include "ui/sketch/TKSketchAudioParams.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,16 @@
 
 namespace metertest
 {
+// A stereo configuration at a rate, with equal host and processing sizes.
+inline TKSketchAudioParams paramsAt (double rate, int32_t blockSize = 256)
+{
+    TKSketchAudioParams p;
+    p.processingBlockSize = p.hostBlockSize = blockSize;
+    p.processingSampleRate = p.hostSampleRate = rate;
+    p.inputChannels = p.outputChannels = 2;
+    return p;
+}
+
 // A block record of n samples per channel, sample i of channel c from f.
 template <typename T>
 SharedMeterTypes::QMRAudioBufferMeter<T> block (uint32_t channels, uint32_t n,
