@@ -284,3 +284,23 @@ TEST (SkSurface, PixelsWrittenOutsideTheCanvasAreDrawnOver)
     EXPECT_GT ((r.at (0, 0) >> 16) & 0xff, 0x50u);
     EXPECT_GT (r.at (0, 0) >> 24, 0x90u);
 }
+
+TEST (SkSurface, DrawnOntoItselfItDrawsItsPixelsAsTheyWere)
+{
+    // Moved one pixel right onto itself: every pixel comes from the old left neighbour.
+    Raster r (4, 1);
+    for (int x = 0; x < 4; ++x)
+        r.pixels[size_t (x)] = 0xff000000u | uint32_t (x * 40);
+    r.surface->notifyContentWillChange (SkSurface::kRetain_ContentChangeMode);
+    SkPaint src;
+    src.setBlendMode (SkBlendMode::kSrc);
+    r.surface->draw (r.canvas(), 1, 0, &src);
+    EXPECT_EQ (r.at (1, 0), 0xff000000u);
+    EXPECT_EQ (r.at (2, 0), 0xff000028u);
+    EXPECT_EQ (r.at (3, 0), 0xff000050u);
+
+    // Onto another canvas it draws the pixels themselves.
+    Raster other (4, 1);
+    r.surface->draw (other.canvas(), 0, 0);
+    EXPECT_EQ (other.at (3, 0), 0xff000050u);
+}

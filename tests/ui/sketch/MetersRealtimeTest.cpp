@@ -56,11 +56,11 @@ struct Fed
     QMR0712TKVSketch sketch { { 692, 482, false }, metertest::paramsAt (48000.0), nullptr };
     std::array<std::atomic<uint64_t>, 12> pairs {};
     std::vector<std::unique_ptr<metertest::Canvas>> canvases;
-    SharedMeterTypes::QMRAudioBufferMeter<double> level =
-        metertest::block<double> (2, 256, [] (uint32_t, uint32_t i) { return std::sin (0.05 * i); });
+    SharedMeterTypes::QMRAudioBufferMeter<double> level = metertest::block<double> (
+        2, 256, [] (uint32_t, uint32_t i) { return std::sin (0.05 * i); });
     SharedMeterTypes::DataPoint<float> gain = metertest::point (0.5f);
-    SharedMeterTypes::QMRAudioBufferMeter<float> vu =
-        metertest::block<float> (2, 256, [] (uint32_t c, uint32_t i) { return c ? 0.5 : std::sin (0.05 * i); });
+    SharedMeterTypes::QMRAudioBufferMeter<float> vu = metertest::block<float> (
+        2, 256, [] (uint32_t c, uint32_t i) { return c ? 0.5 : std::sin (0.05 * i); });
     SharedMeterTypes::QMRAudioBufferMeter<float> points = metertest::block<float> (2, 52, [] (uint32_t c, uint32_t i) {
         const double in = 0.01 * (1.0 + i);
         return c == 0 ? in : std::min (in, 0.3);
