@@ -3,7 +3,9 @@
 namespace juce
 {
 
-LockFreeAsyncUpdateQueue::LockFreeAsyncUpdateQueue() = default;
+LockFreeAsyncUpdateQueue::LockFreeAsyncUpdateQueue() : mWorkThread ([this] { triggerAsyncUpdate(); })
+{
+}
 
 LockFreeAsyncUpdateQueue::~LockFreeAsyncUpdateQueue()
 {
@@ -17,11 +19,9 @@ void LockFreeAsyncUpdateQueue::push (const Function& f)
 {
     mRing.push (f);
 
+    // The work thread posts the update; waking it never blocks.
     if (! mUpdatePending.exchange (true))
-    {
-        mWorkThread.waitUntilIdle();
-        mWorkThread.trigger ([this] { triggerAsyncUpdate(); });
-    }
+        mWorkThread.rerun();
 }
 
 void LockFreeAsyncUpdateQueue::handleAsyncUpdate()

@@ -13,7 +13,8 @@ namespace juce
 
 // Hands functions from the audio thread to the message thread. The audio
 // thread only pushes into a ring; the JUCE update that drains it is posted
-// by a work thread, so the audio thread never posts a message itself.
+// by a work thread, so the audio thread never posts a message itself, nor
+// locks or waits.
 class LockFreeAsyncUpdateQueue : public AsyncUpdater
 {
 public:
@@ -22,7 +23,8 @@ public:
     LockFreeAsyncUpdateQueue();
     ~LockFreeAsyncUpdateQueue() override;
 
-    // Audio thread. A full ring drops f.
+    // Audio thread; never locks, waits or allocates (f's target must fit
+    // std::function's local storage). A full ring drops f.
     void push (const Function& f);
 
     // Message thread. A function that throws is logged and counted and the

@@ -1,7 +1,21 @@
 #include "core/base/QMRSingleFunctionWorkThread.h"
 
-QMRSingleFunctionWorkThread::QMRSingleFunctionWorkThread() : mThread ([this] { run(); })
+#include <cerrno>
+#include <system_error>
+
+QMRSingleFunctionWorkThread::QMRSingleFunctionWorkThread (std::function<void()> f) : mFunction (std::move (f))
 {
+    if (sem_init (&mWake, 0, 0) != 0)
+        throw std::system_error (errno, std::generic_category(), "sem_init");
+    try
+    {
+        mThread = std::thread ([this] { run(); });
+    }
+    catch (...)
+    {
+        sem_destroy (&mWake);
+        throw;
+    }
 }
 
 QMRSingleFunctionWorkThread::~QMRSingleFunctionWorkThread()
@@ -10,19 +24,29 @@ QMRSingleFunctionWorkThread::~QMRSingleFunctionWorkThread()
         const std::lock_guard<std::mutex> lock (mMutex);
         mQuit.store (true);
     }
+    sem_post (&mWake);
     mCondition.notify_all();
     if (mThread.joinable())
         mThread.join();
+    sem_destroy (&mWake);
 }
 
 void QMRSingleFunctionWorkThread::run()
 {
-    std::unique_lock<std::mutex> lock (mMutex);
     for (;;)
     {
-        mCondition.wait (lock, [this] { return mPending.load() || mQuit.load(); });
+        while (sem_wait (&mWake) != 0 && errno == EINTR)
+        {
+        }
 
-        if (! mQuit.load())
+        std::unique_lock<std::mutex> lock (mMutex);
+        if (mQuit.load())
+            return;
+
+        mRunning.store (true);
+        const bool triggered = mPending.exchange (false);
+        const bool rerun = mRerun.exchange (false);
+        if (triggered || rerun)
         {
             try
             {
@@ -30,24 +54,27 @@ void QMRSingleFunctionWorkThread::run()
             }
             catch (...)
             {
-                // Nothing can take an exception here; the trigger still counts as done.
+                // Nothing can take an exception here; the run still counts as done.
             }
             mRunCount.fetch_add (1);
         }
-
-        mPending.store (false);
-        // Waiters for idle and the destructor share the condition: wake them all.
+        mRunning.store (false);
+        lock.unlock();
+        // Waiters for idle and triggerers share the condition: wake them all.
         mCondition.notify_all();
-
-        if (mQuit.load())
-            return;
     }
+}
+
+void QMRSingleFunctionWorkThread::rerun() noexcept
+{
+    if (! mRerun.exchange (true))
+        sem_post (&mWake);
 }
 
 void QMRSingleFunctionWorkThread::waitUntilIdle()
 {
     std::unique_lock<std::mutex> lock (mMutex);
-    mCondition.wait (lock, [this] { return ! mPending.load() || mQuit.load(); });
+    mCondition.wait (lock, [this] { return isIdle() || mQuit.load(); });
 }
 
 void QMRSingleFunctionWorkThread::trigger (std::function<void()> f)
@@ -61,5 +88,5 @@ void QMRSingleFunctionWorkThread::trigger (std::function<void()> f)
         mFunction = std::move (f);
         mPending.store (true);
     }
-    mCondition.notify_all();
+    sem_post (&mWake);
 }

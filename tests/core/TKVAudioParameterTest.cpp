@@ -1,4 +1,5 @@
 #include "core/TKVAudioParameter.h"
+#include "support/ParameterRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,7 @@ std::unique_ptr<TKVAudioParameter> makeParameter (unsigned index)
     return makeParameter (index, getParameterDescription (index).defaultValue);
 }
 
-// Records what a parameter tells its listeners.
-struct Recorder : juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged (int, float v) override { values.push_back (v); }
-    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
-
-    std::vector<float> values;
-    int begins = 0;
-    int ends = 0;
-};
+using paramtest::Recorder;
 } // namespace
 
 TEST (TKVAudioParameter, IdentityFromTheRow)

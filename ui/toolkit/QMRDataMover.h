@@ -60,6 +60,9 @@ public:
         publishStaging();
     }
 
+    // Writer: the staging record as last written.
+    const T& staging() const noexcept { return mStaging; }
+
     // Reader: the newest published record; it stays valid until the next read().
     const T& read() noexcept { return *mBuffer.read(); }
 

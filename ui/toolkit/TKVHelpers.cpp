@@ -1,5 +1,8 @@
 #include "ui/toolkit/TKVHelpers.h"
 
+#include "ui/toolkit/TKVAnimation.h"
+#include "ui/toolkit/TKVControlDescription.h"
+
 #include "ui/toolkit/TKDrawingJSON.h"
 #include "ui/toolkit/TKVSkiaJuceComponent.h"
 
@@ -253,6 +256,27 @@ SkPath toSkPath (const Path& path)
     return result;
 }
 
+Path makeTickOutline()
+{
+    static constexpr float points[][2] = { { 6.33815f, 4.64740f }, { 7.74855f, 3.94220f }, { 9.71965f, 7.88439f },
+                                           { 8.30925f, 7.88439f }, { 12.25145f, 0.0f },    { 13.66185f, 0.70520f },
+                                           { 9.01445f, 10.0f } };
+    Path tick;
+    tick.startNewSubPath (points[0][0], points[0][1]);
+    for (size_t i = 1; i < std::size (points); ++i)
+        tick.lineTo (points[i][0], points[i][1]);
+    tick.closeSubPath();
+    tick.setUsingNonZeroWinding (true);
+    return tick;
+}
+
+Path makeTickPath (float size)
+{
+    Path tick = makeTickOutline();
+    tick.applyTransform (tick.getTransformToScaleToFit (0.0f, 0.0f, 2.0f * size, size, true, Justification::centred));
+    return tick;
+}
+
 AsyncFunction::~AsyncFunction()
 {
     stopTimer();
@@ -264,6 +288,21 @@ void AsyncFunction::timerCallback()
     stopTimer();
     if (function)
         function();
+}
+
+float getAnimationProgress (const std::vector<TKVAnimation>& animations, size_t index)
+{
+    return animations.at (index).progress.load();
+}
+
+uint32_t getValueColour (const TKVControlDescription& row, int theme, bool hide) noexcept
+{
+    const int kind = row.controlKind;
+    const int style = row.styleCode;
+    const bool coloured = (kind == 0 && (style == 1 || style == 11))
+        || (kind == 6 && (style == 1 || style == 9 || style == 11));
+    const uint32_t colour = coloured ? row.getControlColour (theme) : 0xFFFFFFFFu;
+    return hide ? (colour & 0x00FFFFFFu) : colour;
 }
 
 } // namespace TKVHelpers

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class SkCanvas;
 
@@ -18,7 +19,9 @@ namespace juce
 {
 
 struct TKVSkiaJuceComponent;
+struct TKVControlDescription;
 class TKDrawingJSON;
+class TKVAnimation;
 
 namespace TKVHelpers
 {
@@ -100,6 +103,19 @@ Rectangle<float> getDrawingBounds (const TKDrawing& drawing);
 
 // The JUCE path's sub-paths in order, with the default fill rule.
 SkPath toSkPath (const Path& path);
+
+// The check-box tick: one closed contour, non-zero winding, with bounds x 6.33815 to 13.66185
+// and y 0 to 10. Any thread.
+Path makeTickOutline();
+// The tick fitted into (0, 0, 2 size, size), keeping its proportions, centred. Any thread.
+Path makeTickPath (float size);
+// The progress of animations[index]; std::out_of_range past the end. Any thread.
+float getAnimationProgress (const std::vector<TKVAnimation>& animations, size_t index);
+
+// The value text colour of a control: the control colour for the theme (1
+// dark) for the kind and style pairs (0, 1), (0, 11), (6, 1), (6, 9) and
+// (6, 11), white otherwise; alpha 0 when hidden. Any thread.
+uint32_t getValueColour (const TKVControlDescription& row, int theme, bool hide) noexcept;
 
 // Runs the function once on the message thread each time the timer is started.
 class AsyncFunction : public Timer

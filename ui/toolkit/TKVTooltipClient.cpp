@@ -35,6 +35,22 @@ String TKVTooltipClient::getKeptText() const
     return *mKeptText.load();
 }
 
+void TKVTooltipClient::showTooltip()
+{
+    if (armed.load() && ! shown.load())
+    {
+        setTooltip (getKeptText());
+        shown.store (true);
+    }
+}
+
+void TKVTooltipClient::hideTooltip()
+{
+    armed.store (false);
+    if (shown.exchange (false))
+        setTooltip ({});
+}
+
 void TKVTooltipClient::handOver()
 {
     if (armed.load() && shown.load())

@@ -14,9 +14,9 @@ namespace juce
 // swapped shared record; JUCE's tooltip string, which the tooltip window
 // reads, is written only on the message thread.
 //
-// Threads: setTooltipText, getKeptText, armed and shown on any thread; the
-// rest of SettableTooltipClient (setTooltip, getTooltip) and destruction on
-// the message thread.
+// Threads: setTooltipText, getKeptText, armed and shown on any thread;
+// showTooltip, hideTooltip, the rest of SettableTooltipClient (setTooltip,
+// getTooltip) and destruction on the message thread.
 class TKVTooltipClient : public SettableTooltipClient
 {
 public:
@@ -31,6 +31,12 @@ public:
 
     // The kept text.
     String getKeptText() const;
+
+    // Message thread. While armed and not shown yet, hands the kept text to JUCE's string and
+    // marks it shown: once per hover.
+    void showTooltip();
+    // Message thread: notes the pointer outside (disarms) and withdraws a shown text.
+    void hideTooltip();
 
     std::atomic<bool> armed { false }; // the pointer is over the client
     std::atomic<bool> shown { false }; // its text is JUCE's tooltip string

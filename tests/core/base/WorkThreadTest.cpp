@@ -58,3 +58,34 @@ TEST (WorkThread, DestroyedWhileAFunctionIsPending)
     }
     SUCCEED();
 }
+
+TEST (WorkThread, RerunReturnsWhileTheFunctionRunsAndRunsItAgainAfter)
+{
+    // The audio thread wakes the worker with rerun: it must not wait for a
+    // run in progress, and a wake during a run must not be lost.
+    std::atomic<bool> release { false };
+    std::atomic<int> runs { 0 };
+    QMRSingleFunctionWorkThread w ([&] {
+        ++runs;
+        while (! release.load())
+            std::this_thread::yield();
+    });
+    EXPECT_EQ (w.getRunCount(), 0u) << "the stored function is not run at construction";
+
+    w.rerun();
+    while (runs.load() == 0)
+        std::this_thread::yield();
+
+    // The worker is inside the function now; these return at once.
+    std::thread audio ([&] {
+        for (int i = 0; i < 1000; ++i)
+            w.rerun();
+    });
+    audio.join();
+    EXPECT_TRUE (w.isPending());
+
+    release.store (true);
+    w.waitUntilIdle();
+    EXPECT_EQ (runs.load(), 2) << "reruns during a run join into one more run";
+    EXPECT_FALSE (w.isPending());
+}

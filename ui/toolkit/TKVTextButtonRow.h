@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/toolkit/TKVComponent.h"
+#include "ui/toolkit/TKVTextButton.h"
+
+#include <memory>
+#include <vector>
+
+namespace juce
+{
+// Two two-state buttons side by side, ids 0 and 1, for a pair of choices in a dialog.
+// Message thread.
+class TKVTextButtonRow : public TKVComponent
+{
+public:
+    // Buttons of width x height, gap apart, margin above and below; the row sizes itself to
+    // (2 width + gap, height + 2 margin) and keeps its position.
+    TKVTextButtonRow (int width, int height, int gap, int margin);
+    ~TKVTextButtonRow() override;
+
+    // Button 0 or 1 (null for any other index).
+    TKVTextButton* getButton (size_t index) const;
+    const std::vector<std::shared_ptr<TKVTextButton>>& getButtons() const noexcept { return mButtons; }
+
+    // Forwards to both buttons; true when either needs a redraw.
+    bool updateFrame (bool force) override;
+
+private:
+    std::vector<std::shared_ptr<TKVTextButton>> mButtons;
+};
+} // namespace juce
