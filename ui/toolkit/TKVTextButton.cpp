@@ -39,7 +39,7 @@ SkColor toSk (Colour c)
 
 //==============================================================================
 std::shared_ptr<const TKVTextButton::ButtonData> TKVTextButton::ButtonData::makeText (const std::string& utf8,
-                                                                                     const TKVFontSpec& spec)
+                                                                                      const TKVFontSpec& spec)
 {
     auto data = std::make_shared<ButtonData>();
     data->text = std::make_unique<TKVShapedText>();
@@ -55,8 +55,8 @@ std::shared_ptr<const TKVTextButton::ButtonData> TKVTextButton::ButtonData::make
     return data;
 }
 
-std::shared_ptr<const TKVTextButton::ButtonData>
-    TKVTextButton::ButtonData::makeParagraph (std::shared_ptr<TKVParagraph> paragraph)
+std::shared_ptr<const TKVTextButton::ButtonData> TKVTextButton::ButtonData::makeParagraph (
+    std::shared_ptr<TKVParagraph> paragraph)
 {
     auto data = std::make_shared<ButtonData>();
     data->paragraph = std::move (paragraph);
@@ -131,7 +131,8 @@ void TKVTextButton::Painter::paint (SkCanvas* canvas)
             if (d.outlined)
             {
                 stroke.setStrokeWidth (focused ? 2.0f : 1.0f);
-                stroke.setColor (findColour (focused ? TextEditor::focusedOutlineColourId : TextEditor::outlineColourId));
+                stroke.setColor (
+                    findColour (focused ? TextEditor::focusedOutlineColourId : TextEditor::outlineColourId));
                 canvas->drawRRect (SkRRect::MakeRectXY (SkRect::MakeLTRB (0.5f, v, s + 0.5f, v + s), 2, 2), stroke);
             }
             if (d.toggled)
@@ -293,7 +294,7 @@ void TKVTextButton::setState (unsigned state, bool animate)
 void TKVTextButton::applyClickability()
 {
     const bool clickable = std::find (mNonClickableStates.begin(), mNonClickableStates.end(), mState)
-                        == mNonClickableStates.end();
+        == mNonClickableStates.end();
     setInterceptsMouseClicks (clickable, clickable);
 }
 

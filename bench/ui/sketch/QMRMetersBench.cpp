@@ -114,6 +114,35 @@ BENCHMARK (BM_MeterElementFrameCPU)
     ->ArgNames ({ "element", "scale" })
     ->Unit (benchmark::kMicrosecond);
 
+// The whole sketch's CPU side of a frame: drain, mirror, advance and every
+// element drawn into raster memory as the sketch draws it, without OpenGL.
+void BM_ProductSketchFrameCPU (benchmark::State& state)
+{
+    const float s = float (state.range (0));
+    MeterMessaging hub (7, 46);
+    QMR0712TKVSketch sketch ({ 692, 482, false }, metertest::paramsAt (48000.0), &hub);
+    hub.enable();
+    sketch.setMeteringEnabled (true);
+    sketch.advancedPaneOpen = true;
+    sketch.setDarkMode (1);
+    std::array<std::atomic<uint64_t>, 12> pairs {};
+    std::vector<std::unique_ptr<metertest::Canvas>> canvases;
+    for (const auto& e : sketch.elements)
+        canvases.push_back (std::make_unique<metertest::Canvas> (*e, s));
+    Feeder feeder;
+    for (auto _ : state)
+    {
+        feeder.push (hub);
+        hub.processMessages();
+        sketch.syncParameters (false, pairs);
+        sketch.renderFrame (s, false);
+        for (size_t i = 0; i < sketch.elements.size(); ++i)
+            canvases[i]->render (*sketch.elements[i]);
+    }
+    hub.clearListeners();
+}
+BENCHMARK (BM_ProductSketchFrameCPU)->Arg (1)->Arg (2)->ArgName ("scale")->Unit (benchmark::kMillisecond);
+
 // The whole sketch's frame as the editor runs it, on Mesa: drain, settings
 // and mirror, advance, every element drawn and uploaded, composited, then
 // glFinish. Reports each element's smoothed drawing time (the sketch's own
@@ -129,7 +158,9 @@ void BM_ProductSketchFrameMesa (benchmark::State& state)
     host.pendingMetering.set (true);
     host.pendingAdvancedPane.set (true);
     host.pendingDarkMode.set (1);
+    std::map<int, double> sum;
     std::map<int, float> worst;
+    int64_t frames = 0;
     double uploaded = 0.0;
     Feeder feeder;
     window.runOnRenderThread ([&] {
@@ -144,8 +175,12 @@ void BM_ProductSketchFrameMesa (benchmark::State& state)
             host.applyPendingSettings (window.context());
             host.renderSketch();
             glFinish();
+            ++frames;
             for (const auto& e : host.getSketch()->elements)
+            {
+                sum[e->elementId] += e->renderTimeAverage;
                 worst[e->elementId] = std::max (worst[e->elementId], e->renderTimeAverage);
+            }
         }
         uploaded = 0.0;
         for (const auto& e : host.getSketch()->elements)
@@ -155,8 +190,13 @@ void BM_ProductSketchFrameMesa (benchmark::State& state)
         hub->clearListeners();
     });
     window.close();
+    // Each element's smoothed drawing time: its mean over the run, and the
+    // largest it reached (the budget skips an element from 4.17 ms).
     for (const auto& [id, ms] : worst)
-        state.counters["e" + std::to_string (id) + "_ms"] = ms;
+    {
+        state.counters["e" + std::to_string (id) + "_ms"] = sum[id] / double (std::max<int64_t> (frames, 1));
+        state.counters["e" + std::to_string (id) + "_max_ms"] = ms;
+    }
     state.counters["bytes_per_frame"] = uploaded;
 }
 BENCHMARK (BM_ProductSketchFrameMesa)->Arg (1)->Arg (2)->ArgName ("scale")->Unit (benchmark::kMillisecond);

@@ -212,10 +212,14 @@ TEST_F (ButtonTest, SettersMarkTheNextFrameForARedraw)
     b.setSize (30, 20);
     sktest::Raster r (30, 20);
     const std::function<void()> setters[] = {
-        [&] { b.setOutlined (true); },     [&] { b.setDropShadow (true); },
-        [&] { b.setShape (3); },           [&] { b.setHoverColour (0, 0xff00ff00); },
-        [&] { b.setState (1, false); },    [&] { b.setText ("x", TKVFontSpec()); },
-        [&] { b.setCyclesOnClick (false); }, [&] { b.setFirstStateNotClickable(); },
+        [&] { b.setOutlined (true); },
+        [&] { b.setDropShadow (true); },
+        [&] { b.setShape (3); },
+        [&] { b.setHoverColour (0, 0xff00ff00); },
+        [&] { b.setState (1, false); },
+        [&] { b.setText ("x", TKVFontSpec()); },
+        [&] { b.setCyclesOnClick (false); },
+        [&] { b.setFirstStateNotClickable(); },
     };
     for (const auto& set : setters)
     {
