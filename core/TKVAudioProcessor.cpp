@@ -119,18 +119,21 @@ MemoryBlock chunkWithUtf8Text (std::string_view text)
     if (text.empty() || CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
         return {};
 
-    // Decoded from a terminated copy, so that a sequence cut off at the end stops there.
+    // Decoded from a terminated copy, so that a sequence cut off at the end
+    // stops there; written after the header in one linear pass.
     const std::string copy (text);
-    String decoded;
+    MemoryOutputStream out (text.size() + 16);
+    out.writeInt (0);
+    out.writeInt (0);
     for (CharPointer_UTF8 p (copy.c_str()); ! p.isEmpty();)
-        decoded += p.getAndAdvance();
+        out.appendUTF8Char (p.getAndAdvance());
+    const auto encodedSize = out.getDataSize() - 8;
+    out.writeByte (0);
 
-    const auto encodedSize = decoded.getNumBytesAsUTF8();
-    MemoryBlock chunk (encodedSize + 9, true);
-    auto* out = static_cast<uint32*> (chunk.getData());
-    out[0] = ByteOrder::swapIfBigEndian ((uint32) 0x21324356);
-    out[1] = ByteOrder::swapIfBigEndian ((uint32) encodedSize);
-    decoded.copyToUTF8 (static_cast<char*> (chunk.getData()) + 8, encodedSize + 1);
+    MemoryBlock chunk (out.getData(), out.getDataSize());
+    auto* header = static_cast<uint32*> (chunk.getData());
+    header[0] = ByteOrder::swapIfBigEndian ((uint32) 0x21324356);
+    header[1] = ByteOrder::swapIfBigEndian ((uint32) encodedSize);
     return chunk;
 }
 
@@ -1117,19 +1120,20 @@ void TKVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return;
-    // A hostile chunk nested deeply enough would overflow the stack inside
-    // the parser: it is refused unread, and the current state stays.
-    if (XmlNestingCheck::binaryMayNestDeeperThan (data, sizeInBytes, XmlNestingCheck::stateChunkLimit))
-        return;
-    const auto text = chunkText (data, sizeInBytes);
-    if (hasProcessingInstructionInsideAnElement (text))
-        return;
-    const auto normalised = chunkWithUtf8Text (text);
+    // The checks read the text as the parser will: bytes that are not UTF-8
+    // decode to other characters ("\xbc" to "<"), so they run after decoding.
+    const auto normalised = chunkWithUtf8Text (chunkText (data, sizeInBytes));
     if (! normalised.isEmpty())
     {
         data = normalised.getData();
         sizeInBytes = (int) normalised.getSize();
     }
+    // A hostile chunk nested deeply enough would overflow the stack inside
+    // the parser: it is refused unread, and the current state stays.
+    if (XmlNestingCheck::binaryMayNestDeeperThan (data, sizeInBytes, XmlNestingCheck::stateChunkLimit))
+        return;
+    if (hasProcessingInstructionInsideAnElement (chunkText (data, sizeInBytes)))
+        return;
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName ("MYPLUGINSETTINGS"))
         return;

@@ -395,14 +395,15 @@ TEST_F (ProcessorTest, ChunkTextThatIsNotUtf8RestoresWhatItSaves)
 
 TEST_F (ProcessorTest, ProcessingInstructionInsideTheStateIsRefused)
 {
-    // JUCE's parser would loop forever on these.
+    // JUCE's parser would loop forever on these; "\xbc" is no UTF-8 and decodes to "<" there.
     P p;
     const float before = p.mParameters[3]->getValue();
-    for (const char* text : { "<MYPLUGINSETTINGS _3=\"0.1\"><?x?>text</MYPLUGINSETTINGS>",
-                              "<MYPLUGINSETTINGS _3=\"0.1\"><PluginState/>a<?x y?>b</MYPLUGINSETTINGS>",
-                              "\xbc"
-                              "a><?x?>e</a>",
-                              "<?xml version=\"1.0\"?><?x?><MYPLUGINSETTINGS _3=\"0.1\"/>", "<?xml version=\"1.0\"" })
+    for (const char* text :
+         { "<MYPLUGINSETTINGS _3=\"0.1\"><?x?>text</MYPLUGINSETTINGS>",
+           "<MYPLUGINSETTINGS _3=\"0.1\"><PluginState/>a<?x y?>b</MYPLUGINSETTINGS>",
+           "\xbc"
+           "a><?x?>e</a>",
+           "<a>\xbc?x?>e</a>", "<?xml version=\"1.0\"?><?x?><MYPLUGINSETTINGS _3=\"0.1\"/>", "<?xml version=\"1.0\"" })
     {
         const auto chunk = rawChunkOf (text);
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());

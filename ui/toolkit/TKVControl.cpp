@@ -5,9 +5,12 @@
 #include "ui/toolkit/TKDrawingJSON.h"
 #include "ui/toolkit/TKVHelpers.h"
 #include "ui/toolkit/TKVTypefaces.h"
+#include "ui/toolkit/TKVWheel.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <regex>
 #include <stdexcept>
 
 namespace juce
@@ -38,6 +41,114 @@ float nearestStop (const std::vector<float>& stops, float v) noexcept
     const float upper = *above;
     const float lower = *(above - 1);
     return (upper - v) < (v - lower) ? upper : lower;
+}
+
+// From grid point q, fine steps up (or down) until the rounding at g passes q
+// or reaches the grid point of the bound; q itself when q already is that point.
+float walkToNextGridPoint (uint32_t index, float q, StepGranularity g, bool up) noexcept
+{
+    const float end = roundToParameterStep (index, up ? getParameterMaximum (index) : getParameterMinimum (index), g);
+    float y = q;
+    float r = q;
+    while (! (up ? r > q : r < q) && r != end)
+    {
+        const auto fine = static_cast<float> (getParameterStep (index, y).ratio());
+        const float next = snapToLegalValue (index, up ? y + fine : y - fine);
+        if (next == y)
+            break; // pinned at the bound
+        y = next;
+        r = roundToParameterStep (index, y, g);
+    }
+    return r;
+}
+
+// Keyboard modifiers only: mouse buttons never take part in a comparison.
+int keyModifiers (const ModifierKeys& mods) noexcept
+{
+    return mods.getRawFlags() & ~ModifierKeys::allMouseButtonModifiers;
+}
+
+bool isArrowKey (int code) noexcept
+{
+    return code == KeyPress::leftKey || code == KeyPress::upKey || code == KeyPress::rightKey
+        || code == KeyPress::downKey;
+}
+
+// Ends a gesture when left early; dismissed once its owner keeps it.
+struct GestureRollback
+{
+    TKVControl& control;
+    bool armed = true;
+    ~GestureRollback()
+    {
+        if (armed)
+            control.endKeyGesture();
+    }
+};
+
+// Whole-text patterns of typed entry by kind.
+const std::regex* entryPattern (int kind, bool tempoEntry)
+{
+    static const std::regex tempoNumbers (R"(^\-?\d*[\.\/]?\d*[KkTtDd]?$)");
+    static const std::regex numbers (R"(^\-?\d*\.?\d*[Kk]?$)");
+    static const std::regex numbersOrNotes (R"(^\-?\d*\.?\d*[Kk]?$|^[A-Ga-g][#b]?\-?\d*$)");
+    static const std::regex ratios (R"(^\d*\/?\d*$)");
+    switch (kind)
+    {
+        case 1: return tempoEntry ? &tempoNumbers : &numbers;
+        case 3: return &numbersOrNotes;
+        case 4: return &ratios;
+        default: return nullptr;
+    }
+}
+
+// A note name as a frequency in hertz; empty outside notes 0..143.
+std::optional<double> noteFrequency (const String& text)
+{
+    static const int letterValues[] = { 69, 71, 60, 62, 64, 65, 67 }; // A to G
+    const auto first = CharacterFunctions::toUpperCase (text[0]);
+    int64 note = letterValues[first - 'A'];
+    if (text.lastIndexOfChar ('#') == 1)
+        ++note;
+    else if (text.lastIndexOfChar ('b') == 1)
+        --note;
+
+    if (text.containsAnyOf ("0123456789"))
+    {
+        int start = text.length();
+        while (start > 0 && CharacterFunctions::isDigit (text[start - 1]))
+            --start;
+        const String digits = text.substring (start);
+        if (digits.trimCharactersAtStart ("0").length() > 6)
+            return std::nullopt; // no octave that long names a note
+        int64 octave = digits.getLargeIntValue();
+        if (start > 0 && text[start - 1] == '-')
+            octave = -octave;
+        // Octaves outside -1..10 land outside the note range below.
+        note += 12 * octave - 48;
+    }
+    if (note < 0 || note > 143)
+        return std::nullopt;
+    return 440.0 * std::pow (1.0594630943592953, static_cast<double> (note - 69));
+}
+
+// The sorted entry values as a list index: the bounds beyond them, else the
+// nearer neighbour (the lower on a tie).
+float entryIndex (const std::vector<float>& entries, float v, float minimum, float maximum) noexcept
+{
+    if (v < entries.front())
+        return minimum;
+    if (v > entries.back())
+        return maximum;
+    const auto above = std::lower_bound (entries.begin(), entries.end(), v);
+    auto chosen = above;
+    if (*above != v && above != entries.begin())
+    {
+        const auto below = above - 1;
+        if (v - *below <= *above - v)
+            chosen = below;
+    }
+    return static_cast<float> (chosen - entries.begin());
 }
 } // namespace
 
@@ -122,6 +233,9 @@ void TKVControl::construct()
 
 TKVControl::~TKVControl()
 {
+    // A control closed in the middle of a gesture still ends it for the host.
+    endPressGesture();
+    endAllKeyGestures();
     removeKeyListener (this);
 }
 
@@ -181,12 +295,43 @@ void TKVControl::setDisplaySettings (const DisplaySettings& settings)
     needsUpdate.store (true);
 }
 
-void TKVControl::stepUp (const int&)
+void TKVControl::stepUp (const int& modifiers)
 {
+    step (modifiers, true);
 }
 
-void TKVControl::stepDown (const int&)
+void TKVControl::stepDown (const int& modifiers)
 {
+    step (modifiers, false);
+}
+
+void TKVControl::step (int modifiers, bool up)
+{
+    cancelTypedEntry();
+    const int granularity = getGranularity (modifiers);
+    const float minimum = getParameterMinimum (index);
+    const float maximum = getParameterMaximum (index);
+    const float start = convertFrom0to1AndSnap (index, value.load());
+    float from = start;
+    // Each pass moves at least one grid point, so a full round is bounded; the
+    // limit only stops a wrap round where no target is allowed.
+    for (int pass = 0; pass < 1 << 16; ++pass)
+    {
+        const float target = up ? nextStepAbove (from, granularity) : nextStepBelow (from, granularity);
+        if (! description.discrete
+            || (parameter->isValueAllowed (target) && isStepAllowed (start, target, granularity)))
+        {
+            const float normalised = convertTo0to1 (index, snapToLegalValue (index, target, StepGranularity::Grid));
+            parameter->setValue (normalised);
+            parameter->sendValueChangedMessageToListeners (normalised);
+            return;
+        }
+        if (! options.wrapAround && (up ? target >= maximum : target <= minimum))
+            return;
+        if (target == from || target == start)
+            return; // no progress, or round to where it began
+        from = target;
+    }
 }
 
 bool TKVControl::isStepAllowed (float, float, int)
@@ -202,8 +347,18 @@ void TKVControl::valueChanged()
 {
 }
 
-void TKVControl::stepByKey (const KeyRecord&)
+void TKVControl::stepByKey (const KeyRecord& key)
 {
+    GestureRollback rollback { *this, ! key.repeat };
+    if (! key.repeat)
+        beginKeyGesture(); // one per press, closed by the key's release
+    const int code = key.key.getKeyCode();
+    const int modifiers = key.key.getModifiers().getRawFlags();
+    if (code == KeyPress::leftKey || code == KeyPress::downKey)
+        stepDown (modifiers);
+    else
+        stepUp (modifiers);
+    rollback.armed = false;
 }
 
 void TKVControl::typedTextChanged (const String&)
@@ -272,6 +427,7 @@ void TKVControl::focusLost (FocusChangeType)
     reset();
     // The held keys are forgotten, so their releases will not end their gestures.
     endAllKeyGestures();
+    mMomentaryGesture = false;
     needsUpdate.store (true);
 }
 
@@ -338,21 +494,119 @@ bool TKVControl::handlePress (const MouseEvent& event)
             TKVHelpers::forwardMouseDown (*this, event);
         return true;
     }
+
+    if (event.getNumberOfClicks() == 2)
+    {
+        if (keyboardFocusMode == 1)
+        {
+            grabKeyboardFocus(); // typed entry begins with the next key
+            return true;
+        }
+        if (! description.discrete && ! options.clickTap)
+        {
+            if (! learnMode)
+            {
+                parameter->beginGesture (mouseSource);
+                TKVAudioParameter::ScopedGesture gesture (*parameter, mouseSource);
+                const float normalised = convertTo0to1 (index, getParameterDefault (index));
+                parameter->setValue (normalised);
+                parameter->sendValueChangedMessageToListeners (normalised);
+            }
+            return true;
+        }
+    }
+
+    if (learnMode)
+        return true;
+
+    if (keyboardFocusMode == 1 && ! hasKeyboardFocus (true))
+        TKVHelpers::focusParentEditor (this);
+    if (options.gesturePerPress && ! mPressGesture)
+    {
+        parameter->beginGesture (mouseSource);
+        mPressGesture = true;
+    }
+    dragging = true;
+    dragMoved = false;
+    dragModifiers = keyModifiers (event.mods);
+    modifiersValid = true;
     return false;
 }
 
-void TKVControl::mouseUp (const MouseEvent&)
+void TKVControl::endPressGesture()
 {
-    dragging = false;
-    dragMoved = false;
-    originSet = false;
-    startValid = false;
-    modifiersValid = false;
+    if (! mPressGesture)
+        return;
+    mPressGesture = false;
+    parameter->endGesture (mouseSource);
 }
 
-void TKVControl::mouseWheelMove (const MouseEvent& event, const MouseWheelDetails& wheel)
+void TKVControl::mouseUp (const MouseEvent& event)
 {
-    TKVComponent::mouseWheelMove (event, wheel);
+    if (dragging)
+    {
+        if (options.clickTap && options.tapEnabled && ! dragMoved
+            && (keyModifiers (event.mods) & ModifierKeys::altModifier) == 0)
+            tap (clickTapSource, static_cast<double> (lastMouseDownTime));
+        dragging = false;
+        dragMoved = false;
+        originSet = false;
+        startValid = false;
+        modifiersValid = false;
+        dragOrigin = {};
+        dragStartValue = 0.0f;
+        dragModifiers = 0;
+    }
+    endPressGesture();
+}
+
+void TKVControl::mouseWheelMove (const MouseEvent& event, const MouseWheelDetails& rawWheel)
+{
+    if (! wheelEnabled.load() || learnMode)
+        return;
+    if (! hasKeyboardFocus (false) && getMouseClickGrabsKeyboardFocus())
+        grabKeyboardFocus();
+
+    const int64 time = event.eventTime.toMilliseconds();
+    if (time == lastWheelTime || dragging)
+        return;
+    lastWheelTime = time;
+
+    // JUCE's notch differs per platform; the factor below is set for the calibrated one.
+    const auto wheel = TKVWheel::normalise (rawWheel);
+    float dy = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
+    if (options.invertWheel)
+        dy = -dy;
+    float dx = wheel.deltaX;
+    if (wheel.isInertial)
+    {
+        dx *= 0.5f;
+        dy *= 0.5f;
+    }
+
+    const int modifiers = keyModifiers (event.mods);
+    const int granularity = getGranularity (modifiers);
+    const float factor = (granularity == 0 ? 0.25f : 1.0f) * 4.266667f;
+    const float px = dx * factor;
+    const float py = dy * factor;
+    const float pixels = std::abs (px) > std::abs (py) ? -px : py;
+    if (! (std::abs (pixels) > 0.0f))
+        return;
+
+    parameter->beginGesture (mouseSource);
+    TKVAudioParameter::ScopedGesture gesture (*parameter, mouseSource);
+    const float start = parameter->getValue();
+    const bool list = description.controlKind == 13;
+    const float next = list ? start : getValueForDrag (start, { pixels, -pixels }, granularity);
+    if (next == start && (! list || time - lastWheelStepTime > 150))
+    {
+        // Less than a step of movement: a whole step.
+        if (pixels > 0.0f)
+            stepUp (modifiers);
+        else
+            stepDown (modifiers);
+        lastWheelStepTime = time;
+    }
 }
 
 //==============================================================================
@@ -584,34 +838,155 @@ int TKVControl::getGranularity (int modifiers) const
     return coarseGranularity == 1 ? 2 : 1;
 }
 
-bool TKVControl::handleModifierClick (const MouseEvent&)
+bool TKVControl::handleModifierClick (const MouseEvent& event)
 {
-    return false;
+    const int modifiers = keyModifiers (event.mods);
+    if ((modifiers & ModifierKeys::altModifier) == 0)
+        return false;
+    const bool reset = modifiers == ModifierKeys::altModifier || ! bipolar;
+    const bool negate = ! reset && (modifiers & ModifierKeys::shiftModifier) != 0;
+    if (! reset && ! negate)
+        return false;
+
+    std::optional<TKVAudioParameter::ScopedGesture> gesture;
+    if (! mPressGesture)
+    {
+        parameter->beginGesture (mouseSource);
+        gesture.emplace (*parameter, mouseSource);
+    }
+    const float real = reset ? getParameterDefault (index)
+                             : snapToLegalValue (index, -convertFrom0to1AndSnap (index, value.load()));
+    const float normalised = convertTo0to1 (index, real);
+    parameter->setValue (normalised);
+    parameter->sendValueChangedMessageToListeners (normalised);
+    return true;
 }
 
-bool TKVControl::restartDragIfModifiersChanged (const MouseEvent&, Point<float>)
+bool TKVControl::restartDragIfModifiersChanged (const MouseEvent& event, Point<float> position)
 {
-    return ! dragging;
+    const int modifiers = keyModifiers (event.mods);
+    if (! dragging || modifiers == ModifierKeys::altModifier || position == event.mouseDownPosition)
+        return true;
+    dragMoved = true;
+    if (modifiers == dragModifiers)
+        return false;
+
+    // Re-based at the current value, so the drag goes on without a jump.
+    dragModifiers = modifiers;
+    modifiersValid = true;
+    dragOrigin = description.horizontal ? Point<int> (roundToInt (position.x), 0)
+                                        : Point<int> (0, roundToInt (position.y));
+    dragStartValue = value.load();
+    originSet = true;
+    startValid = true;
+    return true;
 }
 
-float TKVControl::nextStepAbove (float realValue, int) const
+float TKVControl::nextStepAbove (float x, int granularity) const
 {
-    return realValue;
+    const float maximum = getParameterMaximum (index);
+    if (options.wrapAround && x == maximum)
+        return getParameterMinimum (index);
+
+    const auto& stops = description.coarseStops;
+    if (granularity == 2 && ! stops.empty())
+    {
+        const auto first = std::lower_bound (stops.begin(), stops.end(), x);
+        if (first == stops.end())
+            return stops.back();
+        if (*first > x)
+            return *first;
+        return first + 1 != stops.end() ? *(first + 1) : stops.back();
+    }
+
+    const auto g = toGranularity (granularity);
+    const float q = roundToParameterStep (index, x, g);
+    return x < q ? q : walkToNextGridPoint (index, q, g, true);
 }
 
-float TKVControl::nextStepBelow (float realValue, int) const
+float TKVControl::nextStepBelow (float x, int granularity) const
 {
-    return realValue;
+    const float minimum = getParameterMinimum (index);
+    if (options.wrapAround && x == minimum)
+        return getParameterMaximum (index);
+
+    const auto& stops = description.coarseStops;
+    if (granularity == 2 && ! stops.empty())
+    {
+        // Above every stop this gives the first stop too.
+        const auto first = std::lower_bound (stops.begin(), stops.end(), x);
+        if (first == stops.begin() || first == stops.end())
+            return stops.front();
+        return *(first - 1);
+    }
+
+    const auto g = toGranularity (granularity);
+    const float q = roundToParameterStep (index, x, g);
+    return x > q ? q : walkToNextGridPoint (index, q, g, false);
 }
 
-bool TKVControl::handleKeyDown (const KeyRecord&)
+bool TKVControl::handleKeyDown (const KeyRecord& key)
 {
-    return false;
+    if (! hasKeyboardFocus (true))
+        return false;
+
+    const int code = key.key.getKeyCode();
+    if (code == KeyPress::escapeKey)
+    {
+        cancelTypedEntry();
+        TKVHelpers::focusParentEditor (this);
+        return true;
+    }
+    if (isArrowKey (code))
+    {
+        cancelTypedEntry();
+        stepByKey (key);
+        return true;
+    }
+    if (code == KeyPress::returnKey)
+    {
+        const bool committed = commitTypedEntry();
+        if (keyboardFocusMode != 1)
+            return committed;
+        TKVHelpers::focusParentEditor (this);
+        return true;
+    }
+    if (code == KeyPress::tabKey)
+    {
+        commitTypedEntry();
+        reset();
+        moveKeyboardFocusToSibling (! key.key.getModifiers().isShiftDown());
+        return true;
+    }
+    if (code == KeyPress::backspaceKey)
+    {
+        const int kind = options.typedEntryKind;
+        if ((kind != 1 && kind != 3 && kind != 4) || typedText.isEmpty())
+            return false;
+        typedText.set (typedText.get().dropLastCharacters (1));
+        cursorPhase.store (0.0f);
+        markDirty();
+        textDirty.store (true);
+        needsUpdate.store (true);
+        return true;
+    }
+    return parseTypedText (key.key.getTextCharacter());
 }
 
-bool TKVControl::handleKeyUp (const KeyRecord&)
+bool TKVControl::handleKeyUp (const KeyRecord& key)
 {
-    return false;
+    if (isArrowKey (key.key.getKeyCode()))
+    {
+        if (mKeyGestures == 0)
+            return false;
+        endKeyGesture();
+        return true;
+    }
+    if (! mMomentaryGesture)
+        return false;
+    mMomentaryGesture = false;
+    endKeyGesture();
+    return true;
 }
 
 //==============================================================================
@@ -659,14 +1034,189 @@ void TKVControl::cancelTypedEntry()
     needsUpdate.store (true);
 }
 
-bool TKVControl::commitTypedEntry()
+bool TKVControl::parseTypedText (juce_wchar character)
 {
-    return false;
+    const String typed = typedText.get();
+    const int kind = options.typedEntryKind;
+    if (typed.isEmpty())
+    {
+        if (character == '`')
+        {
+            commitTypedEntry();
+            moveKeyboardFocusToSibling (false);
+            return true;
+        }
+        if ((character == 't' || character == 'T') && options.tapEnabled)
+        {
+            tap (keySource, static_cast<double> (Time::currentTimeMillis()));
+            return true;
+        }
+    }
+
+    if (kind == 2 && CharacterFunctions::isDigit (character))
+    {
+        float highest = getParameterMaximum (index);
+        const auto& hidden = description.hiddenEntries;
+        if (! hidden.empty())
+        {
+            highest = -1.0f;
+            for (size_t i = hidden.size(); i-- > 0;)
+                if (! hidden[i])
+                {
+                    highest = static_cast<float> (i);
+                    break;
+                }
+        }
+        appendTypedText (String::charToString (character));
+        if (highest + 1.0f > 9.0f)
+        {
+            digitPending = true; // a second digit may follow
+            digitTime = std::chrono::steady_clock::now();
+        }
+        else
+        {
+            commitTypedEntry();
+        }
+        return true;
+    }
+
+    if (character == 0 || (typed.isEmpty() && CharacterFunctions::isWhitespace (character)))
+        return false;
+
+    const auto* pattern = entryPattern (kind, tempoEntry);
+    const String appended = String::charToString (character);
+    if (pattern != nullptr && std::regex_match ((typed + appended).toStdString(), *pattern))
+    {
+        appendTypedText (appended);
+        return true;
+    }
+    return typed.isNotEmpty();
 }
 
-bool TKVControl::parseTypedText (juce_wchar)
+std::optional<float> TKVControl::parseEntryValue (const String& text) const
 {
-    return false;
+    const std::string whole = text.toStdString();
+    for (size_t i = 0; i < description.entryPatterns.size(); ++i)
+        if (std::regex_match (whole, description.entryPatterns[i]))
+            return static_cast<float> (i);
+
+    std::optional<double> number;
+    if (text.isNotEmpty() && String ("ABCDEFGabcdefg").containsChar (text[0]))
+    {
+        number = noteFrequency (text);
+    }
+    else if (text.containsAnyOf ("0123456789"))
+    {
+        if (! text.containsChar ('/'))
+        {
+            const int k = text.indexOfIgnoreCase ("k");
+            number = k < 0 ? text.getDoubleValue() : text.substring (0, k).getDoubleValue() * 1000.0;
+        }
+        else
+        {
+            StringArray parts;
+            parts.addTokens (text, "/", "\"");
+            if (parts.size() != 2)
+            {
+                number = text.getDoubleValue();
+            }
+            else if (tempoEntry && tempoValid && tempo != 0.0)
+            {
+                double o = parts[0].getDoubleValue() / parts[1].getDoubleValue();
+                const auto last = CharacterFunctions::toUpperCase (parts[1].getLastCharacter());
+                if (last == 'T')
+                    o *= 2.0 / 3.0;
+                else if (last == 'D')
+                    o *= 1.5;
+                const double seconds = o * 240.0 / tempo;
+                if (! std::isfinite (o))
+                    number.reset();
+                else if (description.unitCode == 5)
+                    number = seconds > 0.0 ? std::optional<double> (1.0 / seconds) : std::nullopt;
+                else if (description.unitCode == 8)
+                    number = seconds * 1000.0;
+                else
+                    number = seconds;
+            }
+            else
+            {
+                number = parts[0].getDoubleValue() / parts[1].getDoubleValue();
+            }
+        }
+    }
+
+    // "0/0", "1/0" and the like are no value at all.
+    if (! number || ! std::isfinite (*number))
+        return std::nullopt;
+    auto real = static_cast<float> (
+        std::clamp (*number, -static_cast<double> (FLT_MAX), static_cast<double> (FLT_MAX)));
+    if (! description.entryValues.empty())
+        real = entryIndex (description.entryValues, real, getParameterMinimum (index), getParameterMaximum (index));
+    return real;
+}
+
+std::optional<float> TKVControl::parseListEntry (const String& text) const
+{
+    const float minimum = getParameterMinimum (index);
+    const float maximum = getParameterMaximum (index);
+    const double typed = text.getDoubleValue() - 1.0;
+    const float wanted = snapToLegalValue (index, typed > 0.0 ? static_cast<float> (std::min (typed, 1.0e9)) : 0.0f);
+    if (parameter->isValueAllowed (wanted))
+        return wanted;
+
+    std::optional<float> below, above;
+    for (float i = wanted - 1.0f; i >= minimum; i -= 1.0f)
+        if (parameter->isValueAllowed (i))
+        {
+            below = i;
+            break;
+        }
+    for (float i = wanted + 1.0f; i <= maximum; i += 1.0f)
+        if (parameter->isValueAllowed (i))
+        {
+            above = i;
+            break;
+        }
+    if (below && above)
+        return wanted - *below < *above - wanted ? below : above;
+    return below ? below : above;
+}
+
+void TKVControl::applyTypedValue (float realValue)
+{
+    if (mMomentaryGesture)
+    {
+        mMomentaryGesture = false; // the previous one ends before the next begins
+        endKeyGesture();
+    }
+    GestureRollback rollback { *this };
+    beginKeyGesture();
+    setRealValue (realValue, true);
+    if (description.momentary == 1)
+    {
+        // Held until the key goes up.
+        rollback.armed = false;
+        mMomentaryGesture = true;
+    }
+}
+
+bool TKVControl::commitTypedEntry()
+{
+    const String text = typedText.get();
+    const int kind = options.typedEntryKind;
+    if (text.isEmpty() || (kind != 1 && kind != 2 && kind != 3 && kind != 4))
+        return false;
+
+    digitPending = false;
+    const auto found = kind == 2 ? parseListEntry (text) : parseEntryValue (text);
+    cancelTypedEntry();
+    if (found)
+    {
+        applyTypedValue (*found);
+        if (kind == 2)
+            triggerAnimation (painter->animations, listAnimation);
+    }
+    return true;
 }
 
 //==============================================================================

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class SkCanvas;
 
@@ -197,6 +198,12 @@ public:
     float nextStepAbove (float realValue, int granularity) const;
     float nextStepBelow (float realValue, int granularity) const;
 
+    // What a typed text commits to in real units (kinds 1, 3 and 4); empty
+    // for no value, a non-finite result included. Reads tempo and the row.
+    std::optional<float> parseEntryValue (const String& text) const;
+    // The list index that a typed number (kind 2) selects; empty when none is allowed.
+    std::optional<float> parseListEntry (const String& text) const;
+
     // Keyboard gestures the control holds, one per held arrow key.
     void beginKeyGesture();
     void endKeyGesture();
@@ -286,9 +293,14 @@ protected:
 private:
     void construct();
     void setHover (bool hovered);
+    void step (int modifiers, bool up);
+    void applyTypedValue (float realValue);
+    void endPressGesture();
 
     int mKeyGestures = 0;
     bool mOwnDeactivation = false;
+    bool mPressGesture = false; // the mouse gesture of gesturePerPress is open
+    bool mMomentaryGesture = false; // a typed value on a momentary row waits for the key release
 };
 
 // Draws what every parameter control shares, then the form's own hook.

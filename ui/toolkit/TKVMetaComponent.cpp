@@ -45,6 +45,13 @@ bool TKVMetaComponent::updateFrame (bool force)
     return any;
 }
 
+void TKVMetaComponent::removeAllOwnedChildren()
+{
+    for (int i = getNumChildComponents(); --i >= 0;)
+        removeChildComponent (i);
+    mChildren.clear();
+}
+
 void TKVMetaComponent::repaintAll()
 {
     for (const auto& child : mChildren)

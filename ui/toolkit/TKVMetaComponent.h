@@ -31,6 +31,10 @@ public:
     // Marks the layers of all owned children, recursively, then its own.
     void repaintAll();
 
+    // Removes every JUCE child, last first, and empties the owned list (a child nothing else
+    // holds is destroyed).
+    void removeAllOwnedChildren();
+
     const std::vector<std::shared_ptr<Component>>& getOwnedChildren() const noexcept { return mChildren; }
 
 private:

@@ -37,7 +37,7 @@ void TKVParagraph::addText (const std::string& utf8, const TKVFontSpec& spec)
 
 void TKVParagraph::layout (float width)
 {
-    if (mEmpty || (mLayoutWidth.isValid() && mLayoutWidth.get() == width))
+    if (mEmpty || ! mBuilder || (mLayoutWidth.isValid() && mLayoutWidth.get() == width))
         return;
     mLayoutWidth = width;
     mParagraph = mBuilder->Build();
@@ -55,5 +55,24 @@ void TKVParagraph::drawCentred (SkCanvas* canvas, float left, float top, float r
     const float x = left + (right - left) / 2 - width / 2 + xOffset;
     const float y = top + (bottom - top) / 2 - mParagraph->getHeight() / 2 + yOffset;
     mParagraph->paint (canvas, x, y);
+}
+
+void TKVParagraph::paint (SkCanvas* canvas, float x, float y)
+{
+    if (mParagraph && ! mEmpty)
+        mParagraph->paint (canvas, x, y);
+}
+
+std::shared_ptr<TKVParagraph> TKVParagraph::copyLaidOut() const
+{
+    auto copy = std::make_shared<TKVParagraph>();
+    if (mParagraph)
+        copy->mParagraph = std::make_unique<tl::Paragraph> (*mParagraph);
+    copy->mLayoutWidth = mLayoutWidth;
+    copy->mEmpty = mEmpty;
+    copy->mAlignment = mAlignment;
+    copy->xOffset = xOffset;
+    copy->yOffset = yOffset;
+    return copy;
 }
 } // namespace juce

@@ -32,6 +32,10 @@ public:
     // before the first layout. Throws "QMRChecked: value not valid" when runs were added since
     // the last layout.
     void drawCentred (SkCanvas* canvas, float left, float top, float right, float bottom);
+    // Paints with its top left at (x, y); nothing without runs or before the first layout.
+    void paint (SkCanvas* canvas, float x, float y);
+    // A laid-out copy for another thread, sharing nothing that changes; it takes no new runs.
+    std::shared_ptr<TKVParagraph> copyLaidOut() const;
 
     bool isEmpty() const { return mEmpty; }
     bool isLaidOut() const { return mParagraph != nullptr && mLayoutWidth.isValid(); }

@@ -8,28 +8,16 @@ TKVTextButtonRow::TKVTextButtonRow (int width, int height, int gap, int margin)
     {
         auto button = std::make_shared<TKVTextButton> (i, 2);
         button->setBounds (int (i) * (gap + width), margin, width, height);
-        button->setVisible (true);
-        addChildComponent (*button);
+        addChild (button, true);
         mButtons.push_back (std::move (button));
     }
     setSize (2 * width + gap, height + 2 * margin);
 }
 
-TKVTextButtonRow::~TKVTextButtonRow()
-{
-    removeAllChildren();
-}
+TKVTextButtonRow::~TKVTextButtonRow() = default;
 
 TKVTextButton* TKVTextButtonRow::getButton (size_t index) const
 {
     return index < mButtons.size() ? mButtons[index].get() : nullptr;
-}
-
-bool TKVTextButtonRow::updateFrame (bool force)
-{
-    bool result = false;
-    for (const auto& b : mButtons)
-        result = b->updateFrame (force) || result;
-    return result;
 }
 } // namespace juce

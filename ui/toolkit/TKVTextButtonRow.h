@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/toolkit/TKVComponent.h"
+#include "ui/toolkit/TKVMetaComponent.h"
 #include "ui/toolkit/TKVTextButton.h"
 
 #include <memory>
@@ -10,7 +10,7 @@ namespace juce
 {
 // Two two-state buttons side by side, ids 0 and 1, for a pair of choices in a dialog.
 // Message thread.
-class TKVTextButtonRow : public TKVComponent
+class TKVTextButtonRow : public TKVMetaComponent
 {
 public:
     // Buttons of width x height, gap apart, margin above and below; the row sizes itself to
@@ -21,9 +21,6 @@ public:
     // Button 0 or 1 (null for any other index).
     TKVTextButton* getButton (size_t index) const;
     const std::vector<std::shared_ptr<TKVTextButton>>& getButtons() const noexcept { return mButtons; }
-
-    // Forwards to both buttons; true when either needs a redraw.
-    bool updateFrame (bool force) override;
 
 private:
     std::vector<std::shared_ptr<TKVTextButton>> mButtons;

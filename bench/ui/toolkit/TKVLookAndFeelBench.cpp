@@ -4,26 +4,15 @@
 #include "ui/toolkit/TKVLookAndFeel.h"
 #include "ui/toolkit/TKVSkiaComponent.h"
 
+#include "BenchFonts.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace juce;
+using benchfonts::useInstalledFonts;
 
 namespace
 {
-void useInstalledFonts()
-{
-    static const bool done = [] {
-        const File root (std::string (QMR_BINARY_DIR) + "/bench/ui/toolkit/data-root");
-        const File assets = root.getChildFile (".assets");
-        assets.createDirectory();
-        const File src (std::string (QMR_SOURCE_DIR) + "/resources/fonts/installed");
-        src.getChildFile ("textv.ttf").copyFileTo (assets.getChildFile (".textv.1"));
-        src.getChildFile ("text2v.ttf").copyFileTo (assets.getChildFile (".text2v.1"));
-        setInstalledDataRoot (root);
-        return true;
-    }();
-    (void) done;
-}
 
 std::vector<PopupMenu::Item> twentyItems()
 {

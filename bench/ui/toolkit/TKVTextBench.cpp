@@ -5,30 +5,18 @@
 #include "ui/toolkit/TKVParagraph.h"
 #include "ui/toolkit/TKVShapedLine.h"
 
+#include "BenchFonts.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
 #include <vector>
 
 using namespace juce;
+using benchfonts::useInstalledFonts;
 
 namespace
 {
-// Points the data folder at copies of the installed fonts (once, before any typeface).
-void useInstalledFonts()
-{
-    static const bool done = [] {
-        const juce::File root (std::string (QMR_BINARY_DIR) + "/bench/ui/toolkit/data-root");
-        const juce::File assets = root.getChildFile (".assets");
-        assets.createDirectory();
-        const juce::File src (std::string (QMR_SOURCE_DIR) + "/resources/fonts/installed");
-        src.getChildFile ("textv.ttf").copyFileTo (assets.getChildFile (".textv.1"));
-        src.getChildFile ("text2v.ttf").copyFileTo (assets.getChildFile (".text2v.1"));
-        setInstalledDataRoot (root);
-        return true;
-    }();
-    (void) done;
-}
 
 struct Raster
 {

@@ -2,6 +2,8 @@
 // own hit testing, modifiers, hover tracking and focus decide what each button hears.
 #include "MessagePump.h"
 #include "support/DesktopTestSupport.h"
+#include "product/range/TKVParameterRange.h"
+#include "ui/toolkit/TKVHUDControl.h"
 #include "ui/toolkit/TKVTextButton.h"
 
 #include <gtest/gtest.h>
@@ -275,4 +277,37 @@ TEST_F (ButtonMouse, AClickDoesNotTakeTheKeyboardFocus)
     click (centreOf (second));
     EXPECT_EQ (signals.clicks.size(), 1u);
     EXPECT_TRUE (first.hasKeyboardFocus (false));
+}
+
+TEST_F (ButtonMouse, HUDClicksEmitTheParameterAndTheNormalisedValue)
+{
+    struct Selections : TKVSignals::Trackable
+    {
+        std::vector<std::pair<int, float>> values;
+        void selected (int index, float value) { values.emplace_back (index, value); }
+    } s;
+    HUDLayout layout;
+    layout.bounds = { 300, 300, 200, 60 };
+    layout.buttons.push_back ({ false, 9, 310, 310, 50, 18, { { 0, "" }, { 3, "" }, { 5, "" } } });
+    layout.buttons.push_back ({ true, 7, 370, 310, 50, 18, { { 0, "" }, { 2, "" } } });
+    TKVHUDControl hud (layout);
+    hud.setBounds (10, 10, 200, 60);
+    window.addAndMakeVisible (hud);
+    hud.valueSelected.connect (&s, &Selections::selected);
+
+    const auto centre = [&] (size_t row) {
+        return hud.getButtons()[row]->getBounds().getCentre().toFloat() + Point<float> (10, 10);
+    };
+    click (centre (0));
+    click (centre (0));
+    click (centre (0));
+    hud.setRememberedValue (1, 1.0f);
+    click (centre (1));
+    click (centre (1));
+    const std::vector<std::pair<int, float>> expected {
+        { 9, convertTo0to1 (9, 3) }, { 9, convertTo0to1 (9, 5) }, { 9, convertTo0to1 (9, 0) },
+        { 7, convertTo0to1 (7, 2) }, { 7, convertTo0to1 (7, 1) }, // back to state 0: the remembered value
+    };
+    EXPECT_EQ (s.values, expected);
+    EXPECT_EQ (hud.getButtons()[0]->getState(), 0u);
 }

@@ -326,10 +326,11 @@ TEST_F (ButtonTest, TheRowForwardsTheFrameUpdate)
         for (auto& b : row.getButtons())
             frame (*b, r);
     }
-    EXPECT_FALSE (row.updateFrame (false));
+    EXPECT_FALSE (row.updateFrame (true));
     row.getButton (1)->setState (1, false);
-    EXPECT_TRUE (row.updateFrame (false));
-    EXPECT_FALSE (row.updateFrame (false));
+    EXPECT_FALSE (row.updateFrame (false)) << "a row that is not showing skips its buttons";
+    EXPECT_TRUE (row.updateFrame (true)) << "forced, it reaches them, and the change is still there";
+    EXPECT_FALSE (row.updateFrame (true));
 }
 
 TEST_F (ButtonTest, TheTooltipSwitchReachesEveryButtonOfASet)
@@ -342,4 +343,41 @@ TEST_F (ButtonTest, TheTooltipSwitchReachesEveryButtonOfASet)
     TKVTextButton::setTooltipsEnabled (std::vector<TKVTextButton*> { b.get() }, true);
     EXPECT_TRUE (b->getTooltipOnHover());
     EXPECT_FALSE (a->getTooltipOnHover());
+}
+
+TEST_F (ButtonTest, HoverAndFocusOverlayTheFillAsJuceOverlaysColours)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned states, state;
+        bool hover, focus;
+        unsigned alpha; // of the fill at the button's centre
+    };
+    const Case cases[] = {
+        { "off", 2, 0, false, false, 0 },
+        { "off, hovered: the overlay alone", 2, 0, true, false, 26 },
+        { "on", 2, 1, false, false, 102 },
+        { "on, hovered: 255 - (153 x 229 >> 8)", 2, 1, true, false, 119 },
+        { "on, focused", 2, 1, false, true, 119 },
+        { "one state never looks on", 1, 0, false, false, 0 },
+        { "one state, hovered", 1, 0, true, false, 26 },
+    };
+    for (const Case& c : cases)
+    {
+        TKVTextButton b (0, c.states);
+        b.setSize (20, 10);
+        b.setShape (TKVTextButton::rectangle);
+        b.setState (c.state, false);
+        if (c.hover)
+        {
+            const auto source = Desktop::getInstance().getMainMouseSource();
+            b.mouseEnter (MouseEvent (source, {}, {}, 0, 0, 0, 0, 0, &b, &b, Time(), {}, Time(), 0, false));
+        }
+        b.getScaffold()->geometry.focusState = c.focus ? 1 : 0;
+        sktest::Raster r (20, 10);
+        b.getScaffold()->geometry.bounds = b.getLocalBounds();
+        b.getPainter()->paint (r.canvas());
+        EXPECT_NEAR (double (sktest::Raster::a (r.at (10, 5))), double (c.alpha), 1.0) << c.name;
+    }
 }

@@ -1,0 +1,58 @@
+// Composited pictures of the HUD strip through the GL test window: its blurred frame and the
+// faces of the description per language, one row on, light and dark, at scale 1 and 2.
+#include "ButtonPictureSupport.h"
+#include "TKVTextTestSupport.h"
+
+#include "product/TKVProductStrings.h"
+#include "ui/toolkit/TKVHUDControl.h"
+
+using namespace juce;
+using namespace buttonpicture;
+
+namespace
+{
+constexpr int kW = 220, kH = 44;
+const TKVLanguage::Language languages[] = { TKVLanguage::English, TKVLanguage::Hebrew, TKVLanguage::Japanese };
+
+HUDLayout pictureLayout()
+{
+    HUDLayout layout;
+    layout.bounds = { 400.0f, 390.0f, 200.0f, 28.0f };
+    layout.buttons.push_back ({ false, 9, 406.0f, 395.0f, 92.0f, 18.0f, { { 0, "" }, { 1, "" }, { 2, "" } } });
+    layout.buttons.push_back ({ false, 7, 504.0f, 395.0f, 90.0f, 18.0f, { { 0, "" } } });
+    return layout;
+}
+} // namespace
+
+class HUDGolden : public testing::TestWithParam<Case>
+{
+protected:
+    // The translation overlay where the program looks for it, under the test's data folder.
+    static void SetUpTestSuite()
+    {
+        const File overlay { String (translationOverlayPath()) };
+        overlay.getParentDirectory().createDirectory();
+        ASSERT_TRUE (File (QMR_ARTWORK_OVERLAY).copyFileTo (overlay));
+    }
+};
+
+TEST_P (HUDGolden, MatchesGolden)
+{
+    const Case c = GetParam();
+    Picture picture (kW, kH, c);
+    Panel panel;
+    panel.setBounds (0, 0, kW, kH);
+    TKVHUDControl hud (pictureLayout());
+    hud.setBounds (10, 8, 200, 28);
+    hud.setLanguage (languages[c.script]);
+    hud.getButtons()[0]->setState (1, false);
+    for (const auto& b : hud.getButtons())
+        b->finishAnimations();
+    panel.addAndMakeVisible (hud);
+    picture.window.root().addAndMakeVisible (panel);
+
+    expectPicture (picture.window, "hud", c, kW);
+}
+
+INSTANTIATE_TEST_SUITE_P (Pictures, HUDGolden, testing::ValuesIn (cases()),
+                          [] (const testing::TestParamInfo<Case>& i) { return nameOf ("hud", i.param); });
