@@ -112,11 +112,13 @@ std::string_view chunkText (const void* data, int sizeInBytes)
 
 // JUCE keeps bytes that are not UTF-8 in a String as they came but writes
 // them back decoded, so a chunk holding such bytes would restore one state
-// and save another. The copy returned has the text decoded and encoded again,
-// as a save would write it; it is empty when the chunk needs no change.
+// and save another; an overlong form ("\xc1\x8c" for "L") even shortens the
+// name it stands in at every save. The copy returned has the text decoded
+// and encoded again, as a save would write it; it is empty when that changes
+// nothing.
 MemoryBlock chunkWithUtf8Text (std::string_view text)
 {
-    if (text.empty() || CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+    if (text.empty())
         return {};
 
     // Decoded from a terminated copy, so that a sequence cut off at the end
@@ -128,6 +130,12 @@ MemoryBlock chunkWithUtf8Text (std::string_view text)
     for (CharPointer_UTF8 p (copy.c_str()); ! p.isEmpty();)
         out.appendUTF8Char (p.getAndAdvance());
     const auto encodedSize = out.getDataSize() - 8;
+
+    // JUCE reads the text up to its first zero byte.
+    const auto read = text.substr (0, text.find ('\0'));
+    if (encodedSize == read.size()
+        && std::memcmp (static_cast<const char*> (out.getData()) + 8, read.data(), read.size()) == 0)
+        return {};
     out.writeByte (0);
 
     MemoryBlock chunk (out.getData(), out.getDataSize());

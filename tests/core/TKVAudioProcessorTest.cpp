@@ -370,6 +370,9 @@ TEST_F (ProcessorTest, ChunkTextThatIsNotUtf8RestoresWhatItSaves)
     const std::vector<std::pair<const char*, std::string>> texts {
         { "stray byte", xml },
         { "cut-off sequence at the end", xml + "\xe2\x82" },
+        // An overlong form of "L" in an attribute name lost a byte of the name at every save.
+        { "overlong form in a name",
+          String (xml).replace ("<PluginState ", "<PluginState Pane\xc1\x8cOpen=\"0\" ").toStdString() },
     };
     for (const auto& [label, text] : texts)
     {
