@@ -244,19 +244,33 @@ TEST_F (KeyFixture, RealXKeyEventsUseJucesKeyState)
         EXPECT_EQ (window.calls[i].repeat, i > 0);
     }
 
+    // Left may go on repeating while Up comes and goes: the calls after the
+    // first repeats are read without those.
+    const auto callsAfterRepeats = [&] {
+        decltype (window.calls) rest;
+        for (size_t i = leftPresses; i < window.calls.size(); ++i)
+        {
+            const auto& c = window.calls[i];
+            if (! (c.down && c.repeat && c.keyCode == int (KeyPress::leftKey)))
+                rest.push_back (c);
+        }
+        return rest;
+    };
     key (xtestkeys::up, true);
     key (xtestkeys::up, false); // Up goes, Left stays down
-    ASSERT_EQ (window.calls.size(), leftPresses + 2) << describe (window.calls);
-    EXPECT_TRUE (window.calls[leftPresses].down);
-    EXPECT_EQ (window.calls[leftPresses].keyCode, int (KeyPress::upKey));
-    EXPECT_FALSE (window.calls[leftPresses + 1].down);
-    EXPECT_EQ (window.calls[leftPresses + 1].keyCode, int (KeyPress::upKey));
+    auto rest = callsAfterRepeats();
+    ASSERT_EQ (rest.size(), 2u) << describe (window.calls);
+    EXPECT_TRUE (rest[0].down);
+    EXPECT_EQ (rest[0].keyCode, int (KeyPress::upKey));
+    EXPECT_FALSE (rest[1].down);
+    EXPECT_EQ (rest[1].keyCode, int (KeyPress::upKey));
     EXPECT_EQ (window.getHeldKeys().count (KeyPress::leftKey), 1u) << "JUCE's key state still has Left down";
 
     key (xtestkeys::left, false);
     EXPECT_FALSE (KeyPress::isKeyCurrentlyDown (KeyPress::leftKey));
-    ASSERT_EQ (window.calls.size(), leftPresses + 3) << describe (window.calls);
-    EXPECT_FALSE (window.calls.back().down);
-    EXPECT_EQ (window.calls.back().keyCode, int (KeyPress::leftKey));
+    rest = callsAfterRepeats();
+    ASSERT_EQ (rest.size(), 3u) << describe (window.calls);
+    EXPECT_FALSE (rest.back().down);
+    EXPECT_EQ (rest.back().keyCode, int (KeyPress::leftKey));
     EXPECT_TRUE (window.getHeldKeys().empty());
 }

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+
 namespace xtestkeys
 {
 namespace
@@ -21,8 +23,16 @@ Keyboard::Keyboard() : display (XOpenDisplay (nullptr))
 
 Keyboard::~Keyboard()
 {
-    if (display != nullptr)
-        XCloseDisplay (asDisplay (display));
+    if (display == nullptr)
+        return;
+    if (extension)
+    {
+        for (auto sym : std::vector<unsigned long> (heldKeys))
+            send (sym, false);
+        for (auto b : std::vector<unsigned int> (heldButtons))
+            button (b, false);
+    }
+    XCloseDisplay (asDisplay (display));
 }
 
 bool Keyboard::available() const
@@ -38,6 +48,9 @@ void Keyboard::focus (void* nativeWindow)
 
 void Keyboard::send (unsigned long keySym, bool down)
 {
+    heldKeys.erase (std::remove (heldKeys.begin(), heldKeys.end(), keySym), heldKeys.end());
+    if (down)
+        heldKeys.push_back (keySym);
     XTestFakeKeyEvent (asDisplay (display), XKeysymToKeycode (asDisplay (display), keySym), down ? True : False,
                        CurrentTime);
     XSync (asDisplay (display), False);
@@ -51,6 +64,9 @@ void Keyboard::pointer (int x, int y)
 
 void Keyboard::button (unsigned int b, bool down)
 {
+    heldButtons.erase (std::remove (heldButtons.begin(), heldButtons.end(), b), heldButtons.end());
+    if (down)
+        heldButtons.push_back (b);
     XTestFakeButtonEvent (asDisplay (display), b, down ? True : False, CurrentTime);
     XSync (asDisplay (display), False);
 }

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <vector>
+
 // Real key events from the X server through the XTEST extension, and the X
 // input focus, on a display connection of their own (Xlib's names stay out of
 // the test sources).
@@ -11,6 +14,8 @@ class Keyboard
 {
 public:
     Keyboard();
+    // Releases every key and button this keyboard left down, so a test that
+    // stops early leaves none held on the server for the next.
     ~Keyboard();
     Keyboard (const Keyboard&) = delete;
     Keyboard& operator= (const Keyboard&) = delete;
@@ -28,5 +33,7 @@ public:
 private:
     void* display = nullptr;
     bool extension = false;
+    std::vector<unsigned long> heldKeys;
+    std::vector<unsigned int> heldButtons;
 };
 } // namespace xtestkeys
