@@ -65,8 +65,7 @@ TKVLanguage::Language languageOf (const TKVUserPrefs& prefs)
 
 int64_t steadyNanoseconds() noexcept
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds> (
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -184,7 +183,7 @@ TKVAudioProcessorEditor::TKVAudioProcessorEditor (TKVAudioProcessor& processor)
     mSketch.pendingIndex.set (-1);
 
     const bool open = mPrefs.alwaysOpenAdvPane.value == TKVUserPrefs::AlwaysOpenAdvPane::Enabled
-                      || processor.mPluginState.mXml.getBoolAttribute ("AdvancedPaneIsOpen", false);
+        || processor.mPluginState.mXml.getBoolAttribute ("AdvancedPaneIsOpen", false);
     setAdvancedPaneOpen (open, true);
 
     processor.mUndoManager.mUndoRedoStateChanged.connect (mMainToolbar.get(), &TKVMainToolbar::setUndoRedoState);
@@ -265,7 +264,8 @@ void TKVAudioProcessorEditor::createToolbars()
         mTaskButtons->addTaskButton (id);
     mTaskButtons->setBounds (430, 0, 62, baseHeight);
     mTaskButtons->clicked.connect (this, &TKVAudioProcessorEditor::handleTaskButton);
-    for (TKVToolbar* bar : { static_cast<TKVToolbar*> (mMainToolbar.get()), static_cast<TKVToolbar*> (mBannerToolbar.get()) })
+    for (TKVToolbar* bar :
+         { static_cast<TKVToolbar*> (mMainToolbar.get()), static_cast<TKVToolbar*> (mBannerToolbar.get()) })
         for (const auto& [id, row] : TKVToolbar::buttonTable())
             if (bar->hasButton (id))
             {
@@ -526,7 +526,9 @@ void TKVAudioProcessorEditor::filesDropped (const StringArray& files, int x, int
         mSketch.filesDropped (files, x, y);
 }
 
-void TKVAudioProcessorEditor::globalFocusChanged (Component*) {}
+void TKVAudioProcessorEditor::globalFocusChanged (Component*)
+{
+}
 
 void TKVAudioProcessorEditor::timerCallback()
 {

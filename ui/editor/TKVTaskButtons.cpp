@@ -37,9 +37,9 @@ void TKVTaskButtons::addTaskButton (TKTaskButtonId id)
                 b->getScaffold()->setColour (0, 0x1A000000u);
             b->setCyclesOnClick (false);
             b->setUsesHandCursor (true);
-            b->setTooltipText (id == pluginOptionsButton     ? "Show Plugin Options"
-                               : id == currentSettingsButton ? "Get Current Settings"
-                                                             : "Prerelease Version");
+            b->setTooltipText (id == pluginOptionsButton         ? "Show Plugin Options"
+                                   : id == currentSettingsButton ? "Get Current Settings"
+                                                                 : "Prerelease Version");
             break;
         }
         default: return;

@@ -43,10 +43,7 @@ protected:
         peer->handleMouseEvent (source, p, up, 0.0f, 0.0f, time += 20);
         ModifierKeys::currentModifiers = ModifierKeys();
     }
-    static Point<float> centreOf (int id)
-    {
-        return TKVToolbar::buttonTable().at (id).bounds.getCentre();
-    }
+    static Point<float> centreOf (int id) { return TKVToolbar::buttonTable().at (id).bounds.getCentre(); }
 
     proctest::ProductProcessor processor;
     std::unique_ptr<TKVAudioProcessorEditor> editor;
@@ -169,4 +166,3 @@ TEST_F (Toolbars, TheRealTimerShowsTheModifiedNameAfter300ms)
         qmrtest::GLTestWindow::pump (20);
     EXPECT_TRUE (bar.getDisplayedModified());
 }
-
