@@ -351,6 +351,12 @@ String TKVPresetController::getLastPresetRecorded() const
     return recorded.isNotEmpty() ? recorded : String (defaultPresetUuid);
 }
 
+void TKVPresetController::setSectionOpen (unsigned int section, bool open)
+{
+    if (section < mSections.size())
+        mSections[section].isOpen = open;
+}
+
 QMRChecked<unsigned int> TKVPresetController::getCurrentIndex() const
 {
     if (mSelected)

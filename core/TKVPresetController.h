@@ -73,6 +73,9 @@ public:
     unsigned int getDefaultIndex() const noexcept { return mDefaultIndex; }
     QMRChecked<unsigned int> getCurrentIndex() const;
 
+    // The open flag of a listed section (the browser's); out of range: nothing.
+    void setSectionOpen (unsigned int section, bool open);
+
     // Editing the user file. Each reads, changes and rewrites the whole file
     // and reloads. A file that cannot be parsed or has the wrong shape, a
     // missing documents folder and a failed write throw before anything is

@@ -32,6 +32,7 @@ __attribute__ ((init_priority (200))) const std::string productVersion = QMR_PRO
 __attribute__ ((init_priority (200))) const std::string productPageUrl = "https://www.quillmoor.com/mx-704";
 __attribute__ ((init_priority (200)))
 const std::string manualUrl = "https://www.quillmoor.com/mx-704/manual/" QMR_PRODUCT_VERSION_SHORT;
+__attribute__ ((init_priority (200))) const std::string settingsHelpUrl = "https://www.quillmoor.com/faq#copypaste";
 __attribute__ ((init_priority (200))) const std::vector<std::string> productSlugs { "mx-704" };
 __attribute__ ((init_priority (200))) const std::string defaultPresetUuid = "0c03b40b-836c-4bbb-8907-33e3eb13064b";
 

@@ -12,6 +12,7 @@ extern const std::string productCode; // "MXK7"
 extern const std::string productVersion; // "3.14.0"
 extern const std::string productPageUrl; // the product page, path "/mx-704"
 extern const std::string manualUrl; // the manual, path "/mx-704/manual/3.14"
+extern const std::string settingsHelpUrl; // the help on copying and pasting settings, "/faq#copypaste"
 extern const std::vector<std::string> productSlugs;
 extern const std::string defaultPresetUuid;
 

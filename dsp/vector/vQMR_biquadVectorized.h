@@ -64,6 +64,13 @@ public:
     // Whether the IPP filter is set up (active sections > 0).
     bool hasIppState() const noexcept { return mIpp->state != nullptr; }
 
+    // a over da and b over db at once, two lanes of one vector, with the
+    // arithmetic of each one's own process() (the same bits). False, with
+    // nothing done, unless T is double and both have IPP state and the same
+    // number of active sections (at most maxPairSections).
+    static bool processPair (Vectorized& a, T* da, Vectorized& b, T* db, uint32_t n) noexcept;
+    static constexpr uint32_t maxPairSections = 8;
+
 private:
     // IPP initialisation over the current taps and state; false on failure.
     bool initIpp() noexcept;

@@ -583,6 +583,15 @@ void SkCanvas::drawImageInternal (const SkImage* image, const SkMatrix& imageToL
 {
     if (! image)
         return;
+    drawPixelsInternal (image->imageInfo(), image->pixels(), image->rowBytes(), imageToLocal, clipLocal, sampling,
+                        paint);
+}
+
+void SkCanvas::drawPixelsInternal (const SkImageInfo& info, const uint8_t* pixels, size_t rowBytes,
+                                   const SkMatrix& imageToLocal, const SkRect* clipLocal,
+                                   const SkSamplingOptions& sampling, const SkPaint* paint)
+{
+    const int width = info.width(), height = info.height();
     SkPaint defaults;
     const SkPaint& p = paint ? *paint : defaults;
     if (needsFilterLayer (p, true))
@@ -594,23 +603,23 @@ void SkCanvas::drawImageInternal (const SkImage* image, const SkMatrix& imageToL
         SkPaint inner = p;
         inner.setImageFilter (nullptr);
         inner.setColorFilter (nullptr);
-        drawImageInternal (image, imageToLocal, clipLocal, sampling, &inner);
+        drawPixelsInternal (info, pixels, rowBytes, imageToLocal, clipLocal, sampling, &inner);
         restore();
         return;
     }
     // Cairo reads B, G, R, A; convert when the image's byte order differs from this canvas's.
-    const bool imageRGBA = image->imageInfo().colorType() == kRGBA_8888_SkColorType;
+    const bool imageRGBA = info.colorType() == kRGBA_8888_SkColorType;
     std::vector<uint8_t> converted;
-    const uint8_t* px = image->pixels();
+    const uint8_t* px = pixels;
     if (imageRGBA != fSwapRB)
     {
-        converted.assign (px, px + image->rowBytes() * size_t (image->height()));
+        converted.assign (px, px + rowBytes * size_t (height));
         for (size_t i = 0; i + 3 < converted.size(); i += 4)
             std::swap (converted[i], converted[i + 2]);
         px = converted.data();
     }
-    cairo_surface_t* src = cairo_image_surface_create_for_data (
-        const_cast<uint8_t*> (px), CAIRO_FORMAT_ARGB32, image->width(), image->height(), int (image->rowBytes()));
+    cairo_surface_t* src = cairo_image_surface_create_for_data (const_cast<uint8_t*> (px), CAIRO_FORMAT_ARGB32, width,
+                                                                height, int (rowBytes));
     cairo_save (fCr);
     setCairoMatrix (fCr, fMatrix);
     if (clipLocal)
@@ -630,7 +639,7 @@ void SkCanvas::drawImageInternal (const SkImage* image, const SkMatrix& imageToL
     cairo_pattern_set_extend (pat, CAIRO_EXTEND_NONE);
     cairo_set_operator (fCr, toOperator (p.asBlendMode()));
     cairo_new_path (fCr);
-    cairo_rectangle (fCr, 0, 0, image->width(), image->height());
+    cairo_rectangle (fCr, 0, 0, width, height);
     cairo_clip (fCr);
     if (p.getAlphaf() >= 1)
         cairo_paint (fCr);

@@ -128,6 +128,10 @@ private:
     void strokeOrFill (cairo_t* cr, const SkPaint& paint, bool fill);
     void drawImageInternal (const SkImage* image, const SkMatrix& imageToLocal, const SkRect* clipLocal,
                             const SkSamplingOptions& sampling, const SkPaint* paint);
+    // The same from pixels that stay unchanged while the call runs.
+    void drawPixelsInternal (const SkImageInfo& info, const uint8_t* pixels, size_t rowBytes,
+                             const SkMatrix& imageToLocal, const SkRect* clipLocal, const SkSamplingOptions& sampling,
+                             const SkPaint* paint);
 
     cairo_t* fCr;
     int fWidth, fHeight;

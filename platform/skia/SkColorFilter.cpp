@@ -58,11 +58,22 @@ SkColor SkColorFilter::filterColor (SkColor c) const
 void SkColorFilter::filterPixels (uint8_t* pixels, int width, int height, int rowBytes, bool swapRB) const
 {
     const int ri = swapRB ? 0 : 2, bi = swapRB ? 2 : 0;
+    // The result depends on the pixel alone: a run of equal pixels (mostly
+    // transparent ones) is filtered once.
+    bool known = false;
+    uint32_t lastIn = 0, lastOut = 0;
     for (int y = 0; y < height; ++y)
     {
         uint8_t* p = pixels + size_t (y) * size_t (rowBytes);
         for (int x = 0; x < width; ++x, p += 4)
         {
+            uint32_t in;
+            std::memcpy (&in, p, 4);
+            if (known && in == lastIn)
+            {
+                std::memcpy (p, &lastOut, 4);
+                continue;
+            }
             float a = p[3] / 255.0f;
             float c[4] = { 0, 0, 0, a };
             if (a > 0)
@@ -77,6 +88,9 @@ void SkColorFilter::filterPixels (uint8_t* pixels, int width, int height, int ro
             p[1] = uint8_t (std::lround (c[1] * na * 255.0f));
             p[bi] = uint8_t (std::lround (c[2] * na * 255.0f));
             p[3] = uint8_t (std::lround (na * 255.0f));
+            lastIn = in;
+            std::memcpy (&lastOut, p, 4);
+            known = true;
         }
     }
 }

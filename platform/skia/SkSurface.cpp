@@ -50,6 +50,12 @@ const void* SkSurface::pixels()
     return fPixels;
 }
 
+void SkSurface::notifyContentWillChange (ContentChangeMode)
+{
+    cairo_surface_flush (fSurface);
+    cairo_surface_mark_dirty (fSurface);
+}
+
 sk_sp<SkImage> SkSurface::makeImageSnapshot()
 {
     cairo_surface_flush (fSurface);
@@ -60,6 +66,14 @@ void SkSurface::draw (SkCanvas* canvas, SkScalar x, SkScalar y, const SkSampling
 {
     if (! canvas)
         return;
-    sk_sp<SkImage> img = makeImageSnapshot();
-    canvas->drawImage (img.get(), x, y, sampling, paint);
+    if (canvas == fCanvas.get())
+    {
+        // Onto itself: from a copy of the pixels as they were.
+        sk_sp<SkImage> img = makeImageSnapshot();
+        canvas->drawImage (img.get(), x, y, sampling, paint);
+        return;
+    }
+    cairo_surface_flush (fSurface);
+    canvas->drawPixelsInternal (fInfo, static_cast<const uint8_t*> (fPixels), fRowBytes, SkMatrix::Translate (x, y),
+                                nullptr, sampling, paint);
 }

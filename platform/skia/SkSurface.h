@@ -54,6 +54,15 @@ public:
 
     // Pixel access for uploads and tests; flushes pending drawing first.
     const void* pixels();
+
+    enum ContentChangeMode
+    {
+        kDiscard_ContentChangeMode,
+        kRetain_ContentChangeMode,
+    };
+    // Call before code outside the canvas writes the pixels: pending drawing is finished and
+    // nothing the canvas knew of the old pixels is kept.
+    void notifyContentWillChange (ContentChangeMode mode);
     size_t rowBytes() const { return fRowBytes; }
 
     ~SkSurface() override;

@@ -26,6 +26,7 @@ TEST (TKVProductStrings, Identity)
     EXPECT_EQ (page.getSubPath(), "mx-704");
     EXPECT_EQ (manual.getSubPath(), "mx-704/manual/3.14");
     EXPECT_EQ (page.getDomain(), manual.getDomain());
+    EXPECT_EQ (settingsHelpUrl, "https://" + page.getDomain().toStdString() + "/faq#copypaste");
     EXPECT_EQ (prereleasePageUrl(), productPageUrl + "/prerelease/K7");
 }
 

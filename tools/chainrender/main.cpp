@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <vector>
 
 // qmr-chain-render render DIR [FILTER]
@@ -28,6 +29,11 @@
 //     Prints the peak difference of every group of cases and fails (exit 1)
 //     when a case differs by more than LIMIT_DB dBFS (default -90), when a
 //     latency differs or a case is missing.
+// qmr-chain-render run FS BLOCK SECONDS [WARM]
+//     Runs the chain at defaults over noise in fixed blocks, after WARM
+//     seconds (default 0.25) outside the count, inside runBlocks (for an instruction count: valgrind --tool=callgrind
+//     --toggle-collect='*runBlocks*'), and prints the blocks run and their
+//     mean thread CPU time.
 namespace
 {
 constexpr double seconds = 1.0;
@@ -358,12 +364,67 @@ int compare (const std::string& refDir, const std::string& newDir, double limitD
 }
 } // namespace
 
+__attribute__ ((noinline)) void processBlocks (QMR0712DSP& dsp, QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out,
+                                               unsigned block, unsigned blocks)
+{
+    uint32_t rng = 1u;
+    for (unsigned b = 0; b < blocks; ++b)
+    {
+        for (unsigned ch = 0; ch < 2; ++ch)
+            for (unsigned i = 0; i < block; ++i)
+            {
+                rng = rng * 1664525u + 1013904223u;
+                in.channels[ch][i] = static_cast<float> (rng >> 8) / 16777216.0f - 0.5f;
+            }
+        dsp.beginBlock();
+        dsp.process (in, out, nullptr, block, false);
+        dsp.processOutput (out, block);
+        dsp.endBlock();
+    }
+}
+
+__attribute__ ((noinline)) void runBlocks (QMR0712DSP& dsp, QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out,
+                                           unsigned block, unsigned blocks)
+{
+    processBlocks (dsp, in, out, block, blocks);
+}
+
+int run (double fs, unsigned block, double duration, double warm)
+{
+    vQMR_FlushDenormalsGuard denormals;
+    QMRAbstractDSP::HostConfig config;
+    config.blockSize = static_cast<int32_t> (block);
+    config.sampleRate = fs;
+    config.numInputs = config.numOutputs = 2;
+    config.channelTypes = { 1, 2 };
+    auto dsp = std::make_unique<QMR0712DSP> (config, 0);
+    dsp->reset();
+    QMRAudioBuffer<float> in { 2 }, out { 2 };
+    in.setSize (block);
+    out.setSize (block);
+    const auto blocks = static_cast<unsigned> (std::ceil (duration * fs / block));
+    processBlocks (*dsp, in, out, block, static_cast<unsigned> (std::ceil (warm * fs / block)));
+    timespec t0 {}, t1 {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t0);
+    runBlocks (*dsp, in, out, block, blocks);
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t1);
+    const double us = 1e6 * static_cast<double> (t1.tv_sec - t0.tv_sec)
+        + 1e-3 * static_cast<double> (t1.tv_nsec - t0.tv_nsec);
+    std::printf ("%u blocks of %u at %.0f Hz, %.2f us a block (thread CPU time)\n", blocks, block, fs,
+                 us / std::max (blocks, 1u));
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp (argv[1], "render") == 0)
         return render (argv[2], argc >= 4 ? argv[3] : "");
     if (argc >= 4 && std::strcmp (argv[1], "compare") == 0)
         return compare (argv[2], argv[3], argc >= 5 ? std::atof (argv[4]) : -90.0);
-    std::fprintf (stderr, "usage: %s render DIR [FILTER] | compare REF NEW [LIMIT_DB]\n", argv[0]);
+    if (argc >= 5 && std::strcmp (argv[1], "run") == 0)
+        return run (std::atof (argv[2]), static_cast<unsigned> (std::atoi (argv[3])), std::atof (argv[4]),
+                    argc >= 6 ? std::atof (argv[5]) : 0.25);
+    std::fprintf (stderr, "usage: %s render DIR [FILTER] | compare REF NEW [LIMIT_DB] | run FS BLOCK SECONDS [WARM]\n",
+                  argv[0]);
     return 2;
 }

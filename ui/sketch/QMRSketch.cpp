@@ -148,9 +148,10 @@ void QMRSketch::SkiaDrawLayer::ensureSurface (SkCanvas* target)
             throw std::bad_alloc();
         pixels = QMRArray<uint8_t> (static_cast<uint32_t> (bytes));
         pixelBytes = static_cast<uint32_t> (bytes);
-        // The drawing layer's native order: a layer is only ever composited,
-        // and an RGBA one would have red and blue exchanged on every blit.
-        const auto info = SkImageInfo::Make (size.width(), size.height(), kN32_SkColorType, kPremul_SkAlphaType);
+        // The target's byte order: a layer is only ever composited onto it,
+        // and in another order every blit would exchange red and blue.
+        const auto info = SkImageInfo::Make (size.width(), size.height(), target->imageInfo().colorType(),
+                                             kPremul_SkAlphaType);
         surface = SkSurface::MakeRasterDirect (info, pixels.data(), static_cast<size_t> (w * 4u));
     }
     if (SkCanvas* canvas = getCanvas())

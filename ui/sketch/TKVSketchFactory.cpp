@@ -1,10 +1,10 @@
 #include "ui/sketch/TKVSketchFactory.h"
 
-#include "ui/sketch/TKVStandInSketch.h"
+#include "ui/sketch/QMR0712TKVSketch.h"
 
 std::unique_ptr<TKVSketchAbstract> createMeterSketch (const TKVSketchAbstract::Settings& settings,
                                                       const TKSketchAudioParams& params,
                                                       const std::shared_ptr<MeterMessaging>& hub)
 {
-    return std::make_unique<TKVStandInSketch> (settings, params, hub);
+    return std::make_unique<QMR0712TKVSketch> (settings, params, hub.get());
 }

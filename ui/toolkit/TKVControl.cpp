@@ -458,16 +458,7 @@ void TKVControl::mouseMove (const MouseEvent& event)
 void TKVControl::mouseExit (const MouseEvent&)
 {
     setHover (false);
-    withdrawTooltip();
-    armed.store (false);
-}
-
-void TKVControl::showTooltip()
-{
-    if (! armed.load() || shown.load())
-        return;
-    setTooltip (getKeptText());
-    shown.store (true);
+    hideTooltip();
 }
 
 void TKVControl::withdrawTooltip()
@@ -485,8 +476,7 @@ void TKVControl::mouseDown (const MouseEvent& event)
 bool TKVControl::handlePress (const MouseEvent& event)
 {
     lastMouseDownTime = event.eventTime.toMilliseconds();
-    shown.store (false);
-    armed.store (false);
+    hideTooltip();
     setTooltip ({});
     if (event.mods.isPopupMenu())
     {
@@ -1029,6 +1019,7 @@ void TKVControl::cancelTypedEntry()
     typedText.set ({});
     if (options.typedEntryKind == 2)
         return;
+    painter->changed.store (true);
     markDirty();
     textDirty.store (true);
     needsUpdate.store (true);
@@ -1270,7 +1261,8 @@ void TKVControl::buildValueLine (TKVShapedLine& line, int form, bool typed, cons
         const auto language = static_cast<TKVLanguage::Language> (staging.language);
         if (form != 2)
         {
-            const auto valueText = getParameterText (index, realValue, false, language, false);
+            const auto valueText = getParameterText (description.row, parameterRanges[index], realValue, false,
+                                                     language, false);
             shown = valueText.text;
             if (valueText.isValueLabel && description.fontSpecs.size() > 1)
                 spec = &description.fontSpecs[1];
@@ -1278,7 +1270,8 @@ void TKVControl::buildValueLine (TKVShapedLine& line, int form, bool typed, cons
         if (form != 1)
         {
             const int style = spec->fontId == kTextVariable ? (description.controlKind == 0 ? 2 : 1) : 0;
-            unit = TKVHelpers::unitGlyph (getParameterUnitText (index, realValue, false), style);
+            unit = TKVHelpers::unitGlyph (
+                getParameterUnitText (description.row, parameterRanges[index], realValue, false), style);
         }
     }
 

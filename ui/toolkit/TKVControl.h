@@ -56,6 +56,13 @@ public:
         bool ignoreKeyRepeat = false; // auto-repeats of a held key are swallowed
         bool tapEnabled = false; // "t" taps a tempo into the parameter
         bool clickTap = false; // a click without drag taps too
+
+        // Tap entry for rows with a tap base; click taps too unless the row is a slider's.
+        void setTaps (const TKVControlDescription& row)
+        {
+            tapEnabled = row.tapBase != 0.0f;
+            clickTap = tapEnabled && row.controlKind != 0;
+        }
     };
 
     // Built by the editor.
@@ -213,8 +220,7 @@ public:
     // Value text: rebuilds the painter's text data from the value or the typed text.
     void rebuildValueText();
 
-    // Shows the kept tooltip once per hover; withdraws it.
-    void showTooltip();
+    // Withdraws a shown tooltip and stays armed, so the active area shows it again.
     void withdrawTooltip();
 
     // Indices i (1..11) whose rows list index among their linked indices.

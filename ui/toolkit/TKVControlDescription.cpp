@@ -70,6 +70,13 @@ uint32_t TKVControlDescription::getControlColour (int theme) const noexcept
     return toArgb (theme == 1 ? darkColour : lightColour);
 }
 
+uint32_t TKVControlDescription::getAccentColour (int theme) const noexcept
+{
+    const bool slider = controlKind == 0 && (styleCode == 11 || styleCode == 1);
+    const bool number = controlKind == 6 && (styleCode == 1 || styleCode == 9 || styleCode == 11);
+    return slider || number ? getControlColour (theme) : 0xFFFFFFFFu;
+}
+
 uint32_t TKVControlDescription::getTextColour (int theme) const noexcept
 {
     return theme == 1 ? 0xFFE8E8E8u : 0xFF1C1C1Cu;

@@ -97,6 +97,10 @@ struct TKVControlDescription
     // Control colour for a theme (1 dark), ARGB with alpha 1.
     uint32_t getControlColour (int theme) const noexcept;
 
+    // Accent of the control for a theme: the control colour for sliders of
+    // style 1 or 11 and for number controls of style 1, 9 or 11, else white.
+    uint32_t getAccentColour (int theme) const noexcept;
+
     // Value text colour for a theme (1 dark), ARGB.
     uint32_t getTextColour (int theme) const noexcept;
 

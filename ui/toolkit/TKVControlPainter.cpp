@@ -71,6 +71,7 @@ void TKVControl::Painter::setTextData (std::unique_ptr<TextData> text)
 {
     auto data = mData.write();
     data->textData = std::shared_ptr<TextData> (std::move (text));
+    changed.store (true);
 }
 
 void TKVControl::Painter::updateDrawings (const Data* record)

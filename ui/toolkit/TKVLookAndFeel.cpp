@@ -109,6 +109,11 @@ Rectangle<int> TKVLookAndFeel::getTooltipBounds (const String& text, Point<int> 
     return { x, y, w, h };
 }
 
+int TKVLookAndFeel::getDefaultScrollbarWidth()
+{
+    return 8;
+}
+
 Font TKVLookAndFeel::getTextButtonFont (TextButton&, int buttonHeight)
 {
     return Font (0.7f * static_cast<float> (buttonHeight));

@@ -44,6 +44,9 @@ public:
 
     Font getTextButtonFont (TextButton& button, int buttonHeight) override;
 
+    // 8: the width of the toolkit's scroll bars.
+    int getDefaultScrollbarWidth() override;
+
     // Popup menus: JUCE's entry points go to the two routines below as
     // items that are not headers.
     void getIdealPopupMenuItemSizeWithOptions (const String& text, bool isSeparator, int standardMenuItemHeight,

@@ -23,6 +23,12 @@ void TKVTextBlock::addText (const std::string& utf8)
     mParagraph->addText (utf8, mFont);
 }
 
+void TKVTextBlock::addTextLines (const std::vector<std::string>& parts)
+{
+    for (const std::string& part : parts)
+        addText (! part.empty() && part.back() == '\n' ? part : part + " ");
+}
+
 void TKVTextBlock::startParagraph()
 {
     if (! mParagraph)

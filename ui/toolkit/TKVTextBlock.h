@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace juce
 {
@@ -23,6 +24,9 @@ public:
     void setFont (const TKVFontSpec& spec);
     // Appends a run in the current spec; the first run after a layout starts a new paragraph.
     void addText (const std::string& utf8);
+    // Appends the parts as runs in the current TKVFontSpec, a space after each part that does not
+    // end in a line break.
+    void addTextLines (const std::vector<std::string>& parts);
     // A new (or reset) paragraph without ellipsis.
     void startParagraph();
     // Lays the paragraph out to width - inset, sets the bounds (x, y, width, paragraph height +

@@ -77,6 +77,16 @@ void QMRCircularBuffer<T>::clear() noexcept
 }
 
 template <typename T>
+void QMRCircularBuffer<T>::advanceRead (uint32_t n) noexcept
+{
+    n = std::min (n, stored);
+    if (n == 0)
+        return;
+    readIndex = (readIndex + n) % capacity;
+    stored -= n;
+}
+
+template <typename T>
 uint32_t QMRCircularBuffer<T>::startOfRunBeforeLastWrite (uint32_t back) const noexcept
 {
     if (capacity == 0)

@@ -23,6 +23,12 @@ public:
     // Indices to 0; in history mode the storage is zeroed as well.
     void clear() noexcept;
 
+    // The oldest stored sample of a channel; the stored samples follow it
+    // contiguously.
+    const T* readPointer (uint32_t channel) const noexcept { return channelData[channel].data() + readIndex; }
+    // Forgets the n oldest samples (at most as many as are stored).
+    void advanceRead (uint32_t n) noexcept;
+
     // Position of the run of n samples that starts `back` samples before the
     // first sample of the last write, reduced into [0, capacity): the run
     // always lies within the doubled storage.

@@ -21,10 +21,10 @@ QMRFIRDesigner::QMRFIRDesigner (unsigned requestedLength, bool linearPhaseIn)
     : linearPhase (linearPhaseIn),
       fftLength (nextPowerOfTwo (requestedLength)),
       numBins (fftLength / 2),
-      input (fftLength),
-      imaginary (fftLength),
+      input (numBins),
+      imaginary (numBins),
       foldedRe (fftLength),
-      foldedIm (fftLength),
+      foldedIm (numBins),
       transform (std::make_unique<QMRSteppedRealFFT> (std::max (4u, fftLength)))
 {
 }

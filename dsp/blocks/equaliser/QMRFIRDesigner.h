@@ -64,6 +64,7 @@ private:
     bool linearPhase;
     uint32_t fftLength;
     uint32_t numBins;
+    // Spectra are numBins values each; foldedRe also holds the N-point cepstrum.
     QMRArray<double> input;
     QMRArray<double> imaginary;
     QMRArray<double> foldedRe;

@@ -70,20 +70,14 @@ QMRPartitionedConvolver<T>::QMRPartitionedConvolver (unsigned channelCount, unsi
       headTail (makeBuffer<T> (channelCount, partitionLength)),
       headOut (makeBuffer<T> (channelCount, fftLength)),
       olderOut (makeBuffer<T> (channelCount, partitionLength)),
-      inputSpectrum (makeBuffer<T> (2, fftLength)),
       forwardFft (std::make_unique<vQMR_FFT::FFTData<0, T>> (fftLength)),
       inverseFft (std::make_unique<vQMR_FFT::FFTData<0, T>> (fftLength)),
+      spectrumHistory (makeBuffer<T> (2 * channelCount, (numPartitions + 1) * partitionLength)),
       inputRing (channelCount, fftLength, false),
       outputRing (channelCount, fftLength, false),
       sources (std::max (channelCount, 2u), nullptr)
 {
-    spectrumHistory.reserve (channelCount);
-    for (uint32_t c = 0; c < channelCount; ++c)
-    {
-        spectrumHistory.push_back (
-            std::make_unique<QMRCircularBuffer<T>> (2, (numPartitions + 1) * partitionLength, true));
-        spectrumHistory.back()->writeValue (T (0), spectrumHistory.back()->capacity);
-    }
+    spectrumHistory.clear ((numPartitions + 1) * partitionLength);
     reset();
 }
 
@@ -145,15 +139,13 @@ void QMRPartitionedConvolver<T>::reset()
 template <typename T>
 const T* QMRPartitionedConvolver<T>::spectrumRe (uint32_t channel, uint32_t index) const
 {
-    const auto& h = *spectrumHistory[channel];
-    return h.channelData[0].data() + h.readIndex + index * partitionLength;
+    return spectrumHistory.channels[2 * channel] + (nextSlot + index) % (numPartitions + 1) * partitionLength;
 }
 
 template <typename T>
 const T* QMRPartitionedConvolver<T>::spectrumIm (uint32_t channel, uint32_t index) const
 {
-    const auto& h = *spectrumHistory[channel];
-    return h.channelData[1].data() + h.readIndex + index * partitionLength;
+    return spectrumHistory.channels[2 * channel + 1] + (nextSlot + index) % (numPartitions + 1) * partitionLength;
 }
 
 template <typename T>
@@ -180,16 +172,14 @@ template <typename T>
 void QMRPartitionedConvolver<T>::transformInput()
 {
     T* x = fftInput.data();
-    T* re = inputSpectrum.channels[0];
-    T* im = inputSpectrum.channels[1];
+    const uint32_t at = nextSlot * partitionLength;
     for (uint32_t c = 0; c < numChannels; ++c)
     {
         std::memcpy (x, inputRing.channelData[c].data() + inputRing.readIndex, partitionLength * sizeof (T));
         std::fill (x + partitionLength, x + fftLength, T (0));
-        forwardReal (forwardFft, x, re, im);
-        const T* halves[2] = { re, im };
-        spectrumHistory[c]->write (halves, 0, partitionLength);
+        forwardReal (forwardFft, x, spectrumHistory.channels[2 * c] + at, spectrumHistory.channels[2 * c + 1] + at);
     }
+    nextSlot = (nextSlot + 1) % (numPartitions + 1);
     freshSpectra = std::min (freshSpectra + 1, numPartitions + 1);
     inputRing.readIndex = (inputRing.readIndex + partitionLength) % inputRing.capacity;
     inputRing.stored -= partitionLength;

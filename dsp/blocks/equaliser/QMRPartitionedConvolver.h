@@ -77,10 +77,14 @@ private:
     QMRAudioBuffer<T> olderOut;
     bool olderPending = false;
     uint32_t olderDone = 0;
-    QMRAudioBuffer<T> inputSpectrum;
     std::unique_ptr<vQMR_FFT::FFTData<0, T>> forwardFft;
     std::unique_ptr<vQMR_FFT::FFTData<0, T>> inverseFft;
-    std::vector<std::unique_ptr<QMRCircularBuffer<T>>> spectrumHistory;
+    // The last numPartitions + 1 input spectra of every channel, one slot
+    // of partitionLength each: channel 2c holds the real parts of channel c,
+    // 2c + 1 the imaginary ones. The next write replaces the oldest, at
+    // nextSlot.
+    QMRAudioBuffer<T> spectrumHistory;
+    uint32_t nextSlot = 0;
     uint32_t freshSpectra = 0; // spectra transformed since the last reset, at most numPartitions + 1
     QMRCircularBuffer<T> inputRing;
     QMRCircularBuffer<T> outputRing;

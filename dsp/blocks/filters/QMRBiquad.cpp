@@ -164,6 +164,25 @@ void QMRBiquad<T>::process (T* data, unsigned n)
 }
 
 template <typename T>
+bool QMRBiquad<T>::isSettled() const noexcept
+{
+    return ! changed && (! smooth || rampDone (*weight));
+}
+
+template <typename T>
+bool QMRBiquad<T>::processPair (QMRBiquad& a, T* da, QMRBiquad& b, T* db, unsigned n)
+{
+    if (! a.isSettled() || ! b.isSettled() || ! Cascade::processPair (a.mainCascade, da, b.mainCascade, db, n))
+        return false;
+    healIfNonFinite (a.mainCascade, da, n);
+    healIfNonFinite (b.mainCascade, db, n);
+    for (auto* f : { &a, &b })
+        if (f->smooth)
+            f->weight->processBlock (n);
+    return true;
+}
+
+template <typename T>
 void QMRBiquad<T>::healIfNonFinite (Cascade& cascade, const T* out, unsigned n) noexcept
 {
     // A non-finite state shows in every output sample, the block's last one

@@ -37,6 +37,10 @@ public:
 
     // n <= blockSize samples in place.
     void process (T* data, unsigned n);
+    // a.process (da, n) and b.process (db, n) at once, to the same bits,
+    // when both run a settled design (nothing staged, no crossfade) of the
+    // same length; false, with nothing done, otherwise.
+    static bool processPair (QMRBiquad& a, T* da, QMRBiquad& b, T* db, unsigned n);
 
     // Clears the filter state; the next design change is taken at once.
     void reset() override;
@@ -59,6 +63,7 @@ public:
 
 private:
     void processSmoothed (T* data, unsigned n);
+    bool isSettled() const noexcept;
     void loadStaged (vQMR_biquad::Vectorized<T>& cascade);
     using Cascade = vQMR_biquad::Vectorized<T>;
     static void healIfNonFinite (Cascade& cascade, const T* out, unsigned n) noexcept;

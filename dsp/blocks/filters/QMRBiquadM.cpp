@@ -73,7 +73,14 @@ template <typename T>
 void QMRBiquadM<T>::process (QMRAudioBuffer<T>& buffer, unsigned n)
 {
     const auto count = std::min (numChannels, buffer.numChannels);
-    for (uint32_t c = 0; c < count; ++c)
+    uint32_t c = 0;
+    for (; c + 1 < count; c += 2)
+        if (! QMRBiquad<T>::processPair (*filters[c], buffer.channels[c], *filters[c + 1], buffer.channels[c + 1], n))
+        {
+            filters[c]->process (buffer.channels[c], n);
+            filters[c + 1]->process (buffer.channels[c + 1], n);
+        }
+    for (; c < count; ++c)
         filters[c]->process (buffer.channels[c], n);
 }
 

@@ -59,11 +59,8 @@ void QMRVSButterworth<T>::setFrequencyAndSlope (double freq, double order, doubl
 }
 
 template <typename T>
-void QMRVSButterworth<T>::processChannel (T* data, unsigned channel, unsigned n)
+T* QMRVSButterworth<T>::startChannel (T* data, unsigned channel, unsigned n)
 {
-    n = std::min (n, blockSize);
-    if (n == 0 || channel >= evenFilter->getNumChannels())
-        return;
     QMREasingFloat<T>& W = *orderWeight;
     if (channel == 0)
     {
@@ -72,12 +69,14 @@ void QMRVSButterworth<T>::processChannel (T* data, unsigned channel, unsigned n)
         if (perSampleWeight)
             std::memcpy (weightBlock.data(), W.block.data(), n * sizeof (T));
     }
-
     T* odd = scratch.data();
     std::memcpy (odd, data, n * sizeof (T));
-    (*evenFilter)[channel].process (data, n);
-    (*oddFilter)[channel].process (odd, n);
+    return odd;
+}
 
+template <typename T>
+void QMRVSButterworth<T>::blendChannel (T* data, const T* odd, unsigned n) const
+{
     if (perSampleWeight)
     {
         const T* w = weightBlock.data();
@@ -85,7 +84,7 @@ void QMRVSButterworth<T>::processChannel (T* data, unsigned channel, unsigned n)
             data[i] = odd[i] + w[i] * (data[i] - odd[i]);
         return;
     }
-    const T w = W.output;
+    const T w = orderWeight->output;
     if (w == T (1))
         return;
     if (w == T (0))
@@ -95,6 +94,45 @@ void QMRVSButterworth<T>::processChannel (T* data, unsigned channel, unsigned n)
     }
     for (unsigned i = 0; i < n; ++i)
         data[i] = odd[i] + w * (data[i] - odd[i]);
+}
+
+template <typename T>
+void QMRVSButterworth<T>::processChannel (T* data, unsigned channel, unsigned n)
+{
+    n = std::min (n, blockSize);
+    if (n == 0 || channel >= evenFilter->getNumChannels())
+        return;
+    T* odd = startChannel (data, channel, n);
+    (*evenFilter)[channel].process (data, n);
+    (*oddFilter)[channel].process (odd, n);
+    blendChannel (data, odd, n);
+}
+
+template <typename T>
+void QMRVSButterworth<T>::processChannelPair (QMRVSButterworth& a, T* da, QMRVSButterworth& b, T* db, unsigned channel,
+                                              unsigned n)
+{
+    if (&a == &b || a.blockSize != b.blockSize || std::min (n, a.blockSize) == 0
+        || channel >= a.evenFilter->getNumChannels() || channel >= b.evenFilter->getNumChannels())
+    {
+        a.processChannel (da, channel, n);
+        b.processChannel (db, channel, n);
+        return;
+    }
+    n = std::min (n, a.blockSize);
+    T* oddA = a.startChannel (da, channel, n);
+    T* oddB = b.startChannel (db, channel, n);
+    const auto pair = [n] (QMRBiquad<T>& x, T* dx, QMRBiquad<T>& y, T* dy) {
+        if (! QMRBiquad<T>::processPair (x, dx, y, dy, n))
+        {
+            x.process (dx, n);
+            y.process (dy, n);
+        }
+    };
+    pair ((*a.evenFilter)[channel], da, (*b.evenFilter)[channel], db);
+    pair ((*a.oddFilter)[channel], oddA, (*b.oddFilter)[channel], oddB);
+    a.blendChannel (da, oddA, n);
+    b.blendChannel (db, oddB, n);
 }
 
 template <typename T>

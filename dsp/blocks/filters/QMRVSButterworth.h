@@ -24,6 +24,10 @@ public:
 
     // In place; channel 0 first in every block (it advances the weight).
     void processChannel (T* data, unsigned channel, unsigned n);
+    // a.processChannel (da, channel, n), then b.processChannel (db, channel,
+    // n), to the same bits, with the filters of the two run side by side.
+    static void processChannelPair (QMRVSButterworth& a, T* da, QMRVSButterworth& b, T* db, unsigned channel,
+                                    unsigned n);
 
     // Clears both filters; the weight keeps its value.
     void reset() override;
@@ -35,6 +39,10 @@ public:
     int getOddOrder() const noexcept { return oddDesign.order; }
 
 private:
+    // The order weight's step (channel 0) and the odd path's copy of data.
+    T* startChannel (T* data, unsigned channel, unsigned n);
+    // The even path in data, blended with the odd one by the order weight.
+    void blendChannel (T* data, const T* odd, unsigned n) const;
     struct Design
     {
         double freq = -1.0;

@@ -192,21 +192,34 @@ double QMR0654EvenkeelClipper::kneeStart (double d) noexcept
 void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m,
                                           unsigned n) const
 {
-    // The knee's powers for the whole block first, into out.
+    // Only samples inside the knee use its power: their bases are packed to
+    // the front of out, raised together, and spread back from the end (a
+    // packed index never passes its sample's index).
+    const auto shape = [&] (const double* x, double* g, auto kneeAt, auto gainAt) {
+        unsigned k = 0;
+        for (unsigned i = 0; i < m; ++i)
+        {
+            const double e = std::abs (x[i]) / ceiling;
+            if (e > kneeAt (i) && e < 1.0)
+                g[k++] = kneeBase (e, kneeAt (i));
+        }
+        if (k > 0)
+            ippsPow_64f (g, kneeExponent.data(), g, static_cast<int> (k));
+        for (unsigned i = m; i-- > 0;)
+        {
+            const double e = std::abs (x[i]) / ceiling;
+            const double a = e > kneeAt (i) && e < 1.0 ? g[--k] : 0.0;
+            g[i] = gainAt (i, e, a);
+        }
+    };
     if (! drive.isRamping())
     {
         const double d = drive.output;
         const double b = kneeStart (d);
         for (uint32_t c = 0; c < numChannels; ++c)
-        {
-            const double* x = source.channels[c];
-            double* g = out.channels[c];
-            for (unsigned i = 0; i < m; ++i)
-                g[i] = kneeBase (std::abs (x[i]) / ceiling, b);
-            ippsPow_64f (g, kneeExponent.data(), g, static_cast<int> (m));
-            for (unsigned i = 0; i < m; ++i)
-                g[i] = kneeGain (std::abs (x[i]) / ceiling, d, b, g[i]);
-        }
+            shape (
+                source.channels[c], out.channels[c], [b] (unsigned) { return b; },
+                [d, b] (unsigned, double e, double a) { return kneeGain (e, d, b, a); });
         return;
     }
     const double d0 = drive.block[0];
@@ -215,18 +228,12 @@ void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, 
     const double b1 = kneeStart (d1);
     const auto at = [m] (unsigned i) { return m > 1 ? static_cast<double> (i) / static_cast<double> (m - 1) : 0.0; };
     for (uint32_t c = 0; c < numChannels; ++c)
-    {
-        const double* x = source.channels[c];
-        double* g = out.channels[c];
-        for (unsigned i = 0; i < m; ++i)
-            g[i] = kneeBase (std::abs (x[i]) / ceiling, b0 + (b1 - b0) * at (i));
-        ippsPow_64f (g, kneeExponent.data(), g, static_cast<int> (m));
-        for (unsigned i = 0; i < m; ++i)
-        {
-            const double t = at (i);
-            g[i] = kneeGain (std::abs (x[i]) / ceiling, d0 + (d1 - d0) * t, b0 + (b1 - b0) * t, g[i]);
-        }
-    }
+        shape (
+            source.channels[c], out.channels[c], [&] (unsigned i) { return b0 + (b1 - b0) * at (i); },
+            [&] (unsigned i, double e, double a) {
+                const double t = at (i);
+                return kneeGain (e, d0 + (d1 - d0) * t, b0 + (b1 - b0) * t, a);
+            });
 }
 
 void QMR0654EvenkeelClipper::computeBrickwall (const QMRAudioBuffer<double>& audio, const QMRAudioBuffer<double>& gain,
@@ -335,17 +342,37 @@ void QMR0654EvenkeelClipper::link (unsigned n)
         const bool a = inA (c);
         const double w = b ? groupBWeight : groupAWeight;
         double* e = envelope.channels[c];
+        // The ratios that move a channel, packed into its weighted envelope
+        // (no longer needed), through the vector log and exp, and spread back
+        // from the end (a packed index never passes its sample's index).
+        double* q = linkRatio.channels[c];
+        const auto ratio = [&] (unsigned i) {
+            const double r = others[i] / e[i];
+            return a || b ? std::max (r, 1.0) : r;
+        };
+        unsigned k = 0;
         for (unsigned i = 0; i < n; ++i)
         {
-            double r = others[i] / e[i];
-            if (a || b)
-                r = std::max (r, 1.0);
             // The loudest channel has r = 1 exactly and stays as it is.
+            const double r = ratio (i);
+            if (r != 1.0)
+                q[k++] = r;
+        }
+        if (k == 0)
+            continue;
+        ippsLn_64f (q, q, static_cast<int> (k));
+        for (unsigned j = 0; j < k; ++j)
+        {
+            const double l = q[j] * 0.7213475204444817;
+            q[j] = l * l * 1.3862943611198906;
+        }
+        ippsExp_64f (q, q, static_cast<int> (k));
+        for (unsigned i = n; i-- > 0;)
+        {
+            double r = ratio (i);
             if (r == 1.0)
                 continue;
-            const double l = std::log (r) * 0.7213475204444817;
-            const double q = std::exp (l * l * 1.3862943611198906);
-            r = std::min (q, r);
+            r = std::min (q[--k], r);
             if (a || b)
                 r = std::pow (r, w);
             e[i] *= r;

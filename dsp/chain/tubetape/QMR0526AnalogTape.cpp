@@ -596,8 +596,7 @@ void QMR0526AnalogTape::mixIntoOutput (QMRAudioBuffer<double>& x, uint32_t chann
         double* wc = wet.channels[c];
         double* xc = x.channels[c];
         gainC.applyGain (wc, n);
-        lowCutDry.processChannel (xc, c, n);
-        lowCutWet.processChannel (wc, c, n);
+        QMRVSButterworth<double>::processChannelPair (lowCutDry, xc, lowCutWet, wc, c, n);
         for (unsigned i = 0; i < n; ++i)
             xc[i] += wc[i];
         if (bias.isMoving())

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 QMR0526TapeLevelModulator::QMR0526TapeLevelModulator (uint32_t blockSize, double fs, uint32_t numChannels)
     : sampleRate (fs),
@@ -17,7 +16,9 @@ QMR0526TapeLevelModulator::QMR0526TapeLevelModulator (uint32_t blockSize, double
       level (numChannels),
       detectFilter (numChannels, 1, blockSize, fs, false),
       smoothFilter (numChannels, 1, blockSize, fs, false),
-      depth (blockSize, fs)
+      depth (blockSize, fs),
+      upBlock (std::max (blockSize, 1u)),
+      downBlock (std::max (blockSize, 1u))
 {
     gainBlock.setSize (blockSize);
     kneeBlock.setSize (blockSize);
@@ -110,20 +111,25 @@ void QMR0526TapeLevelModulator::process (QMRAudioBuffer<double>& x, unsigned n)
         for (unsigned i = 0; i < n; ++i)
             gb[i] *= vQMR_constants::dbToLn;
         ippsExp_64f (gb, gb, static_cast<int> (n));
+        // The follower's coefficients from the knee, one per sample, or one
+        // pair for the block while the knee rests (mostly at 0 or 1).
+        const bool resting = std::all_of (p, p + n, [&] (double k) { return k == p[0]; });
+        const unsigned m = resting ? 1u : n;
+        double* up = upBlock.data();
+        double* down = downBlock.data();
+        for (unsigned i = 0; i < m; ++i)
+        {
+            up[i] = -3.912023005428145 / ((0.049 * p[i] + 0.001) * sampleRate);
+            down[i] = -3.912023005428145 / ((0.015 - 0.011 * p[i]) * sampleRate);
+        }
+        ippsExp_64f (up, up, static_cast<int> (m));
+        ippsExp_64f (down, down, static_cast<int> (m));
+        const size_t step = resting ? 0u : 1u;
         double s = smoothed[c];
-        // The knee sits at 0 or 1 most of the time: its two coefficients are
-        // computed again only when it moves.
-        double lastKnee = std::numeric_limits<double>::quiet_NaN(), up = 0.0, down = 0.0;
         for (unsigned i = 0; i < n; ++i)
         {
             const double b = gb[i];
-            if (! (p[i] == lastKnee))
-            {
-                lastKnee = p[i];
-                up = std::exp (-3.912023005428145 / ((0.049 * p[i] + 0.001) * sampleRate));
-                down = std::exp (-3.912023005428145 / ((0.015 - 0.011 * p[i]) * sampleRate));
-            }
-            s = b + (s - b) * (s < b ? up : down);
+            s = b + (s - b) * (s < b ? up[i * step] : down[i * step]);
             gb[i] = s - 1.0;
         }
         smoothed[c] = s;

@@ -4,6 +4,7 @@
 #include "dsp/blocks/base/QMRAudioBuffer.h"
 #include "dsp/blocks/filters/QMRBiquadM.h"
 #include "dsp/blocks/delays/QMREasingFloat.h"
+#include "dsp/vector/QMRArray.h"
 
 #include <cstdint>
 #include <vector>
@@ -37,4 +38,6 @@ public:
     QMRBiquadM<double> detectFilter;
     QMRBiquadM<double> smoothFilter;
     QMREasingFloat<double> depth;
+    // The level follower's rise and fall coefficients of a block.
+    QMRArray<double> upBlock, downBlock;
 };

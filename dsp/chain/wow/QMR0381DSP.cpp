@@ -42,6 +42,18 @@ void limits (QMREasingFloat<double>& e, double lo, double hi)
     e.lowerLimit = lo;
     e.upperLimit = hi;
 }
+
+// std::round without the libm call: the whole part by conversion, half away
+// from zero by the exact remainder (libm for |x| >= 2^52 and NaN).
+inline double roundHalfAway (double x) noexcept
+{
+    if (! (std::abs (x) < 4503599627370496.0))
+        return std::round (x);
+    const double whole = static_cast<double> (static_cast<int64_t> (x));
+    const double rest = x - whole;
+    const double r = rest >= 0.5 ? whole + 1.0 : rest <= -0.5 ? whole - 1.0 : whole;
+    return std::copysign (r, x);
+}
 } // namespace
 
 float QMR0381DSP::noteValue (int index) noexcept
@@ -443,7 +455,7 @@ void QMR0381DSP::computeWave (const double* p, double* out, double depthSemitone
         double wave = 0.0;
         if (usePar)
         {
-            const double t = std::abs (x - std::round (x));
+            const double t = std::abs (x - roundHalfAway (x));
             wave += w1 * (t <= 0.25 ? 8.0 * t * t : 1.0 - 8.0 * (0.5 - t) * (0.5 - t));
         }
         if (useCos)

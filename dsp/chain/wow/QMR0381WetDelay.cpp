@@ -1,5 +1,7 @@
 #include "dsp/chain/wow/QMR0381WetDelay.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -74,45 +76,102 @@ void QMR0381WetDelay::read (unsigned channel, const double* delays, double* out,
                    - static_cast<int64_t> (lookAhead) - 1);
 
     if (interpolator.kernel == &QMRInterpolator<double>::kernelD)
-        readWith (ring, delays, first, maxD, out, n,
-                  [] (double x, const double* p) { return QMRInterpolator<double>::kernelD (x, p); });
+        readLagrange (ring, delays, first, maxD, out, n);
     else
         readWith (ring, delays, first, maxD, out, n,
                   [this] (double x, const double* p) { return interpolator.evaluate (x, p); });
+}
+
+// Where the run wraps, its points are gathered into `gathered`.
+const double* QMR0381WetDelay::readPoints (const double* ring, double delay, int64_t at, double maxD, double* gathered,
+                                           double& frac) const
+{
+    const int64_t cap = capacity;
+    // Integer and fractional parts apart, so the fraction does not depend
+    // on how many samples have been written.
+    const double d = std::clamp (delay, 0.0, maxD);
+    const double whole = std::floor (d);
+    const double part = d - whole;
+    int64_t fl = at - lookAhead - static_cast<int64_t> (whole);
+    frac = 0.0;
+    if (part > 0.0)
+    {
+        fl -= 1;
+        frac = 1.0 - part;
+    }
+    const int64_t left = fl - (lookAhead - 1);
+    int64_t wrapped = left % cap;
+    if (wrapped < 0)
+        wrapped += cap;
+    const auto slot = static_cast<uint32_t> (wrapped);
+    if (slot + points <= capacity)
+        return ring + slot;
+    for (uint32_t k = 0; k < points; ++k)
+        gathered[k] = ring[(slot + k) % capacity];
+    return gathered;
 }
 
 template <typename Kernel>
 void QMR0381WetDelay::readWith (const double* ring, const double* delays, int64_t first, double maxD, double* out,
                                 unsigned n, Kernel kernel) const
 {
-    const int64_t cap = capacity;
     double gathered[8];
     for (unsigned i = 0; i < n; ++i)
     {
-        // Integer and fractional parts apart, so the fraction does not
-        // depend on how many samples have been written.
-        const double d = std::clamp (delays[i], 0.0, maxD);
-        const double whole = std::floor (d);
-        const double part = d - whole;
-        int64_t fl = first + i - lookAhead - static_cast<int64_t> (whole);
         double frac = 0.0;
-        if (part > 0.0)
-        {
-            fl -= 1;
-            frac = 1.0 - part;
-        }
-        const int64_t left = fl - (lookAhead - 1);
-        int64_t wrapped = left % cap;
-        if (wrapped < 0)
-            wrapped += cap;
-        const auto slot = static_cast<uint32_t> (wrapped);
-        const double* p = ring + slot;
-        if (slot + points > capacity)
-        {
-            for (uint32_t k = 0; k < points; ++k)
-                gathered[k] = ring[(slot + k) % capacity];
-            p = gathered;
-        }
+        const double* p = readPoints (ring, delays[i], first + i, maxD, gathered, frac);
         out[i] = kernel (frac, p);
     }
+}
+
+namespace
+{
+// Two doubles in the lanes of one SSE2 vector, with the arithmetic of
+// double in each lane.
+struct Lanes2
+{
+    Lanes2() = default;
+    Lanes2 (double x) : v (_mm_set1_pd (x)) {}
+    Lanes2 (__m128d x) : v (x) {}
+    __m128d v;
+};
+inline Lanes2 operator+ (Lanes2 a, Lanes2 b)
+{
+    return _mm_add_pd (a.v, b.v);
+}
+inline Lanes2 operator- (Lanes2 a, Lanes2 b)
+{
+    return _mm_sub_pd (a.v, b.v);
+}
+inline Lanes2 operator* (Lanes2 a, Lanes2 b)
+{
+    return _mm_mul_pd (a.v, b.v);
+}
+inline Lanes2 operator/ (Lanes2 a, Lanes2 b)
+{
+    return _mm_div_pd (a.v, b.v);
+}
+} // namespace
+
+// The 8-point kernel two samples at a time, to the bits of one at a time.
+void QMR0381WetDelay::readLagrange (const double* ring, const double* delays, int64_t first, double maxD, double* out,
+                                    unsigned n) const
+{
+    double gatheredA[8], gatheredB[8];
+    unsigned i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        double fa = 0.0, fb = 0.0;
+        const double* a = readPoints (ring, delays[i], first + i, maxD, gatheredA, fa);
+        const double* b = readPoints (ring, delays[i + 1], first + i + 1, maxD, gatheredB, fb);
+        Lanes2 p[8];
+        for (unsigned k = 0; k < 8; ++k)
+            p[k] = _mm_set_pd (b[k], a[k]);
+        const Lanes2 y = lagrange8 (Lanes2 (_mm_set_pd (fb, fa)), p);
+        _mm_storel_pd (out + i, y.v);
+        _mm_storeh_pd (out + i + 1, y.v);
+    }
+    if (i < n)
+        readWith (ring, delays + i, first + i, maxD, out + i, n - i,
+                  [] (double x, const double* p) { return lagrange8 (x, p); });
 }

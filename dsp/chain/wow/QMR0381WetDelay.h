@@ -32,7 +32,13 @@ public:
 
 private:
     void zeroStaleFrom (int64_t deepest) noexcept;
-    // The interpolated reads of read(), with the kernel inlined where it can be.
+    // The kernel's points for a delay read at input sample `at`, and its fraction.
+    const double* readPoints (const double* ring, double delay, int64_t at, double maxD, double* gathered,
+                              double& frac) const;
+    // The interpolated reads of read(): the 8-point kernel two at a time, any
+    // other one a read at a time.
+    void readLagrange (const double* ring, const double* delays, int64_t first, double maxD, double* out,
+                       unsigned n) const;
     template <typename Kernel>
     void readWith (const double* ring, const double* delays, int64_t first, double maxD, double* out, unsigned n,
                    Kernel kernel) const;

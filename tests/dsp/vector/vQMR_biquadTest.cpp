@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <random>
 #include <vector>
@@ -262,6 +264,60 @@ TEST (vQMR_biquad, FloatVectorizedMatchesTheFloatReference)
     EXPECT_EQ (x, y);
     v.reset();
     EXPECT_EQ (state (v), std::vector<float> (4, 0.0f));
+}
+
+// Two cascades side by side give the bits each gives alone, state included,
+// at every length the pair takes (1 and 2 have their own kernels), over
+// blocks that carry the state on; other pairs are refused untouched.
+TEST (vQMR_biquad, PairsMatchEachCascadeAloneToTheBit)
+{
+    for (uint32_t sections : { 1u, 2u, 3u, Vectorized<double>::maxPairSections })
+    {
+        auto ca = coefficients (sections);
+        auto cb = coefficients (sections + 1);
+        cb.erase (cb.begin(), cb.begin() + 5);
+        Vectorized<double> a (sections), b (sections), soloA (sections), soloB (sections);
+        a.setCoefficients (sections, ca.data());
+        soloA.setCoefficients (sections, ca.data());
+        b.setCoefficients (sections, cb.data());
+        soloB.setCoefficients (sections, cb.data());
+        auto xa = noise<double> (300, 1u + sections), xb = noise<double> (300, 7u + sections);
+        auto ya = xa, yb = xb;
+        for (uint32_t at = 0, n = 1; at < xa.size(); at += n, n = n * 2 + 1)
+        {
+            n = std::min<uint32_t> (n, static_cast<uint32_t> (xa.size()) - at);
+            ASSERT_TRUE (Vectorized<double>::processPair (a, xa.data() + at, b, xb.data() + at, n));
+            soloA.process (ya.data() + at, n);
+            soloB.process (yb.data() + at, n);
+        }
+        for (size_t i = 0; i < xa.size(); ++i)
+        {
+            ASSERT_EQ (std::memcmp (&xa[i], &ya[i], sizeof (double)), 0) << sections << " sections, sample " << i;
+            ASSERT_EQ (std::memcmp (&xb[i], &yb[i], sizeof (double)), 0) << sections << " sections, sample " << i;
+        }
+        EXPECT_EQ (state (a), state (soloA));
+        EXPECT_EQ (state (b), state (soloB));
+    }
+
+    const auto c2 = coefficients (2);
+    const auto c9 = coefficients (9);
+    Vectorized<double> one (2), two (2), none (2), nine (9), nineToo (9);
+    one.setCoefficients (1, c2.data());
+    two.setCoefficients (2, c2.data());
+    nine.setCoefficients (9, c9.data());
+    nineToo.setCoefficients (9, c9.data());
+    auto x = noise<double> (16, 3u), y = noise<double> (16, 4u);
+    const auto x0 = x, y0 = y;
+    EXPECT_FALSE (Vectorized<double>::processPair (one, x.data(), two, y.data(), 16));
+    EXPECT_FALSE (Vectorized<double>::processPair (none, x.data(), none, y.data(), 16));
+    EXPECT_FALSE (Vectorized<double>::processPair (nine, x.data(), nineToo, y.data(), 16));
+    EXPECT_EQ (x, x0);
+    EXPECT_EQ (y, y0);
+    Vectorized<float> f (1), g (1);
+    f.setCoefficients (1, c2.data());
+    g.setCoefficients (1, c2.data());
+    std::vector<float> u (4, 0.5f), v (4, 0.5f);
+    EXPECT_FALSE (Vectorized<float>::processPair (f, u.data(), g, v.data(), 4));
 }
 
 class BiquadSetUpFailure : public testing::Test

@@ -269,3 +269,38 @@ TEST (SkSurface, RgbaSurfacesStoreRedFirst)
     bgra.canvas()->drawImage (snap, 0, 0);
     EXPECT_EQ (bgra.at (0, 0), 0xffff0000u);
 }
+
+TEST (SkSurface, PixelsWrittenOutsideTheCanvasAreDrawnOver)
+{
+    // After a clear the canvas may take its pixels for transparent; a write it is told of
+    // must survive the next source-over draw.
+    Raster r (4, 4);
+    r.canvas()->clear (0);
+    r.surface->notifyContentWillChange (SkSurface::kRetain_ContentChangeMode);
+    r.pixels[0] = 0x80800000u; // half-transparent red
+    SkPaint p;
+    p.setColor (0x400000ffu);
+    r.canvas()->drawRect (SkRect::MakeWH (4, 4), p);
+    EXPECT_GT ((r.at (0, 0) >> 16) & 0xff, 0x50u);
+    EXPECT_GT (r.at (0, 0) >> 24, 0x90u);
+}
+
+TEST (SkSurface, DrawnOntoItselfItDrawsItsPixelsAsTheyWere)
+{
+    // Moved one pixel right onto itself: every pixel comes from the old left neighbour.
+    Raster r (4, 1);
+    for (int x = 0; x < 4; ++x)
+        r.pixels[size_t (x)] = 0xff000000u | uint32_t (x * 40);
+    r.surface->notifyContentWillChange (SkSurface::kRetain_ContentChangeMode);
+    SkPaint src;
+    src.setBlendMode (SkBlendMode::kSrc);
+    r.surface->draw (r.canvas(), 1, 0, &src);
+    EXPECT_EQ (r.at (1, 0), 0xff000000u);
+    EXPECT_EQ (r.at (2, 0), 0xff000028u);
+    EXPECT_EQ (r.at (3, 0), 0xff000050u);
+
+    // Onto another canvas it draws the pixels themselves.
+    Raster other (4, 1);
+    r.surface->draw (other.canvas(), 0, 0);
+    EXPECT_EQ (other.at (3, 0), 0xff000050u);
+}

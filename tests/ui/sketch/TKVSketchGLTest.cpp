@@ -55,15 +55,15 @@ struct Rig
 {
     explicit Rig (float scale, bool gpu = false, int kind = 0) : window (692, 482, scale), host (processor, gpu)
     {
-        if (kind != 0)
-            host.factory = [kind] (const TKVSketchAbstract::Settings& s, const TKSketchAudioParams& p,
-                                   const std::shared_ptr<MeterMessaging>& hub) -> std::unique_ptr<TKVSketchAbstract> {
-                if (kind == 1)
-                    return std::make_unique<TroubleSketch> (s, true);
-                if (kind == 2)
-                    return std::make_unique<TroubleSketch> (s, false);
-                return std::make_unique<TKVStandInSketch> (s, p, hub);
-            };
+        // The stand-in sketch unless a kind asks for trouble.
+        host.factory = [kind] (const TKVSketchAbstract::Settings& s, const TKSketchAudioParams& p,
+                               const std::shared_ptr<MeterMessaging>& hub) -> std::unique_ptr<TKVSketchAbstract> {
+            if (kind == 1)
+                return std::make_unique<TroubleSketch> (s, true);
+            if (kind == 2)
+                return std::make_unique<TroubleSketch> (s, false);
+            return std::make_unique<TKVStandInSketch> (s, p, hub);
+        };
         host.pendingMetering.set (true);
         window.onRender = [this] { frame(); };
         window.onContextClosing = [this] {

@@ -102,3 +102,25 @@ TEST_F (TextBlock, PainterWithoutAParagraphDrawsNothing)
     block.getPainter()->paint (r.canvas());
     EXPECT_EQ (r.countAlpha (1), 0);
 }
+
+// Parts are joined by a space unless they end in a line break, which starts a new line.
+TEST_F (TextBlock, TextLinesJoinPartsWithSpacesAndKeepTheirLineBreaks)
+{
+    const auto lineCount = [] (const std::vector<std::string>& parts) {
+        TKVTextBlock block;
+        block.addTextLines (parts);
+        block.setBoundsAndLayout (0, 0, 2000, 0, 0);
+        std::vector<tl::LineMetrics> lines;
+        published (block)->getParagraph()->getLineMetrics (lines);
+        return lines.size();
+    };
+    const auto width = [] (const std::vector<std::string>& parts) {
+        TKVTextBlock block;
+        block.addTextLines (parts);
+        block.setBoundsAndLayout (0, 0, 2000, 0, 0);
+        return published (block)->getParagraph()->getLongestLine();
+    };
+    EXPECT_EQ (lineCount ({ "Copy and paste this URL into any", "MX-704", "to instantly set all controls." }), 1u);
+    EXPECT_EQ (lineCount ({ "Copy and paste this URL into any\n", "MX-704", "to instantly set all controls." }), 2u);
+    EXPECT_GT (width ({ "MX-704", "to" }), width ({ "MX-704to" }));
+}

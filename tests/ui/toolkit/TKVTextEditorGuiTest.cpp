@@ -31,7 +31,10 @@ protected:
 
     void SetUp() override
     {
-        window.setBounds (100, 100, 420, 200);
+        // Away from where the other desktop tests put their windows: the menu
+        // test clicks through the X server, where another test's window on top
+        // would take the click.
+        window.setBounds (1300, 700, 420, 200);
         window.setWantsKeyboardFocus (true);
         window.addAndMakeVisible (editor);
         editor.setBounds (20, 20, 200, 24);
@@ -52,7 +55,8 @@ protected:
     void TearDown() override
     {
         PopupMenu::dismissAllActiveMenus();
-        messagepump::pump (50);
+        // Long enough for the editor's delayed focus check after a menu to run.
+        messagepump::pump (300);
         window.removeFromDesktop();
     }
 

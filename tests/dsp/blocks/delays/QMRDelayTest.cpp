@@ -35,6 +35,24 @@ TEST (QMRCircularBuffer, FifoRefusesWritesThatDoNotFit)
     EXPECT_EQ (ring.stored, 8u);
 }
 
+TEST (QMRCircularBuffer, ReadingTakesTheOldestSamplesInOneRunAcrossTheEnd)
+{
+    QMRCircularBuffer<float> ring (1, 8, false);
+    for (float v = 0; v < 6; ++v)
+        ASSERT_TRUE (ring.writeValue (v, 1));
+    ring.advanceRead (4); // 4 and 5 remain at positions 4 and 5
+    float data[5] = { 6, 7, 8, 9, 10 };
+    const float* src[] = { data };
+    ASSERT_TRUE (ring.write (src, 0, 5)); // wraps past the end
+    ASSERT_EQ (ring.stored, 7u);
+    const float* oldest = ring.readPointer (0);
+    for (uint32_t i = 0; i < 7; ++i)
+        EXPECT_EQ (oldest[i], 4.0f + float (i)) << i;
+    ring.advanceRead (100); // at most what is stored
+    EXPECT_EQ (ring.stored, 0u);
+    EXPECT_EQ (ring.readIndex, ring.writeIndex);
+}
+
 TEST (QMRCircularBuffer, AWriteAcrossTheEndLandsInBothHalves)
 {
     QMRCircularBuffer<float> ring (1, 8, false);

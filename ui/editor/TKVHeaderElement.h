@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/base/TKVSignals.h"
+#include "ui/editor/TKVPresetElement.h"
+#include "ui/toolkit/TKVMetaComponentWithBackground.h"
+#include "ui/toolkit/TKVShapedText.h"
+#include "ui/toolkit/TKVTextButton.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace juce
+{
+
+class TKVPresetController;
+
+// One section of the preset list: a 20-pixel bar with an open/close button and the title, then
+// one row per preset while open. A press or drag on a row loads its preset, a right press asks
+// for the preset's menu, and rows of a user section can be dragged to a new place.
+// Threads: message thread; the painters on the render thread read only their atomics and the
+// title shaped at construction.
+class TKVHeaderElement : public TKVMetaComponentWithBackground, public TKVSignals::Trackable
+{
+public:
+    static constexpr int barHeight = 20;
+
+    // The insertion line over the rows of a user section while a row is dragged.
+    class DraggableElement : public TKVComponent
+    {
+    public:
+        class Painter : public PainterBase
+        {
+        public:
+            void paint (SkCanvas* canvas) override;
+
+            std::atomic<int> lineY { 0 };
+            std::atomic<uint8_t> lineVisible { 0 };
+        };
+
+        struct DropIndex
+        {
+            unsigned index = 0;
+            bool valid = false;
+        };
+
+        explicit DraggableElement (std::vector<std::shared_ptr<TKVPresetElement>> rows);
+        ~DraggableElement() override;
+
+        // Ignored at or past the row count and in a section of fewer than two rows.
+        void startDrag (unsigned position);
+        // Clears the drag and hides the overlay.
+        void endDrag();
+        // Where the dragged row would go: the row position it would be inserted before.
+        DropIndex findDropIndex() const;
+        // Places or hides the line from findDropIndex.
+        void updateIndicator();
+
+        void setDragOffset (Point<int> offset) noexcept { mOffset = offset; }
+        Point<int> getDragOffset() const noexcept { return mOffset; }
+        bool isDragging() const noexcept { return mDragging; }
+        unsigned getDraggedPosition() const noexcept { return mPosition; }
+        const std::shared_ptr<Painter>& getPainter() const noexcept { return mPainter; }
+
+    private:
+        std::vector<std::shared_ptr<TKVPresetElement>> mRows;
+        unsigned mPosition = 0;
+        bool mDragging = false;
+        Point<int> mOffset;
+        std::shared_ptr<Painter> mPainter;
+    };
+
+    class Painter : public PainterBase
+    {
+    public:
+        Painter (const std::string& title, uint32_t titleColour, bool last);
+        void paint (SkCanvas* canvas) override;
+
+        TKVShapedText title;
+        std::atomic<uint8_t> open { 0 };
+        const uint8_t lastSection;
+    };
+
+    TKVHeaderElement (unsigned sectionIndex, std::shared_ptr<TKVPresetController> controller);
+    ~TKVHeaderElement() override;
+
+    // Shows or hides the rows, sizes the header, sets the button and emits layoutChanged.
+    void setOpen (bool open);
+    // Flips the section's open flag in the controller and applies it.
+    void toggleOpen();
+
+    void mouseDown (const MouseEvent& event) override;
+    // Stacks the rows below the bar and lays the overlay over them.
+    void resized() override;
+
+    unsigned getSectionIndex() const noexcept { return mSectionIndex; }
+    bool isFactory() const noexcept { return mFactory; }
+    bool isOpen() const noexcept { return mOpen; }
+    int getFirstPresetIndex() const noexcept { return mFirstIndex; }
+    const std::vector<std::shared_ptr<TKVPresetElement>>& getRows() const noexcept { return mRows; }
+    DraggableElement* getOverlay() const noexcept { return mOverlay.get(); }
+    TKVTextButton& getButton() noexcept { return *mButton; }
+    const std::shared_ptr<Painter>& getPainter() const noexcept { return mPainter; }
+
+    TKVSignals::Signal<void()> layoutChanged;
+    TKVSignals::Signal<void (std::string)> menuRequested; // preset uuid
+
+private:
+    void applyOpen (bool open);
+    void onRowMouse (std::string uuid, const MouseEvent& event, bool released);
+    void onRelease();
+    void onButtonClicked (unsigned state, unsigned id);
+    void onSectionOpened (unsigned int section);
+
+    std::shared_ptr<TKVPresetController> mController;
+    unsigned mSectionIndex;
+    bool mFactory = true;
+    bool mOpen = false;
+    int mFirstIndex = 0;
+    std::shared_ptr<TKVTextButton> mButton;
+    std::vector<std::shared_ptr<TKVPresetElement>> mRows;
+    std::unique_ptr<DraggableElement> mOverlay;
+    std::shared_ptr<Painter> mPainter;
+};
+
+} // namespace juce
