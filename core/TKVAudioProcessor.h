@@ -310,6 +310,7 @@ public:
     std::shared_ptr<TKVPresetController> mPresetController;
     std::shared_ptr<void> mDrawingDescription;
     std::atomic<bool> mDrawingDescriptionInitialised { false };
+    std::once_flag mDrawingDescriptionOnce;
     std::shared_ptr<CPUUsage> mAudioCPUUsage;
     std::shared_ptr<CPUUsage> mRenderCPUUsage;
     HostData mHostData;

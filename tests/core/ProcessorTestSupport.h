@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -151,5 +154,35 @@ inline void deliverAsync (juce::TKVAudioProcessor& p)
     p.mAsyncUpdateQueue.waitForWorkThread();
     p.mAsyncUpdateQueue.handleUpdateNowIfNeeded();
 }
+
+// An audio thread that feeds a prepared processor stereo blocks of 256 samples of a sine until
+// it is destroyed.
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioProcessor& processor)
+        : thread ([this, &processor] {
+              juce::AudioBuffer<float> buffer (2, 256);
+              juce::MidiBuffer midi;
+              for (int block = 0; running.load(); ++block)
+              {
+                  for (int c = 0; c < 2; ++c)
+                      for (int i = 0; i < 256; ++i)
+                          buffer.setSample (c, i, 0.5f * std::sin (0.05f * float (block * 256 + i)));
+                  processor.processBlock (buffer, midi);
+              }
+          })
+    {
+    }
+    ~AudioThread()
+    {
+        running.store (false);
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
 
 } // namespace proctest

@@ -24,20 +24,8 @@ TEST (SketchHostThreads, SettingsPairsAndMetersCrossWithoutRaces)
     const TKSketchAudioParams params = TKSketchAudioParams::from (*record);
 
     TKVSketchPublic host (processor, false);
-    std::atomic<bool> running { true };
     std::atomic<int> frames { 0 };
-
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        for (int block = 0; running.load(); ++block)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, 0.5f * std::sin (0.05f * float (block * 256 + i)));
-            processor.processBlock (buffer, midi);
-        }
-    });
+    auto audio = std::make_unique<proctest::AudioThread> (processor);
 
     std::thread render ([&] {
         auto changed = params;
@@ -72,8 +60,7 @@ TEST (SketchHostThreads, SettingsPairsAndMetersCrossWithoutRaces)
         std::this_thread::yield();
     }
     render.join();
-    running = false;
-    audio.join();
+    audio.reset();
     EXPECT_NE (host.getSketch(), nullptr);
     EXPECT_FALSE (hub->disabled.load());
 }

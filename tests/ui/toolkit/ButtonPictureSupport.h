@@ -107,13 +107,14 @@ struct Picture
 using PictureTest = testing::TestWithParam<Case>;
 
 // Paints the window's tree twice and compares the second frame with the golden of the case.
-inline void expectPicture (qmrtest::CompositingTestWindow& w, const char* prefix, const Case& c, int width)
+inline void expectPicture (qmrtest::CompositingTestWindow& w, const char* prefix, const Case& c, int width,
+                           const char* folder = "tests/ui/toolkit/golden/")
 {
     w.step();
     const qmrtest::Pixels p = w.stepAndCapture();
     ASSERT_EQ (p.width, width * c.scale);
     const std::string name = nameOf (prefix, c);
-    EXPECT_TRUE (qmrtest::matchesGolden (p, "tests/ui/toolkit/golden/" + name + ".png")) << name;
+    EXPECT_TRUE (qmrtest::matchesGolden (p, folder + name + ".png")) << name;
 }
 
 } // namespace buttonpicture

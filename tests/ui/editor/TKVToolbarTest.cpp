@@ -1,0 +1,168 @@
+// Toolbars and task buttons: clicks through the editor window's peer reach the editor's
+// handlers with their ids; A/B, undo/redo, zoom and menu button states; the preset name turns
+// italic after its delay.
+#include "EditorTestSupport.h"
+
+#include "ui/editor/TKVMainToolbar.h"
+
+#include <gtest/gtest.h>
+
+using namespace juce;
+
+namespace
+{
+class Toolbars : public editortest::EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        editor = std::make_unique<TKVAudioProcessorEditor> (processor);
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        EditorTest::TearDown();
+    }
+
+    // A press and a release at a point of the content (scale 1, so also of the window).
+    void click (Point<float> p, ModifierKeys::Flags flags = ModifierKeys::noModifiers)
+    {
+        const auto down = ModifierKeys().withFlags (ModifierKeys::leftButtonModifier | flags);
+        const auto up = ModifierKeys().withFlags (flags);
+        const auto source = MouseInputSource::InputSourceType::mouse;
+        // JUCE takes the keyboard modifiers of a press from its current state.
+        ModifierKeys::currentModifiers = up;
+        peer->handleMouseEvent (source, p, up, 0.0f, 0.0f, time += 300);
+        peer->handleMouseEvent (source, p, down, 0.5f, 0.0f, time += 20);
+        peer->handleMouseEvent (source, p, up, 0.0f, 0.0f, time += 20);
+        ModifierKeys::currentModifiers = ModifierKeys();
+    }
+    static Point<float> centreOf (int id) { return TKVToolbar::buttonTable().at (id).bounds.getCentre(); }
+
+    proctest::ProductProcessor processor;
+    std::unique_ptr<TKVAudioProcessorEditor> editor;
+    ComponentPeer* peer = nullptr;
+    int64 time = 1000;
+};
+} // namespace
+
+TEST_F (Toolbars, ClicksReachTheEditorWithTheirIds)
+{
+    struct Case
+    {
+        int id;
+        ModifierKeys::Flags flags;
+        int kind; // 0 task, 1 plain, 2 alt, 3 ctrl
+    };
+    const Case cases[] = {
+        { nextPresetButton, ModifierKeys::noModifiers, 1 },
+        { previousPresetButton, ModifierKeys::noModifiers, 1 },
+        { presetsButton, ModifierKeys::altModifier, 2 },
+        { presetsButton, ModifierKeys::noModifiers, 1 },
+        { zoomInButton, ModifierKeys::ctrlModifier, 3 },
+        { zoomOutButton, ModifierKeys::altModifier, 2 },
+        { settingsUrlButton, ModifierKeys::ctrlModifier, 3 },
+        { midiLearnButton, ModifierKeys::noModifiers, 1 },
+        { bButton, ModifierKeys::noModifiers, 1 },
+        { currentSettingsButton, ModifierKeys::noModifiers, 0 },
+        { pluginOptionsButton, ModifierKeys::noModifiers, 0 },
+        { advancedControlsButton, ModifierKeys::noModifiers, 0 },
+        { preReleaseButton, ModifierKeys::noModifiers, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        editor->lastCommand = {};
+        click (centreOf (c.id), c.flags);
+        EXPECT_EQ (editor->lastCommand.kind, c.kind);
+        EXPECT_EQ (editor->lastCommand.id, c.id);
+    }
+}
+
+TEST_F (Toolbars, DimmedButtonsLetClicksThrough)
+{
+    // Nothing to undo or redo: state 0 takes no clicks.
+    editor->mMainToolbar->setUndoRedoState (false, false);
+    editor->lastCommand = {};
+    click (centreOf (undoButton));
+    click (centreOf (redoButton));
+    EXPECT_EQ (editor->lastCommand.kind, -1);
+    editor->mMainToolbar->setUndoRedoState (true, false);
+    click (centreOf (undoButton));
+    EXPECT_EQ (editor->lastCommand.kind, 1);
+    EXPECT_EQ (editor->lastCommand.id, int (undoButton));
+}
+
+TEST_F (Toolbars, ABStateAndMenuButtons)
+{
+    auto& bar = *editor->mMainToolbar;
+    EXPECT_EQ (bar.getButton (aButton).getState(), 1u);
+    EXPECT_EQ (bar.getButton (bButton).getState(), 0u);
+    EXPECT_EQ (bar.getButton (abCopyButton).getKeptText(), "Copy A to B");
+    bar.setABState (true);
+    EXPECT_EQ (bar.getButton (aButton).getState(), 0u);
+    EXPECT_EQ (bar.getButton (bButton).getState(), 1u);
+    EXPECT_EQ (bar.getButton (abCopyButton).getKeptText(), "Copy B to A");
+
+    auto& banner = *editor->mBannerToolbar;
+    for (int id : { 12, 13, 19 })
+        banner.getButton (id).setState (1, false);
+    banner.resetMenuButtons();
+    for (int id : { 12, 13, 19 })
+        EXPECT_EQ (banner.getButton (id).getState(), 0u) << id;
+    EXPECT_FALSE (banner.hasButton (languageButton));
+    EXPECT_EQ (banner.getButton (zoomInButton).getKeptText(), "Zoom: 1.2x");
+    EXPECT_EQ (banner.getButton (zoomOutButton).getKeptText(), "Zoom: 0.8x");
+
+    // A theme change restyles in place: the same buttons, the A/B state kept.
+    auto* before = &bar.getButton (aButton);
+    bar.setABState (true);
+    editor->setDarkMode (1);
+    EXPECT_EQ (&bar.getButton (aButton), before);
+    EXPECT_EQ (bar.getButton (bButton).getState(), 1u);
+}
+
+TEST_F (Toolbars, TheModifiedNameTurnsItalicAfterItsDelay)
+{
+    auto& bar = *editor->mMainToolbar;
+    bar.setPresetName ("Vocal Glue", false);
+    EXPECT_FALSE (bar.isDisplayed()); // the modified state is not known yet
+    bar.setModified (false);
+    EXPECT_TRUE (bar.isDisplayed());
+    EXPECT_EQ (bar.getDisplayedName(), "Vocal Glue");
+    EXPECT_FALSE (bar.getDisplayedModified());
+
+    bar.setModified (true);
+    EXPECT_TRUE (bar.isDisplayPending());
+    EXPECT_FALSE (bar.getDisplayedModified());
+    bar.setModified (false);
+    bar.setModified (true); // a second change does not restart the wait
+    bar.runPendingDisplay();
+    EXPECT_TRUE (bar.getDisplayedModified());
+    EXPECT_FALSE (bar.isDisplayPending());
+
+    // Back to unmodified shows at once; a new name too.
+    bar.setModified (false);
+    EXPECT_FALSE (bar.getDisplayedModified());
+    bar.setPresetName ("Drum Bus", false);
+    EXPECT_EQ (bar.getDisplayedName(), "Drum Bus");
+}
+
+TEST_F (Toolbars, TheRealTimerShowsTheModifiedNameAfter300ms)
+{
+    auto& bar = *editor->mMainToolbar;
+    bar.setPresetName ("Init", false);
+    bar.setModified (false);
+    bar.setModified (true);
+    qmrtest::GLTestWindow::pump (100);
+    EXPECT_FALSE (bar.getDisplayedModified());
+    for (int i = 0; i < 50 && ! bar.getDisplayedModified(); ++i)
+        qmrtest::GLTestWindow::pump (20);
+    EXPECT_TRUE (bar.getDisplayedModified());
+}

@@ -1,0 +1,252 @@
+#pragma once
+
+#include "core/TKVAudioProcessor.h"
+#include "core/TKVLanguage.h"
+#include "core/base/TKVSignals.h"
+#include "ui/editor/TKVBannerToolbar.h"
+#include "ui/editor/TKVMainToolbar.h"
+#include "ui/editor/TKVTaskButtons.h"
+#include "ui/editor/TKVToolbar.h"
+#include "ui/editor/TKVUserPrefs.h"
+#include "ui/sketch/TKVGPUContext.h"
+#include "ui/sketch/TKVSketchPublic.h"
+#include "ui/toolkit/TKVControl.h"
+#include "ui/toolkit/TKVFocusRing.h"
+#include "ui/toolkit/TKVFocusRingParent.h"
+#include "ui/toolkit/TKVHUDControl.h"
+#include "ui/toolkit/TKVLayoutComponent.h"
+#include "ui/toolkit/TKVLookAndFeel.h"
+#include "ui/toolkit/TKVMetaComponent.h"
+#include "ui/toolkit/TKVModalViewer.h"
+#include "ui/toolkit/TKVSkiaComponent.h"
+#include "ui/toolkit/TKVTooltipWindow.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace juce
+{
+
+// Set while one of the editor's popup menus is open.
+struct TKVPopupMenuHandler
+{
+    bool menuOpen = false;
+};
+
+// The plug-in window. The processor creates one each time the host opens the
+// editor; the format wrapper deletes it.
+//
+// Threads: construction, destruction, the timer and every component and
+// settings call run on the message thread. The render thread runs the three
+// OpenGL callbacks and touches only the members marked "render thread", the
+// atomics, mFrames through its triple buffer and mSketch through its own
+// mutex and settings. Nothing here runs on the audio thread.
+class TKVAudioProcessorEditor : public AudioProcessorEditor,
+                                public TKVPopupMenuHandler,
+                                public TKVSignals::Trackable,
+                                public FileDragAndDropTarget,
+                                public Timer,
+                                public OpenGLRenderer,
+                                public FocusChangeListener,
+                                public DarkModeSettingListener
+{
+public:
+    static constexpr int baseWidthClosed = 492;
+    static constexpr int baseWidthOpen = 692;
+    static constexpr int baseHeight = 482;
+    static constexpr int minimumWidthAAX = 453;
+    static constexpr int minimumWidthOther = 100;
+    // A hand-edited Window Size is used within these bounds (the stored value is kept).
+    static constexpr int minimumUIScale = 25;
+    static constexpr int maximumUIScale = 400;
+
+    struct ZoomSteps
+    {
+        bool canZoomIn = false;
+        bool canZoomOut = false;
+        float smaller = 100.0f;
+        float larger = 100.0f;
+    };
+
+    // The window size for a scale (Window Size / 100), a host scale and a
+    // minimum width; uiScale is the content scale that fits it.
+    struct Size
+    {
+        int width = 0;
+        int height = 0;
+        float uiScale = 1.0f;
+    };
+    static Size computeSize (float scale, float hostScale, bool paneOpen, int minimumWidth) noexcept;
+    static int clampUIScale (int percent) noexcept;
+
+    static ZoomSteps getZoomSteps (int currentPercent, unsigned minimumWidth, unsigned baseWidth);
+
+    // Test seams. The desktop's dark mode (JUCE's by default), and whether
+    // new editors attach their OpenGL context (off in builds with
+    // QMR_EDITOR_WITHOUT_GL).
+    static std::function<bool()>& desktopDarkMode();
+    static std::atomic<bool>& attachesGL();
+
+    explicit TKVAudioProcessorEditor (TKVAudioProcessor& processor);
+    ~TKVAudioProcessorEditor() override;
+
+    // Component
+    void resized() override;
+    // AudioProcessorEditor: the host's content scale; the base is not called,
+    // since it would transform the editor a second time.
+    void setScaleFactor (float newScale) override;
+
+    // FileDragAndDropTarget (the sketch decides)
+    bool isInterestedInFileDrag (const StringArray& files) override;
+    void filesDropped (const StringArray& files, int x, int y) override;
+
+    // Timer
+    void timerCallback() override;
+
+    // OpenGLRenderer (render thread)
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+
+    // FocusChangeListener
+    void globalFocusChanged (Component* focusedComponent) override;
+
+    // DarkModeSettingListener
+    void darkModeSettingChanged() override;
+
+    // Size, zoom, pane and settings.
+    void applySize (float scale, bool paneOpen);
+    void setUIScale (float percent);
+    void setAdvancedPaneOpen (bool open, bool force);
+    void setDarkMode (int darkModePreference);
+    int getTheme() const noexcept;
+    TKVLanguage::Language getLanguage() const;
+    void applyDisplaySettings();
+    void applyLockStates (const std::array<bool, 12>& locks);
+    void toggleParameterLock (int index);
+    int getMinimumWidth() const noexcept;
+
+    // Builds the toolbars, the task buttons and (later) the controls, HUD
+    // and preset view.
+    void createToolbars();
+    void updateControl (int index, float value, float previous);
+    void setParameterFromHUD (int index, float value);
+
+    // Button handlers (task column, toolbar plain, alt and ctrl clicks).
+    void handleTaskButton (TKTaskButtonId id, int state);
+    void handleToolbarButton (unsigned state, unsigned id);
+    void handleToolbarAltClick (unsigned id);
+    void handleToolbarCtrlClick (unsigned id);
+    // The last handled click: kind 0 task, 1 plain, 2 alt, 3 ctrl; -1 none.
+    struct LastCommand
+    {
+        int kind = -1;
+        int id = -1;
+        int state = -1;
+    };
+    LastCommand lastCommand;
+
+    // Tempo from the host, through ring 1.
+    void feedTempo (double tempo) noexcept;
+
+    struct Tempo
+    {
+        double tempo = 0.0;
+        double previous = 0.0;
+        bool changed = true;
+        bool first = true;
+        bool increased = false;
+        bool decreased = false;
+    };
+
+    // One frame handed from the timer to the render thread.
+    struct Frame
+    {
+        std::vector<TKVSkiaComponent::RenderNode> nodes;
+        Component* ringComponent = nullptr;
+        std::shared_ptr<const TKVFocusRing::Data> ringData;
+    };
+
+    // The frame triple buffer: the timer writes and swaps write and middle,
+    // then marks fresh; the render thread takes fresh and swaps middle and read.
+    struct FrameBuffer
+    {
+        std::array<Frame, 3> frames;
+        int write = 0, middle = 1, read = 2;
+        std::atomic<bool> fresh { false };
+    };
+
+    // Members in declaration order.
+    TKVAudioProcessor::MidiMap mMidiMap;
+    bool mSystemDarkMode = false;
+    TKVAudioProcessor* mProcessor = nullptr;
+    TKVUserPrefs mPrefs;
+    int mGPUAcceleration = 0;
+    std::shared_ptr<TKVLookAndFeel> mLookAndFeel;
+    Tempo mTempo;
+    std::array<std::shared_ptr<CPUUsage>, 2> mCPUUsage;
+    OpenGLContext mOpenGLContext;
+    float mRenderUIScale = 1.0f, mRenderHostScale = 1.0f; // render thread
+    Image mLayoutImage; // render thread
+    TKVSketchPublic mSketch;
+    bool mSketchHasAudioParams = false; // render thread
+    TKVMetaComponent mAdvancedPane;
+    TKVMetaComponent mContent;
+    TKVMetaComponent mMainArea;
+    TKVMetaComponent mSideStrip;
+    TKVLayoutComponent mMainLayer;
+    TKVLayoutComponent mAdvancedLayer;
+    std::shared_ptr<TKVHUDControl> mHUD;
+    std::shared_ptr<TKVTaskButtons> mTaskButtons;
+    std::shared_ptr<TKVMainToolbar> mMainToolbar;
+    std::shared_ptr<TKVBannerToolbar> mBannerToolbar;
+    std::vector<std::shared_ptr<TKVToolbar>> mToolbars;
+    std::unique_ptr<TKVModalViewer> mModalViewer;
+    TKVTooltipWindow mTooltipWindow;
+    std::vector<std::shared_ptr<TKVControl>> mControls;
+    std::set<unsigned> mHiddenParameters;
+    struct
+    {
+        int width = 0, height = 0;
+    } mLayoutImageSize; // render thread
+    std::shared_ptr<TKVPresetController> mPresetController;
+    bool mAdvancedPaneOpen = false;
+    std::atomic<int> mGLState { 0 };
+    std::atomic<bool> mLayoutImageDirty { true };
+    float mRenderScale = 0.0f; // render thread
+    std::atomic<float> mUIScaleFactor { 1.0f };
+    std::atomic<float> mHostScaleFactor { 1.0f };
+    struct
+    {
+        int width = 0, height = 0;
+    } mTargetSize;
+    int mFramesWithoutAudioParams = 0; // render thread
+    struct
+    {
+        TKVAudioProcessor::AudioParamsForUI params;
+        bool set = false;
+    } mLastAudioParams;
+    std::unique_ptr<TKVGPUContext> mGPUContext; // render thread
+    std::shared_ptr<TKVFocusRingParent> mFocusRingParent;
+    FrameBuffer mFrames;
+    std::atomic<int64_t> mLastRenderStart { 0 };
+    bool mMidiLearnActive = false;
+    std::atomic<bool> mClosing { false }; // set by the destructor before it closes the rings
+
+private:
+    void releaseGPUObjects();
+    void copyMidiMap();
+    std::shared_ptr<Component> unowned (Component& c);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TKVAudioProcessorEditor)
+};
+
+} // namespace juce
