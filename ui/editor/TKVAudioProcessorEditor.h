@@ -5,6 +5,7 @@
 #include "core/base/TKVSignals.h"
 #include "ui/editor/TKVBannerToolbar.h"
 #include "ui/editor/TKVMainToolbar.h"
+#include "ui/editor/TKVPresetView.h"
 #include "ui/editor/TKVTaskButtons.h"
 #include "ui/editor/TKVToolbar.h"
 #include "ui/editor/TKVUserPrefs.h"
@@ -205,6 +206,8 @@ public:
     TKVLayoutComponent mMainLayer;
     TKVLayoutComponent mAdvancedLayer;
     std::shared_ptr<TKVHUDControl> mHUD;
+    // Created with the controls and bound to the modal state.
+    std::shared_ptr<TKVPresetView> mPresetView;
     std::shared_ptr<TKVTaskButtons> mTaskButtons;
     std::shared_ptr<TKVMainToolbar> mMainToolbar;
     std::shared_ptr<TKVBannerToolbar> mBannerToolbar;
