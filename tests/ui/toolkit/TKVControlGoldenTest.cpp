@@ -61,6 +61,8 @@ class ControlGolden : public testing::TestWithParam<GoldenCase>
 TEST_P (ControlGolden, MatchesGolden)
 {
     const GoldenCase c = GetParam();
+    // JUCE hovers whatever lies under the real pointer: keep it off the window.
+    Desktop::setMousePosition ({ 1919, 1079 });
     const int width = c.labelStrip ? 360 : 692;
     const int height = c.labelStrip ? 352 : 482;
     qmrtest::CompositingTestWindow w (width, height, c.scale, qmrtest::CompositingTestWindow::stepped);
