@@ -191,10 +191,13 @@ TEST_F (DesktopFixture, TheContextMenuIsARealMenuAndPasteWorks)
     // JUCE's menus poll the real pointer and its buttons: the press comes from the X server.
     xtestkeys::Keyboard x;
     ASSERT_TRUE (x.available());
+    // The menu polls on a timer: the pointer rests on the item and the button
+    // stays down long enough for a loaded machine's polls to see each.
     x.pointer (paste.x, paste.y);
-    messagepump::pump (300);
+    messagepump::pump (600);
     x.button (1, true);
-    messagepump::pump (100);
+    messagepump::pumpUntil ([] { return ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); });
+    messagepump::pump (300);
     x.button (1, false);
     ASSERT_TRUE (messagepump::pumpUntil ([&] { return editor.getText() != "abc"; }));
     EXPECT_EQ (editor.getText(), "abcfrom the menu") << "the menu taking the X focus kept the caret";
