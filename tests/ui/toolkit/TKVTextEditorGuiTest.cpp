@@ -170,36 +170,53 @@ TEST_F (DesktopFixture, TheContextMenuIsARealMenuAndPasteWorks)
     clipboard.text = "  from the menu ";
     click ({ 100, 32 });
     type ("abc");
-    const int before = Desktop::getInstance().getNumComponents();
-    time += 1000;
-    click ({ 150, 32 }, 0, true);
-    ASSERT_TRUE (messagepump::pumpUntil ([&] { return Desktop::getInstance().getNumComponents() > before; }));
-    messagepump::pump (200);
-    Component* menu = Desktop::getInstance().getComponent (Desktop::getInstance().getNumComponents() - 1);
-    ASSERT_NE (menu, nullptr);
-    ASSERT_NE (menu->getPeer(), nullptr);
-
-    // The items, top to bottom: Cut, Copy, Paste, Delete, the separator, Select All.
-    std::vector<Component*> items;
-    for (auto* child : menu->getChildren())
-        if (child->isVisible() && child->getHeight() > 0)
-            items.push_back (child);
-    std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
-    ASSERT_GE (items.size(), 5u);
-    const Point<int> paste = menu->localPointToGlobal (items[2]->getBounds().getCentre());
 
     // JUCE's menus poll the real pointer and its buttons: the press comes from the X server.
     xtestkeys::Keyboard x;
     ASSERT_TRUE (x.available());
-    // The menu polls on a timer: the pointer rests on the item and the button
-    // stays down long enough for a loaded machine's polls to see each.
-    x.pointer (paste.x, paste.y);
-    messagepump::pump (600);
-    x.button (1, true);
-    messagepump::pumpUntil ([] { return ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); });
-    messagepump::pump (300);
-    x.button (1, false);
-    ASSERT_TRUE (messagepump::pumpUntil ([&] { return editor.getText() != "abc"; }));
+
+    // The X server is shared with the other desktop tests: a window mapped over
+    // the menu meanwhile takes the click. Such an attempt leaves the text as it
+    // was, and the menu is opened again.
+    bool pasted = false;
+    for (int attempt = 0; attempt < 4 && ! pasted; ++attempt)
+    {
+        PopupMenu::dismissAllActiveMenus();
+        messagepump::pump (100);
+        window.toFront (true);
+        const int before = Desktop::getInstance().getNumComponents();
+        time += 1000;
+        click ({ 150, 32 }, 0, true);
+        ASSERT_TRUE (messagepump::pumpUntil ([&] { return Desktop::getInstance().getNumComponents() > before; }));
+        messagepump::pump (200);
+        Component* menu = Desktop::getInstance().getComponent (Desktop::getInstance().getNumComponents() - 1);
+        ASSERT_NE (menu, nullptr);
+        ASSERT_NE (menu->getPeer(), nullptr);
+
+        // The items, top to bottom: Cut, Copy, Paste, Delete, the separator, Select All.
+        std::vector<Component*> items;
+        for (auto* child : menu->getChildren())
+            if (child->isVisible() && child->getHeight() > 0)
+                items.push_back (child);
+        std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+        ASSERT_GE (items.size(), 5u);
+        const Point<int> paste = menu->localPointToGlobal (items[2]->getBounds().getCentre());
+
+        // The menu polls on a timer: the pointer rests on the item and the button
+        // stays down long enough for a loaded machine's polls to see each.
+        x.pointer (paste.x, paste.y);
+        messagepump::pump (600);
+        x.button (1, true);
+        messagepump::pumpUntil ([] { return ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); });
+        messagepump::pump (300);
+        x.button (1, false);
+        pasted = messagepump::pumpUntil ([&] { return editor.getText() != "abc"; }, 3000);
+        if (! pasted)
+        {
+            ASSERT_EQ (editor.getText(), "abc");
+        }
+    }
+    ASSERT_TRUE (pasted);
     EXPECT_EQ (editor.getText(), "abcfrom the menu") << "the menu taking the X focus kept the caret";
     EXPECT_EQ (editor.getCaretPosition(), 16);
 }
