@@ -45,18 +45,29 @@ inline void ensureControls (juce::TKVAudioProcessorEditor& editor)
     }
 }
 
+// The parameter changes the host was told of.
+struct HostLog : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        changes.push_back ({ index, value });
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    std::vector<std::pair<int, float>> changes;
+};
+
 // A clipboard and a browser launcher of the test's own, restored afterwards.
 struct FakeDesktop
 {
     FakeDesktop()
     {
-        previousClipboard = juce::TKVClipboard::setBackend (
-            { [this] (const juce::String& t) { clipboard = t; }, [this] {
-                 ++clipboardReads;
-                 return clipboard;
-             } });
-        previousLauncher
-            = juce::TKVBrowserLauncher::setLauncher ([this] (const juce::URL& u) { opened.push_back (u.toString (true)); });
+        previousClipboard = juce::TKVClipboard::setBackend ({ [this] (const juce::String& t) { clipboard = t; },
+                                                              [this] {
+                                                                  ++clipboardReads;
+                                                                  return clipboard;
+                                                              } });
+        previousLauncher = juce::TKVBrowserLauncher::setLauncher (
+            [this] (const juce::URL& u) { opened.push_back (u.toString (true)); });
     }
     ~FakeDesktop()
     {

@@ -15,16 +15,6 @@ using menutest::lines;
 
 namespace
 {
-struct HostLog : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        changes.push_back ({ index, value });
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    std::vector<std::pair<int, float>> changes;
-};
-
 Editor::MenuTarget parameterTarget (int index)
 {
     Editor::MenuTarget t;
@@ -46,10 +36,10 @@ TEST (MenuItemIds, EncodeAndDecodeBothWays)
         int action, argument, id;
     };
     const Case cases[] = {
-        { 1, 0, 1 },     { 2, 0, 3 },     { 3, 0, 6 },     { 5, 0, 15 },    { 6, 0, 21 },    { 7, 0, 28 },
-        { 8, 0, 36 },    { 9, 0, 45 },    { 11, 0, 66 },   { 13, 0, 91 },   { 18, 0, 171 },  { 19, 0, 190 },
-        { 20, 0, 210 },  { 21, 0, 231 },  { 22, 0, 253 },  { 24, 0, 300 },  { 26, 0, 351 },  { 27, 0, 378 },
-        { 29, 0, 435 },  { 23, 9, 537 },  { 12, 1, 92 },   { 16, 1, 154 },  { 25, 2, 380 },  { 28, 1, 436 },
+        { 1, 0, 1 },    { 2, 0, 3 },    { 3, 0, 6 },    { 5, 0, 15 },   { 6, 0, 21 },   { 7, 0, 28 },
+        { 8, 0, 36 },   { 9, 0, 45 },   { 11, 0, 66 },  { 13, 0, 91 },  { 18, 0, 171 }, { 19, 0, 190 },
+        { 20, 0, 210 }, { 21, 0, 231 }, { 22, 0, 253 }, { 24, 0, 300 }, { 26, 0, 351 }, { 27, 0, 378 },
+        { 29, 0, 435 }, { 23, 9, 537 }, { 12, 1, 92 },  { 16, 1, 154 }, { 25, 2, 380 }, { 28, 1, 436 },
     };
     for (const auto& c : cases)
     {
@@ -199,13 +189,15 @@ TEST_F (Menus, ResetEnablingFollowsTheControl)
     proctest::ProductProcessor processor;
     auto editor = open (processor);
     editor->mControls[2]->setEnabled (false);
-    EXPECT_FALSE (menutest::findItem (editor->buildContextMenu (parameterTarget (2), {}), "Reset to Factory")->isEnabled);
+    EXPECT_FALSE (
+        menutest::findItem (editor->buildContextMenu (parameterTarget (2), {}), "Reset to Factory")->isEnabled);
     editor->mControls[2]->setEnabled (true);
     editor->mMainArea.setEnabled (false);
     EXPECT_FALSE (menutest::findItem (editor->buildContextMenu (parameterTarget (2), {}), "Reset to Factory")->isEnabled)
         << "a disabled parent disables it too";
     editor->mMainArea.setEnabled (true);
-    EXPECT_TRUE (menutest::findItem (editor->buildContextMenu (parameterTarget (2), {}), "Reset to Factory")->isEnabled);
+    EXPECT_TRUE (
+        menutest::findItem (editor->buildContextMenu (parameterTarget (2), {}), "Reset to Factory")->isEnabled);
 }
 
 TEST_F (Menus, ClipboardAndWebActions)
@@ -298,7 +290,7 @@ TEST_F (Menus, ParameterActionsTellTheHost)
 {
     proctest::ProductProcessor processor;
     auto editor = open (processor);
-    HostLog host;
+    menutest::HostLog host;
     processor.addListener (&host);
     processor.mParameters[6]->setValueNotifyingHost (convertTo0to1 (6, 9.0f));
     host.changes.clear();
@@ -440,8 +432,8 @@ TEST_F (Menus, MidiLearnMenuListsTheMappingsItCanShow)
                          { { P::note, 61 }, 3 } };
     editor->mMidiLearnActive = true;
     const auto menu = editor->buildMidiLearnMenu();
-    EXPECT_EQ (lines (menu), (std::vector<std::string> { "Clear All -1", "> Mapped (3) ", "--",
-                                                         "MIDI Learn\xe2\x80\xa6 435 x" }));
+    EXPECT_EQ (lines (menu),
+               (std::vector<std::string> { "Clear All -1", "> Mapped (3) ", "--", "MIDI Learn\xe2\x80\xa6 435 x" }));
     juce::PopupMenu::MenuItemIterator it (menu);
     it.next();
     it.next();
