@@ -775,7 +775,8 @@ void TKVAudioProcessorEditor::showContextMenu (Point<int> point, Component* orig
     if (target.component == nullptr)
         target.component = dynamic_cast<TKVComponent*> (originComponent);
     // One clipboard read per menu: on X11 it can wait for the selection's owner.
-    launchMenu (buildContextMenu (target, TKVClipboard::paste()), point, std::move (target), 30);
+    PopupMenu menu = buildContextMenu (target, TKVClipboard::paste());
+    launchMenu (std::move (menu), point, std::move (target), 30);
 }
 
 void TKVAudioProcessorEditor::showMenuAt (Point<int> point, Component*, const PopupMenu& menu)

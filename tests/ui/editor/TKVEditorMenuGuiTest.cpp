@@ -4,6 +4,7 @@
 // the menu and back out of the plug-in state.
 #include "EditorMenuTestSupport.h"
 #include "ui/toolkit/MessagePump.h"
+#include "ui/toolkit/TKVPopupMenu.h"
 
 #include "product/TKVParameterDescription.h"
 #include "product/range/TKVParameterRange.h"
@@ -51,6 +52,16 @@ protected:
         messagepump::pump (20);
     }
 
+    // The title of the window's first header item.
+    static juce::String firstHeader (juce::Component& window)
+    {
+        for (auto* item : window.getChildren())
+            for (auto* part : item->getChildren())
+                if (auto* header = dynamic_cast<juce::TKVPopupMenu::Header*> (part))
+                    return header->getName();
+        return {};
+    }
+
     static juce::PopupMenu twoItems()
     {
         juce::PopupMenu m;
@@ -86,6 +97,7 @@ TEST_F (MenuWindows, ResetChosenFromAControlsMenuTellsTheHost)
         if (window == nullptr)
             continue;
         EXPECT_TRUE (editor->menuOpen);
+        EXPECT_EQ (firstHeader (*window), "Input");
         // The header, "Show in Plugin Manual", then the reset item.
         press (*window, juce::KeyPress::downKey);
         press (*window, juce::KeyPress::downKey);
