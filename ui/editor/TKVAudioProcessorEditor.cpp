@@ -611,13 +611,6 @@ namespace
 // Controls from the bottom of the stacking order to its top; a click finds the topmost first.
 constexpr int32_t controlStackingOrder[] = { 1, 2, 3, 4, 5, 6, 8, 7, 0, 9, 10, 11 };
 
-// The interface languages the product offers.
-const std::vector<TKVLanguage::Language>& selectableLanguages()
-{
-    static const std::vector<TKVLanguage::Language> languages { TKVLanguage::English };
-    return languages;
-}
-
 String quotedPresetName (const String& name)
 {
     return String (CharPointer_UTF8 ("\xe2\x80\x9c")) + name + String (CharPointer_UTF8 ("\xe2\x80\x9d"));
@@ -757,11 +750,10 @@ PopupMenu TKVAudioProcessorEditor::buildContextMenu (const MenuTarget& target, c
     {
         menu.addSeparator();
         TKVPopupMenu::addHeader (menu, "General");
-        // TODO(settings menus): when buildSettingsMenu, buildLanguageMenu and
-        // buildDiagnosticsMenu are in, add here: the language menu titled
-        // getPrefDisplayName (Language) when selectableLanguages() has two or more
-        // entries, buildSettingsMenu() as "Preferences", buildDiagnosticsMenu() as
-        // "Diagnostics".
+        if (const PopupMenu languages = buildLanguageMenu(); languages.getNumItems() >= 2)
+            menu.addSubMenu (mPrefs.getPrefDisplayName (TKVUserPrefs::Prefs::Language), languages);
+        menu.addSubMenu ("Preferences", buildSettingsMenu());
+        menu.addSubMenu ("Diagnostics", buildDiagnosticsMenu());
         menu.addSubMenu ("MIDI Learn", buildMidiLearnMenu());
         menu.addSeparator();
         menu.addItem (menuItemId (OpenManual, 0), "Read " + String (productName) + " Manual");
@@ -966,10 +958,14 @@ void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const
         }
         case SetLanguage:
         {
-            const auto& languages = selectableLanguages();
-            const auto language = TKVLanguage::Language (argument);
-            if (std::find (languages.begin(), languages.end(), language) == languages.end())
+            // Only a language the language menu offers.
+            bool offered = false;
+            const PopupMenu languages = buildLanguageMenu();
+            for (PopupMenu::MenuItemIterator it (languages); it.next();)
+                offered = offered || it.getItem().itemID == menuItemId (SetLanguage, argument);
+            if (! offered)
                 break;
+            const auto language = TKVLanguage::Language (argument);
             mPrefs.language.set (language);
             const auto effective = getLanguage();
             mSketch.pendingLanguage.set (int32_t (effective));
@@ -1111,6 +1107,151 @@ void TKVAudioProcessorEditor::MidiLearnOverlay::Painter::paint (SkCanvas* canvas
     paint.setMaskFilter (SkMaskFilter::MakeBlur (kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma (10.0f), true));
     canvas->drawRect (SkRect::MakeWH (float (sc->geometry.bounds.getWidth()), float (sc->geometry.bounds.getHeight())),
                       paint);
+}
+
+//==============================================================================
+// Settings, language and diagnostics menus
+
+namespace
+{
+// The languages this product offers, in menu order.
+constexpr TKVLanguage::Language productLanguages[] = { TKVLanguage::English };
+
+// The window sizes of the size submenu, in percent; action codes follow from 18.
+constexpr int windowSizes[] = { 80, 100, 120, 140, 200 };
+
+String displayName (const TKVUserPrefs& prefs, TKVUserPrefs::Prefs id)
+{
+    return String::fromUTF8 (prefs.getPrefDisplayName (id).c_str());
+}
+
+String valueName (const TKVUserPrefs& prefs, TKVUserPrefs::Prefs id, int value)
+{
+    return String::fromUTF8 (prefs.getPrefValueName (id, value).c_str());
+}
+
+void addChoiceSubMenu (PopupMenu& menu, const TKVUserPrefs& prefs, TKVUserPrefs::Prefs id, int action, int current)
+{
+    PopupMenu sub;
+    for (int v : { 0, 1 })
+        sub.addItem (menuItemId (action, v), valueName (prefs, id, v), true, current == v);
+    menu.addSubMenu (displayName (prefs, id), sub);
+}
+} // namespace
+
+std::function<bool()>& TKVAudioProcessorEditor::systemHasDarkModeSetting()
+{
+    // JUCE follows the desktop's colour scheme here, so Auto can be chosen.
+    static std::function<bool()> query = [] { return true; };
+    return query;
+}
+
+PopupMenu TKVAudioProcessorEditor::buildSettingsMenu()
+{
+    using P = TKVUserPrefs::Prefs;
+    const auto& prefs = mPrefs;
+    PopupMenu menu;
+
+    menu.addItem (menuItemId (11, 0), displayName (prefs, P::AlwaysOpenAdvPane), true,
+                  prefs.alwaysOpenAdvPane.value == TKVUserPrefs::AlwaysOpenAdvPane::Enabled);
+    addChoiceSubMenu (menu, prefs, P::Granularity, 16, int (prefs.granularity.value));
+    addChoiceSubMenu (menu, prefs, P::DoubleClickKeyEntry, 12, int (prefs.doubleClickKeyEntry.value));
+
+    const int darkMode = int (prefs.darkMode.value);
+    if (systemHasDarkModeSetting()())
+    {
+        PopupMenu sub;
+        const char* names[] = { "Off", "On", "Auto" };
+        for (int v = 0; v < 3; ++v)
+            sub.addItem (menuItemId (25, v), names[v], true, darkMode == v);
+        menu.addSubMenu (displayName (prefs, P::DarkMode), sub);
+    }
+    else
+    {
+        menu.addItem (menuItemId (25, darkMode == 1 ? 0 : 1), "Enable " + displayName (prefs, P::DarkMode), true,
+                      darkMode == 1);
+    }
+
+    const struct
+    {
+        P id;
+        int action;
+        bool on;
+    } toggles[] = {
+        { P::Metering, 13, prefs.metering.value == TKVUserPrefs::Metering::Enabled },
+        { P::Scrolling, 14, prefs.scrolling.value == TKVUserPrefs::Scrolling::Enabled },
+        { P::Tooltips, 15, prefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled },
+        { P::HoverMarkers, 17, prefs.hoverMarkers.value == TKVUserPrefs::HoverMarkers::Enabled },
+    };
+    for (const auto& t : toggles)
+        menu.addItem (menuItemId (t.action, 0), displayName (prefs, t.id), true, t.on);
+
+    {
+        // A stored mode other than the running one takes effect when the editor is opened next.
+        const int stored = int (prefs.gpuAcceleration.value);
+        PopupMenu sub;
+        const char* names[] = { "Reduced", "Enabled" };
+        for (int v = 0; v < 2; ++v)
+        {
+            String text (names[v]);
+            if (v == stored && stored != mGPUAcceleration)
+                text << " (Reopen to Update)";
+            sub.addItem (menuItemId (28, v), text, v == 0 || supportsFullGPUAcceleration(), v == stored);
+        }
+        menu.addSubMenu (displayName (prefs, P::GPUAcceleration), sub);
+    }
+
+    {
+        const int stored = prefs.uiScale.value;
+        PopupMenu sub;
+        bool anyTicked = false;
+        for (size_t i = 0; i < std::size (windowSizes); ++i)
+        {
+            const bool ticked = stored == windowSizes[i];
+            anyTicked = anyTicked || ticked;
+            sub.addItem (menuItemId (18 + int (i), 0), valueName (prefs, P::UIScale, windowSizes[i]), true, ticked);
+        }
+        if (! anyTicked)
+        {
+            sub.addSeparator();
+            sub.addItem (-1, valueName (prefs, P::UIScale, stored), false, true);
+        }
+        menu.addSubMenu (displayName (prefs, P::UIScale), sub);
+    }
+
+    sortMenuItems (menu);
+    return menu;
+}
+
+void TKVAudioProcessorEditor::sortMenuItems (PopupMenu& menu)
+{
+    std::vector<PopupMenu::Item> items;
+    for (PopupMenu::MenuItemIterator it (menu, false); it.next();)
+        items.push_back (it.getItem());
+    std::sort (items.begin(), items.end(), [] (const PopupMenu::Item& a, const PopupMenu::Item& b) {
+        return a.text.compareNatural (b.text, false) < 0;
+    });
+    PopupMenu sorted;
+    for (auto& item : items)
+        sorted.addItem (std::move (item));
+    menu = std::move (sorted);
+}
+
+PopupMenu TKVAudioProcessorEditor::buildLanguageMenu()
+{
+    PopupMenu menu;
+    const auto current = getLanguage();
+    for (auto language : productLanguages)
+        menu.addItem (menuItemId (23, int (language)), String::fromUTF8 (TKVLanguage::getNativeName (language).c_str()),
+                      true, language == current);
+    return menu;
+}
+
+PopupMenu TKVAudioProcessorEditor::buildDiagnosticsMenu()
+{
+    PopupMenu menu;
+    menu.addItem (menuItemId (26, 0), "Diagnostics");
+    return menu;
 }
 
 } // namespace juce

@@ -118,7 +118,8 @@ TEST_F (Menus, MenuShapeFollowsTheTarget)
     {
         // The background: no parameter section, the general section.
         auto want = std::vector<std::string> (tail.begin() + 1, tail.end());
-        for (const char* line : { "--", "== General", "> MIDI Learn", "--", "Read MX-704 Manual 378" })
+        for (const char* line :
+             { "--", "== General", "> Preferences", "> Diagnostics", "> MIDI Learn", "--", "Read MX-704 Manual 378" })
             want.push_back (line);
         EXPECT_EQ (lines (editor->buildContextMenu ({}, {})), want);
     }
