@@ -1,4 +1,4 @@
-// The editor's context menu and MIDI learn menu: item ids, targets, menu shapes and enabling,
+// The editor's context menu and MIDI learn menu: targets, menu shapes and enabling,
 // every action against a fake clipboard and browser launcher and a real preset controller, the
 // lifetime guard, and the map edits that reach the plug-in state and the audio thread.
 #include "EditorMenuTestSupport.h"
@@ -28,27 +28,6 @@ class Menus : public menutest::MenuTest
 {
 };
 } // namespace
-
-TEST (MenuItemIds, EncodeAndDecodeBothWays)
-{
-    struct Case
-    {
-        int action, argument, id;
-    };
-    const Case cases[] = {
-        { 1, 0, 1 },    { 2, 0, 3 },    { 3, 0, 6 },    { 5, 0, 15 },   { 6, 0, 21 },   { 7, 0, 28 },
-        { 8, 0, 36 },   { 9, 0, 45 },   { 11, 0, 66 },  { 13, 0, 91 },  { 18, 0, 171 }, { 19, 0, 190 },
-        { 20, 0, 210 }, { 21, 0, 231 }, { 22, 0, 253 }, { 24, 0, 300 }, { 26, 0, 351 }, { 27, 0, 378 },
-        { 29, 0, 435 }, { 23, 9, 537 }, { 12, 1, 92 },  { 16, 1, 154 }, { 25, 2, 380 }, { 28, 1, 436 },
-    };
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ (juce::menuItemId (c.action, c.argument), c.id) << c.action << "," << c.argument;
-        const auto [a, b] = juce::decodeMenuItemId (c.id);
-        EXPECT_EQ (a, c.action) << c.id;
-        EXPECT_EQ (b, c.argument) << c.id;
-    }
-}
 
 TEST (MenuAddresses, OnlyPlainAddressesReachTheLauncher)
 {

@@ -67,8 +67,9 @@ TEST (MenuItemIds, PairsAndTheirInverse)
         int action, argument, id;
     };
     const Case cases[] = {
-        { 11, 0, 66 },  { 13, 0, 91 },  { 14, 0, 105 }, { 15, 0, 120 }, { 17, 0, 153 }, { 18, 0, 171 }, { 22, 0, 253 },
-        { 24, 0, 300 }, { 26, 0, 351 }, { 27, 0, 378 }, { 29, 0, 435 }, { 23, 9, 537 }, { 0, 1, 2 },
+        { 11, 0, 66 }, { 13, 0, 91 },  { 14, 0, 105 }, { 15, 0, 120 }, { 17, 0, 153 }, { 18, 0, 171 },
+        { 22, 0, 253 }, { 24, 0, 300 }, { 26, 0, 351 }, { 27, 0, 378 }, { 29, 0, 435 }, { 23, 9, 537 },
+        { 0, 1, 2 },
     };
     for (const auto& c : cases)
     {
@@ -169,9 +170,8 @@ TEST_F (Menus, DarkModeToggleWhereTheDesktopHasNoSetting)
         int stored;
         std::string line; // choosing the item gives the other value
     };
-    for (const Case& c :
-         { Case { 0, "Enable Dark Mode|352|-|enabled" }, Case { 1, "Enable Dark Mode|325|ticked|enabled" },
-           Case { 2, "Enable Dark Mode|352|-|enabled" } })
+    for (const Case& c : { Case { 0, "Enable Dark Mode|352|-|enabled" }, Case { 1, "Enable Dark Mode|325|ticked|enabled" },
+                           Case { 2, "Enable Dark Mode|352|-|enabled" } })
     {
         putPref (maker, "DarkMode", c.stored);
         proctest::ProductProcessor processor;
@@ -198,7 +198,7 @@ TEST (SortMenuItems, NaturalCaseInsensitiveTopLevelOnly)
     menu.addItem (13, "Alpha");
     TKVAudioProcessorEditor::sortMenuItems (menu);
     const std::vector<std::string> want = {
-        "Alpha|13|-|enabled",        "beta|0|-|enabled",    "  zeta|1|-|enabled",   "  Alpha|2|-|enabled",
+        "Alpha|13|-|enabled", "beta|0|-|enabled",  "  zeta|1|-|enabled", "  Alpha|2|-|enabled",
         "ITEM 1|12|ticked|disabled", "Item 2|11|-|enabled", "item 10|10|-|enabled",
     };
     EXPECT_EQ (describe (menu), want);
