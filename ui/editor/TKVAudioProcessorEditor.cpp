@@ -1074,17 +1074,6 @@ void TKVAudioProcessorEditor::midiMapChanged()
     mMidiMap = mProcessor->mPluginState.getMidiMap();
 }
 
-int TKVAudioProcessorEditor::midiLearnTargetFor (Component* focused) const
-{
-    // Focus in another instance's editor is not ours to learn.
-    if (focused == nullptr || ! isParentOf (focused))
-        return -1;
-    if (auto* ring = dynamic_cast<TKVFocusRing*> (focused))
-        if (const auto data = ring->getRingData())
-            return data->owner;
-    return -1;
-}
-
 TKVAudioProcessorEditor::MidiLearnOverlay::MidiLearnOverlay()
 {
     setInterceptsMouseClicks (false, false);

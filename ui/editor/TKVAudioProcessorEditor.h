@@ -286,9 +286,6 @@ public:
     void midiClearMap (MidiKeys keys);
     // Slot of the processor's map-changed signal.
     void midiMapChanged();
-    // The MIDI learn target for a focus change: the focused control's parameter when the
-    // control lies in this editor, else -1.
-    int midiLearnTargetFor (Component* focused) const;
 
     // The glowing frame over the content while MIDI learn is on; it takes no input.
     class MidiLearnOverlay : public TKVSkiaComponent

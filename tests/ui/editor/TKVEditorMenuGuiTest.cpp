@@ -177,7 +177,8 @@ TEST_F (MenuWindows, ALearnedControllerShowsInTheMenuAndClearingItReachesTheStat
     auto editor = openOnDesktop (processor);
 
     // Learn for the focused control.
-    processor.mMidiLearnTarget.store (editor->midiLearnTargetFor (editor->mControls[2].get()));
+    // TODO(focus): the target from the control's keyboard focus once the editor follows it.
+    processor.mMidiLearnTarget.store (2);
     processor.mMidiLearn.store (true);
     juce::AudioBuffer<float> buffer (2, 256);
     buffer.clear();

@@ -480,17 +480,6 @@ TEST_F (Menus, MenuActionsOfAGoneEditorDoNothing)
     EXPECT_EQ (processor.mPluginState.getMidiMap(), map);
 }
 
-TEST_F (Menus, LearnTargetComesOnlyFromThisEditorsControls)
-{
-    proctest::ProductProcessor a, b;
-    auto first = open (a);
-    auto second = open (b);
-    EXPECT_EQ (first->midiLearnTargetFor (first->mControls[5].get()), 5);
-    EXPECT_EQ (first->midiLearnTargetFor (second->mControls[5].get()), -1) << "another instance's control";
-    EXPECT_EQ (first->midiLearnTargetFor (&first->mContent), -1) << "not a control";
-    EXPECT_EQ (first->midiLearnTargetFor (nullptr), -1);
-}
-
 TEST_F (Menus, LearnOverlayLetsEveryClickThrough)
 {
     proctest::ProductProcessor processor;
