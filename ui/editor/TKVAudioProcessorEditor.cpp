@@ -864,7 +864,10 @@ void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const
             break;
         case ShowInManual:
             if (target.isElement)
-                openAddress (manualAddress (String::fromUTF8 (meterDescriptions.at (target.elementId).label)));
+            {
+                if (const char* anchor = meterDescriptions.at (target.elementId).label)
+                    openAddress (manualAddress (String::fromUTF8 (anchor)));
+            }
             else if (target.hasParameter)
                 openAddress (manualAddress (
                     String::fromUTF8 (getParameterDescription (uint32_t (target.parameterIndex)).compactName)));
