@@ -114,8 +114,7 @@ TKVDiagnostic::TextRuns TKVDiagnostic::makeTextRuns (const Facts& facts, const s
     }
     r.row ("Max Buffer Size: ", r.fact ("bufferSize"));
     if (! forPanel)
-        r.row ("Presets: ",
-               r.fact ("numFactoryPresets") + " (Factory), " + r.fact ("numUserPresets") + " (User)");
+        r.row ("Presets: ", r.fact ("numFactoryPresets") + " (Factory), " + r.fact ("numUserPresets") + " (User)");
     r.row ("Version: ", r.fact ("version"));
     if (! forPanel)
     {

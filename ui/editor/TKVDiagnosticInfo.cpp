@@ -33,8 +33,7 @@ String wrapperName (AudioProcessor::WrapperType type)
 
 std::int64_t systemMilliseconds()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds> (
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -69,8 +68,8 @@ TKVDiagnosticInfo::System TKVDiagnosticInfo::System::fromJuce()
 bool TKVDiagnosticInfo::runStoreTest (QMRRegistryStore& store, std::int64_t seconds)
 {
     const auto key = getRegistryKeyPath ({});
-    const bool written =
-        store.writeString (QMRRegistryStore::Root::currentUser, key, kStoreTestValue, std::to_string (seconds));
+    const bool written = store.writeString (QMRRegistryStore::Root::currentUser, key, kStoreTestValue,
+                                            std::to_string (seconds));
     std::string back;
     const bool read = store.readString (QMRRegistryStore::Root::currentUser, key, kStoreTestValue, back);
     // A value left by an earlier test proves nothing when this write failed.
@@ -104,8 +103,8 @@ TKVDiagnosticInfo::Facts TKVDiagnosticInfo::collect (const Sources& s, bool brie
     {
         facts["sampleRate"] = String (s.audio->sampleRate / 1000.0);
         facts["bufferSize"] = String (s.audio->blockSize);
-        facts["channels"] =
-            getChannelLayoutName (s.audio->inputLayout) + " -> " + getChannelLayoutName (s.audio->outputLayout);
+        facts["channels"] = getChannelLayoutName (s.audio->inputLayout) + " -> "
+            + getChannelLayoutName (s.audio->outputLayout);
         facts["latency"] = String (s.audio->latency);
     }
     facts["scale"] = String (double (s.displayScale) * double (s.hostScale), 2);

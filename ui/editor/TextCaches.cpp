@@ -74,8 +74,9 @@ std::vector<std::unique_ptr<TKVParagraph>> TextCaches::makeParagraphs (const TKV
         paragraphs.back()->addText (text.toStdString(), spec);
     }
     // A paragraph that took no run is not drawn.
-    paragraphs.erase (std::remove_if (paragraphs.begin(), paragraphs.end(), [] (const auto& p) { return p->isEmpty(); }),
-                      paragraphs.end());
+    paragraphs.erase (
+        std::remove_if (paragraphs.begin(), paragraphs.end(), [] (const auto& p) { return p->isEmpty(); }),
+        paragraphs.end());
     return paragraphs;
 }
 

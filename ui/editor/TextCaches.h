@@ -18,8 +18,8 @@ namespace juce
 class TextCaches : public Component
 {
 public:
-    TextCaches (TKVDiagnostic::Facts facts, std::shared_ptr<CPUUsage> audioUsage,
-                std::shared_ptr<CPUUsage> renderUsage, std::function<void()> onClick);
+    TextCaches (TKVDiagnostic::Facts facts, std::shared_ptr<CPUUsage> audioUsage, std::shared_ptr<CPUUsage> renderUsage,
+                std::function<void()> onClick);
     ~TextCaches() override;
 
     // Calls onClick, shows the copied message and hands the press to the parent (the menu item,

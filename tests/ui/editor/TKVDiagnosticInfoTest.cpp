@@ -74,8 +74,8 @@ juce::TKVAudioProcessor::AudioParamsForUI audioAt (double rate, int block, int l
 TEST_F (DiagnosticInfo, BriefFormBeforeAnyAudioSetUp)
 {
     const auto facts = TKVDiagnosticInfo::collect (sources, true);
-    const std::set<std::string> want = { "architecture",   "version",   "format", "scale", "numFactoryPresets",
-                                         "numUserPresets", "prefsTest" };
+    const std::set<std::string> want = { "architecture",      "version",        "format",   "scale",
+                                         "numFactoryPresets", "numUserPresets", "prefsTest" };
     EXPECT_EQ (keysOf (facts), want);
     EXPECT_EQ (facts.at ("architecture"), "x86_64");
     EXPECT_EQ (facts.at ("version"), "3.14.0");
@@ -93,9 +93,9 @@ TEST_F (DiagnosticInfo, AudioSetUp)
         int block, latency;
         const char* sampleRate;
     };
-    for (const Case& c : { Case { 44100.0, 512, 64, "44.1" }, Case { 48000.0, 256, 0, "48" },
-                           Case { 88200.0, 1024, 32, "88.2" }, Case { 96000.0, 64, 7, "96" },
-                           Case { 22050.0, 32, 1, "22.05" } })
+    for (const Case& c :
+         { Case { 44100.0, 512, 64, "44.1" }, Case { 48000.0, 256, 0, "48" }, Case { 88200.0, 1024, 32, "88.2" },
+           Case { 96000.0, 64, 7, "96" }, Case { 22050.0, 32, 1, "22.05" } })
     {
         const auto audio = audioAt (c.rate, c.block, c.latency);
         sources.audio = &audio;
@@ -111,8 +111,12 @@ TEST_F (DiagnosticInfo, FormatScaleAndPresetCounts)
 {
     using W = juce::AudioProcessor::WrapperType;
     const std::pair<W, const char*> formats[] = {
-        { W::wrapperType_AAX, "AAX" },          { W::wrapperType_VST3, "VST3" },       { W::wrapperType_VST, "VST" },
-        { W::wrapperType_Standalone, "Standalone" }, { W::wrapperType_LV2, "LV2" },    { W::wrapperType_AudioUnit, "AU" },
+        { W::wrapperType_AAX, "AAX" },
+        { W::wrapperType_VST3, "VST3" },
+        { W::wrapperType_VST, "VST" },
+        { W::wrapperType_Standalone, "Standalone" },
+        { W::wrapperType_LV2, "LV2" },
+        { W::wrapperType_AudioUnit, "AU" },
         { W (42), "" },
     };
     for (const auto& [type, name] : formats)
@@ -122,7 +126,10 @@ TEST_F (DiagnosticInfo, FormatScaleAndPresetCounts)
     }
 
     const std::pair<std::pair<float, float>, const char*> scales[] = {
-        { { 1.0f, 1.0f }, "1.00" }, { { 2.0f, 1.0f }, "2.00" }, { { 1.5f, 2.0f }, "3.00" }, { { 1.25f, 1.0f }, "1.25" },
+        { { 1.0f, 1.0f }, "1.00" },
+        { { 2.0f, 1.0f }, "2.00" },
+        { { 1.5f, 2.0f }, "3.00" },
+        { { 1.25f, 1.0f }, "1.25" },
     };
     for (const auto& [s, text] : scales)
     {
@@ -164,17 +171,18 @@ TEST_F (DiagnosticInfo, FullFormAddsHostSystemSettingsAndPreferences)
     EXPECT_EQ (full.at ("cores"), "6");
     EXPECT_EQ (full.at ("setting"), sources.settingsUrl);
     // This platform's defaults: no full GPU acceleration.
-    EXPECT_EQ (full.at ("preferences"), "Always Open Advanced Pane: Disabled\n"
-                                        "Control Granularity: Standard\n"
-                                        "Dark Mode: Auto\n"
-                                        "Enable Hover Markers: Enabled\n"
-                                        "Enable Metering: Enabled\n"
-                                        "Enable Scroll Input: Enabled\n"
-                                        "Enable Tooltips: Enabled\n"
-                                        "GPU Acceleration: Reduced\n"
-                                        "Keyboard Focus: Single-Click\n"
-                                        "Language: None\n"
-                                        "Window Size: Standard (1.0x)\n");
+    EXPECT_EQ (full.at ("preferences"),
+               "Always Open Advanced Pane: Disabled\n"
+               "Control Granularity: Standard\n"
+               "Dark Mode: Auto\n"
+               "Enable Hover Markers: Enabled\n"
+               "Enable Metering: Enabled\n"
+               "Enable Scroll Input: Enabled\n"
+               "Enable Tooltips: Enabled\n"
+               "GPU Acceleration: Reduced\n"
+               "Keyboard Focus: Single-Click\n"
+               "Language: None\n"
+               "Window Size: Standard (1.0x)\n");
 }
 
 TEST_F (DiagnosticInfo, JuceSystemFactsOnThisMachine)
@@ -225,7 +233,7 @@ TEST_F (DiagnosticInfo, ReadOnlyStoreFailsEvenWithTheSameTimeStoredBefore)
         const int fd = ::open (keyFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
         int flags = 0;
         immutable = fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0
-                 && (flags |= FS_IMMUTABLE_FL, ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0);
+            && (flags |= FS_IMMUTABLE_FL, ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0);
         if (fd >= 0)
             ::close (fd);
         if (! immutable)

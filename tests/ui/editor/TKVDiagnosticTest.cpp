@@ -63,8 +63,9 @@ protected:
 TEST (DiagnosticFormats, MaxFrameRate)
 {
     const std::pair<float, const char*> cases[] = {
-        { 5.0f, "1000+" }, { 12.0f, "500" }, { 7.0f, "857" }, { 0.0f, "1000+" }, { 6.0f, "1000" },
-        { 100.0f, "60" },  { 250.0f, "24" }, { 1.0e-30f, "1000+" }, { std::numeric_limits<float>::infinity(), "0" },
+        { 5.0f, "1000+" }, { 12.0f, "500" },      { 7.0f, "857" },
+        { 0.0f, "1000+" }, { 6.0f, "1000" },      { 100.0f, "60" },
+        { 250.0f, "24" },  { 1.0e-30f, "1000+" }, { std::numeric_limits<float>::infinity(), "0" },
     };
     for (const auto& [usage, text] : cases)
         EXPECT_EQ (TKVDiagnostic::formatMaxFrameRate (meterAt (usage)), text) << usage;
@@ -76,7 +77,10 @@ TEST (DiagnosticFormats, MaxFrameRate)
 TEST (DiagnosticFormats, AudioLoad)
 {
     const std::pair<float, const char*> cases[] = {
-        { 12.345f, "12.3%" }, { 0.0f, "0.0%" }, { 99.96f, "100.0%" }, { 250.0f, "250.0%" },
+        { 12.345f, "12.3%" },
+        { 0.0f, "0.0%" },
+        { 99.96f, "100.0%" },
+        { 250.0f, "250.0%" },
     };
     for (const auto& [usage, text] : cases)
         EXPECT_EQ (TKVDiagnostic::formatAudioLoad (meterAt (usage)), text) << usage;
@@ -92,33 +96,34 @@ TEST (DiagnosticFormats, LatencyMilliseconds)
         const char* kHz;
         const char* ms;
     };
-    for (const Case& c : { Case { "64", "44.1", "1" }, Case { "32", "96", "0.3" }, Case { "0", "48", "0" },
-                           Case { "1", "96", "0.01" }, Case { "4800", "48", "100" }, Case { "96", "192", "0.5" },
-                           Case { "64", "0", "?" }, Case { "0", "0", "?" } })
+    for (const Case& c :
+         { Case { "64", "44.1", "1" }, Case { "32", "96", "0.3" }, Case { "0", "48", "0" }, Case { "1", "96", "0.01" },
+           Case { "4800", "48", "100" }, Case { "96", "192", "0.5" }, Case { "64", "0", "?" }, Case { "0", "0", "?" } })
         EXPECT_EQ (TKVDiagnostic::formatLatencyMilliseconds (c.samples, c.kHz), c.ms) << c.samples << " @ " << c.kHz;
 }
 
 TEST_F (DiagnosticText, PanelFormWithoutAnAudioSetUp)
 {
     const TKVDiagnostic::Facts facts = {
-        { "architecture", "x86_64" }, { "version", "3.14.0" }, { "format", "VST3" }, { "scale", "1.00" },
+        { "architecture", "x86_64" },  { "version", "3.14.0" },   { "format", "VST3" },      { "scale", "1.00" },
         { "numFactoryPresets", "40" }, { "numUserPresets", "0" }, { "prefsTest", "Passed" },
     };
     const auto runs = TKVDiagnostic::makeTextRuns (facts, nullptr, nullptr, true);
-    EXPECT_EQ (TKVDiagnostic::toPlainText (runs), "MX-704 Info\n"
-                                                  "Architecture: x86_64\n"
-                                                  "Build: 0123abc\n"
-                                                  "Channels: ?\n"
-                                                  "DSP Usage: Loading...\n"
-                                                  "GPU: "
-                                                      + gpu
-                                                      + "\n"
-                                                        "Max FPS: Loading...\n"
-                                                        "Format: VST3\n"
-                                                        "HiDPI: 1.00x\n"
-                                                        "Max Buffer Size: ?\n"
-                                                        "Version: 3.14.0\n"
-                                                        "Click to Copy to Clipboard");
+    EXPECT_EQ (TKVDiagnostic::toPlainText (runs),
+               "MX-704 Info\n"
+               "Architecture: x86_64\n"
+               "Build: 0123abc\n"
+               "Channels: ?\n"
+               "DSP Usage: Loading...\n"
+               "GPU: "
+                   + gpu
+                   + "\n"
+                     "Max FPS: Loading...\n"
+                     "Format: VST3\n"
+                     "HiDPI: 1.00x\n"
+                     "Max Buffer Size: ?\n"
+                     "Version: 3.14.0\n"
+                     "Click to Copy to Clipboard");
     const auto clipboard = TKVDiagnostic::toPlainText (TKVDiagnostic::makeTextRuns (facts, nullptr, nullptr, false));
     EXPECT_TRUE (clipboard.contains ("\nSample Rate: ? kHz\n"));
     EXPECT_FALSE (clipboard.contains ("Latency"));
@@ -127,37 +132,38 @@ TEST_F (DiagnosticText, PanelFormWithoutAnAudioSetUp)
 TEST_F (DiagnosticText, ClipboardFormIsThePlainReport)
 {
     const auto runs = TKVDiagnostic::makeTextRuns (fullFacts(), meterAt (3.25f), meterAt (12.0f), false);
-    EXPECT_EQ (TKVDiagnostic::toPlainText (runs), "# MX-704 Info\n"
-                                                  "Architecture: x86_64\n"
-                                                  "Build: 0123abc\n"
-                                                  "Channels: Stereo -> Stereo\n"
-                                                  "DSP Usage: 3.2%\n"
-                                                  "GPU: "
-                                                      + gpu
-                                                      + "\n"
-                                                        "Max FPS: 500\n"
-                                                        "DAW: REAPER\n"
-                                                        "Format: VST3\n"
-                                                        "HiDPI: 2.00x\n"
-                                                        "Latency: 64 (1 ms)\n"
-                                                        "Max Buffer Size: 512\n"
-                                                        "Presets: 40 (Factory), 3 (User)\n"
-                                                        "Version: 3.14.0\n"
-                                                        "Sample Rate: 44.1 kHz\n"
-                                                        "Settings: https://example/mx-704/3.14.0\n"
-                                                        "\n"
-                                                        "### System Info\n"
-                                                        "Model:  \n"
-                                                        "OS: Linux\n"
-                                                        "Processor: Some CPU\n"
-                                                        "Processor Cores: 8\n"
-                                                        "\n"
-                                                        "### Preferences\n"
-                                                        "Always Open Advanced Pane: Disabled\n"
-                                                        "Window Size: Standard (1.0x)\n"
-                                                        "\n"
-                                                        "### Tests\n"
-                                                        "Prefs Test: Passed\n");
+    EXPECT_EQ (TKVDiagnostic::toPlainText (runs),
+               "# MX-704 Info\n"
+               "Architecture: x86_64\n"
+               "Build: 0123abc\n"
+               "Channels: Stereo -> Stereo\n"
+               "DSP Usage: 3.2%\n"
+               "GPU: "
+                   + gpu
+                   + "\n"
+                     "Max FPS: 500\n"
+                     "DAW: REAPER\n"
+                     "Format: VST3\n"
+                     "HiDPI: 2.00x\n"
+                     "Latency: 64 (1 ms)\n"
+                     "Max Buffer Size: 512\n"
+                     "Presets: 40 (Factory), 3 (User)\n"
+                     "Version: 3.14.0\n"
+                     "Sample Rate: 44.1 kHz\n"
+                     "Settings: https://example/mx-704/3.14.0\n"
+                     "\n"
+                     "### System Info\n"
+                     "Model:  \n"
+                     "OS: Linux\n"
+                     "Processor: Some CPU\n"
+                     "Processor Cores: 8\n"
+                     "\n"
+                     "### Preferences\n"
+                     "Always Open Advanced Pane: Disabled\n"
+                     "Window Size: Standard (1.0x)\n"
+                     "\n"
+                     "### Tests\n"
+                     "Prefs Test: Passed\n");
 }
 
 TEST_F (DiagnosticText, RunStyles)

@@ -17,10 +17,10 @@ namespace
 TKVDiagnostic::Facts briefFacts()
 {
     return {
-        { "architecture", "x86_64" },   { "version", "3.14.0" },  { "format", "VST3" },
-        { "sampleRate", "48" },         { "bufferSize", "256" },  { "channels", "Stereo -> Stereo" },
-        { "latency", "32" },            { "scale", "1.00" },      { "numFactoryPresets", "40" },
-        { "numUserPresets", "2" },      { "prefsTest", "Passed" },
+        { "architecture", "x86_64" }, { "version", "3.14.0" },   { "format", "VST3" },
+        { "sampleRate", "48" },       { "bufferSize", "256" },   { "channels", "Stereo -> Stereo" },
+        { "latency", "32" },          { "scale", "1.00" },       { "numFactoryPresets", "40" },
+        { "numUserPresets", "2" },    { "prefsTest", "Passed" },
     };
 }
 
@@ -133,8 +133,8 @@ TEST_P (PanelPicture, AsJucePaintsIt)
     render->mUsage.store (12.0f);
     if (copied)
         panel.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {},
-                                           juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                           &panel, &panel, juce::Time(), {}, juce::Time(), 1, false));
+                                           juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &panel,
+                                           &panel, juce::Time(), {}, juce::Time(), 1, false));
     // On the menu's background, as the menu window shows it.
     juce::Image image (juce::Image::ARGB, panel.getWidth() * scale, panel.getHeight() * scale, true,
                        juce::SoftwareImageType());
