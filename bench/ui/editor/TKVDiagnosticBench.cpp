@@ -57,8 +57,8 @@ void repaintPanel (benchmark::State& state)
 {
     auto& env = environment();
     const float scale = float (state.range (0));
-    juce::TextCaches panel (env.editor->getDiagnosticInfo (true), env.editor->mCPUUsage[0],
-                            env.editor->mCPUUsage[1], {});
+    juce::TextCaches panel (env.editor->getDiagnosticInfo (true), env.editor->mCPUUsage[0], env.editor->mCPUUsage[1],
+                            {});
     auto laf = juce::TKVLookAndFeel::getShared();
     panel.setLookAndFeel (laf.get());
     env.editor->mCPUUsage[0]->mUsage.store (3.25f);

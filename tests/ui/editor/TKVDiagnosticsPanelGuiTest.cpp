@@ -26,13 +26,12 @@ TextCaches* findPanel (Component& c)
     return nullptr;
 }
 
-class PanelOnDesktop : public editortest::EditorTest
+class PanelOnDesktop : public editortest::EditorWithoutGLTest
 {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
-        savedAttach = TKVAudioProcessorEditor::attachesGL().exchange (false);
+        EditorWithoutGLTest::SetUp();
         // Menus close when the process loses the foreground: a focused window of ours keeps it.
         host.setBounds (600, 400, 200, 100);
         host.setWantsKeyboardFocus (true);
@@ -45,8 +44,7 @@ protected:
         PopupMenu::dismissAllActiveMenus();
         pump (50);
         host.removeFromDesktop();
-        TKVAudioProcessorEditor::attachesGL().store (savedAttach);
-        EditorTest::TearDown();
+        EditorWithoutGLTest::TearDown();
     }
 
     void pump (int ms)
@@ -99,7 +97,7 @@ protected:
     }
 
     Component host;
-    bool savedAttach = true, lostForeground = false;
+    bool lostForeground = false;
     int before = 0;
     int64 time = 10000;
 };

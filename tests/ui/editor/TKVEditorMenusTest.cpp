@@ -42,21 +42,14 @@ std::vector<std::string> describe (const PopupMenu& menu)
     return lines;
 }
 
-class Menus : public editortest::EditorTest
+class Menus : public editortest::EditorWithoutGLTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        savedAttach = TKVAudioProcessorEditor::attachesGL().exchange (false);
-    }
     void TearDown() override
     {
-        TKVAudioProcessorEditor::attachesGL().store (savedAttach);
         TKVAudioProcessorEditor::systemHasDarkModeSetting() = [] { return true; };
-        EditorTest::TearDown();
+        EditorWithoutGLTest::TearDown();
     }
-    bool savedAttach = true;
 };
 } // namespace
 
