@@ -117,7 +117,7 @@ TEST_F (DiagnosticInfo, FormatScaleAndPresetCounts)
         { W::wrapperType_Standalone, "Standalone" },
         { W::wrapperType_LV2, "LV2" },
         { W::wrapperType_AudioUnit, "AU" },
-        { W (42), "" },
+        { W (15), "" }, // a value JUCE does not name
     };
     for (const auto& [type, name] : formats)
     {

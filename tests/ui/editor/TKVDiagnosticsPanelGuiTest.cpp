@@ -118,11 +118,14 @@ TEST_F (PanelOnDesktop, AClickCopiesTheFullReportAndClosesTheMenusLater)
         TextCaches* const panel = findPanel (*window);
         ASSERT_NE (panel, nullptr);
         click (*window, window->getLocalPoint (panel, panel->getLocalBounds().getCentre().toFloat()));
+        const auto clicked = Time::getMillisecondCounter();
         pump (300);
         const bool copied = panel->isCopied();
         const auto text = SystemClipboard::getTextFromClipboard();
         const int openAfterClick = menuWindows();
-        pump (800);
+        while (menuWindows() > 0 && Time::getMillisecondCounter() - clicked < 5000)
+            pump (10);
+        const auto closedAfter = Time::getMillisecondCounter() - clicked;
         const int openLater = menuWindows();
         if (lostForeground)
             continue; // another test's window took the focus and closed the menu: again
@@ -134,7 +137,8 @@ TEST_F (PanelOnDesktop, AClickCopiesTheFullReportAndClosesTheMenusLater)
         EXPECT_TRUE (text.startsWith ("# MX-704 Info\n"));
         EXPECT_TRUE (text.endsWith ("### Tests\nPrefs Test: Passed\n"));
         EXPECT_EQ (openAfterClick, 1) << "open until the delay is over";
-        EXPECT_EQ (openLater, 0) << "closed 850 ms after the click";
+        EXPECT_EQ (openLater, 0) << "closed after the delay";
+        EXPECT_GE (closedAfter, uint32 (TKVDiagnostic::dismissDelayMs - 50)) << "not before the delay";
     }
     EXPECT_TRUE (done);
 }

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // JUCE's own loop step
+}
+
 using juce::CPUUsage;
 using juce::TextCaches;
 using juce::TKVDiagnostic;
@@ -117,6 +122,11 @@ TEST_F (Panel, APressCallsOnClickOnceAndHandsThePressToTheItem)
     EXPECT_EQ (clicks, 1);
     EXPECT_TRUE (panel->isCopied());
     EXPECT_EQ (item.getDismissDelay(), 850);
+    // Lets the item's delayed close run (it finds no menu open).
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
 }
 
 class PanelPicture : public Panel, public testing::WithParamInterface<std::tuple<int, int, bool>>
