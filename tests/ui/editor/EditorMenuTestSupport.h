@@ -111,19 +111,13 @@ inline const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const
     return nullptr;
 }
 
-class MenuTest : public editortest::EditorTest
+class MenuTest : public editortest::EditorWithoutGLTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        savedAttach = juce::TKVAudioProcessorEditor::attachesGL().exchange (false);
-    }
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        juce::TKVAudioProcessorEditor::attachesGL().store (savedAttach);
-        EditorTest::TearDown();
+        EditorWithoutGLTest::TearDown();
     }
     std::unique_ptr<juce::TKVAudioProcessorEditor> open (juce::TKVAudioProcessor& p)
     {
@@ -131,6 +125,5 @@ protected:
         ensureControls (*e);
         return e;
     }
-    bool savedAttach = true;
 };
 } // namespace menutest
