@@ -84,8 +84,12 @@ TKVAudioProcessorEditor& menuEditor()
     return *editor;
 }
 
-juce::Point<int> sliderCentre (TKVAudioProcessorEditor& editor)
+// Argument 0: on a slider (the parameter's menu); 1: on the background (the general section
+// with the preferences, diagnostics and MIDI learn submenus).
+juce::Point<int> clickPoint (TKVAudioProcessorEditor& editor, int64_t where)
 {
+    if (where == 1)
+        return { 2, 478 };
     auto& slider = *editor.mControls[1];
     return editor.mContent.getLocalPoint (&slider, slider.getLocalBounds().getCentre());
 }
@@ -93,7 +97,7 @@ juce::Point<int> sliderCentre (TKVAudioProcessorEditor& editor)
 void buildMenu (benchmark::State& state)
 {
     auto& e = menuEditor();
-    const auto at = sliderCentre (e);
+    const auto at = clickPoint (e, state.range (0));
     for (auto _ : state)
     {
         const auto target = e.findMenuTarget (at);
@@ -106,7 +110,7 @@ void rightClickToMenuShown (benchmark::State& state)
 {
     auto& e = menuEditor();
     auto& desktop = juce::Desktop::getInstance();
-    const auto at = sliderCentre (e);
+    const auto at = clickPoint (e, state.range (0));
     const int before = desktop.getNumComponents();
     for (auto _ : state)
     {
@@ -122,5 +126,10 @@ void rightClickToMenuShown (benchmark::State& state)
 } // namespace
 
 BENCHMARK (construct)->ArgName ("gl")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (40);
-BENCHMARK (buildMenu)->Unit (benchmark::kMicrosecond);
-BENCHMARK (rightClickToMenuShown)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK (buildMenu)->ArgName ("background")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (rightClickToMenuShown)
+    ->ArgName ("background")
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (50);
