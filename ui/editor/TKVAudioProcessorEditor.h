@@ -204,6 +204,18 @@ public:
     };
     LastCommand lastCommand;
 
+    // Settings, language and diagnostics menus
+    // Built on demand as values; building one changes no setting. Item ids are menuItemId pairs
+    // of an action code and an argument. Message thread.
+    PopupMenu buildSettingsMenu();
+    PopupMenu buildLanguageMenu();
+    PopupMenu buildDiagnosticsMenu();
+    // Top-level items in natural, case-insensitive text order; submenus keep theirs.
+    static void sortMenuItems (PopupMenu& menu);
+    // Test seam: whether the desktop has a dark-mode setting of its own (three-way dark-mode
+    // submenu) or not (one toggle item). True on this platform.
+    static std::function<bool()>& systemHasDarkModeSetting();
+
     // Tempo from the host, through ring 1.
     void feedTempo (double tempo) noexcept;
 
