@@ -525,3 +525,38 @@ TEST_F (EditorModal, AnEditorClosedBeforeTheDeferredCloseIsLeftAlone)
     editor.reset();
     pump (50);
 }
+
+// The same through the window: a real click on Cancel, whose button is still handling the
+// release when the close is asked for.
+TEST_F (EditorModal, ACancelClickedThroughTheWindowReturnsToTheBrowser)
+{
+    auto editor = open();
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    editor->setModal (Modal::presetBrowserModal, true, {});
+    editor->requestDialog (newPreset());
+    auto* dialog = dynamic_cast<juce::TKVPresetModal*> (editor->mModalViewer->getContent().get());
+    ASSERT_NE (dialog, nullptr);
+    const juce::Component::SafePointer<juce::Component> watched (dialog);
+    auto& cancel = *dynamic_cast<juce::TKVTextButtonRow&> (*dialog->getItems().back()).getButton (1);
+    const auto p = editor->getLocalArea (&cancel, cancel.getLocalBounds()).getCentre().toFloat();
+
+    const auto source = juce::MouseInputSource::InputSourceType::mouse;
+    const juce::ModifierKeys up, down = up.withFlags (juce::ModifierKeys::leftButtonModifier);
+    juce::int64 time = 1000;
+    peer->handleMouseEvent (source, p, up, 0.0f, 0.0f, time += 300);
+    peer->handleMouseEvent (source, p, down, 0.5f, 0.0f, time += 20);
+    peer->handleMouseEvent (source, p, up, 0.0f, 0.0f, time += 20);
+    EXPECT_NE (watched, nullptr);
+
+    for (int i = 0; i < 20 && editor->getModalState() != Modal::presetBrowserModal; ++i)
+        pump (10);
+    EXPECT_EQ (editor->getModalState(), Modal::presetBrowserModal);
+    EXPECT_TRUE (editor->mPresetView->isVisible());
+    EXPECT_FALSE (editor->mModalViewer->isVisible());
+    pump (20);
+    EXPECT_EQ (watched, nullptr);
+}
