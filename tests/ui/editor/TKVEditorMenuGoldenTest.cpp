@@ -71,10 +71,10 @@ TEST_P (ContextMenuGolden, MatchesGolden)
     menutest::writeFactoryPresets (processor);
     processor.mPresetController->loadPresetByUuid (presetOfScript[c.script]);
     // Dark also shows the enabled preset items and a ticked lock.
-    processor.mPresetController->setModified (c.theme == 1);
     processor.mPluginState.setParameterLockStates ({ false, false, false, c.theme == 1 });
     menutest::FakeDesktop desktop;
     auto editor = open (processor);
+    processor.mPresetController->setModified (c.theme == 1);
     editor->setDarkMode (c.theme);
     juce::Desktop::getInstance().setGlobalScaleFactor (float (c.scale));
     editor->setTopLeftPosition (100, 100);

@@ -4,6 +4,7 @@
 // the menu and back out of the plug-in state.
 #include "EditorMenuTestSupport.h"
 #include "ui/toolkit/MessagePump.h"
+#include "ui/toolkit/TKVIndexedControl.h"
 #include "ui/toolkit/TKVPopupMenu.h"
 
 #include "product/TKVParameterDescription.h"
@@ -144,6 +145,39 @@ TEST_F (MenuWindows, AMenuReplacedByANewerOneLeavesItsStateAlone)
     EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! editor->menuOpen; }, 2000));
     EXPECT_FALSE (editor->mCPUUsage[0]->mEnabled.load());
     EXPECT_EQ (editor->mBannerToolbar->getButton (juce::diagnosticsButton).getState(), 0u);
+}
+
+TEST_F (MenuWindows, AControlsListClosedByTheContextMenuLeavesItOpen)
+{
+    proctest::ProductProcessor processor;
+    auto editor = openOnDesktop (processor);
+    juce::TKVIndexedControl* list = nullptr;
+    for (auto& c : editor->mControls)
+        if (auto* indexed = dynamic_cast<juce::TKVIndexedControl*> (c.get()); indexed != nullptr && c->isShowing())
+            list = indexed;
+    ASSERT_NE (list, nullptr);
+    bool checked = false;
+    for (int attempt = 0; attempt < 5 && ! checked; ++attempt)
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        messagepump::pump (50);
+        editor->toFront (true);
+        if (menuOpenedBy ([&] { list->showPopup(); }) == nullptr)
+            continue;
+        EXPECT_TRUE (editor->menuOpen) << "the list's popup";
+        // The context menu dismisses the list, whose popup signal comes later.
+        if (menuOpenedBy ([&] { editor->showContextMenu ({ 2, 478 }, nullptr); }) == nullptr)
+            continue;
+        messagepump::pump (200);
+        if (! juce::Process::isForegroundProcess())
+            continue;
+        EXPECT_TRUE (editor->menuOpen);
+        EXPECT_FALSE (list->popupOpen);
+        checked = true;
+    }
+    ASSERT_TRUE (checked);
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! editor->menuOpen; }, 2000));
 }
 
 TEST_F (MenuWindows, AnEditorClosedUnderAnOpenMenu)

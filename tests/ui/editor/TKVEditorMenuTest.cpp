@@ -493,3 +493,47 @@ TEST_F (Menus, LearnOverlayLetsEveryClickThrough)
     EXPECT_TRUE (hit == &slider || slider.isParentOf (hit));
     EXPECT_FALSE (overlay->getWantsKeyboardFocus());
 }
+
+TEST_F (Menus, TheHudsButtonsAreTargetsWhereNoControlIs)
+{
+    proctest::ProductProcessor processor;
+    auto editor = open (processor);
+    ASSERT_NE (editor->mHUD, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    int found = 0;
+    for (const auto& b : editor->mHUD->getLayout().buttons)
+    {
+        const juce::Point<int> at { int (b.x + b.w / 2), int (b.y + b.h / 2) };
+        const auto t = editor->findMenuTarget (at);
+        if (t.component != nullptr)
+            continue; // a control lies over it
+        EXPECT_TRUE (t.hasParameter);
+        EXPECT_EQ (t.parameterIndex, b.parameterIndex);
+        EXPECT_EQ (t.name.toStdString(), getParameterDescription (uint32_t (b.parameterIndex)).name);
+        ++found;
+    }
+    EXPECT_GT (found, 0);
+}
+
+TEST_F (Menus, PresetDialogActionsOpenTheirDialogs)
+{
+    proctest::ProductProcessor processor;
+    menutest::writeFactoryPresets (processor);
+    const auto mine = processor.mPresetController->saveNewPreset ("Mine", "", "", {});
+    processor.mPresetController->loadPresetByUuid (mine.toStdString());
+    auto editor = open (processor);
+
+    editor->performMenuAction (Editor::CreatePreset, 0, {});
+    EXPECT_EQ (editor->getModalState(), Editor::presetDialogModal);
+    EXPECT_EQ (int (editor->mModalSettings.settings[0]), 0);
+    EXPECT_NE (editor->mModalViewer->getContent(), nullptr);
+    editor->popModal();
+    EXPECT_EQ (editor->getModalState(), Editor::noModal);
+
+    editor->performMenuAction (Editor::UpdatePreset, 0, {});
+    EXPECT_EQ (editor->getModalState(), Editor::presetDialogModal);
+    EXPECT_EQ (int (editor->mModalSettings.settings[0]), 1);
+    EXPECT_EQ (editor->mModalSettings.settings[3].toString(), mine);
+    EXPECT_NE (editor->mModalViewer->getContent(), nullptr);
+}
