@@ -66,14 +66,13 @@ void construct (benchmark::State& state)
     state.counters["heap_kB"] = heap / double (state.iterations()) / 1024.0;
     TKVAudioProcessorEditor::attachesGL().store (true);
 }
-// One editor with the product's controls on the desktop, its OpenGL context off.
+// One editor on the desktop, its OpenGL context off.
 TKVAudioProcessorEditor& menuEditor()
 {
     static TKVAudioProcessorEditor* editor = [] {
         TKVAudioProcessorEditor::attachesGL().store (false);
         auto* e = new TKVAudioProcessorEditor (environment().processor);
         TKVAudioProcessorEditor::attachesGL().store (true);
-        menutest::ensureControls (*e);
         e->setTopLeftPosition (200, 150);
         e->addToDesktop (0);
         e->setVisible (true);

@@ -1,11 +1,10 @@
 #pragma once
 // Editor menus under test: a fake clipboard and browser launcher, factory presets in three
-// scripts, the product's controls where the editor has none, and a menu written out as lines.
+// scripts, and a menu written out as lines.
 #include "EditorTestSupport.h"
 #include "ui/editor/TKVMenuItemId.h"
 #include "ui/toolkit/TKVBrowserLauncher.h"
 #include "ui/toolkit/TKVClipboard.h"
-#include "ui/toolkit/ProductControls.h"
 
 #include <memory>
 #include <string>
@@ -26,23 +25,6 @@ inline void writeFactoryPresets (juce::TKVAudioProcessor& processor, const char*
     folder.createDirectory();
     folder.getChildFile ("TKPresets.json").replaceWithText (juce::String::fromUTF8 (text), false, false, nullptr);
     processor.mPresetController->loadPresetFiles();
-}
-
-// The product's controls on the processor's parameters, in the editor's areas, when the editor
-// made none itself.
-inline void ensureControls (juce::TKVAudioProcessorEditor& editor)
-{
-    if (! editor.mControls.empty())
-        return;
-    for (unsigned i = 0; i < 12; ++i)
-    {
-        const auto d = juce::TKVControlDescription::forIndex (i);
-        std::shared_ptr<juce::TKVControl> c = controltest::makeControl (*editor.mProcessor->mParameters[i], i);
-        auto& area = d.container == 0 ? editor.mMainArea : d.container == 1 ? editor.mSideStrip : editor.mAdvancedPane;
-        c->setBounds (d.bounds.getSmallestIntegerContainer() - area.getPosition());
-        area.addChild (c, true);
-        editor.mControls.push_back (c);
-    }
 }
 
 // The parameter changes the host was told of.
@@ -121,9 +103,7 @@ protected:
     }
     std::unique_ptr<juce::TKVAudioProcessorEditor> open (juce::TKVAudioProcessor& p)
     {
-        auto e = std::make_unique<juce::TKVAudioProcessorEditor> (p);
-        ensureControls (*e);
-        return e;
+        return std::make_unique<juce::TKVAudioProcessorEditor> (p);
     }
 };
 } // namespace menutest

@@ -13,19 +13,6 @@
 
 namespace controltest
 {
-// The control of a row's kind on a parameter.
-inline std::unique_ptr<juce::TKVControl> makeControl (juce::TKVAudioParameter& p, unsigned i)
-{
-    const auto d = juce::TKVControlDescription::forIndex (i);
-    if (d.controlKind == 0)
-        return std::make_unique<juce::TKVSlider> (p, i, 0, d.thumbThickness);
-    if (d.controlKind == 6)
-        return std::make_unique<juce::TKVNumberControl> (p, i);
-    if (d.controlKind == 7 || d.controlKind == 8)
-        return std::make_unique<juce::TKVToggle> (p, i, d.toggleBoxes);
-    return std::make_unique<juce::TKVIndexedControl> (p, i);
-}
-
 struct ProductControls
 {
     std::vector<std::unique_ptr<juce::TKVAudioParameter>> parameters;
@@ -38,8 +25,18 @@ struct ProductControls
             const auto& row = getParameterDescription (i);
             parameters.push_back (std::make_unique<juce::TKVAudioParameter> (
                 juce::String (i), row.versionHint, row.name, row.defaultValue, row.defaultValue));
-            auto c = makeControl (*parameters.back(), i);
-            c->setBounds (juce::TKVControlDescription::forIndex (i).bounds.getSmallestIntegerContainer());
+            auto& p = *parameters.back();
+            const auto d = juce::TKVControlDescription::forIndex (i);
+            std::unique_ptr<juce::TKVControl> c;
+            if (d.controlKind == 0)
+                c = std::make_unique<juce::TKVSlider> (p, i, 0, d.thumbThickness);
+            else if (d.controlKind == 6)
+                c = std::make_unique<juce::TKVNumberControl> (p, i);
+            else if (d.controlKind == 7 || d.controlKind == 8)
+                c = std::make_unique<juce::TKVToggle> (p, i, d.toggleBoxes);
+            else
+                c = std::make_unique<juce::TKVIndexedControl> (p, i);
+            c->setBounds (d.bounds.getSmallestIntegerContainer());
             controls.push_back (std::move (c));
         }
     }
