@@ -2,6 +2,8 @@
 
 #include "product/range/TKVParameterRange.h"
 #include "ui/editor/TKVBannerToolbar.h"
+#include "ui/editor/TKVDiagnostic.h"
+#include "ui/editor/TKVDiagnosticInfo.h"
 #include "ui/editor/TKVMainToolbar.h"
 #include "ui/editor/TKVMenuItemId.h"
 #include "ui/editor/TKVPresetModal.h"
@@ -11,6 +13,8 @@
 #include "ui/sketch/TKVGLContextSettings.h"
 #include "ui/toolkit/TKDrawingJSON.h"
 #include "ui/toolkit/TKVBlankControl.h"
+#include "ui/toolkit/TKVClipboard.h"
+#include "ui/toolkit/TKVHelpers.h"
 #include "ui/toolkit/TKVIndexedControl.h"
 #include "ui/toolkit/TKVNumberControl.h"
 #include "ui/toolkit/TKVRangeControl.h"
@@ -1231,9 +1235,43 @@ PopupMenu TKVAudioProcessorEditor::buildLanguageMenu()
 
 PopupMenu TKVAudioProcessorEditor::buildDiagnosticsMenu()
 {
+    // The menu may outlive the editor: a click after the host closed it copies nothing.
+    Component::SafePointer<TKVAudioProcessorEditor> safe (this);
+    auto panel = TKVDiagnostic::getPopupMenu (getDiagnosticInfo (true), mCPUUsage[0], mCPUUsage[1], getLookAndFeel(),
+                                              [safe] {
+                                                  if (auto* editor = safe.getComponent())
+                                                      editor->copyDiagnosticsToClipboard();
+                                              });
     PopupMenu menu;
-    menu.addItem (menuItemId (26, 0), "Diagnostics");
+    menu.addCustomItem (menuItemId (26, 0), std::move (panel));
     return menu;
+}
+
+std::map<std::string, String> TKVAudioProcessorEditor::getDiagnosticInfo (bool brief)
+{
+    TKVDiagnosticInfo::Sources sources;
+    sources.wrapperType = mProcessor->wrapperType;
+    if (mLastAudioParams.set)
+        sources.audio = &mLastAudioParams.params;
+    sources.displayScale = TKVHelpers::getDisplayScale (this);
+    sources.hostScale = mHostScaleFactor.load();
+    if (mPresetController != nullptr)
+        sources.presets = &mPresetController->getPresets();
+    sources.prefs = &mPrefs;
+    if (! brief)
+    {
+        sources.system = TKVDiagnosticInfo::System::fromJuce();
+        sources.settingsUrl = TKVSettingsUrl::makeSettingsUrl (TKVSettingsUrl::currentValues (*mProcessor).data());
+    }
+    return TKVDiagnosticInfo::collect (sources, brief);
+}
+
+void TKVAudioProcessorEditor::copyDiagnosticsToClipboard()
+{
+    const auto facts = getDiagnosticInfo (false);
+    const auto audio = mCPUUsage[0];
+    const auto render = mCPUUsage[1];
+    TKVClipboard::copy (TKVDiagnostic::toPlainText (TKVDiagnostic::makeTextRuns (facts, audio, render, false)));
 }
 
 } // namespace juce

@@ -30,8 +30,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace juce
@@ -215,6 +217,10 @@ public:
     // Test seam: whether the desktop has a dark-mode setting of its own (three-way dark-mode
     // submenu) or not (one toggle item). True on this platform.
     static std::function<bool()>& systemHasDarkModeSetting();
+    // The diagnostic facts (TKVDiagnosticInfo); the brief form is the panel's. Runs the store test.
+    std::map<std::string, String> getDiagnosticInfo (bool brief);
+    // The full report as plain text onto the clipboard (TKVClipboard, JUCE's by default).
+    void copyDiagnosticsToClipboard();
 
     // Tempo from the host, through ring 1.
     void feedTempo (double tempo) noexcept;

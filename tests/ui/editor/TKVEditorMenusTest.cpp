@@ -42,21 +42,14 @@ std::vector<std::string> describe (const PopupMenu& menu)
     return lines;
 }
 
-class Menus : public editortest::EditorTest
+class Menus : public editortest::EditorWithoutGLTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        savedAttach = TKVAudioProcessorEditor::attachesGL().exchange (false);
-    }
     void TearDown() override
     {
-        TKVAudioProcessorEditor::attachesGL().store (savedAttach);
         TKVAudioProcessorEditor::systemHasDarkModeSetting() = [] { return true; };
-        EditorTest::TearDown();
+        EditorWithoutGLTest::TearDown();
     }
-    bool savedAttach = true;
 };
 } // namespace
 
@@ -211,11 +204,56 @@ TEST_F (Menus, LanguageMenuHoldsTheProductsOneLanguage)
     EXPECT_EQ (describe (editor.buildLanguageMenu()), std::vector<std::string> { "English|276|ticked|enabled" });
 }
 
-TEST_F (Menus, DiagnosticsMenuHoldsOneItem)
+TEST_F (Menus, DiagnosticsMenuHoldsThePanelAndSwitchesTheMetersOn)
 {
     proctest::ProductProcessor processor;
     TKVAudioProcessorEditor editor (processor);
-    const auto lines = describe (editor.buildDiagnosticsMenu());
-    ASSERT_EQ (lines.size(), 1u);
-    EXPECT_NE (lines[0].find ("|351|"), std::string::npos) << lines[0];
+    for (auto& meter : editor.mCPUUsage)
+    {
+        meter->mEnabled.store (false);
+        meter->mUsage.store (20.0f);
+    }
+    const auto menu = editor.buildDiagnosticsMenu();
+    EXPECT_EQ (describe (menu), std::vector<std::string> { "|351|-|enabled|[custom]" });
+    for (auto& meter : editor.mCPUUsage)
+    {
+        EXPECT_TRUE (meter->mEnabled.load());
+        EXPECT_EQ (meter->mUsage.load(), -1.0f);
+    }
+    EXPECT_EQ (editor.mCPUUsage[0], processor.mAudioCPUUsage);
+    EXPECT_EQ (editor.mCPUUsage[1], processor.mRenderCPUUsage);
+    // Building it ran the store test.
+    juce::PrefType diagnostic (maker, "Diagnostic");
+    EXPECT_FALSE (diagnostic.readString().empty());
+}
+
+TEST_F (Menus, EditorFactsFollowTheWrapperAndTheAudioSetUp)
+{
+    using W = juce::AudioProcessor::WrapperType;
+    for (const auto& [type, name] : { std::pair<W, const char*> { W::wrapperType_AAX, "AAX" },
+                                      std::pair<W, const char*> { W::wrapperType_VST3, "VST3" },
+                                      std::pair<W, const char*> { W::wrapperType_VST, "VST" } })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        proctest::ProductProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (W::wrapperType_Undefined);
+        ASSERT_EQ (processor.wrapperType, type);
+        TKVAudioProcessorEditor editor (processor);
+        EXPECT_EQ (editor.getDiagnosticInfo (true).at ("format"), name);
+    }
+
+    proctest::ProductProcessor processor;
+    TKVAudioProcessorEditor editor (processor);
+    EXPECT_EQ (editor.getDiagnosticInfo (true).count ("sampleRate"), 0u);
+    editor.mLastAudioParams.params.sampleRate = 88200.0;
+    editor.mLastAudioParams.params.blockSize = 128;
+    editor.mLastAudioParams.set = true;
+    const auto full = editor.getDiagnosticInfo (false);
+    EXPECT_EQ (full.at ("sampleRate"), "88.2");
+    EXPECT_EQ (full.at ("bufferSize"), "128");
+    EXPECT_EQ (full.at ("scale"), "0.00") << "not on a display";
+    EXPECT_EQ (full.at ("prefsTest"), "Passed");
+    EXPECT_TRUE (full.at ("setting").contains ("/3.14.0")) << full.at ("setting");
+    EXPECT_EQ (full.at ("numFactoryPresets"), juce::String (int (processor.mPresetController->getPresets().size())));
+    EXPECT_TRUE (full.at ("preferences").startsWith ("Always Open Advanced Pane: "));
 }
