@@ -211,6 +211,8 @@ TEST_F (EditorControls, HUDStatesFollowTheParametersByTheRememberRule)
         EXPECT_EQ (state (1), s.vuState);
         EXPECT_EQ (hud.getRememberedValue (1), s.remembered);
     }
+    EXPECT_EQ (hud.getButtons()[0]->getKeptText(), juce::String::fromUTF8 ("Tape > Clip > Comp \xe2\x80\x94 Ordering"));
+    EXPECT_EQ (hud.getButtons()[1]->getKeptText(), juce::String::fromUTF8 ("Last Meter \xe2\x80\x94 VU Meter Mode"));
 
     // Switching to the output meter and back brings the remembered mode back.
     editor->updateControl (vuMode, normalised (vuMode, 1.0f), 0.0f);
