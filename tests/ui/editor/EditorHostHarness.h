@@ -75,8 +75,9 @@ private:
 class RealTimeAudio
 {
 public:
-    RealTimeAudio (juce::AudioProcessor& processor, double rate, int block)
-        : thread ([this, &processor, rate, block] {
+    // afterBlock, when set, runs on the audio thread after every block.
+    RealTimeAudio (juce::AudioProcessor& processor, double rate, int block, std::function<void()> afterBlock = {})
+        : thread ([this, &processor, rate, block, afterBlock] {
               juce::AudioBuffer<float> buffer (2, block);
               juce::MidiBuffer midi;
               const auto period = std::chrono::duration<double> (double (block) / rate);
@@ -93,6 +94,8 @@ public:
                       buffer.setSample (1, i, 0.8f * x);
                   }
                   processor.processBlock (buffer, midi);
+                  if (afterBlock)
+                      afterBlock();
                   blocks.fetch_add (1);
                   next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
                   std::this_thread::sleep_until (next);
@@ -115,7 +118,9 @@ private:
 class EditorHost
 {
 public:
-    explicit EditorHost (bool prepare = true, double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
+    explicit EditorHost (bool prepare = true, double rate = 48000.0, int block = 256)
+        : sampleRate (rate),
+          blockSize (block)
     {
         if (prepare)
             processor.prepareToPlay (rate, block);
@@ -128,7 +133,10 @@ public:
         processor.removeListener (&host);
     }
 
-    void startAudio() { audio = std::make_unique<RealTimeAudio> (processor, sampleRate, blockSize); }
+    void startAudio (std::function<void()> afterBlock = {})
+    {
+        audio = std::make_unique<RealTimeAudio> (processor, sampleRate, blockSize, std::move (afterBlock));
+    }
     void stopAudio() { audio.reset(); }
 
     // Opens the editor as a host does and puts it on the desktop at (x, y).
@@ -163,10 +171,12 @@ public:
             const std::lock_guard<std::mutex> l (lock);
             target = frames + n;
         }
-        return pumpUntil ([&] {
-            const std::lock_guard<std::mutex> l (lock);
-            return frames >= target;
-        }, timeoutMs);
+        return pumpUntil (
+            [&] {
+                const std::lock_guard<std::mutex> l (lock);
+                return frames >= target;
+            },
+            timeoutMs);
     }
 
     // Pumps messages until the condition holds; false after the timeout.
@@ -190,10 +200,12 @@ public:
             captureWanted = true;
             captured.reset();
         }
-        pumpUntil ([&] {
-            const std::lock_guard<std::mutex> l (lock);
-            return captured != nullptr;
-        }, timeoutMs);
+        pumpUntil (
+            [&] {
+                const std::lock_guard<std::mutex> l (lock);
+                return captured != nullptr;
+            },
+            timeoutMs);
         const std::lock_guard<std::mutex> l (lock);
         captureWanted = false;
         return captured != nullptr ? *captured : qmrtest::Pixels {};
