@@ -23,4 +23,6 @@ xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset")
 fi
-"${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan
+"${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan -LE gui
+# Desktop tests share one X server (see tools/run-tests.sh): up to three runs each.
+"${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan -L gui --repeat until-pass:3

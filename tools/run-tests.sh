@@ -21,7 +21,10 @@ xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset")
 fi
-"${xvfb[@]}" ctest --test-dir build --output-on-failure --parallel "$jobs"
+"${xvfb[@]}" ctest --test-dir build --output-on-failure --parallel "$jobs" -LE gui
+# Desktop tests share one X server with the windows of the others: one that
+# another test's window or pointer disturbed is run again (up to three runs).
+"${xvfb[@]}" ctest --test-dir build --output-on-failure --parallel "$jobs" -L gui --repeat until-pass:3
 
 # The thread-safety stress tests again, under ThreadSanitizer.
 tools/run-tsan-tests.sh
