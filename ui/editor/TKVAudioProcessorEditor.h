@@ -297,8 +297,12 @@ public:
     float mSketchScale = 0.0f; // render thread: the sketch's last pixel scale
     unsigned int mLayoutCopyArray = 0; // render thread: vertex array of the layout copy
     // Render thread: runs after each frame that composited, the window still
-    // bound. Tests read the window back here; set it through ring 2.
+    // bound. Tests read the window back here; set it before the editor is
+    // shown, or later through ring 2.
     std::function<void()> frameComposited;
+    // Render thread, parts of a frame (the frame benchmark times them one by one).
+    void drawLayoutImage (int width, int height);
+    void compositeFrame (const Frame& frame);
 
 private:
     // Timer and render callbacks
@@ -311,8 +315,6 @@ private:
     // Render thread: the newest picture into the OpenGL layout image; 2 on
     // success, 1 on failure.
     int updateLayoutImage (const LayoutPicture& picture);
-    void drawLayoutImage (int width, int height);
-    void compositeFrame (const Frame& frame);
 
     void releaseGPUObjects();
     void copyMidiMap();

@@ -35,15 +35,9 @@ TEST_F (EditorThreads, TickFrameAndAudioShareOnlyWhatTheyHandOver)
         {
             switch (step % 4)
             {
-                case 0:
-                    editor.setDarkMode (step % 8 == 0 ? 1 : 0);
-                    break;
-                case 1:
-                    editor.setAdvancedPaneOpen (step % 8 == 1, false);
-                    break;
-                case 2:
-                    editor.setScaleFactor (step % 8 == 2 ? 1.5f : 1.0f);
-                    break;
+                case 0: editor.setDarkMode (step % 8 == 0 ? 1 : 0); break;
+                case 1: editor.setAdvancedPaneOpen (step % 8 == 1, false); break;
+                case 2: editor.setScaleFactor (step % 8 == 2 ? 1.5f : 1.0f); break;
                 case 3:
                     for (int i = 0; i < juce::TKVAudioProcessor::numParameters; ++i)
                         if (auto* p = host.processor.mParameters[size_t (i)])
