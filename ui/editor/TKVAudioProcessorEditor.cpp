@@ -207,7 +207,13 @@ TKVAudioProcessorEditor::TKVAudioProcessorEditor (TKVAudioProcessor& processor)
 
     for (int i = 0; i < TKVAudioProcessor::numParameters; ++i)
         if (auto* p = processor.mParameters[size_t (i)])
+        {
+            // The controls start at the current values: a change from before the editor
+            // opened is not polled again by its first tick.
+            float polled = 0.0f, previous = 0.0f;
+            p->pollValueChange (polled, previous);
             updateControl (i, p->getValue(), p->getValue());
+        }
 
     if (mHUD != nullptr)
         mHUD->valueSelected.connect (this, &TKVAudioProcessorEditor::setParameterFromHUD);

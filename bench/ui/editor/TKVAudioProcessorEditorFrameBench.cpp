@@ -124,10 +124,12 @@ FrameParts timeFrameParts (editortest::EditorHost& host)
         finished = true;
         done.notify_all();
     });
-    editortest::EditorHost::pumpUntil ([&] {
-        const std::lock_guard<std::mutex> l (lock);
-        return finished;
-    }, 10000);
+    editortest::EditorHost::pumpUntil (
+        [&] {
+            const std::lock_guard<std::mutex> l (lock);
+            return finished;
+        },
+        10000);
     return parts;
 }
 
@@ -168,8 +170,8 @@ struct SliderDrag
         const juce::ModifierKeys keys = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
                                              : juce::ModifierKeys();
         if (auto* peer = editor.getPeer())
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, keys, down ? 0.5f : 0.0f,
-                                    0.0f, time);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, keys, down ? 0.5f : 0.0f, 0.0f,
+                                    time);
     }
 
     TKVAudioProcessorEditor& editor;
