@@ -68,11 +68,11 @@ void open (benchmark::State& state)
     for (auto _ : state)
     {
         const double start = nowMs();
-        auto& editor = host.open();
+        host.open();
         if (! host.waitForFrames (1, 10000))
             state.SkipWithError ("no frame");
         state.SetIterationTime ((nowMs() - start) / 1000.0);
-        editortest::EditorHost::pumpUntil ([&] { return editor.mLayoutImage.isValid(); }, 10000);
+        editortest::EditorHost::pumpUntil ([&] { return host.layoutImageWidth.load() > 0; }, 10000);
         toLayout += nowMs() - start;
         host.close();
     }
@@ -191,9 +191,7 @@ void frame (benchmark::State& state)
     host.startAudio();
     auto& editor = host.open();
     editor.setScaleFactor (hostScale);
-    editortest::EditorHost::pumpUntil (
-        [&] { return editor.mLayoutImage.isValid() && editor.mLayoutImage.getWidth() == int (492 * hostScale); },
-        10000);
+    editortest::EditorHost::pumpUntil ([&] { return host.layoutImageWidth.load() == int (492 * hostScale); }, 10000);
     host.waitForFrames (30);
     std::unique_ptr<SliderDrag> slider;
     if (drag)

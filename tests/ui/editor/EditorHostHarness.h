@@ -145,7 +145,8 @@ public:
         close();
         editor = makeEditor();
         // Before the window exists, so before the render thread can see the editor.
-        editor->frameComposited = [this] { onFrame(); };
+        auto* opened = editor.get();
+        opened->frameComposited = [this, opened] { onFrame (*opened); };
         editor->setTopLeftPosition (x, y);
         editor->addToDesktop (0);
         editor->setVisible (true);
@@ -225,6 +226,24 @@ public:
         return last;
     }
 
+    // Runs fn on the render thread between two frames and waits for it: render-thread state is
+    // read there.
+    bool onRenderThread (const std::function<void (juce::TKVAudioProcessorEditor&)>& fn, int timeoutMs = 20000)
+    {
+        auto done = std::make_shared<std::atomic<bool>> (false);
+        if (! pumpUntil ([&] { return processor.mEditorRenderQueue.isOpen(); }, timeoutMs))
+            return false;
+        processor.mEditorRenderQueue.pushWaiting ([&fn, done] (juce::TKVAudioProcessorEditor* e) {
+            fn (*e);
+            done->store (true);
+        });
+        return pumpUntil ([&] { return done->load(); }, timeoutMs);
+    }
+
+    // What the last composited frame saw (written on the render thread).
+    std::atomic<int> layoutImageWidth { 0 };
+    std::atomic<bool> sketchBuilt { false };
+
     int framesComposited()
     {
         const std::lock_guard<std::mutex> l (lock);
@@ -251,15 +270,17 @@ private:
     }
 
     // Render thread.
-    void onFrame()
+    void onFrame (juce::TKVAudioProcessorEditor& e)
     {
         bool want;
         {
             const std::lock_guard<std::mutex> l (lock);
             want = captureWanted && captured == nullptr;
         }
+        layoutImageWidth.store (e.mLayoutImage.isValid() ? e.mLayoutImage.getWidth() : 0);
+        sketchBuilt.store (e.mSketch.getSketch() != nullptr);
         if (onRender)
-            onRender (*editor);
+            onRender (e);
         std::unique_ptr<qmrtest::Pixels> pixels;
         if (want)
         {

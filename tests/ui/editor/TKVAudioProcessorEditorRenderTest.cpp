@@ -35,8 +35,7 @@ protected:
 bool layoutShown (editortest::EditorHost& host)
 {
     return editortest::EditorHost::pumpUntil ([&] {
-        auto& e = *host.editor;
-        return e.mLayoutPaints.load() > 0 && e.mLayoutImage.isValid() && host.framesComposited() > 2;
+        return host.editor->mLayoutPaints.load() > 0 && host.layoutImageWidth.load() > 0 && host.framesComposited() > 2;
     });
 }
 } // namespace
@@ -63,11 +62,13 @@ TEST_F (EditorRender, AHostThatNeverPreparesGetsTheDefaultSketchFromTheSeventhFr
         EXPECT_FALSE (seen[i]) << "frame " << i + 1;
     for (size_t i = 6; i < seen.size(); ++i)
         EXPECT_TRUE (seen[i]) << "frame " << i + 1;
-    EXPECT_TRUE (editor.mSketch.audioParams == TKVSketchPublic::defaultAudioParams());
-    EXPECT_EQ (editor.mSketch.audioParams.hostBlockSize, 256);
-    EXPECT_EQ (editor.mSketch.audioParams.hostSampleRate, 48000.0);
-    EXPECT_EQ (editor.mSketch.audioParams.inputChannels, 2);
-    EXPECT_EQ (editor.mSketch.audioParams.outputChannels, 2);
+    TKSketchAudioParams params;
+    ASSERT_TRUE (host.onRenderThread ([&] (TKVAudioProcessorEditor& e) { params = e.mSketch.audioParams; }));
+    EXPECT_TRUE (params == TKVSketchPublic::defaultAudioParams());
+    EXPECT_EQ (params.hostBlockSize, 256);
+    EXPECT_EQ (params.hostSampleRate, 48000.0);
+    EXPECT_EQ (params.inputChannels, 2);
+    EXPECT_EQ (params.outputChannels, 2);
     EXPECT_EQ (editor.mGLState.load(), 2);
 }
 
@@ -82,9 +83,15 @@ TEST_F (EditorRender, APreparedHostGivesTheSketchItsOwnConfigurationAtOnce)
     auto& editor = host.open();
     ASSERT_TRUE (host.waitForFrames (8));
     EXPECT_EQ (framesWithoutSketch.load(), 0);
-    EXPECT_EQ (editor.mSketch.audioParams.hostSampleRate, 44100.0);
-    EXPECT_EQ (editor.mSketch.audioParams.hostBlockSize, 512);
-    EXPECT_NE (editor.mSketch.meterHub, nullptr);
+    TKSketchAudioParams params;
+    bool hub = false;
+    ASSERT_TRUE (host.onRenderThread ([&] (TKVAudioProcessorEditor& e) {
+        params = e.mSketch.audioParams;
+        hub = e.mSketch.meterHub != nullptr;
+    }));
+    EXPECT_EQ (params.hostSampleRate, 44100.0);
+    EXPECT_EQ (params.hostBlockSize, 512);
+    EXPECT_TRUE (hub);
     EXPECT_TRUE (editor.mLastAudioParams.set);
     EXPECT_EQ (editor.mLastAudioParams.params.sampleRate, 44100.0);
 }
@@ -124,7 +131,7 @@ TEST_F (EditorRender, AModalPanelStopsTheSketchWhileTheLayersGoOnCompositing)
 {
     editortest::EditorHost host;
     auto& editor = host.open();
-    ASSERT_TRUE (eventually ([&] { return editor.mSketch.getSketch() != nullptr; }));
+    ASSERT_TRUE (eventually ([&] { return host.sketchBuilt.load(); }));
     ASSERT_TRUE (host.waitForFrames (3));
 
     editor.mModalViewer->open = true;
@@ -147,14 +154,20 @@ TEST_F (EditorRender, ANewHostScaleRepaintsTheLayoutPictureOnceAtTheNewSize)
     ASSERT_TRUE (host.waitForFrames (5));
     const int paints = editor.mLayoutPaints.load();
     EXPECT_EQ (paints, 1);
-    EXPECT_EQ (editor.mLayoutImage.getWidth(), 492);
+    EXPECT_EQ (host.layoutImageWidth.load(), 492);
 
     editor.setScaleFactor (2.0f);
-    ASSERT_TRUE (eventually ([&] { return editor.mLayoutImage.getWidth() == 984; }));
+    ASSERT_TRUE (eventually ([&] { return host.layoutImageWidth.load() == 984; }));
     ASSERT_TRUE (host.waitForFrames (10));
     EXPECT_EQ (editor.mLayoutPaints.load(), paints + 1);
-    EXPECT_EQ (editor.mLayoutImage.getHeight(), 964);
-    EXPECT_FLOAT_EQ (editor.mRenderScale, 2.0f);
+    int height = 0;
+    float scale = 0.0f;
+    ASSERT_TRUE (host.onRenderThread ([&] (TKVAudioProcessorEditor& e) {
+        height = e.mLayoutImage.getHeight();
+        scale = e.mRenderScale;
+    }));
+    EXPECT_EQ (height, 964);
+    EXPECT_FLOAT_EQ (scale, 2.0f);
 
     const auto p = host.capture();
     EXPECT_EQ (p.width, 984);
@@ -218,9 +231,8 @@ TEST_F (EditorRender, AContextMadeAnewKeepsTheMetersFed)
     editortest::EditorHost host;
     host.startAudio();
     auto& editor = host.open();
-    ASSERT_TRUE (eventually ([&] {
-        return editor.mLastAudioParams.params.meterMessaging != nullptr && editor.mSketch.getSketch() != nullptr;
-    }));
+    ASSERT_TRUE (eventually (
+        [&] { return editor.mLastAudioParams.params.meterMessaging != nullptr && host.sketchBuilt.load(); }));
     auto hub = editor.mLastAudioParams.params.meterMessaging;
     // The meters listen, so the audio thread feeds them.
     const auto fed = [&] { return hub->hasListeners.load() && ! hub->disabled.load(); };
