@@ -37,7 +37,7 @@ std::string nameOf (const Case& c)
 {
     static const char* const views[] = { "closed", "open", "browser", "dialog" };
     return std::string ("editor_") + views[c.view] + "_" + c.script + (c.theme == 1 ? "_dark" : "_light") + "_x"
-         + std::to_string (c.host);
+        + std::to_string (c.host);
 }
 
 class EditorGolden : public editortest::EditorTest, public testing::WithParamInterface<Case>
@@ -66,22 +66,16 @@ TEST_P (EditorGolden, MatchesGolden)
     editor.setScaleFactor (float (c.host));
     switch (c.view)
     {
-        case paneClosed:
-            break;
-        case paneOpen:
-            editor.setAdvancedPaneOpen (true, false);
-            break;
-        case browser:
-            editor.setModal (Modal::presetBrowserModal, true, {});
-            break;
+        case paneClosed: break;
+        case paneOpen: editor.setAdvancedPaneOpen (true, false); break;
+        case browser: editor.setModal (Modal::presetBrowserModal, true, {}); break;
         case dialog:
             editor.setModal (Modal::presetBrowserModal, true, {});
             editor.requestDialog (juce::makeDialogRequest (0));
             break;
     }
     const int width = (c.view == paneOpen ? 692 : 492) * c.host;
-    ASSERT_TRUE (editortest::EditorHost::pumpUntil (
-        [&] { return host.layoutImageWidth.load() == width; }));
+    ASSERT_TRUE (editortest::EditorHost::pumpUntil ([&] { return host.layoutImageWidth.load() == width; }));
     const auto p = host.captureSettled();
     ASSERT_EQ (p.width, width);
     const std::string name = nameOf (c);
