@@ -42,9 +42,10 @@ bool layoutShown (editortest::EditorHost& host)
 
 TEST_F (EditorRender, AHostThatNeverPreparesGetsTheDefaultSketchFromTheSeventhFrame)
 {
-    editortest::EditorHost host (false);
+    // Declared before the host: the render thread records into them until the editor closes.
     std::mutex lock;
     std::vector<bool> sketchAtFrame;
+    editortest::EditorHost host (false);
     host.onRender = [&] (TKVAudioProcessorEditor& e) {
         const std::lock_guard<std::mutex> l (lock);
         sketchAtFrame.push_back (e.mSketch.getSketch() != nullptr);
@@ -74,8 +75,8 @@ TEST_F (EditorRender, AHostThatNeverPreparesGetsTheDefaultSketchFromTheSeventhFr
 
 TEST_F (EditorRender, APreparedHostGivesTheSketchItsOwnConfigurationAtOnce)
 {
-    editortest::EditorHost host (true, 44100.0, 512);
     std::atomic<int> framesWithoutSketch { 0 };
+    editortest::EditorHost host (true, 44100.0, 512);
     host.onRender = [&] (TKVAudioProcessorEditor& e) {
         if (e.mSketch.getSketch() == nullptr)
             framesWithoutSketch.fetch_add (1);
