@@ -345,6 +345,8 @@ public:
     TKVAtomicSharedPtr<const LayoutPicture> mLayoutPicture; // timer writes, render thread reads
     uint32_t mLayoutGeneration = 0, mLayoutUploaded = 0; // render thread
     uint32_t mLayoutSeen = 0, mLayoutPainted = 0; // message thread
+    int mLayoutFramesSeen = 0; // message thread
+    int64_t mLayoutFrameStart = 0; // message thread
     std::atomic<int> mLayoutPaints { 0 }; // pictures painted, for tests and diagnostics
     std::shared_ptr<TKVRenderTarget> mWindowTarget; // render thread
     float mSketchScale = 0.0f; // render thread: the sketch's last pixel scale
@@ -362,6 +364,7 @@ private:
     void takeAudioParams();
     void refreshEnabledStates();
     void paintLayoutPicture();
+    bool isLayoutRequestCurrent (const LayoutRequest& request) const;
     void publishFrame();
     void takeSketchAudioParams();
     bool passesGLVersionTest();
