@@ -1472,7 +1472,23 @@ int TKVAudioProcessorEditor::updateLayoutImage (const LayoutPicture& picture)
     const Image::BitmapData pixels (picture.image, Image::BitmapData::readOnly);
     if (pixels.lineStride != w * 4 || pixels.pixelStride != 4)
         return 1;
-    return buffer->writePixels (reinterpret_cast<const PixelARGB*> (pixels.data), { 0, 0, w, h }) ? 2 : 1;
+    const auto previousArray = bindLayoutCopyArray();
+    const bool written = buffer->writePixels (reinterpret_cast<const PixelARGB*> (pixels.data), { 0, 0, w, h });
+    gl::glBindVertexArray (previousArray);
+    return written ? 2 : 1;
+}
+
+unsigned int TKVAudioProcessorEditor::bindLayoutCopyArray()
+{
+    using namespace gl;
+    // JUCE's texture copies set the attribute of whatever vertex array is
+    // bound: they get one of ours.
+    if (mLayoutCopyArray == 0)
+        glGenVertexArrays (1, &mLayoutCopyArray);
+    GLint previous = 0;
+    glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &previous);
+    glBindVertexArray (mLayoutCopyArray);
+    return GLuint (previous);
 }
 
 void TKVAudioProcessorEditor::drawLayoutImage (int width, int height)
@@ -1481,17 +1497,12 @@ void TKVAudioProcessorEditor::drawLayoutImage (int width, int height)
     auto* buffer = OpenGLImageType::getFrameBufferFrom (mLayoutImage);
     if (buffer == nullptr || buffer->getTextureID() == 0)
         return;
-    // JUCE's copy sets the attribute of whatever vertex array is bound: give it one of ours.
-    if (mLayoutCopyArray == 0)
-        glGenVertexArrays (1, &mLayoutCopyArray);
-    GLint previousArray = 0;
-    glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &previousArray);
-    glBindVertexArray (mLayoutCopyArray);
+    const auto previousArray = bindLayoutCopyArray();
     glBindFramebuffer (GL_FRAMEBUFFER, 0);
     glBindTexture (GL_TEXTURE_2D, buffer->getTextureID());
     mOpenGLContext.copyTexture ({ 0, 0, width, height }, { 0, 0, width, height }, width, height, false);
     glBindTexture (GL_TEXTURE_2D, 0);
-    glBindVertexArray (GLuint (previousArray));
+    glBindVertexArray (previousArray);
 }
 
 void TKVAudioProcessorEditor::compositeFrame (const Frame& frame)

@@ -371,6 +371,8 @@ private:
     // Render thread: the newest picture into the OpenGL layout image; 2 on
     // success, 1 on failure.
     int updateLayoutImage (const LayoutPicture& picture);
+    // Render thread: binds the layout copies' vertex array; returns the one bound before.
+    unsigned int bindLayoutCopyArray();
 
     void releaseGPUObjects();
     void copyMidiMap();
