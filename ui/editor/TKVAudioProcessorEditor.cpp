@@ -1223,16 +1223,27 @@ void TKVAudioProcessorEditor::refreshEnabledStates()
 
 void TKVAudioProcessorEditor::paintLayoutPicture()
 {
-    // A request is painted once it stayed the newest for a tick: a frame
-    // that met a resize half done asks again at once, and is not painted.
     const auto* request = mLayoutRequests.read();
     if (request == nullptr || request->generation == mLayoutPainted)
         return;
+    // A frame that met a host scale change half done (the new scale, the old
+    // viewport) asks again at once: its request is not painted, unless it is
+    // still the newest after two more frames began (frames run one after
+    // another, so the first of them asked for what it saw).
+    const auto frameStart = mLastRenderStart.load();
     if (request->generation != mLayoutSeen)
     {
         mLayoutSeen = request->generation;
-        return;
+        mLayoutFramesSeen = 0;
+        mLayoutFrameStart = frameStart;
     }
+    else if (frameStart != mLayoutFrameStart)
+    {
+        mLayoutFrameStart = frameStart;
+        ++mLayoutFramesSeen;
+    }
+    if (! isLayoutRequestCurrent (*request) && mLayoutFramesSeen < 2)
+        return;
     mLayoutPainted = request->generation;
 
     auto picture = std::make_shared<LayoutPicture>();
@@ -1252,6 +1263,20 @@ void TKVAudioProcessorEditor::paintLayoutPicture()
     }
     mLayoutPaints.fetch_add (1);
     mLayoutPicture.store (std::move (picture));
+}
+
+bool TKVAudioProcessorEditor::isLayoutRequestCurrent (const LayoutRequest& request) const
+{
+    // The viewport is the editor's area on its window times the display
+    // scale, and the request's scale the display scale times the host's.
+    auto* peer = getPeer();
+    const float host = mHostScaleFactor.load();
+    if (peer == nullptr || ! (host > 0.0f))
+        return true;
+    const auto area = peer->getComponent().getLocalArea (this, getLocalBounds().toFloat());
+    const float display = request.scale / host;
+    return std::abs (float (request.width) - area.getWidth() * display) <= 1.5f
+        && std::abs (float (request.height) - area.getHeight() * display) <= 1.5f;
 }
 
 void TKVAudioProcessorEditor::newOpenGLContextCreated()
@@ -1455,7 +1480,23 @@ int TKVAudioProcessorEditor::updateLayoutImage (const LayoutPicture& picture)
     const Image::BitmapData pixels (picture.image, Image::BitmapData::readOnly);
     if (pixels.lineStride != w * 4 || pixels.pixelStride != 4)
         return 1;
-    return buffer->writePixels (reinterpret_cast<const PixelARGB*> (pixels.data), { 0, 0, w, h }) ? 2 : 1;
+    const auto previousArray = bindLayoutCopyArray();
+    const bool written = buffer->writePixels (reinterpret_cast<const PixelARGB*> (pixels.data), { 0, 0, w, h });
+    gl::glBindVertexArray (previousArray);
+    return written ? 2 : 1;
+}
+
+unsigned int TKVAudioProcessorEditor::bindLayoutCopyArray()
+{
+    using namespace gl;
+    // JUCE's texture copies set the attribute of whatever vertex array is
+    // bound: they get one of ours.
+    if (mLayoutCopyArray == 0)
+        glGenVertexArrays (1, &mLayoutCopyArray);
+    GLint previous = 0;
+    glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &previous);
+    glBindVertexArray (mLayoutCopyArray);
+    return GLuint (previous);
 }
 
 void TKVAudioProcessorEditor::drawLayoutImage (int width, int height)
@@ -1464,17 +1505,12 @@ void TKVAudioProcessorEditor::drawLayoutImage (int width, int height)
     auto* buffer = OpenGLImageType::getFrameBufferFrom (mLayoutImage);
     if (buffer == nullptr || buffer->getTextureID() == 0)
         return;
-    // JUCE's copy sets the attribute of whatever vertex array is bound: give it one of ours.
-    if (mLayoutCopyArray == 0)
-        glGenVertexArrays (1, &mLayoutCopyArray);
-    GLint previousArray = 0;
-    glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &previousArray);
-    glBindVertexArray (mLayoutCopyArray);
+    const auto previousArray = bindLayoutCopyArray();
     glBindFramebuffer (GL_FRAMEBUFFER, 0);
     glBindTexture (GL_TEXTURE_2D, buffer->getTextureID());
     mOpenGLContext.copyTexture ({ 0, 0, width, height }, { 0, 0, width, height }, width, height, false);
     glBindTexture (GL_TEXTURE_2D, 0);
-    glBindVertexArray (GLuint (previousArray));
+    glBindVertexArray (previousArray);
 }
 
 void TKVAudioProcessorEditor::compositeFrame (const Frame& frame)

@@ -454,6 +454,8 @@ public:
     TKVAtomicSharedPtr<const LayoutPicture> mLayoutPicture; // timer writes, render thread reads
     uint32_t mLayoutGeneration = 0, mLayoutUploaded = 0; // render thread
     uint32_t mLayoutSeen = 0, mLayoutPainted = 0; // message thread
+    int mLayoutFramesSeen = 0; // message thread
+    int64_t mLayoutFrameStart = 0; // message thread
     std::atomic<int> mLayoutPaints { 0 }; // pictures painted, for tests and diagnostics
     std::shared_ptr<TKVRenderTarget> mWindowTarget; // render thread
     float mSketchScale = 0.0f; // render thread: the sketch's last pixel scale
@@ -471,12 +473,15 @@ private:
     void takeAudioParams();
     void refreshEnabledStates();
     void paintLayoutPicture();
+    bool isLayoutRequestCurrent (const LayoutRequest& request) const;
     void publishFrame();
     void takeSketchAudioParams();
     bool passesGLVersionTest();
     // Render thread: the newest picture into the OpenGL layout image; 2 on
     // success, 1 on failure.
     int updateLayoutImage (const LayoutPicture& picture);
+    // Render thread: binds the layout copies' vertex array; returns the one bound before.
+    unsigned int bindLayoutCopyArray();
 
     void releaseGPUObjects();
     void copyMidiMap();

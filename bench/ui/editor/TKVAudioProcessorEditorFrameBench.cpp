@@ -51,18 +51,10 @@ double nowMs()
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::unique_ptr<TKVAudioProcessorEditor> makeEditor (juce::TKVAudioProcessor& processor)
-{
-    if (auto* e = dynamic_cast<TKVAudioProcessorEditor*> (processor.createEditor()))
-        return std::unique_ptr<TKVAudioProcessorEditor> (e);
-    return std::make_unique<TKVAudioProcessorEditor> (processor);
-}
-
 void open (benchmark::State& state)
 {
     environment();
     editortest::EditorHost host;
-    host.create = makeEditor;
     host.startAudio();
     double toLayout = 0.0;
     for (auto _ : state)
@@ -187,7 +179,6 @@ void frame (benchmark::State& state)
     const float hostScale = float (state.range (0));
     const bool drag = state.range (1) != 0;
     editortest::EditorHost host;
-    host.create = makeEditor;
     host.startAudio();
     auto& editor = host.open();
     editor.setScaleFactor (hostScale);
@@ -224,7 +215,6 @@ void tick (benchmark::State& state)
 {
     environment();
     editortest::EditorHost host;
-    host.create = makeEditor;
     auto& editor = host.open();
     host.waitForFrames (5);
     int step = 0;
@@ -245,7 +235,6 @@ void memory (benchmark::State& state)
 {
     environment();
     editortest::EditorHost host;
-    host.create = makeEditor;
     host.startAudio();
     // One cycle first: what the process keeps once (fonts, shaders, the look and feel cache).
     host.open();

@@ -258,7 +258,7 @@ public:
     // Render thread, at the end of every composited frame; set before open.
     std::function<void (juce::TKVAudioProcessorEditor&)> onRender;
 
-    // How the host makes the editor; the processor's createEditor once it builds one.
+    // How the host makes the editor; the processor's createEditor when empty.
     std::function<std::unique_ptr<juce::TKVAudioProcessorEditor> (juce::TKVAudioProcessor&)> create;
 
 private:
@@ -266,7 +266,15 @@ private:
     {
         if (create)
             return create (processor);
-        return std::make_unique<juce::TKVAudioProcessorEditor> (processor);
+        // As the plug-in's host does: the processor's own editor.
+        juce::TKVAudioProcessorEditor::installHooks();
+        std::unique_ptr<juce::AudioProcessorEditor> made (processor.createEditor());
+        auto* e = dynamic_cast<juce::TKVAudioProcessorEditor*> (made.get());
+        EXPECT_NE (e, nullptr);
+        if (e == nullptr)
+            return std::make_unique<juce::TKVAudioProcessorEditor> (processor);
+        made.release();
+        return std::unique_ptr<juce::TKVAudioProcessorEditor> (e);
     }
 
     // Render thread.

@@ -20,8 +20,7 @@ protected:
         time += 16;
         const auto keys = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
         juce::ModifierKeys::currentModifiers = keys;
-        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, keys, down ? 0.5f : 0.0f, 0.0f,
-                               time);
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, keys, down ? 0.5f : 0.0f, 0.0f, time);
     }
     juce::int64 time = 100000;
 };

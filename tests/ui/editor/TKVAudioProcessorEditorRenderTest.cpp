@@ -4,6 +4,8 @@
 // context made anew.
 #include "EditorHostHarness.h"
 
+#include "ui/editor/TKVPresetModal.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -135,7 +137,10 @@ TEST_F (EditorRender, AModalPanelStopsTheSketchWhileTheLayersGoOnCompositing)
     ASSERT_TRUE (eventually ([&] { return host.sketchBuilt.load(); }));
     ASSERT_TRUE (host.waitForFrames (3));
 
-    editor.mModalViewer->open = true;
+    // A preset dialog over the browser: the viewer covers the editor.
+    editor.setModal (TKVAudioProcessorEditor::presetBrowserModal, true, {});
+    editor.requestDialog (juce::makeDialogRequest (0));
+    ASSERT_TRUE (editor.mModalViewer->open.load());
     editor.timerCallback();
     ASSERT_TRUE (host.waitForFrames (2));
     // A setting the sketch would take on its next drawn frame waits while the panel covers it.
@@ -143,7 +148,8 @@ TEST_F (EditorRender, AModalPanelStopsTheSketchWhileTheLayersGoOnCompositing)
     ASSERT_TRUE (host.waitForFrames (10));
     EXPECT_TRUE (editor.mSketch.pendingMetering.changed.load());
 
-    editor.mModalViewer->open = false;
+    editor.popModal (2);
+    ASSERT_FALSE (editor.mModalViewer->open.load());
     ASSERT_TRUE (eventually ([&] { return ! editor.mSketch.pendingMetering.changed.load(); }));
 }
 
