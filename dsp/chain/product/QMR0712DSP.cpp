@@ -149,9 +149,10 @@ QMR0712DSP::QMR0712DSP (const HostConfig& config, unsigned factor)
       compressor (ioParams, isOversampled, outputClipper.getLatency()),
       compMeter (blockOf (*this), outputsOf (config))
 {
-    tape = std::make_shared<QMR0526DSP> (config, factor);
+    // The product never tilts, and its tube stays off.
+    tape = std::make_shared<QMR0526DSP> (config, factor, QMR0526DSP::Held { true, true });
     addChild (tape);
-    clip = std::make_shared<QMR0654DSP> (config, factor);
+    clip = std::make_shared<QMR0654DSP> (config, factor, QMR0654DSP::Held { true });
     addChild (clip);
 
     const double fs = rateOf (*this);

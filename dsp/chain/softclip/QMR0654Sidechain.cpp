@@ -12,13 +12,13 @@ double rateOf (const QMRAudioParams& p)
 }
 } // namespace
 
-QMR0654Sidechain::QMR0654Sidechain (const QMRAudioParams& params, bool oversampled)
+QMR0654Sidechain::QMR0654Sidechain (const QMRAudioParams& params, bool oversampled, bool flatTilt)
     : QMRAudioBaseM (params),
       detectorBlock (numChannels),
       crossfadeScratch (std::max (blockSize, 1u)),
       lowPass (std::max (blockSize, 1u), rateOf (params), numChannels, false, -1.0, params.resetter),
       highPass (std::max (blockSize, 1u), rateOf (params), numChannels, true, -1.0, params.resetter),
-      tilt (std::max (blockSize, 1u), numChannels, rateOf (params), 4096, 1.0),
+      tilt (std::max (blockSize, 1u), numChannels, rateOf (params), 4096, 1.0, flatTilt),
       trim (params),
       externalShare (params),
       listenWeight (params)

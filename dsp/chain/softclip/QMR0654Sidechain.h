@@ -17,7 +17,7 @@
 class QMR0654Sidechain : public QMRAudioBaseM
 {
 public:
-    QMR0654Sidechain (const QMRAudioParams& params, bool oversampled);
+    QMR0654Sidechain (const QMRAudioParams& params, bool oversampled, bool flatTilt = false);
     ~QMR0654Sidechain() override;
 
     void reset() override;

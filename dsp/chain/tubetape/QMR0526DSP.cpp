@@ -33,7 +33,7 @@ void setUp (QMREasingFloat<double>& e, double range, double ratePerSecond, doubl
 }
 } // namespace
 
-QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor)
+QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor, Held heldParts)
     : QMRAbstractDSP (config, factor, P::ranges.data(), P::numParameters, 1, 14, &P::snapToLegalValue,
                       &P::convertTo0to1),
       floatWork (ioParams.numChannels),
@@ -43,10 +43,14 @@ QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor)
       calibrationGain (ioParams),
       compensationGain (std::make_shared<QMREasingFloat<double>> (ioParams)),
       orderSwitch (processBlockSize, processSampleRate),
+      held (heldParts),
       chain (processBlockSize, processSampleRate, ioParams.numChannels, resetter,
-             QMR0526AnalogTape::seedFromParameters (*this), isOversampled, compensationGain),
-      filters (processBlockSize, processSampleRate, ioParams.numChannels, resetter, isOversampled)
+             QMR0526AnalogTape::seedFromParameters (*this), isOversampled, compensationGain, held.tube),
+      filters (processBlockSize, processSampleRate, ioParams.numChannels, resetter, isOversampled, held.tilts)
 {
+    if (held.tube)
+        QMRAbstractDSP::setParameter (P::tboo, 0.0f, true);
+
     const uint32_t blockSize = std::max (processBlockSize, 1u);
     floatWork.setSize (blockSize);
     work.setSize (blockSize);
@@ -84,6 +88,10 @@ QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor)
         setOwnLatency (latency);
 }
 
+QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor) : QMR0526DSP (config, factor, Held {})
+{
+}
+
 QMR0526DSP::~QMR0526DSP() = default;
 
 int QMR0526DSP::tubeModeFor (float v) noexcept
@@ -119,6 +127,13 @@ void QMR0526DSP::reset()
     filters.emphasis.high.reset();
     chain.reset();
     QMRAbstractDSP::reset();
+}
+
+void QMR0526DSP::setParameter (unsigned index, float value, bool snap)
+{
+    if ((held.tilts && (index == P::ftl || index == P::etl)) || (held.tube && index == P::tboo))
+        return;
+    QMRAbstractDSP::setParameter (index, value, snap);
 }
 
 void QMR0526DSP::onReset()

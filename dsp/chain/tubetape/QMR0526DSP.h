@@ -53,6 +53,17 @@ public:
         }
     };
 
+    // Parts an owner leaves out for good: the tilts (ftl and etl held at 0)
+    // and the tube (tboo held at 0). Their equalisers are built flat, without
+    // design or convolution memory, and setParameter ignores held parameters.
+    struct Held
+    {
+        bool tilts = false;
+        bool tube = false;
+    };
+
+    // Message thread, like reset; process and setParameter run on the audio thread.
+    QMR0526DSP (const HostConfig& config, unsigned oversamplingFactor, Held held);
     QMR0526DSP (const HostConfig& config, unsigned oversamplingFactor);
     ~QMR0526DSP() override;
 
@@ -62,6 +73,7 @@ public:
                     const QMRAudioBuffer<double>* sidechain, unsigned n, bool reserved) override;
     void reset() override;
     void onReset() override;
+    void setParameter (unsigned index, float value, bool snap) override;
 
     // The tube mode a "tbm" value selects (6 and 7 swap; above 8 is mode 0).
     static int tubeModeFor (float v) noexcept;
@@ -77,6 +89,7 @@ public:
     QMREasingFloat<double> calibrationGain;
     std::shared_ptr<QMREasingFloat<double>> compensationGain;
     QMRFaded<double, OrderTuple> orderSwitch;
+    const Held held;
     QMR0526TubeTapeChain chain;
     QMR0526FilterSection filters;
     std::shared_ptr<QMR0381DSP> wow;
