@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 template <typename T, typename U>
@@ -106,6 +107,11 @@ template <typename T, typename U>
 void QMRFAMEQ<T, U>::setMagnitudes (const U* dB)
 {
     if (flatOnly)
+        return;
+    // Before any audio, the curve designed last (in preparation) needs no
+    // second design: its kernel is in place or waits, ready, in the idle engine.
+    if (firstBlock && stage == JobStage::none && ! designPending
+        && std::memcmp (dB, curve.data(), numBins * sizeof (double)) == 0)
         return;
     std::copy (dB, dB + numBins, curve.begin());
     requestDesign();

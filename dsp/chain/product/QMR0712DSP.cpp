@@ -203,6 +203,14 @@ void QMR0712DSP::reset()
 {
     resetStages();
     QMRAbstractDSP::reset();
+    if (! blockRun)
+        prepareFirstDesigns();
+}
+
+void QMR0712DSP::prepareFirstDesigns()
+{
+    applyParameters();
+    tape->prepareFirstDesigns();
 }
 
 void QMR0712DSP::runComp (QMRAudioBuffer<double>& b, unsigned n)
@@ -279,6 +287,7 @@ void QMR0712DSP::process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>
     applyParameters();
     if (n == 0 || work.numChannels == 0)
         return;
+    blockRun = true;
 
     work.copyFrom (in, n);
     inputGain.processBlock (n);

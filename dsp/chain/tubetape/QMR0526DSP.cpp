@@ -136,6 +136,12 @@ void QMR0526DSP::setParameter (unsigned index, float value, bool snap)
     QMRAbstractDSP::setParameter (index, value, snap);
 }
 
+void QMR0526DSP::prepareFirstDesigns()
+{
+    applyParameters();
+    chain.tape.prepareFirstDesign();
+}
+
 void QMR0526DSP::onReset()
 {
     chain.tape.reseedNoise = true;

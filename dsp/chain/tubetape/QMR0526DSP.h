@@ -74,6 +74,10 @@ public:
     void reset() override;
     void onReset() override;
     void setParameter (unsigned index, float value, bool snap) override;
+    // Before the first block (message thread): the parameters as they stand
+    // reach the stages and the tape's response is designed; the first block
+    // applies the same values again, which changes nothing.
+    void prepareFirstDesigns();
 
     // The tube mode a "tbm" value selects (6 and 7 swap; above 8 is mode 0).
     static int tubeModeFor (float v) noexcept;

@@ -435,3 +435,44 @@ TEST (QMRFAMEQ, AFlatOnlyEqualiserHasItsBinsAndPassesEverySignalUntouched)
     }
     EXPECT_TRUE (eq.isIdentity());
 }
+
+TEST (QMRFAMEQ, ACurveDesignedBeforeTheFirstBlockIsTheOneTheFirstBlockAsksFor)
+{
+    // An owner designs ahead (in preparation) and asks again in the first
+    // block: the same curve is not designed twice, and a different one still
+    // replaces it at once. Either way the response is that of a design made
+    // in the first block alone.
+    const unsigned N = 1024;
+    const auto first = bellCurve (N / 2, N, 1000.0, -12.0);
+    const auto other = bellCurve (N / 2, N, 3000.0, 6.0);
+    const auto render = [&] (const std::vector<double>* ahead, const std::vector<double>& inBlock, bool resetBetween) {
+        QMRFAMEQ<float> eq;
+        eq.prepare (block, rate, 1, N, false, 1.0);
+        eq.reset();
+        if (ahead != nullptr)
+        {
+            eq.setMagnitudes (ahead->data());
+            EXPECT_FALSE (eq.isDesigning());
+        }
+        if (resetBetween)
+            eq.reset();
+        eq.setMagnitudes (inBlock.data());
+        EXPECT_FALSE (eq.isDesigning());
+        return impulseResponse (eq, 4096);
+    };
+    for (const auto* wanted : { &first, &other })
+    {
+        const auto reference = render (nullptr, *wanted, false);
+        for (const bool resetBetween : { false, true })
+        {
+            const auto h = render (&first, *wanted, resetBetween);
+            for (size_t i = 0; i < h.size(); ++i)
+                ASSERT_EQ (h[i], reference[i]) << i << (wanted == &first ? " same" : " other") << resetBetween;
+        }
+    }
+    // A flat request before any block needs no design either.
+    const std::vector<double> flat (N / 2, 0.0);
+    const auto h = render (&flat, flat, false);
+    EXPECT_EQ (h[0], 1.0);
+    EXPECT_EQ (h[1], 0.0);
+}

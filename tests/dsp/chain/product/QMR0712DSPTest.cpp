@@ -214,12 +214,16 @@ TEST (QMR0712DSPMapping, ChildrenGetTheirFixedAndFollowedSettings)
     EXPECT_EQ (dsp.tape->slots[15].value, 100.0f);
 }
 
-TEST (QMR0712DSPPreparation, TheUnusedPartsHoldNothing)
+TEST (QMR0712DSPPreparation, TheTapeResponseIsDesignedBeforeTheFirstBlockAndTheUnusedPartsHoldNothing)
 {
     for (const double fs : { 48000.0, 192000.0 })
     {
         QMR0712DSP dsp (stereo (fs, 64), 0);
         dsp.reset();
+        const auto& eq = dsp.tape->chain.tape.responseEq;
+        EXPECT_FALSE (eq.isDesigning()) << fs;
+        ASSERT_NE (eq.kernel, nullptr);
+        EXPECT_FALSE (eq.kernel->identity) << fs;
         // The tilts never move and the tube stays off in this product.
         EXPECT_TRUE (dsp.tape->filters.tilt.isFlat() && dsp.tape->filters.emphasis.emphasisTilt.isFlat()
                      && dsp.clip->sidechain.tilt.isFlat() && dsp.tape->chain.tube.responseEq.isFlatOnly())
