@@ -8,10 +8,13 @@
 
 // The clipper's Kaiser-windowed Hilbert FIR of odd length N as a streaming
 // multichannel filter. Every other tap of the kernel is zero, so only the
-// non-zero taps run: the history is split into its even and odd samples and
-// each output parity is one dense correlation on one of them. The
-// correlations run in single precision (the history stays double): the
-// result feeds an envelope, where 1e-7 of relative error does not show.
+// non-zero taps run: the input is kept as two streams of its even and odd
+// samples and each output parity is one dense correlation on one of them.
+// The correlations run in single precision: the result feeds an envelope,
+// where 1e-7 of relative error does not show. The streams are written on
+// and moved back only when full, so a block costs its own samples plus the
+// correlations. Built on the message thread; process and reset run on the
+// audio thread and allocate nothing.
 class QMR0654HilbertFilter
 {
 public:
@@ -33,8 +36,11 @@ private:
     unsigned firstTap;
     QMRArray<double> taps;
     QMRArray<float> dense;
-    std::vector<QMRArray<double>> history;
-    QMRArray<float> evenSamples;
-    QMRArray<float> oddSamples;
+    // Per channel, the input from a start sample on (the oldest of the N - 1
+    // still needed, or one earlier): even samples in streams[2c], odd ones in
+    // streams[2c + 1]; written[c] samples are held.
+    std::vector<QMRArray<float>> streams;
+    std::vector<unsigned> written;
+    unsigned capacity; // samples a channel's two streams hold
     QMRArray<float> result;
 };

@@ -85,7 +85,8 @@ TEST (EvenkeelClipper, SparseHilbertEqualsTheDirectFilter)
     {
         QMR0654HilbertFilter h (2, 100, length, 2.7);
         const auto& taps = h.getTaps();
-        std::vector<double> x (1000);
+        // Long enough for the streams to move back several times.
+        std::vector<double> x (3000);
         for (size_t i = 0; i < x.size(); ++i)
             x[i] = std::sin (0.037 * i) + 0.3 * std::cos (0.31 * i * i);
         auto in = makeBuffer (2, 100);
