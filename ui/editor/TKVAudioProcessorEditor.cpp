@@ -2,10 +2,16 @@
 
 #include "ui/editor/TKVBannerToolbar.h"
 #include "ui/editor/TKVMainToolbar.h"
+#include "ui/editor/TKVDiagnostic.h"
+#include "ui/editor/TKVDiagnosticInfo.h"
+#include "ui/editor/TKVMenuItemId.h"
+#include "ui/editor/TKVSettingsUrl.h"
 #include "ui/editor/TKVTaskButtons.h"
 #include "ui/sketch/GPUInfo.h"
 #include "ui/sketch/TKVGLContextSettings.h"
 #include "ui/toolkit/TKDrawingJSON.h"
+#include "ui/toolkit/TKVClipboard.h"
+#include "ui/toolkit/TKVHelpers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -589,6 +595,185 @@ void TKVAudioProcessorEditor::releaseGPUObjects()
         sketch->releaseGPUResources();
     if (mGPUContext != nullptr)
         mGPUContext->releaseResources();
+}
+
+//==============================================================================
+// Settings, language and diagnostics menus
+
+namespace
+{
+// The languages this product offers, in menu order.
+constexpr TKVLanguage::Language productLanguages[] = { TKVLanguage::English };
+
+// The window sizes of the size submenu, in percent; action codes follow from 18.
+constexpr int windowSizes[] = { 80, 100, 120, 140, 200 };
+
+String displayName (const TKVUserPrefs& prefs, TKVUserPrefs::Prefs id)
+{
+    return String::fromUTF8 (prefs.getPrefDisplayName (id).c_str());
+}
+
+String valueName (const TKVUserPrefs& prefs, TKVUserPrefs::Prefs id, int value)
+{
+    return String::fromUTF8 (prefs.getPrefValueName (id, value).c_str());
+}
+
+void addChoiceSubMenu (PopupMenu& menu, const TKVUserPrefs& prefs, TKVUserPrefs::Prefs id, int action, int current)
+{
+    PopupMenu sub;
+    for (int v : { 0, 1 })
+        sub.addItem (menuItemId (action, v), valueName (prefs, id, v), true, current == v);
+    menu.addSubMenu (displayName (prefs, id), sub);
+}
+} // namespace
+
+std::function<bool()>& TKVAudioProcessorEditor::systemHasDarkModeSetting()
+{
+    // JUCE follows the desktop's colour scheme here, so Auto can be chosen.
+    static std::function<bool()> query = [] { return true; };
+    return query;
+}
+
+PopupMenu TKVAudioProcessorEditor::buildSettingsMenu()
+{
+    using P = TKVUserPrefs::Prefs;
+    const auto& prefs = mPrefs;
+    PopupMenu menu;
+
+    menu.addItem (menuItemId (11, 0), displayName (prefs, P::AlwaysOpenAdvPane), true,
+                  prefs.alwaysOpenAdvPane.value == TKVUserPrefs::AlwaysOpenAdvPane::Enabled);
+    addChoiceSubMenu (menu, prefs, P::Granularity, 16, int (prefs.granularity.value));
+    addChoiceSubMenu (menu, prefs, P::DoubleClickKeyEntry, 12, int (prefs.doubleClickKeyEntry.value));
+
+    const int darkMode = int (prefs.darkMode.value);
+    if (systemHasDarkModeSetting()())
+    {
+        PopupMenu sub;
+        const char* names[] = { "Off", "On", "Auto" };
+        for (int v = 0; v < 3; ++v)
+            sub.addItem (menuItemId (25, v), names[v], true, darkMode == v);
+        menu.addSubMenu (displayName (prefs, P::DarkMode), sub);
+    }
+    else
+    {
+        menu.addItem (menuItemId (25, darkMode == 1 ? 0 : 1), "Enable " + displayName (prefs, P::DarkMode), true,
+                      darkMode == 1);
+    }
+
+    const struct
+    {
+        P id;
+        int action;
+        bool on;
+    } toggles[] = {
+        { P::Metering, 13, prefs.metering.value == TKVUserPrefs::Metering::Enabled },
+        { P::Scrolling, 14, prefs.scrolling.value == TKVUserPrefs::Scrolling::Enabled },
+        { P::Tooltips, 15, prefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled },
+        { P::HoverMarkers, 17, prefs.hoverMarkers.value == TKVUserPrefs::HoverMarkers::Enabled },
+    };
+    for (const auto& t : toggles)
+        menu.addItem (menuItemId (t.action, 0), displayName (prefs, t.id), true, t.on);
+
+    {
+        // A stored mode other than the running one takes effect when the editor is opened next.
+        const int stored = int (prefs.gpuAcceleration.value);
+        PopupMenu sub;
+        const char* names[] = { "Reduced", "Enabled" };
+        for (int v = 0; v < 2; ++v)
+        {
+            String text (names[v]);
+            if (v == stored && stored != mGPUAcceleration)
+                text << " (Reopen to Update)";
+            sub.addItem (menuItemId (28, v), text, v == 0 || supportsFullGPUAcceleration(), v == stored);
+        }
+        menu.addSubMenu (displayName (prefs, P::GPUAcceleration), sub);
+    }
+
+    {
+        const int stored = prefs.uiScale.value;
+        PopupMenu sub;
+        bool anyTicked = false;
+        for (size_t i = 0; i < std::size (windowSizes); ++i)
+        {
+            const bool ticked = stored == windowSizes[i];
+            anyTicked = anyTicked || ticked;
+            sub.addItem (menuItemId (18 + int (i), 0), valueName (prefs, P::UIScale, windowSizes[i]), true, ticked);
+        }
+        if (! anyTicked)
+        {
+            sub.addSeparator();
+            sub.addItem (-1, valueName (prefs, P::UIScale, stored), false, true);
+        }
+        menu.addSubMenu (displayName (prefs, P::UIScale), sub);
+    }
+
+    sortMenuItems (menu);
+    return menu;
+}
+
+void TKVAudioProcessorEditor::sortMenuItems (PopupMenu& menu)
+{
+    std::vector<PopupMenu::Item> items;
+    for (PopupMenu::MenuItemIterator it (menu, false); it.next();)
+        items.push_back (it.getItem());
+    std::sort (items.begin(), items.end(), [] (const PopupMenu::Item& a, const PopupMenu::Item& b) {
+        return a.text.compareNatural (b.text, false) < 0;
+    });
+    PopupMenu sorted;
+    for (auto& item : items)
+        sorted.addItem (std::move (item));
+    menu = std::move (sorted);
+}
+
+PopupMenu TKVAudioProcessorEditor::buildLanguageMenu()
+{
+    PopupMenu menu;
+    const auto current = getLanguage();
+    for (auto language : productLanguages)
+        menu.addItem (menuItemId (23, int (language)), String::fromUTF8 (TKVLanguage::getNativeName (language).c_str()),
+                      true, language == current);
+    return menu;
+}
+
+PopupMenu TKVAudioProcessorEditor::buildDiagnosticsMenu()
+{
+    // The menu may outlive the editor: a click after the host closed it copies nothing.
+    Component::SafePointer<TKVAudioProcessorEditor> safe (this);
+    auto panel = TKVDiagnostic::getPopupMenu (getDiagnosticInfo (true), mCPUUsage[0], mCPUUsage[1], getLookAndFeel(),
+                                              [safe] {
+                                                  if (auto* editor = safe.getComponent())
+                                                      editor->copyDiagnosticsToClipboard();
+                                              });
+    PopupMenu menu;
+    menu.addCustomItem (menuItemId (26, 0), std::move (panel));
+    return menu;
+}
+
+std::map<std::string, String> TKVAudioProcessorEditor::getDiagnosticInfo (bool brief)
+{
+    TKVDiagnosticInfo::Sources sources;
+    sources.wrapperType = mProcessor->wrapperType;
+    if (mLastAudioParams.set)
+        sources.audio = &mLastAudioParams.params;
+    sources.displayScale = TKVHelpers::getDisplayScale (this);
+    sources.hostScale = mHostScaleFactor.load();
+    if (mPresetController != nullptr)
+        sources.presets = &mPresetController->getPresets();
+    sources.prefs = &mPrefs;
+    if (! brief)
+    {
+        sources.system = TKVDiagnosticInfo::System::fromJuce();
+        sources.settingsUrl = TKVSettingsUrl::makeSettingsUrl (TKVSettingsUrl::currentValues (*mProcessor).data());
+    }
+    return TKVDiagnosticInfo::collect (sources, brief);
+}
+
+void TKVAudioProcessorEditor::copyDiagnosticsToClipboard()
+{
+    const auto facts = getDiagnosticInfo (false);
+    const auto audio = mCPUUsage[0];
+    const auto render = mCPUUsage[1];
+    TKVClipboard::copy (TKVDiagnostic::toPlainText (TKVDiagnostic::makeTextRuns (facts, audio, render, false)));
 }
 
 } // namespace juce

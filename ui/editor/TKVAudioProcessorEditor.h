@@ -29,8 +29,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace juce
@@ -154,6 +156,22 @@ public:
         int state = -1;
     };
     LastCommand lastCommand;
+
+    // Settings, language and diagnostics menus
+    // Built on demand as values; building one changes no setting. Item ids are menuItemId pairs
+    // of an action code and an argument. Message thread.
+    PopupMenu buildSettingsMenu();
+    PopupMenu buildLanguageMenu();
+    PopupMenu buildDiagnosticsMenu();
+    // Top-level items in natural, case-insensitive text order; submenus keep theirs.
+    static void sortMenuItems (PopupMenu& menu);
+    // Test seam: whether the desktop has a dark-mode setting of its own (three-way dark-mode
+    // submenu) or not (one toggle item). True on this platform.
+    static std::function<bool()>& systemHasDarkModeSetting();
+    // The diagnostic facts (TKVDiagnosticInfo); the brief form is the panel's. Runs the store test.
+    std::map<std::string, String> getDiagnosticInfo (bool brief);
+    // The full report as plain text onto the clipboard (TKVClipboard, JUCE's by default).
+    void copyDiagnosticsToClipboard();
 
     // Tempo from the host, through ring 1.
     void feedTempo (double tempo) noexcept;

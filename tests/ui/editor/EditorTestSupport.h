@@ -61,4 +61,21 @@ protected:
     juce::File store, savedRoot;
     bool desktopDark = false;
 };
+
+// Editors that attach no OpenGL context (menus, facts and panels need none).
+class EditorWithoutGLTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        savedAttach = juce::TKVAudioProcessorEditor::attachesGL().exchange (false);
+    }
+    void TearDown() override
+    {
+        juce::TKVAudioProcessorEditor::attachesGL().store (savedAttach);
+        EditorTest::TearDown();
+    }
+    bool savedAttach = true;
+};
 } // namespace editortest

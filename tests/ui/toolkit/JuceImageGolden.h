@@ -1,7 +1,7 @@
 #pragma once
 // Painting a component through JUCE's software renderer at a physical pixel
 // scale, as JUCE paints it on a display of that scale, and comparing the
-// result with a golden PNG of tests/ui/toolkit/golden. Set
+// result with a golden PNG (of tests/ui/toolkit/golden unless told). Set
 // QMR_UPDATE_GOLDENS=1 to rewrite the goldens; a failing case writes
 // <name>.actual.png into the build folder.
 #include "support/GoldenImage.h"
@@ -38,11 +38,12 @@ inline std::vector<uint32_t> wordsOf (const juce::Image& image)
     return words;
 }
 
-// Every channel within 3 of the golden's.
-inline void expectMatchesGolden (const std::string& name, const juce::Image& out)
+// Every channel within 3 of the golden's, in a golden folder of the source tree.
+inline void expectMatchesGolden (const std::string& name, const juce::Image& out,
+                                 const std::string& folder = "tests/ui/toolkit/golden")
 {
     std::vector<uint32_t> got = wordsOf (out);
-    const std::string path = std::string (QMR_SOURCE_DIR) + "/tests/ui/toolkit/golden/" + name + ".png";
+    const std::string path = std::string (QMR_SOURCE_DIR) + "/" + folder + "/" + name + ".png";
     if (golden::updateRequested())
     {
         golden::savePng (path, got, out.getWidth(), out.getHeight());
