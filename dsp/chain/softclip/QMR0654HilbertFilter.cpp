@@ -42,6 +42,19 @@ QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, u
     }
     for (unsigned i = 0, j = firstTap; j < length; ++i, j += 2)
         dense[i] = static_cast<float> (taps[j]);
+    if (length >= fftFromLength)
+    {
+        // out[k] = sum_m taps[N - 1 - m] x[k - m]: a convolution with the kernel reversed.
+        std::vector<float> reversed (length);
+        for (unsigned m = 0; m < length; ++m)
+            reversed[m] = static_cast<float> (taps[length - 1 - m]);
+        convolver = std::make_unique<QMRPartitionedConvolver<float>> (numChannels, length);
+        convolver->setKernel (reversed.data());
+        floatBlock = QMRAudioBuffer<float> (numChannels);
+        if (numChannels > 0)
+            floatBlock.setSize (blockSize);
+        return;
+    }
     // The stream starts with N - 1 samples of silence.
     streams.reserve (2 * numChannels);
     for (unsigned c = 0; c < 2 * numChannels; ++c)
@@ -50,6 +63,11 @@ QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, u
 
 void QMR0654HilbertFilter::reset()
 {
+    if (convolver != nullptr)
+    {
+        convolver->reset();
+        return;
+    }
     const unsigned past = length - 1;
     for (unsigned c = 0; c < numChannels; ++c)
     {
@@ -67,6 +85,17 @@ void QMR0654HilbertFilter::process (const QMRAudioBuffer<double>& in, QMRAudioBu
     const unsigned past = length - 1;
     const unsigned denseTaps = (length - firstTap + 1) / 2;
     const uint32_t channels = std::min ({ numChannels, in.numChannels, out.numChannels });
+    if (convolver != nullptr)
+    {
+        for (uint32_t c = 0; c < channels; ++c)
+            for (unsigned i = 0; i < n; ++i)
+                floatBlock.channels[c][i] = static_cast<float> (in.channels[c][i]);
+        convolver->process (floatBlock, floatBlock, n);
+        for (uint32_t c = 0; c < channels; ++c)
+            for (unsigned i = 0; i < n; ++i)
+                out.channels[c][i] = static_cast<double> (floatBlock.channels[c][i]);
+        return;
+    }
     for (uint32_t c = 0; c < channels; ++c)
     {
         float* even = streams[2 * c].data();

@@ -2,8 +2,10 @@
 
 #include "dsp/vector/QMRArray.h"
 #include "dsp/blocks/base/QMRAudioBuffer.h"
+#include "dsp/blocks/equaliser/QMRPartitionedConvolver.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The clipper's Kaiser-windowed Hilbert FIR of odd length N as a streaming
@@ -13,8 +15,11 @@
 // The correlations run in single precision: the result feeds an envelope,
 // where 1e-7 of relative error does not show. The streams are written on
 // and moved back only when full, so a block costs its own samples plus the
-// correlations. Built on the message thread; process and reset run on the
-// audio thread and allocate nothing.
+// correlations. From fftFromLength taps on (the high rates, where the
+// direct form's cost grows with the square of the rate) the filter runs as
+// a zero-latency partitioned FFT convolution in single precision instead.
+// Built on the message thread; process and reset run on the audio thread
+// and allocate nothing.
 class QMR0654HilbertFilter
 {
 public:
@@ -28,6 +33,9 @@ public:
     // The full kernel, zero taps included.
     const QMRArray<double>& getTaps() const noexcept { return taps; }
     unsigned getLength() const noexcept { return length; }
+    bool usesFft() const noexcept { return convolver != nullptr; }
+
+    static constexpr unsigned fftFromLength = 1025;
 
 private:
     unsigned numChannels;
@@ -43,4 +51,7 @@ private:
     std::vector<unsigned> written;
     unsigned capacity; // samples a channel's two streams hold
     QMRArray<float> result;
+    // The FFT form: the time-reversed kernel and a block in single precision.
+    std::unique_ptr<QMRPartitionedConvolver<float>> convolver;
+    QMRAudioBuffer<float> floatBlock;
 };

@@ -81,9 +81,11 @@ TEST (EvenkeelClipper, HilbertKernelHasOddTapsOnly)
 
 TEST (EvenkeelClipper, SparseHilbertEqualsTheDirectFilter)
 {
-    for (unsigned length : { 355u, 385u })
+    // The last length runs in the FFT form.
+    for (unsigned length : { 355u, 385u, 1537u })
     {
         QMR0654HilbertFilter h (2, 100, length, 2.7);
+        EXPECT_EQ (h.usesFft(), length >= QMR0654HilbertFilter::fftFromLength);
         const auto& taps = h.getTaps();
         // Long enough for the streams to move back several times.
         std::vector<double> x (3000);
