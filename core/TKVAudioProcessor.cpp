@@ -567,13 +567,14 @@ void TKVAudioProcessor::releaseResources()
 
 AudioProcessorEditor* TKVAudioProcessor::createEditor()
 {
-    // The editor is not part of this build yet.
+    if (auto create = editorHooks().create)
+        return create (*this);
     return nullptr;
 }
 
 bool TKVAudioProcessor::hasEditor() const
 {
-    return false;
+    return editorHooks().create != nullptr;
 }
 
 bool TKVAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -184,10 +184,12 @@ public:
     };
     using AudioParamsForUIBuffer = TKVTripleBuffer<AudioParamsForUI>;
 
-    // What the functions posted to the editor's rings do with the editor.
-    // The editor installs these; an empty hook does nothing.
+    // What the functions posted to the editor's rings do with the editor,
+    // and how an editor is made (none without it). The editor installs these
+    // once, before a processor asks for them; an empty hook does nothing.
     struct EditorHooks
     {
+        AudioProcessorEditor* (*create) (TKVAudioProcessor&) = nullptr;
         void (*tempo) (TKVAudioProcessorEditor*, double ppq, double tempo) = nullptr;
         void (*sketchTransport) (TKVAudioProcessorEditor*, double ppq, double tempo) = nullptr;
         void (*sketchRedraw) (TKVAudioProcessorEditor*) = nullptr;

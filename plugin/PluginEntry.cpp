@@ -2,6 +2,7 @@
 
 #include "core/TKVAudioProcessor.h"
 #include "dsp/chain/product/QMR0712DSP.h"
+#include "ui/editor/TKVAudioProcessorEditor.h"
 
 #include <exception>
 
@@ -11,6 +12,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     // goes to the format wrapper, which gives the host no instance.
     try
     {
+        juce::TKVAudioProcessorEditor::installHooks();
         // The product's signal processor, without oversampling.
         return new juce::TKVAudioProcessor (
             [] (const QMRAbstractDSP::HostConfig& config) { return std::make_shared<QMR0712DSP> (config, 0u); });

@@ -28,6 +28,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -137,11 +138,59 @@ public:
     void toggleParameterLock (int index);
     int getMinimumWidth() const noexcept;
 
-    // Builds the toolbars, the task buttons and (later) the controls, HUD
-    // and preset view.
+    // Builds the containers, the controls, the HUD, the toolbars, the preset
+    // view, the task buttons and the overlays, once, from the constructor.
     void createToolbars();
+
+    // Modal state
+    // The panel over the controls: none, the preset browser or a preset dialog.
+    enum TKVModalState : int32_t
+    {
+        noModal = 0,
+        presetBrowserModal = 1,
+        presetDialogModal = 2
+    };
+    struct ModalEntry
+    {
+        int32_t state = noModal;
+        TKVModalViewer::ModalSettings settings;
+    };
+    // Equal state and settings change nothing; push keeps the state left.
+    void setModal (TKVModalState state, bool push, const TKVModalViewer::ModalSettings& settings);
+    // Back to the state on top of the stack, or to none when it is empty.
+    void popModal();
+    void popModal (unsigned count);
+    // A dialog asked for by the browser or by another dialog, stacked.
+    void requestDialog (const TKVModalViewer::ModalSettings& settings);
+    void closeModalContent();
+    void showModalContent (std::shared_ptr<Component> content, float sizeFactor,
+                           TKVModalViewer::ModalSettings settings);
+    // A dialog's close request: the levels are closed from the message loop,
+    // after the emission returned, and only while that dialog still shows.
+    void closeDialogLater (unsigned count);
+    // Any thread.
+    TKVModalState getModalState() const noexcept { return TKVModalState (mModalState.load()); }
+    const std::deque<ModalEntry>& getModalStack() const noexcept { return mModalStack; }
+
+    // Controls, HUD and preset view
+    // The heads-up strip: "Ordering" by its six values, and "VU Meter Mode"
+    // switching to the output meter and back to the mode used before.
+    static HUDLayout productHUDLayout();
+    // The plug-in's editor factory and the processor's ring hooks; once per process.
+    static void installHooks();
+    void createControls();
+    // Into the container its row names, in that container's coordinates.
+    void placeControl (std::shared_ptr<Component> control);
+    // Values normalised; message thread.
     void updateControl (int index, float value, float previous);
+    void updateValueVisibility (int index, float value);
+    void updateLinkedStates (int index, float value);
+    // After new audio parameters: enabled flags, visibility, hidden set.
+    void refreshAvailability();
+    // The host hears the value without a gesture.
     void setParameterFromHUD (int index, float value);
+    // Slot of the controls' and the browser's popup signals.
+    void setMenuOpen (bool open);
 
     // Button handlers (task column, toolbar plain, alt and ctrl clicks).
     void handleTaskButton (TKTaskButtonId id, int state);
@@ -240,6 +289,10 @@ public:
     } mLayoutImageSize; // render thread
     std::shared_ptr<TKVPresetController> mPresetController;
     bool mAdvancedPaneOpen = false;
+    // Modal state: the panel shown (any thread reads it), its settings, the states to return to.
+    std::atomic<int32_t> mModalState { noModal };
+    TKVModalViewer::ModalSettings mModalSettings;
+    std::deque<ModalEntry> mModalStack;
     std::atomic<int> mGLState { 0 };
     std::atomic<bool> mLayoutImageDirty { true };
     float mRenderScale = 0.0f; // render thread

@@ -77,6 +77,9 @@ struct TKVControlDescription
     std::map<std::string, LabelOffset> labelOffsets; // by language code
     std::vector<uint32_t> linkedIndices;
     std::vector<int32_t> dependants;
+    // By value: the indices shown and hidden when the parameter takes it.
+    std::vector<std::vector<int32_t>> showLists;
+    std::vector<std::vector<int32_t>> hideLists;
     std::vector<float> coarseStops; // sorted, real units
     float entryCount = 0.0f;
     std::vector<float> entryValues; // sorted, real units

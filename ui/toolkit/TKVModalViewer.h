@@ -18,7 +18,8 @@ namespace juce
 // released later from the message loop, so a content may ask for its own closing from inside
 // one of its handlers.
 //
-// Threads: message thread; the painter on the render thread reads only its atomic alpha.
+// Threads: message thread; the render thread reads only the painter's atomic alpha and the
+// open flag.
 class TKVModalViewer : public TKVMetaComponentWithBackground, public AsyncUpdater, public TKVSignals::Trackable
 {
 public:
@@ -69,8 +70,9 @@ public:
     TKVTextButton& getDismissButton() const noexcept { return *mDismissButton; }
     const std::shared_ptr<Painter>& getPainter() const noexcept { return mPainter; }
 
-    // Set by the editor while it shows a panel.
-    bool open = false;
+    // Set by the editor while it shows a panel; the render thread reads it to leave the
+    // sketch undrawn under the panel.
+    std::atomic<bool> open { false };
 
     TKVSignals::Signal<void()> dismissRequested;
 

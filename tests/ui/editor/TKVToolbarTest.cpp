@@ -130,7 +130,8 @@ TEST_F (Toolbars, ABStateAndMenuButtons)
 
 TEST_F (Toolbars, TheModifiedNameTurnsItalicAfterItsDelay)
 {
-    auto& bar = *editor->mMainToolbar;
+    // A bar of its own: the editor's shows the current preset from the start.
+    juce::TKVMainToolbar bar;
     bar.setPresetName ("Vocal Glue", false);
     EXPECT_FALSE (bar.isDisplayed()); // the modified state is not known yet
     bar.setModified (false);
