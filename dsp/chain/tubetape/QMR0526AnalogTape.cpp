@@ -344,7 +344,8 @@ void QMR0526AnalogTape::modulationNoiseStep (QMRAudioBuffer<double>& x, unsigned
         }
     }
     // The hiss uses the noise too, so it is drawn even when this step rests.
-    noiseSource.process (noise, n);
+    if (! noiseHeldOff)
+        noiseSource.process (noise, n);
     modulationNoiseLevel.processBlock (n);
     if (modulationNoiseLevel.output == 0.0 && ! modulationNoiseLevel.isRamping())
     {

@@ -117,6 +117,9 @@ public:
     bool hissActive = false;
     bool modulationNoiseResting = false; // the modulation noise step skipped its work at level 0
     bool reseedRandom = true;
+    // Set by an owner that holds the noise key at minus infinity for good:
+    // the hiss and the modulation noise then stay silent and no noise is drawn.
+    bool noiseHeldOff = false;
     QMR0526Bias bias;
     QMRArray<double> offsetBlock, shapedOffsetBlock;
     bool offsetChanging = false;

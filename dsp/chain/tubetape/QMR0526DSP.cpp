@@ -50,6 +50,9 @@ QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor, Held heldPart
 {
     if (held.tube)
         QMRAbstractDSP::setParameter (P::tboo, 0.0f, true);
+    if (held.noise)
+        QMRAbstractDSP::setParameter (P::tpn, 0.0f, true);
+    chain.tape.noiseHeldOff = held.noise;
 
     const uint32_t blockSize = std::max (processBlockSize, 1u);
     floatWork.setSize (blockSize);
@@ -131,7 +134,8 @@ void QMR0526DSP::reset()
 
 void QMR0526DSP::setParameter (unsigned index, float value, bool snap)
 {
-    if ((held.tilts && (index == P::ftl || index == P::etl)) || (held.tube && index == P::tboo))
+    if ((held.tilts && (index == P::ftl || index == P::etl)) || (held.tube && index == P::tboo)
+        || (held.noise && index == P::tpn))
         return;
     QMRAbstractDSP::setParameter (index, value, snap);
 }

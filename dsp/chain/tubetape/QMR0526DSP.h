@@ -53,13 +53,15 @@ public:
         }
     };
 
-    // Parts an owner leaves out for good: the tilts (ftl and etl held at 0)
-    // and the tube (tboo held at 0). Their equalisers are built flat, without
-    // design or convolution memory, and setParameter ignores held parameters.
+    // Parts an owner leaves out for good: the tilts (ftl and etl held at 0),
+    // the tube (tboo held at 0) and the tape noise (tpn held at 0). Their
+    // equalisers are built flat, without design or convolution memory, the
+    // silent noise is not drawn, and setParameter ignores held parameters.
     struct Held
     {
         bool tilts = false;
         bool tube = false;
+        bool noise = false;
     };
 
     // Message thread, like reset; process and setParameter run on the audio thread.
