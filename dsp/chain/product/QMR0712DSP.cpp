@@ -149,8 +149,8 @@ QMR0712DSP::QMR0712DSP (const HostConfig& config, unsigned factor)
       compressor (ioParams, isOversampled, outputClipper.getLatency()),
       compMeter (blockOf (*this), outputsOf (config))
 {
-    // The product never tilts or adds tape noise, and its tube stays off.
-    tape = std::make_shared<QMR0526DSP> (config, factor, QMR0526DSP::Held { true, true, true });
+    // The product never tilts, filters or adds tape noise, and its tube stays off.
+    tape = std::make_shared<QMR0526DSP> (config, factor, QMR0526DSP::Held { true, true, true, true });
     addChild (tape);
     clip = std::make_shared<QMR0654DSP> (config, factor, QMR0654DSP::Held { true });
     addChild (clip);

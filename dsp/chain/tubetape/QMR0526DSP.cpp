@@ -135,7 +135,7 @@ void QMR0526DSP::reset()
 void QMR0526DSP::setParameter (unsigned index, float value, bool snap)
 {
     if ((held.tilts && (index == P::ftl || index == P::etl)) || (held.tube && index == P::tboo)
-        || (held.noise && index == P::tpn))
+        || (held.noise && index == P::tpn) || (held.filters && isFilterSectionParameter (index)))
         return;
     QMRAbstractDSP::setParameter (index, value, snap);
 }
@@ -144,6 +144,23 @@ void QMR0526DSP::prepareFirstDesigns()
 {
     applyParameters();
     chain.tape.prepareFirstDesign();
+}
+
+bool QMR0526DSP::isFilterSectionParameter (unsigned index) noexcept
+{
+    switch (index)
+    {
+        case P::foo:
+        case P::ftl:
+        case P::ffh:
+        case P::frsh:
+        case P::fsh:
+        case P::ffl:
+        case P::frsl:
+        case P::fsl:
+        case P::ftrm: return true;
+        default: return false;
+    }
 }
 
 void QMR0526DSP::onReset()
@@ -415,7 +432,7 @@ void QMR0526DSP::processBlock (QMRAudioBuffer<double>& x, unsigned n)
 
     const OrderTuple t = orderSwitch.current;
     auto& opto = chain.opto;
-    if (t.filterPosition == filterFirst)
+    if (t.filterPosition == filterFirst && ! held.filters)
         filters.process (x, n);
     filters.emphasis.processEmphasis (x, n);
     filters.emphasisTrim.processAndApplyGain (x, n);
@@ -430,7 +447,7 @@ void QMR0526DSP::processBlock (QMRAudioBuffer<double>& x, unsigned n)
         chain.processTube (x, n);
     else
         chain.processTape (x, n);
-    if (t.filterPosition == filterBetweenStages)
+    if (t.filterPosition == filterBetweenStages && ! held.filters)
         filters.process (x, n);
     if (t.compPosition == compBetweenStages)
         opto.process (x, &chain.gainVectorA, &chain.gainVectorB, n, false);
@@ -438,7 +455,7 @@ void QMR0526DSP::processBlock (QMRAudioBuffer<double>& x, unsigned n)
         chain.processTape (x, n);
     else
         chain.processTube (x, n);
-    if (t.filterPosition == filterAfterStages)
+    if (t.filterPosition == filterAfterStages && ! held.filters)
         filters.process (x, n);
     filters.emphasis.processDeEmphasis (x, n);
     filters.emphasisTrim.applyDivide (x, n);

@@ -54,14 +54,18 @@ public:
     };
 
     // Parts an owner leaves out for good: the tilts (ftl and etl held at 0),
-    // the tube (tboo held at 0) and the tape noise (tpn held at 0). Their
-    // equalisers are built flat, without design or convolution memory, the
-    // silent noise is not drawn, and setParameter ignores held parameters.
+    // the tube (tboo held at 0), the tape noise (tpn held at 0) and the filter
+    // section (every one of its parameters held at its default, where it
+    // passes the signal unchanged to the bit). Their equalisers are built
+    // flat, without design or convolution memory, the silent noise is not
+    // drawn, the neutral filter section is not run, and setParameter ignores
+    // held parameters.
     struct Held
     {
         bool tilts = false;
         bool tube = false;
         bool noise = false;
+        bool filters = false;
     };
 
     // Message thread, like reset; process and setParameter run on the audio thread.
@@ -87,6 +91,9 @@ public:
     static int tapeModeFor (float v) noexcept;
     // Noise level in dB of a 0 .. 1 control; minus infinity at 0.
     static float noiseLevelDb (float x) noexcept;
+    // One of the filter section's own parameters (its switch, tilt, cutoffs,
+    // resonances, slopes and trim).
+    static bool isFilterSectionParameter (unsigned index) noexcept;
 
     QMRAudioBuffer<float> floatWork;
     QMRAudioBuffer<double> work;

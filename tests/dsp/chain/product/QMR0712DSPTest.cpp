@@ -224,10 +224,10 @@ TEST (QMR0712DSPPreparation, TheTapeResponseIsDesignedBeforeTheFirstBlockAndTheU
         EXPECT_FALSE (eq.isDesigning()) << fs;
         ASSERT_NE (eq.kernel, nullptr);
         EXPECT_FALSE (eq.kernel->identity) << fs;
-        // The tilts never move, the tape adds no noise and the tube stays off in this product.
+        // The tilts and the filter section never move, the tape adds no noise and the tube stays off.
         EXPECT_TRUE (dsp.tape->filters.tilt.isFlat() && dsp.tape->filters.emphasis.emphasisTilt.isFlat()
                      && dsp.clip->sidechain.tilt.isFlat() && dsp.tape->chain.tube.responseEq.isFlatOnly()
-                     && dsp.tape->chain.tape.noiseHeldOff)
+                     && dsp.tape->chain.tape.noiseHeldOff && dsp.tape->held.filters)
             << fs;
         dsp.tape->setParameter (QMR0526Parameters::etl, 6.0f, true);
         dsp.clip->setParameter (QMR0654Parameters::emtl, 6.0f, true);

@@ -140,16 +140,21 @@ TEST (QMR0526DSP, ProductSettingsMatchTheTapeStageAlone)
 
 TEST (QMR0526DSP, HeldPartsSoundAsTheirDefaultsAndIgnoreTheirParameters)
 {
-    // Held tilts, tube and noise: flat equalisers without design memory and
-    // no noise drawn, the same output to the bit as the full processor with
-    // those parameters left at their defaults (the tube switched off), and
-    // their parameters ignored.
+    // Held tilts, tube, noise and filter section: flat equalisers without
+    // design memory, no noise drawn and no filter section run, the same
+    // output to the bit as the full processor with those parameters left at
+    // their defaults (the tube switched off), and their parameters ignored.
     QMR0526DSP full (stereoConfig (fs, block), 0);
-    QMR0526DSP held (stereoConfig (fs, block), 0, QMR0526DSP::Held { true, true, true });
+    QMR0526DSP held (stereoConfig (fs, block), 0, QMR0526DSP::Held { true, true, true, true });
     productSettings (full);
     productSettings (held);
-    for (auto [index, v] :
-         { std::pair<unsigned, float> { P::ftl, 9.0f }, { P::etl, -6.0f }, { P::tboo, 1.0f }, { P::tpn, 50.0f } })
+    for (auto [index, v] : { std::pair<unsigned, float> { P::ftl, 9.0f },
+                             { P::etl, -6.0f },
+                             { P::tboo, 1.0f },
+                             { P::tpn, 50.0f },
+                             { P::fsh, 50.0f },
+                             { P::ffl, 300.0f },
+                             { P::foo, 0.0f } })
     {
         held.setParameter (index, v, true);
         EXPECT_EQ (held.slots[index].value, index == P::tboo ? 0.0f : P::ranges[index].defaultValue) << index;
