@@ -118,7 +118,7 @@ QMR0654DSP::QMR0654DSP (const HostConfig& config, unsigned factor, Held heldPart
       modeFilters2 (outParams, 3, true),
       gainTilt (std::max (processBlockSize, 1u), numOut, rateOf (*this), 1024, 1.0),
       held (heldParts),
-      sidechain (ioParams, isOversampled, held.emphasisTilt),
+      sidechain (ioParams, isOversampled, held.emphasis),
       smootherState (ioParams.numChannels, 1.0),
       drive (ioParams),
       mixWeight (ioParams),
@@ -204,7 +204,7 @@ QMR0654DSP::~QMR0654DSP() = default;
 
 void QMR0654DSP::setParameter (unsigned index, float value, bool snap)
 {
-    if (held.emphasisTilt && index == P::emtl)
+    if (held.emphasis && ((index >= P::emfoo && index <= P::emsh) || index == P::emtr))
         return;
     QMRAbstractDSP::setParameter (index, value, snap);
 }

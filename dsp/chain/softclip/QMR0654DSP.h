@@ -37,12 +37,14 @@ public:
         XFadeData transformer;
     };
 
-    // Parts an owner leaves out for good: the detector emphasis tilt (emtl
-    // held at 0), built flat without design or convolution memory;
-    // setParameter ignores held parameters.
+    // Parts an owner leaves out for good: the detector emphasis (its switch,
+    // tilt, filters and trim held at their defaults, where it passes the
+    // detector unchanged to the bit). Its tilt is built flat, without design
+    // or convolution memory, the emphasis is not run, and setParameter
+    // ignores held parameters.
     struct Held
     {
-        bool emphasisTilt = false;
+        bool emphasis = false;
     };
 
     // Message thread, like reset; process and setParameter run on the audio thread.

@@ -231,8 +231,11 @@ TEST (QMR0712DSPPreparation, TheTapeResponseIsDesignedBeforeTheFirstBlockAndTheU
             << fs;
         dsp.tape->setParameter (QMR0526Parameters::etl, 6.0f, true);
         dsp.clip->setParameter (QMR0654Parameters::emtl, 6.0f, true);
+        dsp.clip->setParameter (QMR0654Parameters::emsl, 50.0f, true);
         EXPECT_EQ (dsp.tape->slots[QMR0526Parameters::etl].value, 0.0f);
         EXPECT_EQ (dsp.clip->slots[QMR0654Parameters::emtl].value, 0.0f);
+        EXPECT_EQ (dsp.clip->slots[QMR0654Parameters::emsl].value, 0.0f);
+        EXPECT_TRUE (dsp.clip->sidechain.emphasisHeldNeutral);
     }
 }
 
