@@ -62,3 +62,12 @@ TEST (PluginEntry, ACpuBelowTheLowestLevelGivesNoInstanceAndALoggedReason)
     std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
     EXPECT_NE (processor, nullptr);
 }
+
+TEST (PluginEntry, TheProcessorItGivesHasAnEditor)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    proctest::IsolatedFolders folders;
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    ASSERT_NE (processor, nullptr);
+    EXPECT_TRUE (processor->hasEditor());
+}

@@ -11,6 +11,7 @@
 #include "ui/editor/TKVTaskButtons.h"
 #include "ui/sketch/GPUInfo.h"
 #include "ui/sketch/TKVGLContextSettings.h"
+#include "ui/sketch/TKVRenderContext.h"
 #include "ui/toolkit/TKDrawingJSON.h"
 #include "ui/toolkit/TKVClipboard.h"
 #include "ui/toolkit/TKVHelpers.h"
@@ -206,7 +207,13 @@ TKVAudioProcessorEditor::TKVAudioProcessorEditor (TKVAudioProcessor& processor)
 
     for (int i = 0; i < TKVAudioProcessor::numParameters; ++i)
         if (auto* p = processor.mParameters[size_t (i)])
+        {
+            // The controls start at the current values: a change from before the editor
+            // opened is not polled again by its first tick.
+            float polled = 0.0f, previous = 0.0f;
+            p->pollValueChange (polled, previous);
             updateControl (i, p->getValue(), p->getValue());
+        }
 
     if (mHUD != nullptr)
         mHUD->valueSelected.connect (this, &TKVAudioProcessorEditor::setParameterFromHUD);
@@ -1034,6 +1041,74 @@ void TKVAudioProcessorEditor::globalFocusChanged (Component*)
 {
 }
 
+//==============================================================================
+// Timer and render callbacks
+
+namespace
+{
+// The timer asks for a frame only when the last one began this long ago.
+constexpr int64_t repaintIntervalNs = 4000000;
+// Larger layout pictures are refused (the GL texture could not hold them).
+constexpr int maximumLayoutSide = 16384;
+
+// Every field but the meter hub.
+bool sameAudioParams (const TKVAudioProcessor::AudioParamsForUI& a,
+                      const TKVAudioProcessor::AudioParamsForUI& b) noexcept
+{
+    return a.internalBlockSize == b.internalBlockSize && a.blockSize == b.blockSize
+        && a.internalSampleRate == b.internalSampleRate && a.sampleRate == b.sampleRate
+        && a.inputChannels == b.inputChannels && a.outputChannels == b.outputChannels && a.latency == b.latency
+        && a.inputLayout == b.inputLayout && a.outputLayout == b.outputLayout;
+}
+
+// What the overlay draws when the frame's ring is not the overlay's.
+const TKVFocusRing::Data& hiddenRing() noexcept
+{
+    static const TKVFocusRing::Data ring = [] {
+        TKVFocusRing::Data r;
+        r.owner = -1;
+        r.dashOn = 4.0f;
+        r.dashOff = 3.0f;
+        r.cornerRadius = 3.0f;
+        r.strokeWidth = 2.0f;
+        return r;
+    }();
+    return ring;
+}
+} // namespace
+
+bool TKVAudioProcessorEditor::isGLVersionSupported (const char* text) noexcept
+{
+    // Read by hand: strtod would follow the host's locale and stop at a decimal point.
+    if (text == nullptr || *text < '0' || *text > '9')
+        return false;
+    long major = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        if ((major = major * 10 + (*text - '0')) > 3)
+            return true;
+    if (major < 3 || *text != '.')
+        return false;
+    // 3.f is at least 3.2 exactly when the fraction's first digit is 2 or more.
+    const char first = text[1];
+    return first >= '2' && first <= '9';
+}
+
+std::atomic<const char*>& TKVAudioProcessorEditor::glVersionOverride()
+{
+    static std::atomic<const char*> text { nullptr };
+    return text;
+}
+
+void TKVAudioProcessorEditor::paintOverChildren (Graphics& g)
+{
+    if (mGLState.load() != 1)
+        return;
+    g.fillAll (Colour (0xff333333));
+    g.setColour (Colours::white);
+    g.setFont (Font (15.0f));
+    g.drawFittedText ("This editor needs OpenGL 3.2.", getLocalBounds().reduced (8), Justification::centred, 1);
+}
+
 void TKVAudioProcessorEditor::timerCallback()
 {
     auto& ring = mProcessor->mEditorTimerQueue;
@@ -1041,32 +1116,164 @@ void TKVAudioProcessorEditor::timerCallback()
         ring.open();
     ring.drainCatching (this);
 
+    takeAudioParams();
+
+    bool dependency = false;
+    for (int i = 0; i < TKVAudioProcessor::numParameters; ++i)
+    {
+        auto* view = mProcessor->mParametersUI[size_t (i)];
+        float value = 0.0f, previous = 0.0f;
+        if (view == nullptr || ! view->pollValueChange (value, previous))
+            continue;
+        updateControl (i, value, previous);
+        const auto& control = size_t (i) < mControls.size() ? mControls[size_t (i)] : nullptr;
+        dependency = dependency || (control != nullptr && ! control->description.dependants.empty());
+    }
+
+    if (mTempo.changed)
+        for (auto& control : mControls)
+            if (control != nullptr && control->tempoEntry)
+            {
+                control->tempo = mTempo.tempo;
+                control->tempoValid = true;
+            }
+
+    if (dependency)
+        refreshEnabledStates();
+
     mMainArea.updateFrame (false);
     mSideStrip.updateFrame (false);
     mAdvancedPane.updateFrame (false);
+
+    auto* focused = Component::getCurrentlyFocusedComponent();
+    const bool inside = focused != nullptr && (focused == this || isParentOf (focused));
+    mFocusRingParent->setFocusedComponent (inside ? focused : nullptr);
+    auto ringData = mFocusRingParent->getRing();
+
     mContent.updateFrame (false);
     mModalViewer->updateFrame (false);
 
+    auto& frame = mFrames.write();
+    frame.nodes.clear();
+    TKVSkiaComponent::collectRenderNodes (frame.nodes, *this, {});
+    frame.ringComponent = ringData != nullptr ? focused : nullptr;
+    frame.ringData = std::move (ringData);
+    frame.covered = mModalViewer->open;
+
+    paintLayoutPicture();
+
     if (mGLState.load() == 1)
-        mOpenGLContext.detach();
-    else if (mOpenGLContext.isAttached() && steadyNanoseconds() - mLastRenderStart.load() >= 4000000)
-        mOpenGLContext.triggerRepaint();
+    {
+        // From now on JUCE paints the editor, which then says why it is empty.
+        if (mOpenGLContext.isAttached())
+        {
+            mOpenGLContext.detach();
+            repaint();
+        }
+    }
+    else
+    {
+        mFrames.publish();
+        if (mOpenGLContext.isAttached() && steadyNanoseconds() - mLastRenderStart.load() >= repaintIntervalNs)
+            mOpenGLContext.triggerRepaint();
+    }
 
     mTempo.changed = mTempo.increased = mTempo.decreased = false;
     mTempo.previous = mTempo.tempo;
 }
 
+void TKVAudioProcessorEditor::takeAudioParams()
+{
+    auto& buffer = mProcessor->mAudioParamsForUI[0];
+    const bool fresh = buffer.hasNewRecord();
+    const auto* record = buffer.read();
+    if (record == nullptr || ! (fresh || ! mLastAudioParams.set))
+        return;
+    if (mLastAudioParams.set && sameAudioParams (*record, mLastAudioParams.params))
+        return;
+    mLastAudioParams.params = *record;
+    mLastAudioParams.set = true;
+    refreshAvailability();
+}
+
+void TKVAudioProcessorEditor::refreshEnabledStates()
+{
+    for (auto& control : mControls)
+    {
+        if (control == nullptr || control->parameter == nullptr)
+            continue;
+        const auto& p = *control->parameter;
+        const bool on = p.mEnabled.load() && p.mLinkEnabled.load();
+        if (on == control->enabled.load())
+            continue;
+        control->enabled.store (on);
+        control->setEnabled (on);
+        if (control->deactivatedBy[control->index].exchange (! on) != ! on)
+            control->updateInactiveState();
+    }
+}
+
+void TKVAudioProcessorEditor::paintLayoutPicture()
+{
+    // A request is painted once it stayed the newest for a tick: a frame
+    // that met a resize half done asks again at once, and is not painted.
+    const auto* request = mLayoutRequests.read();
+    if (request == nullptr || request->generation == mLayoutPainted)
+        return;
+    if (request->generation != mLayoutSeen)
+    {
+        mLayoutSeen = request->generation;
+        return;
+    }
+    mLayoutPainted = request->generation;
+
+    auto picture = std::make_shared<LayoutPicture>();
+    picture->generation = request->generation;
+    const int w = request->width, h = request->height;
+    if (w > 0 && h > 0 && w <= maximumLayoutSide && h <= maximumLayoutSide)
+    {
+        Image image (Image::ARGB, w, h, true, SoftwareImageType());
+        if (image.isValid())
+        {
+            Graphics g (image);
+            g.addTransform (AffineTransform::scale (mUIScaleFactor.load() * request->scale));
+            mAdvancedLayer.paintEntireComponent (g, false);
+            mMainLayer.paintEntireComponent (g, false);
+            picture->image = image;
+        }
+    }
+    mLayoutPaints.fetch_add (1);
+    mLayoutPicture.store (std::move (picture));
+}
+
 void TKVAudioProcessorEditor::newOpenGLContextCreated()
 {
     releaseGPUObjects();
+    if (auto* sketch = mSketch.getSketch())
+    {
+        sketch->pixelScale = 0.0f;
+        // The meters' listeners left the hub with the old context: a new
+        // sketch of the same configuration registers them again.
+        const auto params = mSketch.audioParams;
+        const auto hub = mSketch.meterHub;
+        mSketch.setAudioConfig ({}, {});
+        mSketch.setAudioConfig (params, hub);
+    }
     mGPUContext = std::make_unique<TKVGPUContext>();
     mGPUContext->setContentScale (mUIScaleFactor.load());
+    mSketchScale = 0.0f;
     mLayoutImageDirty.store (true);
 }
 
 void TKVAudioProcessorEditor::renderOpenGL()
 {
+    using namespace gl;
+
     mLastRenderStart.store (steadyNanoseconds());
+    CPUUsage* usage = mCPUUsage[1] != nullptr && mCPUUsage[1]->mEnabled.load() ? mCPUUsage[1].get() : nullptr;
+    if (usage != nullptr)
+        usage->beginMeasurement();
+
     // A frame that began before the destructor closed the ring does not open it again.
     auto& ring = mProcessor->mEditorRenderQueue;
     if (! ring.isOpen() && ! mClosing.load())
@@ -1074,11 +1281,206 @@ void TKVAudioProcessorEditor::renderOpenGL()
     if (ring.isOpen())
         ring.drainCatching (this);
 
+    takeSketchAudioParams();
+    if (mSketch.getSketch() == nullptr)
+    {
+        if (++mFramesWithoutAudioParams > 6)
+            mSketch.setAudioConfig (TKVSketchPublic::defaultAudioParams(), {});
+    }
+    else
+        mFramesWithoutAudioParams = 0;
+
+    mSketch.processMeterMessages();
+
+    if (mGLState.load() != 2 && ! passesGLVersionTest())
+    {
+        mGLState.store (1);
+        return;
+    }
+
+    GLint viewport[4] {};
+    glGetIntegerv (GL_VIEWPORT, viewport);
+    const int w = viewport[2], h = viewport[3];
     mRenderUIScale = mUIScaleFactor.load();
     mRenderHostScale = mHostScaleFactor.load();
-    gl::glClearColor (0x33 / 255.0f, 0x33 / 255.0f, 0x33 / 255.0f, 1.0f);
-    gl::glClear (gl::GL_COLOR_BUFFER_BIT);
+    const float renderingScale = float (mOpenGLContext.getRenderingScale());
+    const float s = renderingScale * mRenderHostScale;
+    if (mGPUContext != nullptr)
+    {
+        mGPUContext->setRenderScale (s);
+        mGPUContext->setContentScale (mRenderUIScale);
+    }
+
+    if (mWindowTarget == nullptr)
+        mWindowTarget = TKVRenderTarget::forWindow();
+    mWindowTarget->x = 0.0f;
+    mWindowTarget->y = 0.0f;
+    mWindowTarget->width = float (w);
+    mWindowTarget->height = float (h);
+    if (mGPUContext != nullptr)
+        mGPUContext->pushRenderTarget (mWindowTarget.get());
+    const auto popTarget = [this] {
+        if (mGPUContext != nullptr)
+            mGPUContext->popRenderTarget();
+    };
+
+    glEnable (GL_MULTISAMPLE);
+    glClearColor (float (0x33) / 255.0f, float (0x33) / 255.0f, float (0x33) / 255.0f, 1.0f);
+    glClear (GL_COLOR_BUFFER_BIT);
+
+    // The layout picture is asked for when the layers, the size or the scale
+    // changed, and uploaded once the timer painted it; until then the last
+    // one is drawn.
+    bool dirty = mLayoutImageDirty.exchange (false);
+    if (OpenGLImageType::getFrameBufferFrom (mLayoutImage) == nullptr && mLayoutUploaded == mLayoutGeneration)
+        dirty = true;
+    if (dirty || w != mLayoutImageSize.width || h != mLayoutImageSize.height || s != mRenderScale)
+    {
+        mLayoutImageSize = { w, h };
+        mRenderScale = s;
+        mLayoutRequests.write() = { w, h, s, ++mLayoutGeneration };
+        mLayoutRequests.publish();
+    }
+    if (mLayoutUploaded != mLayoutGeneration)
+        if (const auto picture = mLayoutPicture.load(); picture != nullptr && picture->generation == mLayoutGeneration)
+        {
+            mLayoutUploaded = mLayoutGeneration;
+            if (updateLayoutImage (*picture) != 2)
+            {
+                mGLState.store (1);
+                popTarget();
+                return;
+            }
+            if (auto* sketch = mSketch.getSketch())
+                sketch->fullRefresh = true;
+        }
+
+    const Frame* frame = mFrames.read();
+    if (frame == nullptr)
+    {
+        popTarget();
+        return;
+    }
+
+    const bool drawSketch = mGLState.load() == 2 && ! frame->covered;
+    if (drawSketch)
+    {
+        if (auto* sketch = mSketch.getSketch())
+        {
+            // The sketch takes its pixel scale from these on set-up frames.
+            sketch->interfaceScale = mRenderUIScale * mRenderHostScale;
+            const float sketchScale = renderingScale * sketch->interfaceScale;
+            if (sketchScale != mSketchScale)
+            {
+                mSketchScale = sketchScale;
+                mSketch.needsGPUSetup = true;
+            }
+        }
+        mSketch.applyPendingSettings (mOpenGLContext);
+    }
+
+    drawLayoutImage (w, h);
+
+    if (drawSketch)
+        mSketch.renderSketch();
+
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindBuffer (GL_ARRAY_BUFFER, 0);
+    glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    const auto overlayRing = mFocusRingParent->getRing();
+    mFocusRingParent->updateRingData (overlayRing != nullptr && overlayRing == frame->ringData ? *frame->ringData
+                                                                                               : hiddenRing());
+
+    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    compositeFrame (*frame);
+    glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    popTarget();
+
     mGLState.store (2);
+    if (frameComposited)
+    {
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        frameComposited();
+    }
+    if (usage != nullptr)
+        usage->endMeasurement (1, 60.0);
+}
+
+void TKVAudioProcessorEditor::takeSketchAudioParams()
+{
+    auto& buffer = mProcessor->mAudioParamsForUI[1];
+    const bool fresh = buffer.hasNewRecord();
+    const auto* record = buffer.read();
+    if (record == nullptr || ! (fresh || ! mSketchHasAudioParams))
+        return;
+    mSketchHasAudioParams = true;
+    mSketch.setAudioConfig (TKSketchAudioParams::from (*record), record->meterMessaging);
+}
+
+bool TKVAudioProcessorEditor::passesGLVersionTest()
+{
+    // JUCE's cached image is private: an attached context stands for it.
+    if (! isRenderContextCurrent (mOpenGLContext) || ! mOpenGLContext.isAttached())
+        return false;
+    const char* text = glVersionOverride().load();
+    if (text == nullptr)
+        text = reinterpret_cast<const char*> (gl::glGetString (gl::GL_VERSION));
+    return isGLVersionSupported (text);
+}
+
+int TKVAudioProcessorEditor::updateLayoutImage (const LayoutPicture& picture)
+{
+    const int w = mLayoutImageSize.width, h = mLayoutImageSize.height;
+    if (! picture.image.isValid() || picture.image.getWidth() != w || picture.image.getHeight() != h)
+        return 1;
+    auto* buffer = OpenGLImageType::getFrameBufferFrom (mLayoutImage);
+    if (buffer == nullptr || mLayoutImage.getWidth() != w || mLayoutImage.getHeight() != h)
+    {
+        mLayoutImage = Image();
+        mLayoutImage = Image (Image::ARGB, w, h, true, OpenGLImageType());
+        buffer = OpenGLImageType::getFrameBufferFrom (mLayoutImage);
+        if (buffer == nullptr)
+            return 1;
+    }
+    const Image::BitmapData pixels (picture.image, Image::BitmapData::readOnly);
+    if (pixels.lineStride != w * 4 || pixels.pixelStride != 4)
+        return 1;
+    return buffer->writePixels (reinterpret_cast<const PixelARGB*> (pixels.data), { 0, 0, w, h }) ? 2 : 1;
+}
+
+void TKVAudioProcessorEditor::drawLayoutImage (int width, int height)
+{
+    using namespace gl;
+    auto* buffer = OpenGLImageType::getFrameBufferFrom (mLayoutImage);
+    if (buffer == nullptr || buffer->getTextureID() == 0)
+        return;
+    // JUCE's copy sets the attribute of whatever vertex array is bound: give it one of ours.
+    if (mLayoutCopyArray == 0)
+        glGenVertexArrays (1, &mLayoutCopyArray);
+    GLint previousArray = 0;
+    glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &previousArray);
+    glBindVertexArray (mLayoutCopyArray);
+    glBindFramebuffer (GL_FRAMEBUFFER, 0);
+    glBindTexture (GL_TEXTURE_2D, buffer->getTextureID());
+    mOpenGLContext.copyTexture ({ 0, 0, width, height }, { 0, 0, width, height }, width, height, false);
+    glBindTexture (GL_TEXTURE_2D, 0);
+    glBindVertexArray (GLuint (previousArray));
+}
+
+void TKVAudioProcessorEditor::compositeFrame (const Frame& frame)
+{
+    auto* gpu = mGPUContext.get();
+    for (const auto& node : frame.nodes)
+        if (node.scaffold != nullptr)
+            node.scaffold->update (node);
+    for (const auto& node : frame.nodes)
+        if (node.scaffold != nullptr)
+            node.scaffold->prepareTree (gpu);
+    for (const auto& node : frame.nodes)
+        if (node.scaffold != nullptr)
+            node.scaffold->composite (gpu);
 }
 
 void TKVAudioProcessorEditor::openGLContextClosing()
@@ -1091,8 +1493,14 @@ void TKVAudioProcessorEditor::releaseGPUObjects()
     mLayoutImage = Image();
     if (auto* sketch = mSketch.getSketch())
         sketch->releaseGPUResources();
+    if (mSketch.meterHub != nullptr)
+        mSketch.meterHub->clearListeners();
     if (mGPUContext != nullptr)
         mGPUContext->releaseResources();
+    if (mLayoutCopyArray != 0)
+        gl::glDeleteVertexArrays (1, &mLayoutCopyArray);
+    mLayoutCopyArray = 0;
+    mWindowTarget.reset();
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "core/TKVAudioProcessor.h"
 #include "core/TKVLanguage.h"
 #include "core/base/TKVSignals.h"
+#include "core/base/TKVTripleBuffer.h"
 #include "ui/editor/TKVBannerToolbar.h"
 #include "ui/editor/TKVMainToolbar.h"
 #include "ui/editor/TKVPresetView.h"
@@ -10,7 +11,9 @@
 #include "ui/editor/TKVToolbar.h"
 #include "ui/editor/TKVUserPrefs.h"
 #include "ui/sketch/TKVGPUContext.h"
+#include "ui/sketch/TKVRenderTarget.h"
 #include "ui/sketch/TKVSketchPublic.h"
+#include "ui/toolkit/TKVAtomicSharedPtr.h"
 #include "ui/toolkit/TKVControl.h"
 #include "ui/toolkit/TKVFocusRing.h"
 #include "ui/toolkit/TKVFocusRingParent.h"
@@ -241,16 +244,13 @@ public:
         std::vector<TKVSkiaComponent::RenderNode> nodes;
         Component* ringComponent = nullptr;
         std::shared_ptr<const TKVFocusRing::Data> ringData;
+        bool covered = false; // a modal panel covers the editor: no sketch
     };
 
-    // The frame triple buffer: the timer writes and swaps write and middle,
-    // then marks fresh; the render thread takes fresh and swaps middle and read.
-    struct FrameBuffer
-    {
-        std::array<Frame, 3> frames;
-        int write = 0, middle = 1, read = 2;
-        std::atomic<bool> fresh { false };
-    };
+    // The frame triple buffer: the timer fills the write slot and publishes
+    // it; the render thread takes the newest. The middle slot's index and its
+    // fresh flag share one atomic word, so neither side ever races the other.
+    using FrameBuffer = TKVTripleBuffer<Frame>;
 
     // Members in declaration order.
     TKVAudioProcessor::MidiMap mMidiMap;
@@ -315,7 +315,60 @@ public:
     bool mMidiLearnActive = false;
     std::atomic<bool> mClosing { false }; // set by the destructor before it closes the rings
 
+    // Timer and render callbacks
+    // Whether a GL_VERSION text passes: the text up to its first space, read
+    // as a decimal number in any locale, is at least 3.2. Null, or a text
+    // that does not begin with a number, fails.
+    static bool isGLVersionSupported (const char* versionText) noexcept;
+    // Test seam: a GL_VERSION text the render thread uses in place of the
+    // driver's (null: the driver's).
+    static std::atomic<const char*>& glVersionOverride();
+
+    // Once GPU drawing has failed, JUCE paints the editor: one line saying why.
+    void paintOverChildren (Graphics& g) override;
+
+    // The layout layers are painted on the message thread, where they live,
+    // and uploaded on the render thread. The render thread asks for a
+    // picture of a size and pixel scale; the timer paints it.
+    struct LayoutRequest
+    {
+        int width = 0, height = 0;
+        float scale = 0.0f; // device pixels per design unit, without the UI scale
+        uint32_t generation = 0;
+    };
+    struct LayoutPicture
+    {
+        Image image; // software ARGB, invalid when painting failed
+        uint32_t generation = 0;
+    };
+    TKVTripleBuffer<LayoutRequest> mLayoutRequests; // render thread writes, timer reads
+    TKVAtomicSharedPtr<const LayoutPicture> mLayoutPicture; // timer writes, render thread reads
+    uint32_t mLayoutGeneration = 0, mLayoutUploaded = 0; // render thread
+    uint32_t mLayoutSeen = 0, mLayoutPainted = 0; // message thread
+    std::atomic<int> mLayoutPaints { 0 }; // pictures painted, for tests and diagnostics
+    std::shared_ptr<TKVRenderTarget> mWindowTarget; // render thread
+    float mSketchScale = 0.0f; // render thread: the sketch's last pixel scale
+    unsigned int mLayoutCopyArray = 0; // render thread: vertex array of the layout copy
+    // Render thread: runs after each frame that composited, the window still
+    // bound. Tests read the window back here; set it before the editor is
+    // shown, or later through ring 2.
+    std::function<void()> frameComposited;
+    // Render thread, parts of a frame (the frame benchmark times them one by one).
+    void drawLayoutImage (int width, int height);
+    void compositeFrame (const Frame& frame);
+
 private:
+    // Timer and render callbacks
+    void takeAudioParams();
+    void refreshEnabledStates();
+    void paintLayoutPicture();
+    void publishFrame();
+    void takeSketchAudioParams();
+    bool passesGLVersionTest();
+    // Render thread: the newest picture into the OpenGL layout image; 2 on
+    // success, 1 on failure.
+    int updateLayoutImage (const LayoutPicture& picture);
+
     void releaseGPUObjects();
     void copyMidiMap();
     std::shared_ptr<Component> unowned (Component& c);

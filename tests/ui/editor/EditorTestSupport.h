@@ -19,7 +19,9 @@ class EditorTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        desktoptest::createWindowManagerAtoms();
+        // JUCE for the whole process, with Mesa's driver kept mapped, so that the leak checker
+        // can name what the driver keeps to the end.
+        qmrtest::GLTestWindow::initialiseJuce();
         folders = std::make_unique<proctest::IsolatedFolders>();
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }

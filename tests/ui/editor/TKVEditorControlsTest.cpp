@@ -211,6 +211,8 @@ TEST_F (EditorControls, HUDStatesFollowTheParametersByTheRememberRule)
         EXPECT_EQ (state (1), s.vuState);
         EXPECT_EQ (hud.getRememberedValue (1), s.remembered);
     }
+    EXPECT_EQ (hud.getButtons()[0]->getKeptText(), juce::String::fromUTF8 ("Tape > Clip > Comp \xe2\x80\x94 Ordering"));
+    EXPECT_EQ (hud.getButtons()[1]->getKeptText(), juce::String::fromUTF8 ("Last Meter \xe2\x80\x94 VU Meter Mode"));
 
     // Switching to the output meter and back brings the remembered mode back.
     editor->updateControl (vuMode, normalised (vuMode, 1.0f), 0.0f);
@@ -370,6 +372,25 @@ TEST_F (EditorControls, AHiddenParameterHidesItsControlAndRepaintsTheLayers)
     EXPECT_TRUE (editor->mLayoutImageDirty.load());
     EXPECT_TRUE (editor->mControls[8]->isVisible());
     EXPECT_TRUE (editor->mControls[4]->isEnabled());
+}
+
+// The product's rows have no show or hide lists; a row given some shows and hides by value.
+TEST_F (EditorControls, ShowAndHideListsFollowTheValue)
+{
+    auto editor = open();
+    auto& row = editor->mControls[7]->description;
+    row.hideLists = { { 8 }, {}, { 8, 10 } };
+    row.showLists = { {}, { 8 } };
+    auto shown = [&] (int i) { return editor->mControls[size_t (i)]->visibleSetting; };
+
+    editor->updateValueVisibility (7, normalised (7, 0.0f));
+    EXPECT_FALSE (shown (8));
+    editor->updateValueVisibility (7, normalised (7, 1.0f));
+    EXPECT_TRUE (shown (8));
+    // Value 2 lies beyond the show lists: nothing changes.
+    editor->updateValueVisibility (7, normalised (7, 2.0f));
+    EXPECT_TRUE (shown (8));
+    EXPECT_TRUE (shown (10));
 }
 
 //==============================================================================
