@@ -664,6 +664,13 @@ void TKVAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
         mDSP = mDSPOwner.get();
     }
 
+    // The new chain takes the current values and resets once more, before any
+    // block, so that it designs its first curves for them here and the first
+    // block has nothing left to design.
+    mValueSnapshot.capture (mParameters, false);
+    mValueSnapshot.pushToDSP (*mDSP);
+    mDSP->dsp->reset();
+
     mFacadeLinkOwner = std::make_shared<FacadeLinkOwner>();
     mFacadeLinkOwner->facade = mDSPOwner;
     for (auto* p : mParameters)

@@ -180,6 +180,40 @@ TEST_F (ProcessorTest, ChannelTypeAndFrameRateCodes)
 }
 
 //==============================================================================
+TEST_F (ProcessorTest, PreparationDesignsTheFirstCurvesForTheCurrentValues)
+{
+    // A value set before prepareToPlay (a restored state) reaches the new
+    // chain there: its tape response is designed for it before any block, as
+    // the first block would have designed it.
+    P p;
+    p.mParameters[QMR0712DSP::toneSlot]->setValueNotifyingHost (0.1f);
+    p.prepareToPlay (192000.0, 64);
+    auto* chain = dynamic_cast<QMR0712DSP*> (p.getFacade()->dsp.get());
+    ASSERT_NE (chain, nullptr);
+    const float tone = chain->slots[QMR0712DSP::toneSlot].value;
+    EXPECT_NE (tone, parameterRanges[QMR0712DSP::toneSlot].defaultValue);
+
+    const auto kernelAfterOneBlock = [&] (bool setTone) {
+        QMR0712DSP reference (p.getFacade()->hostConfig, 0);
+        reference.reset();
+        if (setTone)
+            reference.setParameter (QMR0712DSP::toneSlot, tone, false);
+        QMRAudioBuffer<float> in (2), out (2);
+        in.setSize (64);
+        out.setSize (64);
+        reference.beginBlock();
+        reference.process (in, out, nullptr, 64, false);
+        reference.endBlock();
+        const auto& taps = reference.tape->chain.tape.responseEq.kernel->taps;
+        return std::vector<float> (taps.begin(), taps.end());
+    };
+    const auto& prepared = chain->tape->chain.tape.responseEq;
+    EXPECT_FALSE (prepared.isDesigning());
+    const std::vector<float> taps (prepared.kernel->taps.begin(), prepared.kernel->taps.end());
+    EXPECT_EQ (taps, kernelAfterOneBlock (true));
+    EXPECT_NE (taps, kernelAfterOneBlock (false));
+}
+
 TEST_F (ProcessorTest, TheProductFacadeReportsItsChainLatencyAndBypassesAligned)
 {
     P p;

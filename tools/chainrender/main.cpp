@@ -22,7 +22,8 @@
 
 // qmr-chain-render render DIR [FILTER]
 //     Runs the product chain over a fixed grid (signals x settings x orders x
-//     rates, plus automation, an order change and a reset mid-stream) in a
+//     rates, plus automation, an order change, a reset mid-stream and a
+//     restart: settings restored between two resets before any block) in a
 //     varying block pattern, and writes DIR/index.txt ("case latency frames"
 //     per line) and one planar float32 file per case.
 // qmr-chain-render compare REF NEW [LIMIT_DB]
@@ -76,7 +77,7 @@ const std::vector<Setting>& settings()
 }
 
 const char* const signals[] = { "mix", "sine", "sweep", "impulse" };
-const char* const events[] = { "none", "automate", "order-change", "reset" };
+const char* const events[] = { "none", "automate", "order-change", "reset", "restart" };
 const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
 
 struct Case
@@ -105,6 +106,8 @@ std::vector<Case> grid()
         add ("mix", settings()[k], events[0]);
     for (size_t e = 1; e < std::size (events); ++e)
         add ("mix", settings()[0], events[e]);
+    // A host that restores its settings between two resets before the first block.
+    add ("mix", settings().back(), "restart");
     return cases;
 }
 
@@ -185,6 +188,8 @@ Rendered renderCase (const Case& c)
         dsp->setParameter (slot, value, true);
     if (c.order != 0)
         dsp->setParameter (QMR0712DSP::orderSlot, static_cast<float> (c.order), true);
+    if (std::string (c.event) == "restart")
+        dsp->reset();
 
     const auto frames = static_cast<size_t> (std::round (seconds * c.fs));
     const auto input = makeSignal (c.signal, c.fs, frames);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 template <typename T, typename U>
@@ -19,6 +20,7 @@ void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, ui
     numChannels = channels;
     fftSize = size;
     numBins = size / 2;
+    flatOnly = false;
     newWeights = QMRArray<T> (block);
     oldWeights = QMRArray<T> (block);
 
@@ -59,6 +61,30 @@ void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, ui
 }
 
 template <typename T, typename U>
+void QMRFAMEQ<T, U>::prepareFlat (uint32_t block, double rate, uint32_t channels, uint32_t size)
+{
+    engineA.reset();
+    engineB.reset();
+    kernel.reset();
+    designer.reset();
+    crossfade.reset();
+    scratch.reset();
+    for (auto* a : { &timeKernel, &curve, &window })
+        *a = QMRArray<double>();
+    taps = newWeights = oldWeights = QMRArray<T>();
+    conversionBuffer = QMRAudioBuffer<T> (0);
+    stage = JobStage::none;
+    designPending = kernelReady = fading = idleLoaded = false;
+    blockSize = block;
+    numChannels = channels;
+    fftSize = size;
+    numBins = size / 2;
+    sampleRate = rate;
+    flatOnly = true;
+    kernelIsIdentity = true;
+}
+
+template <typename T, typename U>
 void QMRFAMEQ<T, U>::setSmoothingTime (double ms)
 {
     if (crossfade == nullptr)
@@ -80,6 +106,13 @@ void QMRFAMEQ<T, U>::getBinFrequencies (U* out) const
 template <typename T, typename U>
 void QMRFAMEQ<T, U>::setMagnitudes (const U* dB)
 {
+    if (flatOnly)
+        return;
+    // Before any audio, the curve designed last (in preparation) needs no
+    // second design: its kernel is in place or waits, ready, in the idle engine.
+    if (firstBlock && stage == JobStage::none && ! designPending
+        && std::memcmp (dB, curve.data(), numBins * sizeof (double)) == 0)
+        return;
     std::copy (dB, dB + numBins, curve.begin());
     requestDesign();
 }
@@ -87,7 +120,7 @@ void QMRFAMEQ<T, U>::setMagnitudes (const U* dB)
 template <typename T, typename U>
 void QMRFAMEQ<T, U>::setMagnitudesFromCurve (U* freqs, const U* dB, uint32_t n)
 {
-    if (n == 0 || numBins == 0)
+    if (n == 0 || numBins == 0 || flatOnly)
         return;
     for (uint32_t i = 0; i < n; ++i)
         freqs[i] = std::clamp (freqs[i], (U) 1, (U) (sampleRate / 2.0));
@@ -294,6 +327,8 @@ void QMRFAMEQ<T, U>::reset()
 template <typename T, typename U>
 bool QMRFAMEQ<T, U>::processBlock (QMRAudioBuffer<T>& x, uint32_t n)
 {
+    if (flatOnly)
+        return false;
     beginBlock (! firstBlock, n);
 
     if (! fading)
@@ -354,6 +389,8 @@ void processOther (QMRFAMEQ<T, double>& eq, QMRAudioBuffer<T>& conversion, QMRAu
 template <typename T, typename U>
 void QMRFAMEQ<T, U>::process (QMRAudioBuffer<double>& buffer, uint32_t n)
 {
+    if (flatOnly)
+        return;
     if constexpr (std::is_same_v<T, double>)
         processBlock (buffer, n);
     else
@@ -363,6 +400,8 @@ void QMRFAMEQ<T, U>::process (QMRAudioBuffer<double>& buffer, uint32_t n)
 template <typename T, typename U>
 void QMRFAMEQ<T, U>::process (QMRAudioBuffer<float>& buffer, uint32_t n)
 {
+    if (flatOnly)
+        return;
     if constexpr (std::is_same_v<T, float>)
         processBlock (buffer, n);
     else

@@ -20,6 +20,9 @@
 // Once audio runs, a design and the loading of its kernel are spread over
 // the blocks of the next fftSize / 8 samples (at least one step a block, a
 // reset included), so that no single block pays for a whole design.
+//
+// prepare, prepareFlat and the destructor run on the message thread; the
+// rest on the audio thread, allocating nothing.
 template <typename T, typename U = double>
 class QMRFAMEQ : public QMRFAMEQBase<U>
 {
@@ -40,6 +43,11 @@ public:
     // Allocates everything; nothing is allocated afterwards.
     void prepare (uint32_t blockSize, double sampleRate, uint32_t numChannels, uint32_t fftSize, bool linearPhase,
                   double windowParam) override;
+    // For an owner whose curve stays flat for good: the bin grid without
+    // engines, designer or kernel. Curves are ignored and the signal passes
+    // untouched.
+    void prepareFlat (uint32_t blockSize, double sampleRate, uint32_t numChannels, uint32_t fftSize);
+    bool isFlatOnly() const noexcept { return flatOnly; }
     void reset() override;
     // 0 switches at once.
     void setSmoothingTime (double ms) override;
@@ -91,6 +99,7 @@ public:
     uint32_t designSpreadSamples = 1;
     // The ready kernel already sits in the idle engine.
     bool idleLoaded = false;
+    bool flatOnly = false;
 
     // Partitions loaded into an engine per design step.
     static constexpr uint32_t partitionsPerStep = 16;

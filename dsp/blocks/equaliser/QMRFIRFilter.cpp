@@ -79,10 +79,11 @@ QMRFIRFilter<T>::QMRFIRFilter (unsigned channelCount, unsigned blockSizeIn, unsi
     : kernel (std::make_unique<Kernel> (kernelLength)),
       numChannels (channelCount),
       blockSize (blockSizeIn),
-      history (std::make_unique<QMRAudioBuffer<T>> (channelCount))
+      history (std::make_unique<QMRAudioBuffer<T>> (channelCount)),
+      start (channelCount, 0)
 {
     if (channelCount > 0)
-        history->setSize (blockSizeIn + kernel->length);
+        history->setSize (2 * (blockSizeIn + kernel->length));
 }
 
 template <typename T>
@@ -90,12 +91,13 @@ void QMRFIRFilter<T>::clear()
 {
     for (uint32_t c = 0; c < numChannels; ++c)
         std::fill (history->channels[c], history->channels[c] + history->channelStride, T (0));
+    std::fill (start.begin(), start.end(), 0u);
 }
 
 template <typename T>
 void QMRFIRFilter<T>::append (unsigned channel, const T* in, unsigned n)
 {
-    std::memcpy (history->channels[channel] + kernel->length, in, n * sizeof (T));
+    std::memcpy (history->channels[channel] + start[channel] + kernel->length, in, n * sizeof (T));
 }
 
 template <typename T>
@@ -105,7 +107,7 @@ void QMRFIRFilter<T>::convolve (unsigned channel, T* out, unsigned n) const
     // from tap L - 1 against the history from K - L + 1.
     const uint32_t K = kernel->length;
     const uint32_t L = std::max (kernel->effectiveLength, 1u);
-    const T* h = history->channels[channel];
+    const T* h = history->channels[channel] + start[channel];
     convolveKernel (h + K - L + 1, kernel->taps.data() + L - 1, out, n, L);
 }
 
@@ -113,7 +115,13 @@ template <typename T>
 void QMRFIRFilter<T>::shift (unsigned channel, unsigned n)
 {
     T* h = history->channels[channel];
-    std::memmove (h, h + n, kernel->length * sizeof (T));
+    uint32_t& s = start[channel];
+    s += n;
+    if (s + kernel->length + blockSize > history->numSamples)
+    {
+        std::memmove (h, h + s, kernel->length * sizeof (T));
+        s = 0;
+    }
 }
 
 template <typename T>

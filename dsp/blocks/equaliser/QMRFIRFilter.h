@@ -5,9 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // A multichannel direct-form FIR filter with a swappable kernel. The history
-// of each channel holds the last K inputs followed by room for one block.
+// of each channel holds the last K inputs from a moving start, followed by
+// room for one block; the start moves on by each block and back to 0 only
+// when the room runs out, so a block moves K samples only now and then.
+// Built on the message thread; processing runs on the audio thread and
+// allocates nothing.
 template <typename T>
 class QMRFIRFilter
 {
@@ -73,6 +78,8 @@ private:
     uint32_t numChannels;
     uint32_t blockSize;
     std::unique_ptr<QMRAudioBuffer<T>> history;
+    // Where each channel's last K inputs start in its history.
+    std::vector<uint32_t> start;
 };
 
 extern template class QMRFIRFilter<float>;

@@ -11,15 +11,20 @@ uint32_t QMRTiltEQ<T>::fftSizeFor (uint32_t base, double rate)
 }
 
 template <typename T>
-QMRTiltEQ<T>::QMRTiltEQ (uint32_t block, uint32_t channels, double rate, uint32_t base, double windowParam)
+QMRTiltEQ<T>::QMRTiltEQ (uint32_t block, uint32_t channels, double rate, uint32_t base, double windowParam, bool flat)
     : fftSize (fftSizeFor (std::is_same_v<T, double> ? 1024u : base, rate)),
-      numBins (fftSize / 2),
+      numBins (flat ? 0 : fftSize / 2),
       eq (std::make_unique<QMRFAMEQ<T, double>>()),
       binFrequencies (numBins),
       curve (numBins),
       weights (numBins),
       scratch (numBins)
 {
+    if (flat)
+    {
+        getEQ().prepareFlat (block, rate, channels, fftSize);
+        return;
+    }
     eq->prepare (block, rate, channels, fftSize, false, windowParam);
     eq->getBinFrequencies (binFrequencies.data());
     for (uint32_t k = 0; k < numBins; ++k)
@@ -29,6 +34,8 @@ QMRTiltEQ<T>::QMRTiltEQ (uint32_t block, uint32_t channels, double rate, uint32_
 template <typename T>
 double QMRTiltEQ<T>::setTilt (double gainDb, double lowHz, double highHz)
 {
+    if (isFlat())
+        return 0.0;
     if constexpr (std::is_same_v<T, double>)
     {
         designTiltCurve (binFrequencies.data(), gainDb, lowHz, highHz, tiltOffsetNone, weights.data(), scratch.data(),

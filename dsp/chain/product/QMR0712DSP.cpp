@@ -149,9 +149,10 @@ QMR0712DSP::QMR0712DSP (const HostConfig& config, unsigned factor)
       compressor (ioParams, isOversampled, outputClipper.getLatency()),
       compMeter (blockOf (*this), outputsOf (config))
 {
-    tape = std::make_shared<QMR0526DSP> (config, factor);
+    // The product never tilts, filters or adds tape noise, and its tube stays off.
+    tape = std::make_shared<QMR0526DSP> (config, factor, QMR0526DSP::Held { true, true, true, true });
     addChild (tape);
-    clip = std::make_shared<QMR0654DSP> (config, factor);
+    clip = std::make_shared<QMR0654DSP> (config, factor, QMR0654DSP::Held { true });
     addChild (clip);
 
     const double fs = rateOf (*this);
@@ -202,6 +203,14 @@ void QMR0712DSP::reset()
 {
     resetStages();
     QMRAbstractDSP::reset();
+    if (! blockRun)
+        prepareFirstDesigns();
+}
+
+void QMR0712DSP::prepareFirstDesigns()
+{
+    applyParameters();
+    tape->prepareFirstDesigns();
 }
 
 void QMR0712DSP::runComp (QMRAudioBuffer<double>& b, unsigned n)
@@ -278,6 +287,7 @@ void QMR0712DSP::process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>
     applyParameters();
     if (n == 0 || work.numChannels == 0)
         return;
+    blockRun = true;
 
     work.copyFrom (in, n);
     inputGain.processBlock (n);

@@ -58,12 +58,15 @@ public:
 
     void process (const QMRAudioBuffer<float>& in, QMRAudioBuffer<float>& out, const QMRAudioBuffer<float>* sidechain,
                   unsigned n, bool reserved) override;
+    // Before the first block, also designs the stages' first curves (see
+    // prepareFirstDesigns), so that the first block costs what any other does.
     void reset() override;
 
     float s25, s65, s99;
     std::shared_ptr<QMR0526DSP> tape;
     std::shared_ptr<QMR0654DSP> clip;
     float speedMultiplier = 1.0f;
+    bool blockRun = false; // a block has been processed since construction
     QMRAudioBuffer<double> work;
     QMRSeamlessSwitcher<double> orderSwitch;
     QMREasingFloat<double> inputGain;
@@ -82,6 +85,10 @@ public:
 private:
     void applyParameters();
     void resetStages();
+    // The parameters as they stand go to the stages, which design their first
+    // curves; the first block applies the same values again, which changes
+    // nothing.
+    void prepareFirstDesigns();
     void runComp (QMRAudioBuffer<double>& block, unsigned n);
     void runClip (QMRAudioBuffer<double>& block, unsigned n);
     void runTape (QMRAudioBuffer<double>& block, unsigned n);

@@ -99,7 +99,7 @@ const QMR0654DSP::ModeRecord& QMR0654DSP::modeRecord (int m)
     return records[(m >= 1 && m <= 3) ? m : 0];
 }
 
-QMR0654DSP::QMR0654DSP (const HostConfig& config, unsigned factor)
+QMR0654DSP::QMR0654DSP (const HostConfig& config, unsigned factor, Held heldParts)
     : QMRAbstractDSP (
         config, factor, P::ranges.data(), P::numParameters, 1, 4,
         [] (unsigned i, float v) { return P::snapToLegalValue (i, v); },
@@ -117,7 +117,8 @@ QMR0654DSP::QMR0654DSP (const HostConfig& config, unsigned factor)
       modeFilters1 (outParams, 3, true),
       modeFilters2 (outParams, 3, true),
       gainTilt (std::max (processBlockSize, 1u), numOut, rateOf (*this), 1024, 1.0),
-      sidechain (ioParams, isOversampled),
+      held (heldParts),
+      sidechain (ioParams, isOversampled, held.emphasis),
       smootherState (ioParams.numChannels, 1.0),
       drive (ioParams),
       mixWeight (ioParams),
@@ -195,7 +196,18 @@ QMR0654DSP::QMR0654DSP (const HostConfig& config, unsigned factor)
         sideTrim = makeTrim();
 }
 
+QMR0654DSP::QMR0654DSP (const HostConfig& config, unsigned factor) : QMR0654DSP (config, factor, Held {})
+{
+}
+
 QMR0654DSP::~QMR0654DSP() = default;
+
+void QMR0654DSP::setParameter (unsigned index, float value, bool snap)
+{
+    if (held.emphasis && ((index >= P::emfoo && index <= P::emsh) || index == P::emtr))
+        return;
+    QMRAbstractDSP::setParameter (index, value, snap);
+}
 
 void QMR0654DSP::reset()
 {

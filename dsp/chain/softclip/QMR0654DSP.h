@@ -37,6 +37,18 @@ public:
         XFadeData transformer;
     };
 
+    // Parts an owner leaves out for good: the detector emphasis (its switch,
+    // tilt, filters and trim held at their defaults, where it passes the
+    // detector unchanged to the bit). Its tilt is built flat, without design
+    // or convolution memory, the emphasis is not run, and setParameter
+    // ignores held parameters.
+    struct Held
+    {
+        bool emphasis = false;
+    };
+
+    // Message thread, like reset; process and setParameter run on the audio thread.
+    QMR0654DSP (const HostConfig& config, unsigned oversamplingFactor, Held held);
     QMR0654DSP (const HostConfig& config, unsigned oversamplingFactor);
     ~QMR0654DSP() override;
 
@@ -47,6 +59,7 @@ public:
     void processOutput (QMRAudioBuffer<double>& out, unsigned n) override;
     void processOutput (QMRAudioBuffer<float>& out, unsigned n) override;
     void reset() override;
+    void setParameter (unsigned index, float value, bool snap) override;
 
     // Mode 1, 2 or 3; anything else is mode 0.
     static const ModeRecord& modeRecord (int mode);
@@ -69,6 +82,7 @@ public:
     QMRBiquadM<double> modeFilters1;
     QMRBiquadM<double> modeFilters2;
     QMRTiltEQ<double> gainTilt;
+    Held held;
     QMR0654Sidechain sidechain;
     std::vector<double> smootherState;
     double smoothingAmount = 0.0;

@@ -11,13 +11,6 @@
 namespace
 {
 constexpr double pi = 3.141592653589793;
-
-// dst[i] = src[i * step], in single precision.
-void gather (const double* src, unsigned step, float* dst, unsigned n) noexcept
-{
-    for (unsigned i = 0; i < n; ++i)
-        dst[i] = static_cast<float> (src[i * step]);
-}
 } // namespace
 
 QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, unsigned n, double beta)
@@ -27,8 +20,8 @@ QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, u
       firstTap (((length - 1) / 2) % 2 == 0 ? 1u : 0u),
       taps (length),
       dense ((length + 1) / 2),
-      evenSamples ((length + blockSize) / 2 + 1),
-      oddSamples ((length + blockSize) / 2 + 1),
+      written (numChannels, length - 1),
+      capacity (2 * (length + blockSize)),
       result (blockSize / 2 + 1)
 {
     std::vector<double> window (length);
@@ -49,15 +42,39 @@ QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, u
     }
     for (unsigned i = 0, j = firstTap; j < length; ++i, j += 2)
         dense[i] = static_cast<float> (taps[j]);
-    history.reserve (numChannels);
-    for (unsigned c = 0; c < numChannels; ++c)
-        history.emplace_back (length - 1 + blockSize);
+    if (length >= fftFromLength)
+    {
+        // out[k] = sum_m taps[N - 1 - m] x[k - m]: a convolution with the kernel reversed.
+        std::vector<float> reversed (length);
+        for (unsigned m = 0; m < length; ++m)
+            reversed[m] = static_cast<float> (taps[length - 1 - m]);
+        convolver = std::make_unique<QMRPartitionedConvolver<float>> (numChannels, length);
+        convolver->setKernel (reversed.data());
+        floatBlock = QMRAudioBuffer<float> (numChannels);
+        if (numChannels > 0)
+            floatBlock.setSize (blockSize);
+        return;
+    }
+    // The stream starts with N - 1 samples of silence.
+    streams.reserve (2 * numChannels);
+    for (unsigned c = 0; c < 2 * numChannels; ++c)
+        streams.emplace_back (capacity / 2 + 1);
 }
 
 void QMR0654HilbertFilter::reset()
 {
-    for (auto& h : history)
-        vQMR_simd->clearDouble (h.data(), h.size());
+    if (convolver != nullptr)
+    {
+        convolver->reset();
+        return;
+    }
+    const unsigned past = length - 1;
+    for (unsigned c = 0; c < numChannels; ++c)
+    {
+        vQMR_simd->clearFloat (streams[2 * c].data(), (past + 1) / 2);
+        vQMR_simd->clearFloat (streams[2 * c + 1].data(), past / 2);
+        written[c] = past;
+    }
 }
 
 void QMR0654HilbertFilter::process (const QMRAudioBuffer<double>& in, QMRAudioBuffer<double>& out, unsigned n)
@@ -66,26 +83,51 @@ void QMR0654HilbertFilter::process (const QMRAudioBuffer<double>& in, QMRAudioBu
     if (n == 0)
         return;
     const unsigned past = length - 1;
-    const unsigned total = past + n;
     const unsigned denseTaps = (length - firstTap + 1) / 2;
     const uint32_t channels = std::min ({ numChannels, in.numChannels, out.numChannels });
+    if (convolver != nullptr)
+    {
+        for (uint32_t c = 0; c < channels; ++c)
+            for (unsigned i = 0; i < n; ++i)
+                floatBlock.channels[c][i] = static_cast<float> (in.channels[c][i]);
+        convolver->process (floatBlock, floatBlock, n);
+        for (uint32_t c = 0; c < channels; ++c)
+            for (unsigned i = 0; i < n; ++i)
+                out.channels[c][i] = static_cast<double> (floatBlock.channels[c][i]);
+        return;
+    }
     for (uint32_t c = 0; c < channels; ++c)
     {
-        double* h = history[c].data();
-        std::memcpy (h + past, in.channels[c], n * sizeof (double));
-        gather (h, 2, evenSamples.data(), (total + 1) / 2);
-        gather (h + 1, 2, oddSamples.data(), total / 2);
+        float* even = streams[2 * c].data();
+        float* odd = streams[2 * c + 1].data();
+        unsigned& held = written[c];
+        if (held + n > capacity)
+        {
+            // Keep the last N - 1 samples (one more when that keeps the parity).
+            const unsigned drop = (held - past) & ~1u;
+            std::memmove (even, even + drop / 2, ((held - drop + 1) / 2) * sizeof (float));
+            std::memmove (odd, odd + drop / 2, ((held - drop) / 2) * sizeof (float));
+            held -= drop;
+        }
+        const double* x = in.channels[c];
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const unsigned t = held + i;
+            ((t & 1u) != 0 ? odd : even)[t / 2] = static_cast<float> (x[i]);
+        }
+        // This block's window starts N - 1 samples before its first input.
+        const unsigned origin = held - past;
         double* y = out.channels[c];
-        // Output k reads x_ext[k + firstTap + 2i]: parity (k + firstTap) picks the stream.
+        // Output k reads the window at k + firstTap + 2i: its parity picks the stream.
         for (unsigned start = 0; start < 2 && start < n; ++start)
         {
             const unsigned count = (n - start + 1) / 2;
-            const unsigned index = start + firstTap;
-            const float* stream = (index % 2 == 0 ? evenSamples.data() : oddSamples.data()) + index / 2;
+            const unsigned index = origin + start + firstTap;
+            const float* stream = ((index & 1u) != 0 ? odd : even) + index / 2;
             vQMR_simd->convolveFloat (stream, 1, dense.data(), 1, result.data(), 1, count, denseTaps);
             for (unsigned i = 0; i < count; ++i)
                 y[start + 2 * i] = static_cast<double> (result[i]);
         }
-        std::memmove (h, h + n, past * sizeof (double));
+        held += n;
     }
 }

@@ -2,16 +2,24 @@
 
 #include "dsp/vector/QMRArray.h"
 #include "dsp/blocks/base/QMRAudioBuffer.h"
+#include "dsp/blocks/equaliser/QMRPartitionedConvolver.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The clipper's Kaiser-windowed Hilbert FIR of odd length N as a streaming
 // multichannel filter. Every other tap of the kernel is zero, so only the
-// non-zero taps run: the history is split into its even and odd samples and
-// each output parity is one dense correlation on one of them. The
-// correlations run in single precision (the history stays double): the
-// result feeds an envelope, where 1e-7 of relative error does not show.
+// non-zero taps run: the input is kept as two streams of its even and odd
+// samples and each output parity is one dense correlation on one of them.
+// The correlations run in single precision: the result feeds an envelope,
+// where 1e-7 of relative error does not show. The streams are written on
+// and moved back only when full, so a block costs its own samples plus the
+// correlations. From fftFromLength taps on (the high rates, where the
+// direct form's cost grows with the square of the rate) the filter runs as
+// a zero-latency partitioned FFT convolution in single precision instead.
+// Built on the message thread; process and reset run on the audio thread
+// and allocate nothing.
 class QMR0654HilbertFilter
 {
 public:
@@ -25,6 +33,9 @@ public:
     // The full kernel, zero taps included.
     const QMRArray<double>& getTaps() const noexcept { return taps; }
     unsigned getLength() const noexcept { return length; }
+    bool usesFft() const noexcept { return convolver != nullptr; }
+
+    static constexpr unsigned fftFromLength = 1025;
 
 private:
     unsigned numChannels;
@@ -33,8 +44,14 @@ private:
     unsigned firstTap;
     QMRArray<double> taps;
     QMRArray<float> dense;
-    std::vector<QMRArray<double>> history;
-    QMRArray<float> evenSamples;
-    QMRArray<float> oddSamples;
+    // Per channel, the input from a start sample on (the oldest of the N - 1
+    // still needed, or one earlier): even samples in streams[2c], odd ones in
+    // streams[2c + 1]; written[c] samples are held.
+    std::vector<QMRArray<float>> streams;
+    std::vector<unsigned> written;
+    unsigned capacity; // samples a channel's two streams hold
     QMRArray<float> result;
+    // The FFT form: the time-reversed kernel and a block in single precision.
+    std::unique_ptr<QMRPartitionedConvolver<float>> convolver;
+    QMRAudioBuffer<float> floatBlock;
 };

@@ -12,13 +12,13 @@ double rateOf (const QMRAudioParams& p)
 }
 } // namespace
 
-QMR0654Sidechain::QMR0654Sidechain (const QMRAudioParams& params, bool oversampled)
+QMR0654Sidechain::QMR0654Sidechain (const QMRAudioParams& params, bool oversampled, bool neutralEmphasis)
     : QMRAudioBaseM (params),
       detectorBlock (numChannels),
       crossfadeScratch (std::max (blockSize, 1u)),
       lowPass (std::max (blockSize, 1u), rateOf (params), numChannels, false, -1.0, params.resetter),
       highPass (std::max (blockSize, 1u), rateOf (params), numChannels, true, -1.0, params.resetter),
-      tilt (std::max (blockSize, 1u), numChannels, rateOf (params), 4096, 1.0),
+      tilt (std::max (blockSize, 1u), numChannels, rateOf (params), 4096, 1.0, neutralEmphasis),
       trim (params),
       externalShare (params),
       listenWeight (params)
@@ -34,6 +34,7 @@ QMR0654Sidechain::QMR0654Sidechain (const QMRAudioParams& params, bool oversampl
     trim.rate = 66.66666666666666 / rateOf (params);
     trim.jumpTo (1.0);
     listenDelay.allocate (numChannels, std::max (blockSize, 1u), 0);
+    emphasisHeldNeutral = neutralEmphasis;
 }
 
 QMR0654Sidechain::~QMR0654Sidechain() = default;
@@ -75,6 +76,8 @@ void QMR0654Sidechain::processDetector (const QMRAudioBuffer<double>& p, const Q
         detectorBlock.copyFrom (p, n);
 
     listenWeight.processBlock (n);
+    if (emphasisHeldNeutral)
+        return;
     highPass.process (detectorBlock, n);
     lowPass.process (detectorBlock, n);
     tilt.process (detectorBlock, n);

@@ -17,7 +17,9 @@
 class QMR0654Sidechain : public QMRAudioBaseM
 {
 public:
-    QMR0654Sidechain (const QMRAudioParams& params, bool oversampled);
+    // neutralEmphasis: the owner holds the emphasis (filters, tilt and trim)
+    // neutral for good; it is then not run and its tilt is built flat.
+    QMR0654Sidechain (const QMRAudioParams& params, bool oversampled, bool neutralEmphasis = false);
     ~QMR0654Sidechain() override;
 
     void reset() override;
@@ -42,4 +44,5 @@ public:
     bool listenActive = false;
     QMRDelay<double> listenDelay;
     QMREasingFloat<double> listenWeight;
+    bool emphasisHeldNeutral = false;
 };

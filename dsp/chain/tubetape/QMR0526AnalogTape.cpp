@@ -232,6 +232,12 @@ void QMR0526AnalogTape::reset()
     active = false;
 }
 
+void QMR0526AnalogTape::prepareFirstDesign()
+{
+    if (params.anyChanged ({ amountKey, modeKey, mixKey, speedKey, speedModeKey }))
+        updateVoicing (params.value (amountKey), params.value (mixKey), speedFactorForResponse());
+}
+
 void QMR0526AnalogTape::process (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gainMeterA, unsigned n)
 {
     if (reseedNoise)
@@ -338,7 +344,8 @@ void QMR0526AnalogTape::modulationNoiseStep (QMRAudioBuffer<double>& x, unsigned
         }
     }
     // The hiss uses the noise too, so it is drawn even when this step rests.
-    noiseSource.process (noise, n);
+    if (! noiseHeldOff)
+        noiseSource.process (noise, n);
     modulationNoiseLevel.processBlock (n);
     if (modulationNoiseLevel.output == 0.0 && ! modulationNoiseLevel.isRamping())
     {
@@ -407,15 +414,23 @@ void QMR0526AnalogTape::core (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gai
 void QMR0526AnalogTape::updateVoicing (double a, double w, double v)
 {
     const double d = a * w;
-    const auto& voicing = getVoicing (static_cast<int> (params.value (modeKey)));
-    if (d > 0.0)
+    const int mode = static_cast<int> (params.value (modeKey));
+    const auto& voicing = getVoicing (mode);
+    // The same inputs give the same curve, which is still in place.
+    const std::array<double, 4> inputs { a, w, v, static_cast<double> (mode) };
+    if (! curveInputsValid || inputs != curveInputs)
     {
-        const double drive = a <= 1.0 ? a : overdrive (a);
-        for (uint32_t k = 0; k < halfFftSize; ++k)
-            curve[k] = voicing.responseAt (binFrequencies[k], v) * w * drive;
+        if (d > 0.0)
+        {
+            const double drive = a <= 1.0 ? a : overdrive (a);
+            for (uint32_t k = 0; k < halfFftSize; ++k)
+                curve[k] = voicing.responseAt (binFrequencies[k], v) * w * drive;
+        }
+        else
+            std::fill (curve.data(), curve.data() + halfFftSize, 0.0);
+        curveInputs = inputs;
+        curveInputsValid = true;
     }
-    else
-        std::fill (curve.data(), curve.data() + halfFftSize, 0.0);
     responseEq.setMagnitudes (curve.data());
     if (d != 0.0)
     {

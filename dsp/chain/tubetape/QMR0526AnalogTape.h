@@ -18,6 +18,7 @@
 #include "dsp/chain/common/QMROptoDetector.h"
 #include "dsp/vector/QMRArray.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -55,6 +56,10 @@ public:
     void process (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gainMeterA, unsigned n);
     void reset();
     void setParameter (int key, float value) noexcept { params.set (key, value); }
+    // Before the first block (message thread): designs the response for the
+    // keys as they stand, so that the first block, which finds the same
+    // curve, has nothing left to design.
+    void prepareFirstDesign();
 
     // The voicing of a mode (constant; usable before the first block).
     static const Voicing& getVoicing (int mode) noexcept { return Voicing::forMode (mode); }
@@ -83,6 +88,9 @@ public:
     uint32_t halfFftSize = 0;
     QMRArray<double> binFrequencies;
     QMRArray<double> curve;
+    // Amount, mix, speed and mode the curve was computed for.
+    std::array<double, 4> curveInputs {};
+    bool curveInputsValid = false;
     QMRFAMEQ<float, double> responseEq;
     QMRArray<double> powerBlock, exponentBlock;
     QMREasingFloat<double> gainA, gainB, gainC, mixSmoother;
@@ -109,6 +117,9 @@ public:
     bool hissActive = false;
     bool modulationNoiseResting = false; // the modulation noise step skipped its work at level 0
     bool reseedRandom = true;
+    // Set by an owner that holds the noise key at minus infinity for good:
+    // the hiss and the modulation noise then stay silent and no noise is drawn.
+    bool noiseHeldOff = false;
     QMR0526Bias bias;
     QMRArray<double> offsetBlock, shapedOffsetBlock;
     bool offsetChanging = false;

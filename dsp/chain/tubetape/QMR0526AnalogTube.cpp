@@ -52,7 +52,7 @@ double QMR0526AnalogTube::modeConstant (int mode) noexcept
 
 QMR0526AnalogTube::QMR0526AnalogTube (uint32_t blockSize, double fs, uint32_t channels,
                                       std::shared_ptr<QMRResetter> resetter, int32_t seedValue, bool oversampled,
-                                      std::shared_ptr<QMREasingFloat<double>> comp)
+                                      std::shared_ptr<QMREasingFloat<double>> comp, bool heldOff)
     : sampleRate (fs),
       seed (seedValue),
       modeFade (blockSize, fs),
@@ -112,11 +112,16 @@ QMR0526AnalogTube::QMR0526AnalogTube (uint32_t blockSize, double fs, uint32_t ch
     modeFade.requested = true;
 
     const uint32_t fftSize = responseFftSize (fs);
-    responseEq.prepare (blockSize, fs, channels, fftSize, false, 1.0);
-    numBins = fftSize / 2;
+    // Held off, the amount stays 0 and so does the response curve.
+    if (heldOff)
+        responseEq.prepareFlat (blockSize, fs, channels, fftSize);
+    else
+        responseEq.prepare (blockSize, fs, channels, fftSize, false, 1.0);
+    numBins = heldOff ? 0 : fftSize / 2;
     curve = QMRArray<double> (numBins);
     binFrequencies = QMRArray<double> (numBins);
-    responseEq.getBinFrequencies (binFrequencies.data());
+    if (numBins > 0)
+        responseEq.getBinFrequencies (binFrequencies.data());
 
     noiseSource.setOutputScale (std::sqrt (fs / 96000.0) * 0.0010592539329081774 / 1073741823.0);
     noiseFilter.addFilter (500.0, 9.0, 0.35, 0.0, lowShelf);

@@ -56,7 +56,7 @@ public:
 
     QMR0526AnalogTube (uint32_t blockSize, double sampleRate, uint32_t numChannels,
                        std::shared_ptr<QMRResetter> resetter, int32_t seed, bool oversampled,
-                       std::shared_ptr<QMREasingFloat<double>> compensation);
+                       std::shared_ptr<QMREasingFloat<double>> compensation, bool heldOff = false);
     ~QMR0526AnalogTube();
 
     QMR0526AnalogTube (const QMR0526AnalogTube&) = delete;

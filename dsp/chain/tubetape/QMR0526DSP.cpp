@@ -33,7 +33,7 @@ void setUp (QMREasingFloat<double>& e, double range, double ratePerSecond, doubl
 }
 } // namespace
 
-QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor)
+QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor, Held heldParts)
     : QMRAbstractDSP (config, factor, P::ranges.data(), P::numParameters, 1, 14, &P::snapToLegalValue,
                       &P::convertTo0to1),
       floatWork (ioParams.numChannels),
@@ -43,10 +43,17 @@ QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor)
       calibrationGain (ioParams),
       compensationGain (std::make_shared<QMREasingFloat<double>> (ioParams)),
       orderSwitch (processBlockSize, processSampleRate),
+      held (heldParts),
       chain (processBlockSize, processSampleRate, ioParams.numChannels, resetter,
-             QMR0526AnalogTape::seedFromParameters (*this), isOversampled, compensationGain),
-      filters (processBlockSize, processSampleRate, ioParams.numChannels, resetter, isOversampled)
+             QMR0526AnalogTape::seedFromParameters (*this), isOversampled, compensationGain, held.tube),
+      filters (processBlockSize, processSampleRate, ioParams.numChannels, resetter, isOversampled, held.tilts)
 {
+    if (held.tube)
+        QMRAbstractDSP::setParameter (P::tboo, 0.0f, true);
+    if (held.noise)
+        QMRAbstractDSP::setParameter (P::tpn, 0.0f, true);
+    chain.tape.noiseHeldOff = held.noise;
+
     const uint32_t blockSize = std::max (processBlockSize, 1u);
     floatWork.setSize (blockSize);
     work.setSize (blockSize);
@@ -84,6 +91,10 @@ QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor)
         setOwnLatency (latency);
 }
 
+QMR0526DSP::QMR0526DSP (const HostConfig& config, unsigned factor) : QMR0526DSP (config, factor, Held {})
+{
+}
+
 QMR0526DSP::~QMR0526DSP() = default;
 
 int QMR0526DSP::tubeModeFor (float v) noexcept
@@ -119,6 +130,37 @@ void QMR0526DSP::reset()
     filters.emphasis.high.reset();
     chain.reset();
     QMRAbstractDSP::reset();
+}
+
+void QMR0526DSP::setParameter (unsigned index, float value, bool snap)
+{
+    if ((held.tilts && (index == P::ftl || index == P::etl)) || (held.tube && index == P::tboo)
+        || (held.noise && index == P::tpn) || (held.filters && isFilterSectionParameter (index)))
+        return;
+    QMRAbstractDSP::setParameter (index, value, snap);
+}
+
+void QMR0526DSP::prepareFirstDesigns()
+{
+    applyParameters();
+    chain.tape.prepareFirstDesign();
+}
+
+bool QMR0526DSP::isFilterSectionParameter (unsigned index) noexcept
+{
+    switch (index)
+    {
+        case P::foo:
+        case P::ftl:
+        case P::ffh:
+        case P::frsh:
+        case P::fsh:
+        case P::ffl:
+        case P::frsl:
+        case P::fsl:
+        case P::ftrm: return true;
+        default: return false;
+    }
 }
 
 void QMR0526DSP::onReset()
@@ -390,7 +432,7 @@ void QMR0526DSP::processBlock (QMRAudioBuffer<double>& x, unsigned n)
 
     const OrderTuple t = orderSwitch.current;
     auto& opto = chain.opto;
-    if (t.filterPosition == filterFirst)
+    if (t.filterPosition == filterFirst && ! held.filters)
         filters.process (x, n);
     filters.emphasis.processEmphasis (x, n);
     filters.emphasisTrim.processAndApplyGain (x, n);
@@ -405,7 +447,7 @@ void QMR0526DSP::processBlock (QMRAudioBuffer<double>& x, unsigned n)
         chain.processTube (x, n);
     else
         chain.processTape (x, n);
-    if (t.filterPosition == filterBetweenStages)
+    if (t.filterPosition == filterBetweenStages && ! held.filters)
         filters.process (x, n);
     if (t.compPosition == compBetweenStages)
         opto.process (x, &chain.gainVectorA, &chain.gainVectorB, n, false);
@@ -413,7 +455,7 @@ void QMR0526DSP::processBlock (QMRAudioBuffer<double>& x, unsigned n)
         chain.processTape (x, n);
     else
         chain.processTube (x, n);
-    if (t.filterPosition == filterAfterStages)
+    if (t.filterPosition == filterAfterStages && ! held.filters)
         filters.process (x, n);
     filters.emphasis.processDeEmphasis (x, n);
     filters.emphasisTrim.applyDivide (x, n);

@@ -53,6 +53,23 @@ public:
         }
     };
 
+    // Parts an owner leaves out for good: the tilts (ftl and etl held at 0),
+    // the tube (tboo held at 0), the tape noise (tpn held at 0) and the filter
+    // section (every one of its parameters held at its default, where it
+    // passes the signal unchanged to the bit). Their equalisers are built
+    // flat, without design or convolution memory, the silent noise is not
+    // drawn, the neutral filter section is not run, and setParameter ignores
+    // held parameters.
+    struct Held
+    {
+        bool tilts = false;
+        bool tube = false;
+        bool noise = false;
+        bool filters = false;
+    };
+
+    // Message thread, like reset; process and setParameter run on the audio thread.
+    QMR0526DSP (const HostConfig& config, unsigned oversamplingFactor, Held held);
     QMR0526DSP (const HostConfig& config, unsigned oversamplingFactor);
     ~QMR0526DSP() override;
 
@@ -62,6 +79,11 @@ public:
                     const QMRAudioBuffer<double>* sidechain, unsigned n, bool reserved) override;
     void reset() override;
     void onReset() override;
+    void setParameter (unsigned index, float value, bool snap) override;
+    // Before the first block (message thread): the parameters as they stand
+    // reach the stages and the tape's response is designed; the first block
+    // applies the same values again, which changes nothing.
+    void prepareFirstDesigns();
 
     // The tube mode a "tbm" value selects (6 and 7 swap; above 8 is mode 0).
     static int tubeModeFor (float v) noexcept;
@@ -69,6 +91,9 @@ public:
     static int tapeModeFor (float v) noexcept;
     // Noise level in dB of a 0 .. 1 control; minus infinity at 0.
     static float noiseLevelDb (float x) noexcept;
+    // One of the filter section's own parameters (its switch, tilt, cutoffs,
+    // resonances, slopes and trim).
+    static bool isFilterSectionParameter (unsigned index) noexcept;
 
     QMRAudioBuffer<float> floatWork;
     QMRAudioBuffer<double> work;
@@ -77,6 +102,7 @@ public:
     QMREasingFloat<double> calibrationGain;
     std::shared_ptr<QMREasingFloat<double>> compensationGain;
     QMRFaded<double, OrderTuple> orderSwitch;
+    const Held held;
     QMR0526TubeTapeChain chain;
     QMR0526FilterSection filters;
     std::shared_ptr<QMR0381DSP> wow;

@@ -3,10 +3,10 @@
 #include <cmath>
 
 QMR0526EmphasisEQ::QMR0526EmphasisEQ (uint32_t blockSize, double fs, uint32_t channels,
-                                      std::shared_ptr<QMRResetter> resetter)
+                                      std::shared_ptr<QMRResetter> resetter, bool flatTilt)
     : controlInterval (static_cast<int> (std::ceil (fs / 10.0))),
-      emphasisTilt (blockSize, channels, fs, 4096, 0.1),
-      deEmphasisTilt (blockSize, channels, fs, 4096, 0.1),
+      emphasisTilt (blockSize, channels, fs, 4096, 0.1, flatTilt),
+      deEmphasisTilt (blockSize, channels, fs, 4096, 0.1, flatTilt),
       tiltSmoother (blockSize, fs),
       low (blockSize, fs, channels, true, resetter),
       high (blockSize, fs, channels, false, resetter)

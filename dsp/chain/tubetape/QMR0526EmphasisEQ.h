@@ -27,7 +27,7 @@ public:
     };
 
     QMR0526EmphasisEQ (uint32_t blockSize, double sampleRate, uint32_t numChannels,
-                       std::shared_ptr<QMRResetter> resetter);
+                       std::shared_ptr<QMRResetter> resetter, bool flatTilt = false);
 
     void setParameter (int key, double value) noexcept { params.set (key, value); }
     void processEmphasis (QMRAudioBuffer<double>& x, unsigned n);

@@ -1,13 +1,13 @@
 #include "dsp/chain/tubetape/QMR0526FilterSection.h"
 
 QMR0526FilterSection::QMR0526FilterSection (uint32_t blockSize, double fs, uint32_t channels,
-                                            std::shared_ptr<QMRResetter> resetter, bool oversampled)
-    : tilt (blockSize, channels, fs, 4096, 1.0),
+                                            std::shared_ptr<QMRResetter> resetter, bool oversampled, bool flatTilts)
+    : tilt (blockSize, channels, fs, 4096, 1.0, flatTilts),
       lowPass (blockSize, fs, channels, false, -1.0, resetter),
       highPass (blockSize, fs, channels, true, -1.0, resetter),
       trim (blockSize, fs, resetter),
       emphasisTrim (blockSize, fs, resetter),
-      emphasis (blockSize, fs, channels, resetter)
+      emphasis (blockSize, fs, channels, resetter, flatTilts)
 {
     tiltSlot.value = 0.0f;
     tiltSlot.changed = true;

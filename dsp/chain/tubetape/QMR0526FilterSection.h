@@ -17,7 +17,7 @@ class QMR0526FilterSection
 {
 public:
     QMR0526FilterSection (uint32_t blockSize, double sampleRate, uint32_t numChannels,
-                          std::shared_ptr<QMRResetter> resetter, bool oversampled);
+                          std::shared_ptr<QMRResetter> resetter, bool oversampled, bool flatTilts = false);
 
     void process (QMRAudioBuffer<double>& x, unsigned n);
     // The slot rule on the tilt slot.

@@ -12,9 +12,9 @@ void scale (QMRAudioBuffer<double>& x, double g, unsigned n) noexcept
 
 QMR0526TubeTapeChain::QMR0526TubeTapeChain (uint32_t blockSize, double fs, uint32_t channels,
                                             std::shared_ptr<QMRResetter> resetter, int32_t seed, bool oversampled,
-                                            std::shared_ptr<QMREasingFloat<double>> compensation)
+                                            std::shared_ptr<QMREasingFloat<double>> compensation, bool tubeHeldOff)
     : tape (blockSize, fs, channels, resetter, seed, oversampled, compensation),
-      tube (blockSize, fs, channels, resetter, seed, oversampled, compensation),
+      tube (blockSize, fs, channels, resetter, seed, oversampled, compensation, tubeHeldOff),
       opto (QMRAudioParams (channels, blockSize, fs, resetter), oversampled,
             static_cast<unsigned> (tape.getOversamplerLatency() + tube.getOversamplerLatency())),
       gainVectorA (blockSize, channels),

@@ -21,7 +21,7 @@ public:
 
     QMR0526TubeTapeChain (uint32_t blockSize, double sampleRate, uint32_t numChannels,
                           std::shared_ptr<QMRResetter> resetter, int32_t seed, bool oversampled,
-                          std::shared_ptr<QMREasingFloat<double>> compensation);
+                          std::shared_ptr<QMREasingFloat<double>> compensation, bool tubeHeldOff = false);
 
     void reset();
     void processTape (QMRAudioBuffer<double>& x, unsigned n);

@@ -394,3 +394,85 @@ TEST (QMRFAMEQ, AResetBeforeTheFirstBlockKeepsTheFirstCurveImmediate)
     }
     EXPECT_NEAR (magnitudeDbAt (reference, 1000.0), -12.0, 0.3);
 }
+
+TEST (QMRFAMEQ, AFlatOnlyEqualiserHasItsBinsAndPassesEverySignalUntouched)
+{
+    const unsigned N = 4096;
+    QMRFAMEQ<float> eq;
+    eq.prepareFlat (block, rate, 2, N);
+    ASSERT_TRUE (eq.isFlatOnly());
+    ASSERT_EQ (eq.getNumBins(), N / 2);
+    std::vector<double> bins (N / 2);
+    eq.getBinFrequencies (bins.data());
+    EXPECT_DOUBLE_EQ (bins[1], rate / N);
+    EXPECT_EQ (eq.engineA, nullptr);
+    EXPECT_EQ (eq.designer, nullptr);
+
+    // A curve is ignored, before and after the first block and across resets.
+    const auto curve = bellCurve (N / 2, N, 1000.0, 12.0);
+    eq.setMagnitudes (curve.data());
+    eq.reset();
+    QMRAudioBuffer<float> f (2);
+    QMRAudioBuffer<double> d (2);
+    f.setSize (block);
+    d.setSize (block);
+    for (int k = 0; k < 4; ++k)
+    {
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned i = 0; i < block; ++i)
+                d.channels[c][i] = f.channels[c][i] = (float) std::sin (0.01 * (k * block + i) + c);
+        const QMRAudioBuffer<float> fBefore (f);
+        const QMRAudioBuffer<double> dBefore (d);
+        EXPECT_FALSE (eq.processBlock (f, block));
+        eq.process (d, block);
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned i = 0; i < block; ++i)
+            {
+                ASSERT_EQ (f.channels[c][i], fBefore.channels[c][i]);
+                ASSERT_EQ (d.channels[c][i], dBefore.channels[c][i]);
+            }
+        eq.setMagnitudes (curve.data());
+    }
+    EXPECT_TRUE (eq.isIdentity());
+}
+
+TEST (QMRFAMEQ, ACurveDesignedBeforeTheFirstBlockIsTheOneTheFirstBlockAsksFor)
+{
+    // An owner designs ahead (in preparation) and asks again in the first
+    // block: the same curve is not designed twice, and a different one still
+    // replaces it at once. Either way the response is that of a design made
+    // in the first block alone.
+    const unsigned N = 1024;
+    const auto first = bellCurve (N / 2, N, 1000.0, -12.0);
+    const auto other = bellCurve (N / 2, N, 3000.0, 6.0);
+    const auto render = [&] (const std::vector<double>* ahead, const std::vector<double>& inBlock, bool resetBetween) {
+        QMRFAMEQ<float> eq;
+        eq.prepare (block, rate, 1, N, false, 1.0);
+        eq.reset();
+        if (ahead != nullptr)
+        {
+            eq.setMagnitudes (ahead->data());
+            EXPECT_FALSE (eq.isDesigning());
+        }
+        if (resetBetween)
+            eq.reset();
+        eq.setMagnitudes (inBlock.data());
+        EXPECT_FALSE (eq.isDesigning());
+        return impulseResponse (eq, 4096);
+    };
+    for (const auto* wanted : { &first, &other })
+    {
+        const auto reference = render (nullptr, *wanted, false);
+        for (const bool resetBetween : { false, true })
+        {
+            const auto h = render (&first, *wanted, resetBetween);
+            for (size_t i = 0; i < h.size(); ++i)
+                ASSERT_EQ (h[i], reference[i]) << i << (wanted == &first ? " same" : " other") << resetBetween;
+        }
+    }
+    // A flat request before any block needs no design either.
+    const std::vector<double> flat (N / 2, 0.0);
+    const auto h = render (&flat, flat, false);
+    EXPECT_EQ (h[0], 1.0);
+    EXPECT_EQ (h[1], 0.0);
+}

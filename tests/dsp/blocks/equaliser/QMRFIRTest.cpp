@@ -220,3 +220,41 @@ TEST (QMRFIRFilter, InputWithMoreChannelsThanTheFilterStaysWithinTheFilter)
     f.process (in, narrow, 32);
     EXPECT_EQ (narrow.channels[0][3], 1.0f);
 }
+
+TEST (QMRFIRFilter, LongStreamsInEveryBlockLengthEqualTheDirectSum)
+{
+    // Many blocks of mixed lengths: the history moves back several times.
+    constexpr unsigned taps = 37, block = 64, length = 5000;
+    QMRFIRFilter<double> f (2, block, taps);
+    std::vector<double> h (taps);
+    for (unsigned j = 0; j < taps; ++j)
+        h[j] = std::sin (1.3 * j + 0.2) / (1.0 + j);
+    f.getKernel().setTaps (h.data());
+    std::vector<double> x (length);
+    for (unsigned i = 0; i < length; ++i)
+        x[i] = std::sin (0.05 * i) + 0.5 * std::cos (0.37 * i * i);
+    auto b = buffer<double> (2, block);
+    const unsigned lengths[] = { 1, 64, 17, 63, 5, 64, 64 };
+    for (unsigned pos = 0, k = 0; pos < length; ++k)
+    {
+        const unsigned n = std::min (lengths[k % std::size (lengths)], length - pos);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            b.channels[0][i] = x[pos + i];
+            b.channels[1][i] = -x[pos + i];
+        }
+        f.process (b, b, n);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            double ref = 0.0, magnitude = 0.0;
+            for (unsigned j = 0; j < taps && j <= pos + i; ++j)
+            {
+                ref += h[j] * x[pos + i - j];
+                magnitude += std::abs (h[j] * x[pos + i - j]);
+            }
+            ASSERT_NEAR (b.channels[0][i], ref, 1e-13 * magnitude) << pos + i;
+            ASSERT_NEAR (b.channels[1][i], -ref, 1e-13 * magnitude) << pos + i;
+        }
+        pos += n;
+    }
+}

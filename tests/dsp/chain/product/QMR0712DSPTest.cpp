@@ -214,6 +214,31 @@ TEST (QMR0712DSPMapping, ChildrenGetTheirFixedAndFollowedSettings)
     EXPECT_EQ (dsp.tape->slots[15].value, 100.0f);
 }
 
+TEST (QMR0712DSPPreparation, TheTapeResponseIsDesignedBeforeTheFirstBlockAndTheUnusedPartsHoldNothing)
+{
+    for (const double fs : { 48000.0, 192000.0 })
+    {
+        QMR0712DSP dsp (stereo (fs, 64), 0);
+        dsp.reset();
+        const auto& eq = dsp.tape->chain.tape.responseEq;
+        EXPECT_FALSE (eq.isDesigning()) << fs;
+        ASSERT_NE (eq.kernel, nullptr);
+        EXPECT_FALSE (eq.kernel->identity) << fs;
+        // The tilts and the filter section never move, the tape adds no noise and the tube stays off.
+        EXPECT_TRUE (dsp.tape->filters.tilt.isFlat() && dsp.tape->filters.emphasis.emphasisTilt.isFlat()
+                     && dsp.clip->sidechain.tilt.isFlat() && dsp.tape->chain.tube.responseEq.isFlatOnly()
+                     && dsp.tape->chain.tape.noiseHeldOff && dsp.tape->held.filters)
+            << fs;
+        dsp.tape->setParameter (QMR0526Parameters::etl, 6.0f, true);
+        dsp.clip->setParameter (QMR0654Parameters::emtl, 6.0f, true);
+        dsp.clip->setParameter (QMR0654Parameters::emsl, 50.0f, true);
+        EXPECT_EQ (dsp.tape->slots[QMR0526Parameters::etl].value, 0.0f);
+        EXPECT_EQ (dsp.clip->slots[QMR0654Parameters::emtl].value, 0.0f);
+        EXPECT_EQ (dsp.clip->slots[QMR0654Parameters::emsl].value, 0.0f);
+        EXPECT_TRUE (dsp.clip->sidechain.emphasisHeldNeutral);
+    }
+}
+
 class QMR0712DSPLatency : public ::testing::TestWithParam<double>
 {
 };

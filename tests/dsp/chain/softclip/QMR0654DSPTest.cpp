@@ -307,3 +307,42 @@ TEST (SoftClipProcessor, ExternalSidechainFeedsTheDetectorOnTheFloatPath)
         EXPECT_LE (outputPeak, ceiling * 1.0000001);
     }
 }
+
+TEST (SoftClipProcessor, AHeldEmphasisSoundsAsItsDefaultsAndIgnoresItsParameters)
+{
+    // Held, the detector emphasis (neutral at its defaults) is not run and its
+    // tilt has no design memory: the output is the full processor's to the bit.
+    QMR0654DSP full (config (48000.0, 64, 2), 0);
+    QMR0654DSP held (config (48000.0, 64, 2), 0, QMR0654DSP::Held { true });
+    for (unsigned index : { P::emfoo, P::emtl, P::emfl, P::emsl, P::emsh, P::emtr })
+    {
+        held.setParameter (index, P::ranges[index].maximum, true);
+        EXPECT_EQ (held.slots[index].value, P::ranges[index].defaultValue) << index;
+    }
+    EXPECT_TRUE (held.sidechain.tilt.isFlat() && held.sidechain.emphasisHeldNeutral);
+    full.reset();
+    held.reset();
+    QMRAudioBuffer<double> a (2), b (2);
+    a.setSize (64);
+    b.setSize (64);
+    for (int k = 0; k < 60; ++k)
+    {
+        for (auto* d : { &full, &held })
+        {
+            d->setParameter (P::scd, static_cast<float> (100.0 + 90.0 * std::sin (0.2 * k)), true);
+            d->setParameter (P::scmx, k < 30 ? 100.0f : 40.0f, true);
+        }
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned i = 0; i < 64; ++i)
+                a.channels[c][i] = b.channels[c][i] = 0.8 * std::sin (0.03 * (64.0 * k + i) + c);
+        for (auto [d, x] : { std::pair { &full, &a }, std::pair { &held, &b } })
+        {
+            d->beginBlock();
+            d->process64 (*x, *x, nullptr, 64, false);
+            d->endBlock();
+        }
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned i = 0; i < 64; ++i)
+                ASSERT_EQ (a.channels[c][i], b.channels[c][i]) << k << " " << i;
+    }
+}

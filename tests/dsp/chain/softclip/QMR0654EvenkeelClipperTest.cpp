@@ -81,11 +81,14 @@ TEST (EvenkeelClipper, HilbertKernelHasOddTapsOnly)
 
 TEST (EvenkeelClipper, SparseHilbertEqualsTheDirectFilter)
 {
-    for (unsigned length : { 355u, 385u })
+    // The last length runs in the FFT form.
+    for (unsigned length : { 355u, 385u, 1537u })
     {
         QMR0654HilbertFilter h (2, 100, length, 2.7);
+        EXPECT_EQ (h.usesFft(), length >= QMR0654HilbertFilter::fftFromLength);
         const auto& taps = h.getTaps();
-        std::vector<double> x (1000);
+        // Long enough for the streams to move back several times.
+        std::vector<double> x (3000);
         for (size_t i = 0; i < x.size(); ++i)
             x[i] = std::sin (0.037 * i) + 0.3 * std::cos (0.31 * i * i);
         auto in = makeBuffer (2, 100);

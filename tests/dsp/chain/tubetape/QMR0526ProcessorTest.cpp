@@ -138,6 +138,51 @@ TEST (QMR0526DSP, ProductSettingsMatchTheTapeStageAlone)
     EXPECT_LT (err, 0.02 * level);
 }
 
+TEST (QMR0526DSP, HeldPartsSoundAsTheirDefaultsAndIgnoreTheirParameters)
+{
+    // Held tilts, tube, noise and filter section: flat equalisers without
+    // design memory, no noise drawn and no filter section run, the same
+    // output to the bit as the full processor with those parameters left at
+    // their defaults (the tube switched off), and their parameters ignored.
+    QMR0526DSP full (stereoConfig (fs, block), 0);
+    QMR0526DSP held (stereoConfig (fs, block), 0, QMR0526DSP::Held { true, true, true, true });
+    productSettings (full);
+    productSettings (held);
+    for (auto [index, v] : { std::pair<unsigned, float> { P::ftl, 9.0f },
+                             { P::etl, -6.0f },
+                             { P::tboo, 1.0f },
+                             { P::tpn, 50.0f },
+                             { P::fsh, 50.0f },
+                             { P::ffl, 300.0f },
+                             { P::foo, 0.0f } })
+    {
+        held.setParameter (index, v, true);
+        EXPECT_EQ (held.slots[index].value, index == P::tboo ? 0.0f : P::ranges[index].defaultValue) << index;
+    }
+    EXPECT_TRUE (held.filters.tilt.isFlat() && held.filters.emphasis.emphasisTilt.isFlat()
+                 && held.filters.emphasis.deEmphasisTilt.isFlat() && held.chain.tube.responseEq.isFlatOnly());
+    EXPECT_FALSE (full.filters.tilt.isFlat() || full.chain.tube.responseEq.isFlatOnly());
+    full.reset();
+    held.reset();
+    auto x = makeBuffer (2, block), y = makeBuffer (2, block);
+    for (int b = 0; b < 40; ++b)
+    {
+        const size_t pos = static_cast<size_t> (b) * block;
+        // Drive and mix move, so the stages redesign what they may.
+        const float drive = static_cast<float> (20.0 * std::sin (0.3 * b));
+        for (auto* d : { &full, &held })
+        {
+            d->setParameter (P::drv, drive, true);
+            d->setParameter (P::mix, b < 20 ? 100.0f : 60.0f, true);
+        }
+        runBlock (full, x, pos);
+        runBlock (held, y, pos);
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned i = 0; i < block; ++i)
+                ASSERT_EQ (x.channels[c][i], y.channels[c][i]) << b << " " << i;
+    }
+}
+
 TEST (QMR0526DSP, DriveCompensationIsMinusTheDriveWhereTheStagesAddNothing)
 {
     struct Case
