@@ -9,15 +9,23 @@
 #include "ui/editor/TKVPresetModal.h"
 #include "ui/editor/TKVSettingsUrl.h"
 #include "ui/editor/TKVTaskButtons.h"
+#include "platform/skia/SkBlurMask.h"
+#include "platform/skia/SkCanvas.h"
+#include "platform/skia/SkMaskFilter.h"
+#include "product/TKVMeterDescription.h"
+#include "product/TKVParameterDescription.h"
+#include "product/TKVProductStrings.h"
 #include "ui/sketch/GPUInfo.h"
 #include "ui/sketch/TKVGLContextSettings.h"
 #include "ui/sketch/TKVRenderContext.h"
 #include "ui/toolkit/TKDrawingJSON.h"
+#include "ui/toolkit/TKVBrowserLauncher.h"
 #include "ui/toolkit/TKVClipboard.h"
 #include "ui/toolkit/TKVHelpers.h"
 #include "ui/toolkit/TKVBlankControl.h"
 #include "ui/toolkit/TKVIndexedControl.h"
 #include "ui/toolkit/TKVNumberControl.h"
+#include "ui/toolkit/TKVPopupMenu.h"
 #include "ui/toolkit/TKVRangeControl.h"
 #include "ui/toolkit/TKVSketchControl.h"
 #include "ui/toolkit/TKVSlider.h"
@@ -817,7 +825,7 @@ void TKVAudioProcessorEditor::setParameterFromHUD (int index, float value)
 
 void TKVAudioProcessorEditor::setMenuOpen (bool open)
 {
-    menuOpen = open;
+    menuOpen = open || mEditorMenuOpen;
 }
 
 //==============================================================================
@@ -1537,6 +1545,508 @@ void TKVAudioProcessorEditor::releaseGPUObjects()
         gl::glDeleteVertexArrays (1, &mLayoutCopyArray);
     mLayoutCopyArray = 0;
     mWindowTarget.reset();
+}
+
+//==============================================================================
+// Context menu and menu actions
+
+namespace
+{
+// Controls from the bottom of the stacking order to its top; a click finds the topmost first.
+constexpr int32_t controlStackingOrder[] = { 1, 2, 3, 4, 5, 6, 8, 7, 0, 9, 10, 11 };
+
+String quotedPresetName (const String& name)
+{
+    return String (CharPointer_UTF8 ("\xe2\x80\x9c")) + name + String (CharPointer_UTF8 ("\xe2\x80\x9d"));
+}
+
+void openAddress (const String& address)
+{
+    // Addresses come from our constants; one that a shell could misread is never launched.
+    if (TKVAudioProcessorEditor::isLaunchableAddress (address))
+        TKVBrowserLauncher::open (URL (address));
+}
+} // namespace
+
+bool TKVAudioProcessorEditor::isPastable (const String& clipboardText)
+{
+    return containsProductSlug (clipboardText.toStdString());
+}
+
+String TKVAudioProcessorEditor::manualAddress (const String& anchor)
+{
+    return String (manualUrl) + "#" + anchor;
+}
+
+bool TKVAudioProcessorEditor::isLaunchableAddress (const String& address)
+{
+    if (! address.startsWith ("https://") || address.containsAnyOf ("\"'`$\\ \t\r\n;|&<>(){}"))
+        return false;
+    for (auto c : address)
+        if (c < 0x21 || c > 0x7e)
+            return false;
+    return true;
+}
+
+std::vector<int32_t> TKVAudioProcessorEditor::elementParameters (int32_t elementId)
+{
+    return { meterDescriptions.at (elementId).parameterIndex };
+}
+
+TKVAudioProcessorEditor::MenuTarget TKVAudioProcessorEditor::findMenuTarget (Point<int> point) const
+{
+    MenuTarget target;
+    const auto parameterTarget = [&target] (int32_t index) {
+        target.parameterIndex = index;
+        target.hasParameter = true;
+        target.name = String::fromUTF8 (getParameterDescription (uint32_t (index)).name);
+    };
+    for (auto it = std::rbegin (controlStackingOrder); it != std::rend (controlStackingOrder); ++it)
+    {
+        const auto i = size_t (*it);
+        TKVControl* control = i < mControls.size() ? mControls[i].get() : nullptr;
+        if (control == nullptr || ! control->isShowing())
+            continue;
+        const auto local = control->getLocalPoint (&mContent, point);
+        const bool inside = control->getLocalBounds().contains (local);
+        if (control->description.controlKind == 12)
+        {
+            if (control->hitTest (local.x, local.y))
+            {
+                parameterTarget (control->description.index);
+                target.isElement = true;
+                target.elementId = control->description.elementId;
+            }
+            else if (inside)
+            {
+                const auto& element = meterDescriptions.at (control->description.elementId);
+                parameterTarget (element.parameterIndex);
+                target.name = String::fromUTF8 (element.name);
+                target.isElement = true;
+                target.elementId = element.id;
+            }
+        }
+        else if (inside)
+            parameterTarget (control->description.index);
+        if (target.hasParameter)
+        {
+            target.component = control;
+            return target;
+        }
+    }
+    if (mHUD != nullptr)
+    {
+        const auto p = point.toFloat();
+        for (const auto& b : mHUD->getLayout().buttons)
+            if (p.x >= b.x && p.y >= b.y && p.x < b.x + b.w && p.y < b.y + b.h)
+            {
+                parameterTarget (b.parameterIndex);
+                return target;
+            }
+    }
+    return target;
+}
+
+PopupMenu TKVAudioProcessorEditor::buildContextMenu (const MenuTarget& target, const String& clipboardText)
+{
+    PopupMenu menu;
+    if (target.hasParameter)
+    {
+        const auto index = size_t (target.parameterIndex);
+        const auto& row = TKVControlDescription::forIndex (uint32_t (index));
+        TKVControl* control = index < mControls.size() ? mControls[index].get() : nullptr;
+        const bool plural = target.isElement && elementParameters (target.elementId).size() > 1;
+        TKVPopupMenu::addHeader (menu, target.name);
+        menu.addItem (menuItemId (ShowInManual, 0), "Show in Plugin Manual");
+        menu.addItem (menuItemId (ResetParameterToDefault, 0),
+                      String ("Reset to Factory Default Value") + (plural ? "s" : ""),
+                      control == nullptr || control->isEnabled());
+        if (index != 0 && row.momentary != 1)
+            menu.addItem (menuItemId (ToggleParameterLock, 0), "Lock When Switching Presets", true,
+                          mProcessor->getParameterLockStates()[index]);
+    }
+
+    menu.addSeparator();
+    TKVPopupMenu::addHeader (menu, "Plugin Settings");
+    menu.addItem (menuItemId (CopySettingsUrl, 0), "Copy as URL to Clipboard");
+    menu.addItem (menuItemId (PasteSettings, 0), "Paste From Clipboard", isPastable (clipboardText));
+    menu.addItem (menuItemId (ResetAllToDefaults, 0), "Reset All to Defaults");
+
+    String presetName;
+    bool factory = false;
+    if (mPresetController != nullptr)
+    {
+        if (const auto found = mPresetController->findPresetIndex (mPresetController->getLastPresetRecorded());
+            found.isValid())
+            presetName = mPresetController->getPresets()[found.get()].name;
+        if (const auto current = mPresetController->getCurrentIndex(); current.isValid())
+            factory = mPresetController->getPresets()[current.get()].isUser == 0;
+    }
+    const bool modified = mPresetController != nullptr && mPresetController->isModified();
+    menu.addSeparator();
+    TKVPopupMenu::addHeader (menu, "Presets");
+    menu.addItem (menuItemId (ResetToPreset, 0), "Reset to " + quotedPresetName (presetName) + " Preset", modified);
+    menu.addItem (menuItemId (UpdatePreset, 0), "Update " + quotedPresetName (presetName) + " Preset",
+                  modified && ! factory);
+    menu.addItem (menuItemId (CreatePreset, 0), "Create New Preset");
+
+    if (! target.hasParameter)
+    {
+        menu.addSeparator();
+        TKVPopupMenu::addHeader (menu, "General");
+        if (const PopupMenu languages = buildLanguageMenu(); languages.getNumItems() >= 2)
+            menu.addSubMenu (mPrefs.getPrefDisplayName (TKVUserPrefs::Prefs::Language), languages);
+        menu.addSubMenu ("Preferences", buildSettingsMenu());
+        menu.addSubMenu ("Diagnostics", buildDiagnosticsMenu());
+        menu.addSubMenu ("MIDI Learn", buildMidiLearnMenu());
+        menu.addSeparator();
+        menu.addItem (menuItemId (OpenManual, 0), "Read " + String (productName) + " Manual");
+    }
+    return menu;
+}
+
+void TKVAudioProcessorEditor::showContextMenu (Point<int> point, Component* originComponent)
+{
+    MenuTarget target = findMenuTarget (point);
+    if (target.component == nullptr)
+        target.component = dynamic_cast<TKVComponent*> (originComponent);
+    // One clipboard read per menu: on X11 it can wait for the selection's owner.
+    PopupMenu menu = buildContextMenu (target, TKVClipboard::paste());
+    launchMenu (std::move (menu), point, std::move (target), 30);
+}
+
+void TKVAudioProcessorEditor::showMenuAt (Point<int> point, Component*, const PopupMenu& menu)
+{
+    launchMenu (menu, point, MenuTarget(), 0);
+}
+
+void TKVAudioProcessorEditor::launchMenu (PopupMenu menu, Point<int> point, MenuTarget target, int minimumWidth)
+{
+    PopupMenu::dismissAllActiveMenus();
+    menuOpen = mEditorMenuOpen = true;
+    target.menuNumber = ++mMenusShown;
+    const auto screen = mContent.localPointToGlobal (point);
+    auto options = PopupMenu::Options()
+                       .withTargetComponent (&mContent)
+                       .withTargetScreenArea ({ screen.x, screen.y, 0, 0 })
+                       .withItemThatMustBeVisible (0)
+                       .withMaximumNumColumns (1)
+                       .withStandardItemHeight (22);
+    if (minimumWidth > 0)
+        options = options.withMinimumWidth (minimumWidth);
+    menu.showMenuAsync (options, ModalCallbackFunction::forComponent (handleMenuResult, this, target));
+}
+
+void TKVAudioProcessorEditor::handleMenuResult (int result, TKVAudioProcessorEditor* editor, MenuTarget target)
+{
+    if (editor == nullptr)
+        return;
+    // A menu that a newer one dismissed leaves the newer menu's state alone.
+    if (target.menuNumber == editor->mMenusShown)
+    {
+        for (auto& usage : editor->mCPUUsage)
+            if (usage != nullptr)
+            {
+                usage->mEnabled.store (false);
+                usage->mUsage.store (-1.0f);
+            }
+        editor->menuOpen = editor->mEditorMenuOpen = false;
+        if (editor->mBannerToolbar != nullptr)
+            editor->mBannerToolbar->resetMenuButtons();
+    }
+    if (target.component != nullptr)
+        target.component->resetHover();
+    if (result <= 0)
+        return;
+    const auto [action, argument] = decodeMenuItemId (result);
+    editor->performMenuAction (action, argument, target);
+}
+
+void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const MenuTarget& target)
+{
+    const auto targetParameters = [&target]() -> std::vector<int32_t> {
+        if (target.isElement)
+            return elementParameters (target.elementId);
+        if (target.hasParameter)
+            return { target.parameterIndex };
+        return {};
+    };
+    const bool tooltips = mPrefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled;
+
+    switch (action)
+    {
+        case CopySettingsUrl: TKVSettingsUrl::copyToClipboard (*mProcessor); break;
+        case PasteSettings: TKVSettingsUrl::pasteFromClipboard (*mProcessor); break;
+        case ResetAllToDefaults:
+        {
+            // The locks go first, so that the default preset reaches every parameter.
+            mProcessor->mPluginState.setParameterLockStates (std::array<bool, 12> {});
+            applyLockStates (mProcessor->getParameterLockStates());
+            if (mPresetController != nullptr)
+                mPresetController->loadPreset (mPresetController->getDefaultIndex(), 1, true);
+            break;
+        }
+        case ResetToPreset:
+        {
+            // A recorded uuid that names no listed preset loads nothing.
+            if (mPresetController == nullptr)
+                break;
+            const String uuid = mPresetController->getLastPresetRecorded();
+            if (mPresetController->findPresetIndex (uuid).isValid())
+                mPresetController->loadPresetByUuid (uuid.toStdString());
+            break;
+        }
+        case CreatePreset: setModal (presetDialogModal, true, makeDialogRequest (0)); break;
+        case UpdatePreset:
+        {
+            auto request = makeDialogRequest (1);
+            if (mPresetController != nullptr)
+                request.settings[3] = mPresetController->getLastPresetRecorded();
+            setModal (presetDialogModal, true, request);
+            break;
+        }
+        case ResetParameterToDefault:
+            for (const auto i : targetParameters())
+                if (auto* p = mProcessor->mParameters[size_t (i)])
+                    p->setValueNotifyingHost (convertTo0to1 (uint32_t (i), getParameterDefault (uint32_t (i))));
+            break;
+        case ShowInManual:
+            if (target.isElement)
+            {
+                if (const char* anchor = meterDescriptions.at (target.elementId).label)
+                    openAddress (manualAddress (String::fromUTF8 (anchor)));
+            }
+            else if (target.hasParameter)
+                openAddress (manualAddress (
+                    String::fromUTF8 (getParameterDescription (uint32_t (target.parameterIndex)).compactName)));
+            break;
+        case ToggleAlwaysOpenAdvancedPane:
+            mPrefs.alwaysOpenAdvPane.set (mPrefs.alwaysOpenAdvPane.value == TKVUserPrefs::AlwaysOpenAdvPane::Enabled
+                                              ? TKVUserPrefs::AlwaysOpenAdvPane::Disabled
+                                              : TKVUserPrefs::AlwaysOpenAdvPane::Enabled);
+            break;
+        case SetKeyboardFocusMode:
+        {
+            mPrefs.doubleClickKeyEntry.set (mPrefs.doubleClickKeyEntry.fromStored (argument));
+            const int mode = int (mPrefs.doubleClickKeyEntry.value);
+            setWantsKeyboardFocus (mode == 0);
+            if (mode == 1)
+                if (auto* focused = Component::getCurrentlyFocusedComponent();
+                    focused != nullptr && (focused == this || isParentOf (focused)))
+                    focused->giveAwayKeyboardFocus();
+            for (auto& control : mControls)
+                if (control != nullptr)
+                {
+                    control->keyboardFocusMode = mode;
+                    control->setMouseClickGrabsKeyboardFocus (mode != 1);
+                }
+            mSketch.pendingDoubleClickKeyEntry.set (mode);
+            break;
+        }
+        case ToggleMetering:
+        {
+            const bool on = mPrefs.metering.value != TKVUserPrefs::Metering::Enabled;
+            mPrefs.metering.set (on ? TKVUserPrefs::Metering::Enabled : TKVUserPrefs::Metering::Disabled);
+            mSketch.pendingMetering.set (on);
+            break;
+        }
+        case ToggleScrolling:
+        {
+            const bool on = mPrefs.scrolling.value != TKVUserPrefs::Scrolling::Enabled;
+            mPrefs.scrolling.set (on ? TKVUserPrefs::Scrolling::Enabled : TKVUserPrefs::Scrolling::Disabled);
+            for (auto& control : mControls)
+                if (control != nullptr)
+                {
+                    const auto kind = control->description.controlKind;
+                    control->wheelEnabled.store (on && (kind == 0 || kind == 6 || kind == 13));
+                }
+            break;
+        }
+        case ToggleTooltips:
+        {
+            const bool on = ! tooltips;
+            mPrefs.tooltips.set (on ? TKVUserPrefs::Tooltips::Enabled : TKVUserPrefs::Tooltips::Disabled);
+            for (auto& control : mControls)
+                if (control != nullptr)
+                    control->tooltipsEnabled.store (on);
+            if (mHUD != nullptr)
+                for (auto& button : mHUD->getButtons())
+                    button->setTooltipOnHover (on);
+            for (TKVToolbar* bar :
+                 { static_cast<TKVToolbar*> (mMainToolbar.get()), static_cast<TKVToolbar*> (mBannerToolbar.get()) })
+                if (bar != nullptr)
+                    for (const auto& entry : TKVToolbar::buttonTable())
+                        if (bar->hasButton (entry.first))
+                            bar->getButton (entry.first).setTooltipOnHover (on);
+            if (mTaskButtons != nullptr)
+                for (auto id : { advancedControlsButton, pluginOptionsButton, currentSettingsButton, preReleaseButton })
+                    if (mTaskButtons->hasButton (id))
+                        mTaskButtons->getButton (id).setTooltipOnHover (on);
+            mModalViewer->getDismissButton().setTooltipOnHover (on);
+            break;
+        }
+        case SetGranularity:
+            mPrefs.granularity.set (mPrefs.granularity.fromStored (argument));
+            for (auto& control : mControls)
+                if (control != nullptr)
+                    control->coarseGranularity = argument == 1 ? 1 : 0;
+            break;
+        case ToggleHoverMarkers:
+            mPrefs.hoverMarkers.set (mPrefs.hoverMarkers.value == TKVUserPrefs::HoverMarkers::Enabled
+                                         ? TKVUserPrefs::HoverMarkers::Disabled
+                                         : TKVUserPrefs::HoverMarkers::Enabled);
+            applyDisplaySettings();
+            break;
+        case SetWindowSize80:
+        case SetWindowSize100:
+        case SetWindowSize120:
+        case SetWindowSize140:
+        case SetWindowSize200:
+        {
+            static constexpr float sizes[] = { 80.0f, 100.0f, 120.0f, 140.0f, 200.0f };
+            setUIScale (sizes[action - SetWindowSize80]);
+            break;
+        }
+        case SetLanguage:
+        {
+            // Only a language the language menu offers.
+            bool offered = false;
+            const PopupMenu languages = buildLanguageMenu();
+            for (PopupMenu::MenuItemIterator it (languages); it.next();)
+                offered = offered || it.getItem().itemID == menuItemId (SetLanguage, argument);
+            if (! offered)
+                break;
+            const auto language = TKVLanguage::Language (argument);
+            mPrefs.language.set (language);
+            const auto effective = getLanguage();
+            mSketch.pendingLanguage.set (int32_t (effective));
+            mMainLayer.setLanguage (effective);
+            mAdvancedLayer.setLanguage (effective);
+            if (mHUD != nullptr)
+                mHUD->setLanguage (effective);
+            applyDisplaySettings();
+            mLayoutImageDirty.store (true);
+            break;
+        }
+        case ToggleParameterLock:
+            for (const auto i : targetParameters())
+                toggleParameterLock (i);
+            break;
+        case SetDarkMode: setDarkMode (argument); break;
+        case OpenManual: openAddress (String (manualUrl)); break;
+        case SetGpuAcceleration: mPrefs.gpuAcceleration.set (mPrefs.gpuAcceleration.fromStored (argument)); break;
+        case ToggleMidiLearn:
+            // TODO(commands): toggleMidiLearn() once it is in.
+            break;
+        default: break;
+    }
+}
+
+//==============================================================================
+// MIDI learn menu and map edits
+
+String TKVAudioProcessorEditor::midiMappingLabel (const TKVAudioProcessor::MidiKey& key, int32_t parameterIndex)
+{
+    if (parameterIndex < 0 || parameterIndex >= TKVAudioProcessor::numParameters)
+        return {};
+    // Pitch bend has no number (the state writes -1); controllers and notes have no negative ones.
+    if (key.first != TKVAudioProcessor::pitchBend && key.second < 0)
+        return {};
+    static const char* const noteNames[] = { "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B" };
+    String label;
+    switch (key.first)
+    {
+        case TKVAudioProcessor::pitchBend: label = "Pitch Bend"; break;
+        case TKVAudioProcessor::controller: label = "CC #" + String (key.second); break;
+        case TKVAudioProcessor::note:
+            label = "Note ";
+            if (key.second <= 127)
+                label << noteNames[key.second % 12] << String (key.second / 12 - 1);
+            break;
+        default: return {};
+    }
+    return label + ": " + String::fromUTF8 (getParameterDescription (uint32_t (parameterIndex)).name);
+}
+
+PopupMenu TKVAudioProcessorEditor::buildMidiLearnMenu()
+{
+    // Item actions reach the editor only while it lives.
+    Component::SafePointer<TKVAudioProcessorEditor> self (this);
+    PopupMenu mappings;
+    int shown = 0;
+    MidiKeys all;
+    for (const auto& [key, index] : mMidiMap)
+    {
+        all.push_back (key);
+        const String label = midiMappingLabel (key, index);
+        if (label.isEmpty())
+            continue;
+        ++shown;
+        PopupMenu::Item item (label);
+        item.itemID = -1;
+        item.setTicked (true).setAction ([self, key = key] {
+            if (self != nullptr)
+                self->midiClearMap ({ key });
+        });
+        mappings.addItem (std::move (item));
+    }
+
+    PopupMenu menu;
+    if (shown > 0)
+    {
+        PopupMenu::Item clear ("Clear All");
+        clear.itemID = -1;
+        clear.setAction ([self, all] {
+            if (self != nullptr)
+                self->midiClearMap (all);
+        });
+        menu.addItem (std::move (clear));
+    }
+    menu.addSubMenu ("Mapped (" + String (shown) + ") ", mappings);
+    menu.addSeparator();
+    menu.addItem (menuItemId (ToggleMidiLearn, 0), String::fromUTF8 ("MIDI Learn\xe2\x80\xa6"), true, mMidiLearnActive);
+    return menu;
+}
+
+void TKVAudioProcessorEditor::midiClearMap (MidiKeys keys)
+{
+    // From the state, so that a mapping learned while the menu was open survives.
+    mMidiMap = mProcessor->mPluginState.getMidiMap();
+    for (const auto& key : keys)
+        mMidiMap.erase (key);
+    mProcessor->mPluginState.setMidiMap (mMidiMap);
+    // The audio thread's copy is built here; when the ring is full it keeps its old map.
+    const auto table = TKVAudioProcessor::MidiTable::fromMap (mMidiMap);
+    mProcessor->mAudioQueue.push ([table] (TKVAudioProcessor* processor) { processor->mMidiMap = table; });
+}
+
+void TKVAudioProcessorEditor::midiMapChanged()
+{
+    mMidiMap = mProcessor->mPluginState.getMidiMap();
+}
+
+TKVAudioProcessorEditor::MidiLearnOverlay::MidiLearnOverlay()
+{
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (false);
+    setPainter (std::make_shared<Painter>());
+}
+
+TKVAudioProcessorEditor::MidiLearnOverlay::~MidiLearnOverlay() = default;
+
+void TKVAudioProcessorEditor::MidiLearnOverlay::Painter::paint (SkCanvas* canvas)
+{
+    const std::shared_ptr<Scaffold> sc = scaffold.lock();
+    if (sc == nullptr)
+        return;
+    SkPaint paint;
+    paint.setAntiAlias (true);
+    paint.setStyle (SkPaint::kStroke_Style);
+    paint.setStrokeWidth (4.0f);
+    paint.setColor (SkColorSetARGB (255, 255, 20, 147));
+    paint.setMaskFilter (SkMaskFilter::MakeBlur (kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma (10.0f), true));
+    canvas->drawRect (SkRect::MakeWH (float (sc->geometry.bounds.getWidth()), float (sc->geometry.bounds.getHeight())),
+                      paint);
 }
 
 //==============================================================================

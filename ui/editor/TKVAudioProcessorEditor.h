@@ -252,6 +252,114 @@ public:
     // fresh flag share one atomic word, so neither side ever races the other.
     using FrameBuffer = TKVTripleBuffer<Frame>;
 
+    // Context menu and menu actions
+    //
+    // Message thread. Every editor menu names its items by menuItemId (action, argument) and
+    // reports to handleMenuResult, which JUCE calls with a null editor once the editor is gone.
+    enum MenuAction : int
+    {
+        CopySettingsUrl = 1,
+        PasteSettings = 2,
+        ResetAllToDefaults = 3,
+        ResetToPreset = 5,
+        CreatePreset = 6,
+        UpdatePreset = 7,
+        ResetParameterToDefault = 8,
+        ShowInManual = 9,
+        ToggleAlwaysOpenAdvancedPane = 11,
+        SetKeyboardFocusMode = 12,
+        ToggleMetering = 13,
+        ToggleScrolling = 14,
+        ToggleTooltips = 15,
+        SetGranularity = 16,
+        ToggleHoverMarkers = 17,
+        SetWindowSize80 = 18,
+        SetWindowSize100 = 19,
+        SetWindowSize120 = 20,
+        SetWindowSize140 = 21,
+        SetWindowSize200 = 22,
+        SetLanguage = 23,
+        ToggleParameterLock = 24,
+        SetDarkMode = 25,
+        Diagnostics = 26,
+        OpenManual = 27,
+        SetGpuAcceleration = 28,
+        ToggleMidiLearn = 29
+    };
+
+    // What a shown menu acts on; menus of the toolbars carry an empty target. menuNumber is the
+    // count of menus shown when this one opened: only the newest menu's callback clears the
+    // editor's menu state.
+    struct MenuTarget
+    {
+        Component::SafePointer<TKVComponent> component;
+        int32_t parameterIndex = 0;
+        bool hasParameter = false;
+        int32_t elementId = 0;
+        bool isElement = false;
+        String name;
+        uint32_t menuNumber = 0;
+    };
+
+    // The paste markers: clipboard text holding one of them can be pasted.
+    static bool isPastable (const String& clipboardText);
+    // The manual's address with an anchor ("" for its start).
+    static String manualAddress (const String& anchor);
+    // True for addresses that the browser launcher may be given: nothing a shell would read as
+    // quoting, expansion or escaping.
+    static bool isLaunchableAddress (const String& address);
+
+    // The target under a point of mContent: the controls from the top of the stacking order
+    // down, then the HUD's buttons; an empty target when nothing is hit.
+    MenuTarget findMenuTarget (Point<int> point) const;
+    // The context menu for a target, with Paste enabled by the clipboard text given.
+    PopupMenu buildContextMenu (const MenuTarget& target, const String& clipboardText);
+    // The context menu at a point of mContent (the clipboard is read once here).
+    void showContextMenu (Point<int> point, Component* originComponent);
+    // A built menu at a point of mContent, with an empty target.
+    void showMenuAt (Point<int> point, Component* originComponent, const PopupMenu& menu);
+    // Dismisses open menus, marks the editor's menu open and shows the menu at a point of mContent.
+    void launchMenu (PopupMenu menu, Point<int> point, MenuTarget target, int minimumWidth);
+    static void handleMenuResult (int result, TKVAudioProcessorEditor* editor, MenuTarget target);
+    // One decoded item: the action with its argument on the target.
+    void performMenuAction (int action, int argument, const MenuTarget& target);
+    // The parameters an element stands for.
+    static std::vector<int32_t> elementParameters (int32_t elementId);
+
+    uint32_t mMenusShown = 0;
+    // One of the editor's own menus is open: a control's list that it closed does not clear
+    // menuOpen.
+    bool mEditorMenuOpen = false;
+
+    // MIDI learn menu and map edits
+    //
+    // Message thread, except the map copy that midiClearMap hands to the audio thread.
+    using MidiKeys = std::vector<TKVAudioProcessor::MidiKey>;
+
+    // The menu item text of one mapping; empty for an entry no menu shows (a parameter index
+    // outside 0 to 11, a negative number).
+    static String midiMappingLabel (const TKVAudioProcessor::MidiKey& key, int32_t parameterIndex);
+    PopupMenu buildMidiLearnMenu();
+    // Removes the mappings from the plug-in state and from the audio thread's map.
+    void midiClearMap (MidiKeys keys);
+    // Slot of the processor's map-changed signal.
+    void midiMapChanged();
+
+    // The glowing frame over the content while MIDI learn is on; it takes no input.
+    class MidiLearnOverlay : public TKVSkiaComponent
+    {
+    public:
+        MidiLearnOverlay();
+        ~MidiLearnOverlay() override;
+
+        // Render thread: a blurred deep-pink frame along the component's edges.
+        class Painter : public PainterBase
+        {
+        public:
+            void paint (SkCanvas* canvas) override;
+        };
+    };
+
     // Members in declaration order.
     TKVAudioProcessor::MidiMap mMidiMap;
     bool mSystemDarkMode = false;
@@ -313,6 +421,7 @@ public:
     FrameBuffer mFrames;
     std::atomic<int64_t> mLastRenderStart { 0 };
     bool mMidiLearnActive = false;
+    std::shared_ptr<MidiLearnOverlay> mMidiLearnOverlay;
     std::atomic<bool> mClosing { false }; // set by the destructor before it closes the rings
 
     // Timer and render callbacks
