@@ -309,7 +309,7 @@ void TKVAudioProcessorEditor::createToolbars()
     for (auto& bar : mToolbars)
         mContent.addChild (bar, true);
 
-    // F4: a uuid that names no listed preset shows as "None".
+    // A uuid that names no listed preset shows as "None".
     const String uuid = mPresetController->getLastPresetRecorded();
     const auto checkedName = mPresetController->getPresetName (uuid);
     const String presetName = checkedName.isValid() ? checkedName.get() : String ("None");
@@ -463,7 +463,7 @@ void TKVAudioProcessorEditor::requestDialog (const TKVModalViewer::ModalSettings
 
 void TKVAudioProcessorEditor::closeDialogLater (unsigned count)
 {
-    // F2: the dialog is still inside its own emission; it must outlive it.
+    // The dialog is still inside its own emission; it must outlive it.
     std::weak_ptr<Component> dialog = mModalViewer->getContent();
     MessageManager::callAsync ([editor = Component::SafePointer<TKVAudioProcessorEditor> (this), dialog, count] {
         if (editor == nullptr)
