@@ -179,7 +179,8 @@ TEST_F (CommandsThroughThePeer, MidiLearnFromTheBannerMenuMapsAControllerAndEnds
     host->sendMidi (juce::MidiMessage::controllerEvent (1, 74, 90));
     ASSERT_TRUE (messagepump::pumpUntil ([&] { return ! editor.mMidiMap.empty(); }, 5000));
     EXPECT_EQ (editor.mMidiMap, (P::MidiMap { { { P::controller, 74 }, 2 } }));
-    const auto* item = menutest::findItem (editor.buildMidiLearnMenu(), "CC #74: Comp");
+    const auto menu = editor.buildMidiLearnMenu();
+    const auto* item = menutest::findItem (menu, "CC #74: Comp");
     ASSERT_NE (item, nullptr);
     EXPECT_TRUE (item->isTicked);
 

@@ -406,8 +406,8 @@ TEST_F (Commands, MidiLearnModeOnAndOff)
     EXPECT_EQ (editor->mContent.getChildComponent (children), editor->mMidiLearnOverlay.get()) << "on top";
     EXPECT_TRUE (editor->mMidiLearnOverlay->isVisible());
     EXPECT_EQ (editor->mMidiLearnOverlay->getBounds(), juce::Rectangle<int> (0, 0, 492, 482));
-    const auto* item = menutest::findItem (editor->buildMidiLearnMenu(),
-                                           juce::String::fromUTF8 ("MIDI Learn\xe2\x80\xa6"));
+    const auto menu = editor->buildMidiLearnMenu();
+    const auto* item = menutest::findItem (menu, juce::String::fromUTF8 ("MIDI Learn\xe2\x80\xa6"));
     ASSERT_NE (item, nullptr);
     EXPECT_TRUE (item->isTicked);
 
