@@ -8,7 +8,8 @@
 // - tick: one timer tick while the host automates all 12 parameters every tick;
 // - memory: the heap growth over 100 open and close cycles with frames drawn;
 // - menu frame: one timer tick and the next whole frame (ended with glFinish), the pane open so
-//   that all seven meters move, while the context menu's window is open over the editor.
+//   that all seven meters move, while the context menu's window is open over the editor (and
+//   without it, for comparison).
 //
 //     xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build/bench/ui/editor/bench_editor_frame
 #include "ui/editor/EditorHostHarness.h"
@@ -277,12 +278,19 @@ void menuFrame (benchmark::State& state)
     editortest::EditorHost::pumpUntil ([&] { return host.layoutImageWidth.load() == 692; }, 10000);
     host.waitForFrames (30);
 
+    const bool menu = state.range (0) != 0;
     auto& desktop = juce::Desktop::getInstance();
     const int windows = desktop.getNumComponents();
+    // A menu closes once no window of the process has the focus.
     juce::Desktop::setMousePosition ({ 1900, 1060 });
-    editor.showContextMenu ({ 250, 200 }, nullptr);
-    if (! editortest::EditorHost::pumpUntil ([&] { return desktop.getNumComponents() > windows; }, 5000))
-        state.SkipWithError ("no menu window");
+    editor.toFront (true);
+    editor.grabKeyboardFocus();
+    if (menu)
+    {
+        editor.showContextMenu ({ 250, 200 }, nullptr);
+        if (! editortest::EditorHost::pumpUntil ([&] { return desktop.getNumComponents() > windows; }, 5000))
+            state.SkipWithError ("no menu window");
+    }
 
     double tickSum = 0.0, renderSum = 0.0;
     for (auto _ : state)
@@ -296,7 +304,7 @@ void menuFrame (benchmark::State& state)
         tickSum += tick;
         renderSum += render;
     }
-    if (! editor.menuOpen)
+    if (editor.menuOpen != menu)
         state.SkipWithError ("the menu closed");
     const double n = double (state.iterations());
     state.counters["tick_ms"] = tickSum / n;
@@ -319,4 +327,10 @@ BENCHMARK (frame)
     ->Iterations (120);
 BENCHMARK (tick)->Unit (benchmark::kMicrosecond)->Iterations (2000);
 BENCHMARK (memory)->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK (menuFrame)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (240);
+BENCHMARK (menuFrame)
+    ->ArgName ("menu")
+    ->Arg (1)
+    ->Arg (0)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (240);
