@@ -336,6 +336,10 @@ TEST_F (HostFocus, TabAndShiftTabWalkTheFocusOrder)
         { "Tab, covered by the preset browser", false, true, 8, false, { 7, 0, 8, 7 } },
         { "shift-Tab, covered by the preset browser", false, true, 8, true, { 0, 7, 8 } },
         { "Tab, pane open, covered by the preset browser", true, true, 0, false, { 9, 10, 11, 8, 7, 0 } },
+        // The traverser finds nothing from the editor here; JUCE then takes the first or the last
+        // control the traverser offers.
+        { "Tab from the editor, covered by the preset browser", false, true, theEditor, false, { 8, 7, 0 } },
+        { "shift-Tab from the editor, pane closed", false, false, theEditor, true, { 0, 7, 8 } },
     };
     for (const auto& w : walks)
     {
