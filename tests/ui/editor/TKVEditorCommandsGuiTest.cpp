@@ -174,8 +174,7 @@ TEST_F (CommandsThroughThePeer, MidiLearnFromTheBannerMenuMapsAControllerAndEnds
 
     // Learn for the control with the keyboard focus.
     editor.mControls[2]->grabKeyboardFocus();
-    messagepump::pump (20);
-    processor.mMidiLearnTarget.store (2);
+    ASSERT_TRUE (messagepump::pumpUntil ([&] { return processor.mMidiLearnTarget.load() == 2; }, 2000));
     host->sendMidi (juce::MidiMessage::controllerEvent (1, 74, 90));
     ASSERT_TRUE (messagepump::pumpUntil ([&] { return ! editor.mMidiMap.empty(); }, 5000));
     EXPECT_EQ (editor.mMidiMap, (P::MidiMap { { { P::controller, 74 }, 2 } }));
