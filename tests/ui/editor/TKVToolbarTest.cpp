@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace juce;
 
 namespace
@@ -169,9 +171,18 @@ TEST_F (Toolbars, TheRealTimerShowsTheModifiedNameAfter300ms)
     bar.setPresetName ("Init", false);
     bar.setModified (false);
     bar.setModified (true);
-    qmrtest::GLTestWindow::pump (100);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE (bar.getDisplayedModified());
-    for (int i = 0; i < 50 && ! bar.getDisplayedModified(); ++i)
-        qmrtest::GLTestWindow::pump (20);
+    // A loaded machine may hold the loop back: only a name shown before 300 ms is wrong.
+    while (! bar.getDisplayedModified() && std::chrono::steady_clock::now() - start < std::chrono::seconds (3))
+    {
+        const auto before = std::chrono::steady_clock::now();
+        qmrtest::GLTestWindow::pump (10);
+        if (bar.getDisplayedModified())
+        {
+            EXPECT_GE (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (300))
+                << "shown after " << std::chrono::duration<double, std::milli> (before - start).count() << " ms";
+        }
+    }
     EXPECT_TRUE (bar.getDisplayedModified());
 }
