@@ -18,4 +18,6 @@
 #define VM_STORE_F _mm512_storeu_ps
 #define VM_SLEEF_D(name) Sleef_##name##d8_u10
 #define VM_SLEEF_F(name) Sleef_##name##f16_u10
+#define VM_SLEEF_D35(name) Sleef_##name##d8_u35
+#define VM_SLEEF_F35(name) Sleef_##name##f16_u35
 #include "platform/ipp/IppVectorMathLevel.inc"

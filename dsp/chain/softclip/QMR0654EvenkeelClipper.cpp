@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/filters/QMRBiquadCoefficients.h"
 #include "dsp/vector/vQMR_simd.h"
+#include "dsp/vector/vQMR_vectorFunctions.h"
 #include "platform/ipp/ipps.h"
 
 #include <algorithm>
@@ -98,9 +99,6 @@ QMR0654EvenkeelClipper::QMR0654EvenkeelClipper (const QMRAudioParams& params, un
                      &delayedDetector, &detectorCopy })
         if (numChannels > 0)
             b->setSize (bs);
-
-    kneeExponent = QMRArray<double> (bs);
-    std::fill (kneeExponent.data(), kneeExponent.data() + bs, kneePower);
 
     stateFader.curve = 0;
     stateFader.setFadeTime (100.0);
@@ -204,7 +202,7 @@ void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, 
                 g[k++] = kneeBase (e, kneeAt (i));
         }
         if (k > 0)
-            ippsPow_64f (g, kneeExponent.data(), g, static_cast<int> (k));
+            vQMR_vRaiseToScalarDouble (g, kneePower, g, k);
         for (unsigned i = m; i-- > 0;)
         {
             const double e = std::abs (x[i]) / ceiling;
@@ -411,6 +409,13 @@ void QMR0654EvenkeelClipper::release (unsigned n)
     }
 }
 
+void QMR0654EvenkeelClipper::raisePositive (const double* x, const double* y, double* out, unsigned n) noexcept
+{
+    ippsLn_64f_A50 (x, out, static_cast<int> (n));
+    vQMR_simd->multiplyInPlaceDouble (y, out, n);
+    ippsExp_64f (out, out, static_cast<int> (n));
+}
+
 void QMR0654EvenkeelClipper::raise (const double* in, double x, double* out, unsigned n) const
 {
     if (x == 1.0)
@@ -478,7 +483,7 @@ void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector, co
                 p /= d;
             q[i] = std::sqrt (std::sqrt (p));
         }
-        ippsPow_64f (v, q, e, static_cast<int> (n));
+        raisePositive (v, q, e, n);
     }
 
     // 5.-7. Linking, release and smoothing.
