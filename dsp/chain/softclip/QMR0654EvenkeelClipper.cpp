@@ -386,25 +386,42 @@ void QMR0654EvenkeelClipper::release (unsigned n)
     // Even the slowest rate (0.01) gives a coefficient that underflows to 0:
     // the envelope is taken as it is.
     const bool instant = -4.605170185988091 * 0.01 / timeScale < -746.0;
-    for (uint32_t c = 0; c < numChannels; ++c)
+    const auto follow = [&] (double& s, double v) {
+        // v == s gives s = v on either branch; taking it here keeps 0/0 out.
+        if (v >= s || instant)
+            s = v;
+        else
+        {
+            const double drop = 20.0 * std::log10 (s / v);
+            const double rate = std::max (drop * rateScale, 0.01);
+            const double k = std::exp (-4.605170185988091 / (timeScale / rate));
+            s = v + k * (s - v);
+        }
+        return s;
+    };
+    // Two channels' followers side by side: two independent chains of
+    // dependent steps, which the processor overlaps.
+    uint32_t c = 0;
+    for (; c + 1 < numChannels; c += 2)
+    {
+        double s0 = releaseState[c];
+        double s1 = releaseState[c + 1];
+        double* e0 = envelope.channels[c];
+        double* e1 = envelope.channels[c + 1];
+        for (unsigned i = 0; i < n; ++i)
+        {
+            e0[i] = follow (s0, e0[i]);
+            e1[i] = follow (s1, e1[i]);
+        }
+        releaseState[c] = s0;
+        releaseState[c + 1] = s1;
+    }
+    for (; c < numChannels; ++c)
     {
         double s = releaseState[c];
         double* e = envelope.channels[c];
         for (unsigned i = 0; i < n; ++i)
-        {
-            const double v = e[i];
-            // v == s gives s = v on either branch; taking it here keeps 0/0 out.
-            if (v >= s || instant)
-                s = v;
-            else
-            {
-                const double drop = 20.0 * std::log10 (s / v);
-                const double rate = std::max (drop * rateScale, 0.01);
-                const double k = std::exp (-4.605170185988091 / (timeScale / rate));
-                s = v + k * (s - v);
-            }
-            e[i] = s;
-        }
+            e[i] = follow (s, e[i]);
         releaseState[c] = s;
     }
 }
