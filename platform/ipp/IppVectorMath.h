@@ -9,6 +9,8 @@ enum class Function
 {
     exp,
     log,
+    // log within 3.5 ulp (50 correct bits), for about half the work of log
+    logA50,
     atan,
     cos
 };

@@ -18,4 +18,6 @@
 #define VM_STORE_F _mm256_storeu_ps
 #define VM_SLEEF_D(name) Sleef_##name##d4_u10
 #define VM_SLEEF_F(name) Sleef_##name##f8_u10
+#define VM_SLEEF_D35(name) Sleef_##name##d4_u35
+#define VM_SLEEF_F35(name) Sleef_##name##f8_u35
 #include "platform/ipp/IppVectorMathLevel.inc"

@@ -14,4 +14,6 @@
 #define VM_STORE_F _mm_storeu_ps
 #define VM_SLEEF_D(name) Sleef_##name##d2_u10
 #define VM_SLEEF_F(name) Sleef_##name##f4_u10
+#define VM_SLEEF_D35(name) Sleef_##name##d2_u35
+#define VM_SLEEF_F35(name) Sleef_##name##f4_u35
 #include "platform/ipp/IppVectorMathLevel.inc"

@@ -38,6 +38,8 @@ extern "C"
     // ln: 0 gives -inf (ippStsLnZeroArg), negative values NaN (ippStsLnNegArg).
     IppStatus ippsLn_32f (const Ipp32f* pSrc, Ipp32f* pDst, int len);
     IppStatus ippsLn_64f (const Ipp64f* pSrc, Ipp64f* pDst, int len);
+    // The same within 3.5 ulp (50 correct bits), cheaper.
+    IppStatus ippsLn_64f_A50 (const Ipp64f* pSrc, Ipp64f* pDst, int len);
     IppStatus ippsExp_32f (const Ipp32f* pSrc, Ipp32f* pDst, int len);
     IppStatus ippsExp_64f (const Ipp64f* pSrc, Ipp64f* pDst, int len);
     // Negative values give NaN (ippStsSqrtNegArg).

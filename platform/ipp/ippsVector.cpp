@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -31,8 +35,27 @@ IppStatus map2 (const T* a, const T* b, T* dst, long long len, F f)
     return ippStsNoErr;
 }
 
+// False when every value of d is positive and normal (or +inf or NaN with
+// the sign bit clear): a sign bit, or an exponent field of 0 less one,
+// reaches the top bit (an integer scan, vectorised).
 template <typename T>
-IppStatus lnImpl (const T* src, T* dst, int len)
+bool mayBeZeroOrNegative (const T* d, int len)
+{
+    using U = std::conditional_t<sizeof (T) == 8, uint64_t, uint32_t>;
+    constexpr int mantissaBits = std::numeric_limits<T>::digits - 1;
+    constexpr U exponentMask = static_cast<U> (~U (0) << mantissaBits) & static_cast<U> (~U (0) >> 1);
+    U acc = 0;
+    for (int i = 0; i < len; ++i)
+    {
+        U u;
+        std::memcpy (&u, d + i, sizeof (U));
+        acc |= u | static_cast<U> ((u & exponentMask) - (U (1) << mantissaBits));
+    }
+    return (acc >> (8 * sizeof (U) - 1)) != 0;
+}
+
+template <typename T>
+IppStatus lnImpl (const T* src, T* dst, int len, IppVectorMath::Function f = IppVectorMath::Function::log)
 {
     if (src == nullptr || dst == nullptr)
         return ippStsNullPtrErr;
@@ -40,13 +63,13 @@ IppStatus lnImpl (const T* src, T* dst, int len)
         return ippStsSizeErr;
     bool zero = false;
     bool negative = false;
-    for (int i = 0; i < len; ++i)
-    {
-        const T v = src[i];
-        zero = zero || v == T (0);
-        negative = negative || v < T (0);
-    }
-    IppVectorMath::apply (IppVectorMath::Function::log, src, dst, len);
+    if (mayBeZeroOrNegative (src, len))
+        for (int i = 0; i < len; ++i)
+        {
+            zero = zero || src[i] == T (0);
+            negative = negative || src[i] < T (0);
+        }
+    IppVectorMath::apply (f, src, dst, len);
     return negative ? ippStsLnNegArg : (zero ? ippStsLnZeroArg : ippStsNoErr);
 }
 
@@ -217,6 +240,10 @@ extern "C"
     IppStatus ippsLn_64f (const Ipp64f* pSrc, Ipp64f* pDst, int len)
     {
         return lnImpl (pSrc, pDst, len);
+    }
+    IppStatus ippsLn_64f_A50 (const Ipp64f* pSrc, Ipp64f* pDst, int len)
+    {
+        return lnImpl (pSrc, pDst, len, IppVectorMath::Function::logA50);
     }
 
     IppStatus ippsExp_32f (const Ipp32f* pSrc, Ipp32f* pDst, int len)

@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/filters/QMRBiquadCoefficients.h"
 #include "dsp/vector/vQMR_simd.h"
+#include "dsp/vector/vQMR_vectorFunctions.h"
 #include "platform/ipp/ipps.h"
 
 #include <algorithm>
@@ -98,9 +99,6 @@ QMR0654EvenkeelClipper::QMR0654EvenkeelClipper (const QMRAudioParams& params, un
                      &delayedDetector, &detectorCopy })
         if (numChannels > 0)
             b->setSize (bs);
-
-    kneeExponent = QMRArray<double> (bs);
-    std::fill (kneeExponent.data(), kneeExponent.data() + bs, kneePower);
 
     stateFader.curve = 0;
     stateFader.setFadeTime (100.0);
@@ -204,7 +202,7 @@ void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, 
                 g[k++] = kneeBase (e, kneeAt (i));
         }
         if (k > 0)
-            ippsPow_64f (g, kneeExponent.data(), g, static_cast<int> (k));
+            vQMR_vRaiseToScalarDouble (g, kneePower, g, k);
         for (unsigned i = m; i-- > 0;)
         {
             const double e = std::abs (x[i]) / ceiling;
@@ -388,27 +386,51 @@ void QMR0654EvenkeelClipper::release (unsigned n)
     // Even the slowest rate (0.01) gives a coefficient that underflows to 0:
     // the envelope is taken as it is.
     const bool instant = -4.605170185988091 * 0.01 / timeScale < -746.0;
-    for (uint32_t c = 0; c < numChannels; ++c)
+    const auto follow = [&] (double& s, double v) {
+        // v == s gives s = v on either branch; taking it here keeps 0/0 out.
+        if (v >= s || instant)
+            s = v;
+        else
+        {
+            const double drop = 20.0 * std::log10 (s / v);
+            const double rate = std::max (drop * rateScale, 0.01);
+            const double k = std::exp (-4.605170185988091 / (timeScale / rate));
+            s = v + k * (s - v);
+        }
+        return s;
+    };
+    // Two channels' followers side by side: two independent chains of
+    // dependent steps, which the processor overlaps.
+    uint32_t c = 0;
+    for (; c + 1 < numChannels; c += 2)
+    {
+        double s0 = releaseState[c];
+        double s1 = releaseState[c + 1];
+        double* e0 = envelope.channels[c];
+        double* e1 = envelope.channels[c + 1];
+        for (unsigned i = 0; i < n; ++i)
+        {
+            e0[i] = follow (s0, e0[i]);
+            e1[i] = follow (s1, e1[i]);
+        }
+        releaseState[c] = s0;
+        releaseState[c + 1] = s1;
+    }
+    for (; c < numChannels; ++c)
     {
         double s = releaseState[c];
         double* e = envelope.channels[c];
         for (unsigned i = 0; i < n; ++i)
-        {
-            const double v = e[i];
-            // v == s gives s = v on either branch; taking it here keeps 0/0 out.
-            if (v >= s || instant)
-                s = v;
-            else
-            {
-                const double drop = 20.0 * std::log10 (s / v);
-                const double rate = std::max (drop * rateScale, 0.01);
-                const double k = std::exp (-4.605170185988091 / (timeScale / rate));
-                s = v + k * (s - v);
-            }
-            e[i] = s;
-        }
+            e[i] = follow (s, e[i]);
         releaseState[c] = s;
     }
+}
+
+void QMR0654EvenkeelClipper::raisePositive (const double* x, const double* y, double* out, unsigned n) noexcept
+{
+    ippsLn_64f_A50 (x, out, static_cast<int> (n));
+    vQMR_simd->multiplyInPlaceDouble (y, out, n);
+    ippsExp_64f (out, out, static_cast<int> (n));
 }
 
 void QMR0654EvenkeelClipper::raise (const double* in, double x, double* out, unsigned n) const
@@ -478,7 +500,7 @@ void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector, co
                 p /= d;
             q[i] = std::sqrt (std::sqrt (p));
         }
-        ippsPow_64f (v, q, e, static_cast<int> (n));
+        raisePositive (v, q, e, n);
     }
 
     // 5.-7. Linking, release and smoothing.

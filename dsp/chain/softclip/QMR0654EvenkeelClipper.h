@@ -51,6 +51,9 @@ public:
 
     // The soft knee start of a drive.
     static double kneeStart (double drive) noexcept;
+    // out = x ^ y for x > 0 as exp (y ln x), through the vector log and exp;
+    // out may be x but not y. Any thread.
+    static void raisePositive (const double* x, const double* y, double* out, unsigned n) noexcept;
 
     uint32_t factor;
     double ceiling;
@@ -67,7 +70,6 @@ public:
         delayedDetector;
     QMRArray<double> groupAMaximum;
     QMRArray<double> groupBMaximum;
-    QMRArray<double> kneeExponent; // the soft knee's power, one per sample of a block
     double amount = 1.0;
     bool brickwall = true;
     bool enabled = false;

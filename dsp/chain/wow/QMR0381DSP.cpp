@@ -4,9 +4,11 @@
 #include "platform/ipp/ipps.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -43,17 +45,78 @@ void limits (QMREasingFloat<double>& e, double lo, double hi)
     e.upperLimit = hi;
 }
 
-// std::round without the libm call: the whole part by conversion, half away
-// from zero by the exact remainder (libm for |x| >= 2^52 and NaN).
-inline double roundHalfAway (double x) noexcept
+// std::clamp (v, 0.0, 1.0) by value (NaN stays NaN), which is vectorised.
+inline double clampUnit (double v) noexcept
 {
-    if (! (std::abs (x) < 4503599627370496.0))
-        return std::round (x);
-    const double whole = static_cast<double> (static_cast<int64_t> (x));
-    const double rest = x - whole;
-    const double r = rest >= 0.5 ? whole + 1.0 : rest <= -0.5 ? whole - 1.0 : whole;
-    return std::copysign (r, x);
+    const double a = v < 0.0 ? 0.0 : v;
+    return 1.0 < a ? 1.0 : a;
 }
+
+struct WaveInputs
+{
+    const double* phase;
+    const double* shape;
+    const double* cosine;
+    const double* amount;
+    const double* multiplier;
+    const double* hz;
+    double tempoRate;
+    double scale;
+    double* out;
+};
+
+// The wave of wrapped phases (0 <= x <= 1, or NaN) with the waves of weight
+// 0 left out, branch-free so that it is vectorised: in that range
+// std::round (x) is x >= 0.5 and floor (x + 0.5) is x + 0.5 >= 1, exactly.
+template <bool par, bool cos, bool tri, bool tempo>
+void waveKernel (const WaveInputs& in, unsigned m)
+{
+    const double* p = in.phase;
+    const double* h = in.shape;
+    const double* cosine = in.cosine;
+    const double* a = in.amount;
+    const double* mul = in.multiplier;
+    const double* hz = in.hz;
+    double* out = in.out;
+    for (unsigned i = 0; i < m; ++i)
+    {
+        const double x = p[i];
+        double wave = 0.0;
+        if constexpr (par)
+        {
+            const double w1 = clampUnit (1.0 - 2.0 * h[i]);
+            const double t = std::abs (x - (x >= 0.5 ? 1.0 : 0.0));
+            const double u = 0.5 - t;
+            // Both sides first: a select, not a branch.
+            const double rising = 8.0 * t * t;
+            const double falling = 1.0 - 8.0 * u * u;
+            wave += w1 * (t <= 0.25 ? rising : falling);
+        }
+        if constexpr (cos)
+        {
+            const double w2 = 1.0 - std::abs (1.0 - 2.0 * h[i]);
+            wave += w2 * (0.5 - 0.5 * cosine[i]);
+        }
+        if constexpr (tri)
+        {
+            const double w3 = clampUnit (2.0 * h[i] - 1.0);
+            wave += w3 * std::abs (2.0 * (x - (x + 0.5 >= 1.0 ? 1.0 : 0.0)));
+        }
+        const double rate = tempo ? in.tempoRate : hz[i];
+        out[i] = wave * a[i] * in.scale * mul[i] / rate;
+    }
+}
+
+using WaveKernel = void (*) (const WaveInputs&, unsigned);
+
+template <size_t... k>
+constexpr std::array<WaveKernel, sizeof...(k)> makeWaveKernels (std::index_sequence<k...>)
+{
+    return { &waveKernel<(k & 8) != 0, (k & 4) != 0, (k & 2) != 0, (k & 1) != 0>... };
+}
+
+// Indexed by 8 par + 4 cos + 2 tri + tempo.
+constexpr auto waveKernels = makeWaveKernels (std::make_index_sequence<16>());
 } // namespace
 
 float QMR0381DSP::noteValue (int index) noexcept
@@ -446,25 +509,8 @@ void QMR0381DSP::computeWave (const double* p, double* out, double depthSemitone
             cosine[i] = 2.0 * M_PI * p[i];
         ippsCos_64f_A53 (cosine, cosine, static_cast<int> (m));
     }
-    for (unsigned i = 0; i < m; ++i)
-    {
-        const double x = p[i];
-        const double w1 = std::clamp (1.0 - 2.0 * h[i], 0.0, 1.0);
-        const double w2 = 1.0 - std::abs (1.0 - 2.0 * h[i]);
-        const double w3 = std::clamp (2.0 * h[i] - 1.0, 0.0, 1.0);
-        double wave = 0.0;
-        if (usePar)
-        {
-            const double t = std::abs (x - roundHalfAway (x));
-            wave += w1 * (t <= 0.25 ? 8.0 * t * t : 1.0 - 8.0 * (0.5 - t) * (0.5 - t));
-        }
-        if (useCos)
-            wave += w2 * (0.5 - 0.5 * cosine[i]);
-        if (useTri)
-            wave += w3 * std::abs (2.0 * (x - std::floor (x + 0.5)));
-        const double rate = tempo ? static_cast<double> (r.tempoRate) : hz[i];
-        out[i] = wave * a[i] * scale * mul[i] / rate;
-    }
+    const WaveInputs w { p, h, cosine, a, mul, hz, static_cast<double> (r.tempoRate), scale, out };
+    waveKernels[(usePar ? 8 : 0) + (useCos ? 4 : 0) + (useTri ? 2 : 0) + (tempo ? 1 : 0)](w, m);
 }
 
 void QMR0381DSP::modulate (const LfoSettings& r, double& wow, double& flutter, QMRAudioBuffer<double>& wet, unsigned m,

@@ -56,6 +56,7 @@ struct Range
     double (*reference) (double);
     double lo, hi;
     bool logScale;
+    double limit = 2.0; // ulp of libm's result, doubles and floats
 };
 
 // The ranges the DSP callers use, and beyond.
@@ -64,6 +65,8 @@ const Range ranges[] = {
     { "exp near 0", Function::exp, [] (double x) { return std::exp (x); }, -2.0, 2.0, false },
     { "log", Function::log, [] (double x) { return std::log (x); }, 1e-300, 1e300, true },
     { "log near 1", Function::log, [] (double x) { return std::log (x); }, 0.5, 2.0, false },
+    { "log, 50 bits", Function::logA50, [] (double x) { return std::log (x); }, 1e-300, 1e300, true, 4.0 },
+    { "log, 50 bits, near 1", Function::logA50, [] (double x) { return std::log (x); }, 0.5, 2.0, false, 4.0 },
     { "atan", Function::atan, [] (double x) { return std::atan (x); }, -1e3, 1e3, false },
     { "atan near 0", Function::atan, [] (double x) { return std::atan (x); }, -2.0, 2.0, false },
     { "cos", Function::cos, [] (double x) { return std::cos (x); }, -1e4, 1e4, false },
@@ -81,8 +84,9 @@ std::vector<double> samples (const Range& r, int n, uint32_t seed)
 }
 } // namespace
 
-// Every level within 2 ulp of libm (each is within 1 of the exact value),
-// doubles and floats, at every tail length.
+// Every level within 2 ulp of libm (each is within 1 of the exact value;
+// the 50-bit log within 4, being within 3.5), doubles and floats, at every
+// tail length.
 TEST (IppVectorMath, EveryLevelIsWithinTwoUlpOfLibm)
 {
     for (const Level& level : levels())
@@ -101,7 +105,7 @@ TEST (IppVectorMath, EveryLevelIsWithinTwoUlpOfLibm)
                 for (int i = 0; i < n; ++i)
                     worst = std::max (worst,
                                       ulps (y[static_cast<size_t> (i)], r.reference (x[static_cast<size_t> (i)])));
-                EXPECT_LE (worst, 2.0) << n;
+                EXPECT_LE (worst, r.limit) << n;
 
                 std::vector<float> xf (x.size()), yf (x.size());
                 for (size_t i = 0; i < x.size(); ++i)
@@ -115,7 +119,7 @@ TEST (IppVectorMath, EveryLevelIsWithinTwoUlpOfLibm)
                     if (std::isfinite (ref) && std::abs (ref) > std::numeric_limits<float>::min())
                         worstF = std::max (worstF, ulps (yf[k], ref));
                 }
-                EXPECT_LE (worstF, 2.0) << n;
+                EXPECT_LE (worstF, r.limit) << n;
             }
         }
     }

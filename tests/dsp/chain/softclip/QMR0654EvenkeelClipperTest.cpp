@@ -5,11 +5,14 @@
 #include "dsp/blocks/equaliser/QMRKaiserWindow.h"
 #include "dsp/blocks/base/QMRResetter.h"
 #include "dsp/vector/vQMR_FlushDenormalsGuard.h"
+#include "dsp/vector/vQMR_vectorFunctions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace dynamics_test;
 
@@ -379,5 +382,49 @@ TEST (EvenkeelClipper, StaysFiniteAndBoundedForHostileInput)
                 });
             EXPECT_TRUE (finite) << s.name;
             EXPECT_LE (peak, ceiling * 1.05) << s.name;
+        }
+}
+
+// The envelope's power v ^ q (q = (0.4217 / (v d)) ^ 0.25 at drives up to 4,
+// v from the envelope floor to 16) and the knee's a ^ 0.98 (0 < a < 1), as
+// exp (y ln x), against libm's pow: relative errors measured 6.7e-14 near
+// the floor, 5.6e-15 above 1e-3 and 3.6e-15 for the knee (they grow with
+// |y ln x|, up to 500 at the floor).
+TEST (EvenkeelClipper, PowersThroughLogAndExpStayWithinTheirErrorOfLibm)
+{
+    struct Case
+    {
+        const char* name;
+        double lo, hi;
+        bool knee;
+        double limit;
+    };
+    const Case cases[] = {
+        { "envelope near the floor", 1e-6, 1e-3, false, 1e-13 },
+        { "envelope", 1e-3, 16.0, false, 1e-14 },
+        { "knee", 1e-9, 1.0, true, 5e-15 },
+    };
+    constexpr unsigned n = 4099;
+    std::vector<double> x (n), y (n), out (n);
+    for (const auto& c : cases)
+        for (const double d : { 1.0, 1.122, 2.0, 4.0 })
+        {
+            SCOPED_TRACE (std::string (c.name) + " at drive " + std::to_string (d));
+            for (unsigned i = 0; i < n; ++i)
+            {
+                x[i] = c.lo * std::pow (c.hi / c.lo, (i + 0.5) / n);
+                y[i] = c.knee ? 0.98 : std::sqrt (std::sqrt (0.42169650342858245 / x[i] / d));
+            }
+            if (c.knee)
+                vQMR_vRaiseToScalarDouble (x.data(), 0.98, out.data(), n);
+            else
+                QMR0654EvenkeelClipper::raisePositive (x.data(), y.data(), out.data(), n);
+            double worst = 0.0;
+            for (unsigned i = 0; i < n; ++i)
+            {
+                const double ref = std::pow (x[i], y[i]);
+                worst = std::max (worst, std::abs (out[i] - ref) / ref);
+            }
+            EXPECT_LE (worst, c.limit);
         }
 }
