@@ -7,6 +7,7 @@
 #include "platform/registry/QMRRegistryStore.h"
 #include "support/GoldenImage.h"
 #include "support/PluginFiles.h"
+#include "tests/tools/render/RenderHostRun.h"
 #include "ui/editor/PresetBrowserTestSupport.h"
 #include "ui/editor/TKVUserPrefs.h"
 
@@ -56,18 +57,10 @@ public:
     // Runs the render host on the deliverable with this home folder.
     HostRun runHost (const Deliverable& d, const juce::StringArray& args, int timeoutMs = 600000) const
     {
-        juce::StringArray command { "/usr/bin/env", "HOME=" + root.getFullPathName(), QMR_RENDER_PATH, d.path };
-        command.addArray (args);
-        juce::ChildProcess process;
-        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return { -1, {} };
-        const auto text = process.readAllProcessOutput();
-        if (! process.waitForProcessToFinish (timeoutMs))
-        {
-            process.kill();
-            return { -2, text.toStdString() };
-        }
-        return { (int) process.getExitCode(), text.toStdString() };
+        juce::StringArray all { d.path };
+        all.addArray (args);
+        const auto run = qmr::render::runHost (all, { "HOME=" + root.getFullPathName() }, timeoutMs);
+        return { run.exitCode, run.output.toStdString() };
     }
 
     // A picture of the editor at rest with silence playing.

@@ -10,7 +10,7 @@ namespace qmr::render
 
 namespace
 {
-// One connection for the views of other windows, opened on first use and kept.
+// The host's one connection, opened on first use and kept.
 Display* viewDisplay()
 {
     static Display* display = XOpenDisplay (nullptr);
@@ -33,7 +33,7 @@ Window firstChild (Display* display, Window window)
 
 X11HostWindow::X11HostWindow (int width, int height)
 {
-    mDisplay = XOpenDisplay (nullptr);
+    mDisplay = viewDisplay();
     if (mDisplay == nullptr)
         throw std::runtime_error ("cannot open the X display for the editor window");
     const int screen = DefaultScreen (mDisplay);
@@ -51,7 +51,7 @@ X11HostWindow::X11HostWindow (int width, int height)
 X11HostWindow::~X11HostWindow()
 {
     XDestroyWindow (mDisplay, mWindow);
-    XCloseDisplay (mDisplay);
+    XSync (mDisplay, False);
 }
 
 void X11HostWindow::setSize (int width, int height)
@@ -62,6 +62,7 @@ void X11HostWindow::setSize (int width, int height)
 
 void X11HostWindow::dispatchEvents()
 {
+    // Nothing here needs an answer: the plug-in handles its own window.
     while (XPending (mDisplay) > 0)
     {
         XEvent event;

@@ -8,9 +8,9 @@ struct _XDisplay;
 namespace qmr::render
 {
 
-// A top-level X window of the render host on a display connection of its own, into which a
-// plug-in opens its editor, and the X-level views of any window the host shows: its editor
-// child and a picture of it. Message thread only.
+// A top-level X window of the render host, into which a plug-in opens its editor, and the
+// X-level views of any window the host shows: its editor child and a picture of it. All use one
+// display connection of the host's, apart from JUCE's. Message thread only.
 class X11HostWindow
 {
 public:
@@ -18,8 +18,7 @@ public:
     // put theirs (on a 1920 x 1080 screen) and clear of the far corner where tests park the pointer.
     static constexpr int left = 1424, top = 480;
 
-    // Opens the display and shows a window of this size at (left, top); throws
-    // std::runtime_error when there is no display.
+    // Shows a window of this size at (left, top); throws std::runtime_error when there is no display.
     X11HostWindow (int width, int height);
     ~X11HostWindow();
 

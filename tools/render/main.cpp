@@ -11,6 +11,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -299,6 +301,13 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's driver stays mapped after the plug-in's last context closes, so that the leak
+    // checker can name its frames.
+    if (options.editorSeconds)
+        for (const char* driver : { "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so" })
+            dlopen (driver, RTLD_NOW | RTLD_NODELETE);
+#endif
     // Before JUCE opens the display.
     if (options.editorSeconds && ! X11HostWindow::createWindowManagerAtoms())
     {

@@ -19,8 +19,10 @@
 // JUCE's hosting, VST 2.4 through its own) in a window of the host's while the test signal plays
 // through the plug-in in real time (48 kHz, 256-sample blocks). Needs an X display (xvfb-run).
 //   editor_open_close/<format>   one opening (until the editor's window is there) and closing
-//   editor_memory/<format>       100 openings and closings after 5 to warm up; counters:
-//                                rss_growth_kib, heap_growth_kib (bytes in use by malloc)
+//   editor_memory/<format>/<n>   n openings and closings (100 and 300) after 5 to warm up;
+//                                counters: rss_growth_kib, heap_growth_kib (bytes in use by
+//                                malloc), and both per opening
+// Growth that scales with n is kept per opening; growth that does not is a cache filling once.
 namespace
 {
 using qmr::render::EditorSession;
@@ -96,16 +98,21 @@ void memory (benchmark::State& state, const Deliverable& d)
     cycles (5);
     malloc_trim (0);
     const double rss = residentKib(), heap = heapKib();
+    const int n = (int) state.range (0);
     for (auto _ : state)
-        cycles (100);
+        cycles (n);
     malloc_trim (0);
     state.counters["rss_growth_kib"] = residentKib() - rss;
     state.counters["heap_growth_kib"] = heapKib() - heap;
+    state.counters["rss_kib_per_opening"] = (residentKib() - rss) / n;
+    state.counters["heap_kib_per_opening"] = (heapKib() - heap) / n;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    // One arena for every thread, so that mallinfo2 sees the heap of all of them.
+    mallopt (M_ARENA_MAX, 1);
     if (! qmr::render::X11HostWindow::createWindowManagerAtoms())
     {
         std::fprintf (stderr, "qmr_editor_bench: needs an X display (run it under xvfb-run)\n");
@@ -123,7 +130,9 @@ int main (int argc, char** argv)
                                       [&d] (benchmark::State& st) { memory (st, d); })
             ->Unit (benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations (1);
+            ->Iterations (1)
+            ->Arg (100)
+            ->Arg (300);
     }
 
     benchmark::Initialize (&argc, argv);
