@@ -1034,22 +1034,6 @@ void TKVAudioProcessorEditor::toggleParameterLock (int index)
 }
 
 //==============================================================================
-bool TKVAudioProcessorEditor::isInterestedInFileDrag (const StringArray& files)
-{
-    return files.size() == 1 && mSketch.isInterestedInFileDrag (files);
-}
-
-void TKVAudioProcessorEditor::filesDropped (const StringArray& files, int x, int y)
-{
-    if (files.size() == 1)
-        mSketch.filesDropped (files, x, y);
-}
-
-void TKVAudioProcessorEditor::globalFocusChanged (Component*)
-{
-}
-
-//==============================================================================
 // Timer and render callbacks
 
 namespace
@@ -1806,9 +1790,14 @@ void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const
             break;
         }
         case ResetParameterToDefault:
+            // In a mouse gesture, so that a host writing automation takes the change.
             for (const auto i : targetParameters())
                 if (auto* p = mProcessor->mParameters[size_t (i)])
+                {
+                    p->beginGesture (TKVControl::mouseSource);
+                    const TKVAudioParameter::ScopedGesture gesture (*p, TKVControl::mouseSource);
                     p->setValueNotifyingHost (convertTo0to1 (uint32_t (i), getParameterDefault (uint32_t (i))));
+                }
             break;
         case ShowInManual:
             if (target.isElement)
@@ -2226,6 +2215,177 @@ void TKVAudioProcessorEditor::copyDiagnosticsToClipboard()
     const auto audio = mCPUUsage[0];
     const auto render = mCPUUsage[1];
     TKVClipboard::copy (TKVDiagnostic::toPlainText (TKVDiagnostic::makeTextRuns (facts, audio, render, false)));
+}
+
+//==============================================================================
+// ---- Keyboard focus, mouse and file drop ----
+
+TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::TKVKeyboardFocusTraverser (
+    TKVAudioProcessorEditor& editor, const std::vector<std::shared_ptr<TKVControl>>* controls, bool advancedPaneOpen)
+    : mEditor (editor),
+      mControls (controls),
+      mAdvancedPaneOpen (advancedPaneOpen)
+{
+}
+
+TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::~TKVKeyboardFocusTraverser() = default;
+
+TKVControl* TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::controlAt (int position) const
+{
+    if (mControls == nullptr || position < 0 || position >= int (focusOrder.size()))
+        return nullptr;
+    const auto index = size_t (focusOrder[size_t (position)]);
+    return index < mControls->size() ? (*mControls)[index].get() : nullptr;
+}
+
+bool TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::isFocusable (int position) const
+{
+    const TKVControl* control = controlAt (position);
+    if (control == nullptr)
+        return false;
+    const int container = control->description.container;
+    if (! mAdvancedPaneOpen && (container == 2 || container == 3))
+        return false;
+    // The highlight also marks the controls a modal panel covers.
+    return control->isEnabled() && control->isShowing() && control->getWantsKeyboardFocus()
+        && ! control->getPainter()->stagingData().midiLearnHighlight;
+}
+
+Component* TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::getDefaultComponent (Component*)
+{
+    return mEditor.getWantsKeyboardFocus() && mEditor.isEnabled() ? &mEditor : nullptr;
+}
+
+Component* TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::search (Component* current, int step)
+{
+    constexpr int count = int (focusOrder.size());
+    const auto* control = dynamic_cast<const TKVControl*> (current);
+    if (control == nullptr)
+    {
+        const int start = step > 0 ? 0 : count - 1;
+        return isFocusable (start) ? controlAt (start) : nullptr;
+    }
+    const int own = ((control->description.row.focusPosition % count) + count) % count;
+    for (int visited = 1; visited <= count; ++visited)
+    {
+        const int position = ((own + step * visited) % count + count) % count;
+        if (isFocusable (position))
+            return controlAt (position);
+    }
+    return nullptr;
+}
+
+Component* TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::getNextComponent (Component* current)
+{
+    return search (current, 1);
+}
+
+Component* TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::getPreviousComponent (Component* current)
+{
+    return search (current, -1);
+}
+
+std::vector<Component*> TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::getAllComponents (Component*)
+{
+    std::vector<Component*> all;
+    for (int position = 0; position < int (focusOrder.size()); ++position)
+        if (isFocusable (position))
+            all.push_back (controlAt (position));
+    return all;
+}
+
+std::unique_ptr<ComponentTraverser> TKVAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<TKVKeyboardFocusTraverser> (*this, &mControls, mAdvancedPaneOpen);
+}
+
+void TKVAudioProcessorEditor::mouseDown (const MouseEvent& event)
+{
+    const MouseEvent inContent = event.getEventRelativeTo (&mContent);
+    const ModifierKeys& mods = inContent.mods;
+    if (mods.isRightButtonDown() && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
+    {
+        showContextMenu (inContent.position.toInt(), &mContent);
+        return;
+    }
+
+    const ModifierKeys keys = ModifierKeys::getCurrentModifiers();
+    if (keys.isShiftDown() || keys.isCtrlDown())
+        if (const auto* pressed = dynamic_cast<const TKVControl*> (event.originalComponent);
+            pressed != nullptr && isParentOf (pressed) && isGanged (pressed->description))
+        {
+            setGangedValue (*pressed, keys);
+            return;
+        }
+
+    TKVHelpers::focusParentEditor (this);
+}
+
+bool TKVAudioProcessorEditor::hitTest (int x, int y)
+{
+    return ! menuOpen && Component::hitTest (x, y);
+}
+
+int TKVAudioProcessorEditor::getControlParameterIndex (Component& component)
+{
+    if (ModifierKeys::getCurrentModifiers().withoutMouseButtons() == ModifierKeys (ModifierKeys::altModifier))
+        return -1;
+    if (const auto* control = dynamic_cast<const TKVControl*> (&component))
+        return int (control->index);
+    return -1;
+}
+
+void TKVAudioProcessorEditor::setGangedValue (const TKVControl& pressed, ModifierKeys keys)
+{
+    const auto& own = pressed.description.elementFlags;
+    const float value = pressed.parameter->getValue();
+    const bool ctrl = keys.isCtrlDown();
+    const bool shift = keys.isShiftDown();
+    for (const auto& control : mControls)
+    {
+        if (control == nullptr || control->index == pressed.index || ! isGanged (control->description))
+            continue;
+        const auto& other = control->description.elementFlags;
+        // Both fields must match, except that ctrl with shift asks only for the first.
+        const bool matches = other[0] == own[0] && ((ctrl && shift) || other[1] == own[1]);
+        if (! matches || control->index >= mProcessor->mParameters.size())
+            continue;
+        TKVAudioParameter* parameter = mProcessor->mParameters[control->index];
+        if (parameter == nullptr)
+            continue;
+        parameter->beginGesture (TKVControl::mouseSource);
+        const TKVAudioParameter::ScopedGesture gesture (*parameter, TKVControl::mouseSource);
+        parameter->setValue (value);
+        parameter->sendValueChangedMessageToListeners (value);
+    }
+}
+
+bool TKVAudioProcessorEditor::isGanged (const TKVControlDescription& row) noexcept
+{
+    return (row.elementFlags[0] != 0 || row.elementFlags[1] != 0) && row.momentary != 1;
+}
+
+void TKVAudioProcessorEditor::globalFocusChanged (Component* focused)
+{
+    // Focus in another editor, or outside every editor, is no control of this one.
+    int index = -1;
+    if (focused != nullptr && (focused == this || isParentOf (focused)))
+        if (const auto* ring = dynamic_cast<const TKVFocusRing*> (focused))
+            index = ring->getRingData()->owner;
+    mSketch.pendingIndex.set (index);
+    mProcessor->mMidiLearnTarget.store (index);
+}
+
+bool TKVAudioProcessorEditor::isInterestedInFileDrag (const StringArray& files)
+{
+    // The sketch decides, under its mutex; without a sketch nothing is wanted.
+    return files.size() == 1 && mSketch.isInterestedInFileDrag (files);
+}
+
+void TKVAudioProcessorEditor::filesDropped (const StringArray& files, int x, int y)
+{
+    if (! files.isEmpty())
+        mSketch.filesDropped (files, x, y);
 }
 
 } // namespace juce

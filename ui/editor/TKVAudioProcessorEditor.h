@@ -468,6 +468,61 @@ public:
     void drawLayoutImage (int width, int height);
     void compositeFrame (const Frame& frame);
 
+    // Keyboard focus, mouse and file drop
+    //
+    // Message thread.
+
+    // The parameter indices by focus position; each row's focus position is its place here.
+    static constexpr std::array<int, 12> focusOrder { 1, 2, 3, 4, 5, 6, 8, 7, 0, 9, 10, 11 };
+
+    // Tab and shift-Tab over the controls in the focus order, wrapping, skipping the controls
+    // that cannot take the focus. Made for one focus move; the pane state is the one it was
+    // made with.
+    class TKVKeyboardFocusTraverser : public KeyboardFocusTraverser
+    {
+    public:
+        TKVKeyboardFocusTraverser (TKVAudioProcessorEditor& editor,
+                                   const std::vector<std::shared_ptr<TKVControl>>* controls, bool advancedPaneOpen);
+        ~TKVKeyboardFocusTraverser() override;
+
+        // The editor when it wants the focus and is enabled, else none.
+        Component* getDefaultComponent (Component* parent) override;
+        // From a control the next focusable position after its own, each position once; from
+        // anything else position 0 (11 backwards) or none.
+        Component* getNextComponent (Component* current) override;
+        Component* getPreviousComponent (Component* current) override;
+        // The focusable controls in focus order: what JUCE falls back on when a search found
+        // none, so that it never focuses a control the rule skips.
+        std::vector<Component*> getAllComponents (Component* parent) override;
+
+        // The pane copy allows it, enabled, showing, wanting the focus, not highlighted.
+        bool isFocusable (int position) const;
+
+    private:
+        TKVControl* controlAt (int position) const;
+        Component* search (Component* current, int step);
+
+        TKVAudioProcessorEditor& mEditor;
+        const std::vector<std::shared_ptr<TKVControl>>* mControls;
+        const bool mAdvancedPaneOpen;
+    };
+
+    std::unique_ptr<ComponentTraverser> createKeyboardFocusTraverser() override;
+
+    // Presses on the background and presses the controls pass up: a plain right press opens
+    // the context menu; shift or ctrl on a control of a meter element gives the matching
+    // controls its value; anything else focuses the editor.
+    void mouseDown (const MouseEvent& event) override;
+    // No mouse input while a menu is open.
+    bool hitTest (int x, int y) override;
+    // The host's parameter for a component: -1 while exactly alt is held.
+    int getControlParameterIndex (Component& component) override;
+    // The pressed control's normalised value to every other control that matches it, each in
+    // a mouse gesture of its own.
+    void setGangedValue (const TKVControl& pressed, ModifierKeys keys);
+    // A control of a meter element (an element field set) that is not momentary.
+    static bool isGanged (const TKVControlDescription& row) noexcept;
+
 private:
     // Timer and render callbacks
     void takeAudioParams();

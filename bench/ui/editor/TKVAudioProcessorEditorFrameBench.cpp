@@ -6,7 +6,10 @@
 //   sketch and the compositing (each part ended with glFinish, so llvmpipe's work counts where
 //   it is asked for);
 // - tick: one timer tick while the host automates all 12 parameters every tick;
-// - memory: the heap growth over 100 open and close cycles with frames drawn.
+// - memory: the heap growth over 100 open and close cycles with frames drawn;
+// - menu frame: one timer tick and the next whole frame (ended with glFinish), the pane open so
+//   that all seven meters move, while the context menu's window is open over the editor (and
+//   without it, for comparison).
 //
 //     xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build/bench/ui/editor/bench_editor_frame
 #include "ui/editor/EditorHostHarness.h"
@@ -256,6 +259,60 @@ void memory (benchmark::State& state)
     }
     state.counters["growth_kB"] = growth / double (state.iterations()) / 1024.0;
 }
+void menuFrame (benchmark::State& state)
+{
+    environment();
+    editortest::EditorHost host;
+    // Render thread: the whole frame, from its start to the end of the GPU's work.
+    std::atomic<double> renderMs { 0.0 };
+    host.onRender = [&renderMs] (TKVAudioProcessorEditor& e) {
+        juce::gl::glFinish();
+        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+        renderMs.store (double (now - e.mLastRenderStart.load()) / 1.0e6);
+    };
+    host.startAudio();
+    auto& editor = host.open();
+    editor.setAdvancedPaneOpen (true, true);
+    editortest::EditorHost::pumpUntil ([&] { return host.layoutImageWidth.load() == 692; }, 10000);
+    host.waitForFrames (30);
+
+    const bool menu = state.range (0) != 0;
+    auto& desktop = juce::Desktop::getInstance();
+    const int windows = desktop.getNumComponents();
+    // A menu closes once no window of the process has the focus.
+    juce::Desktop::setMousePosition ({ 1900, 1060 });
+    editor.toFront (true);
+    editor.grabKeyboardFocus();
+    if (menu)
+    {
+        editor.showContextMenu ({ 250, 200 }, nullptr);
+        if (! editortest::EditorHost::pumpUntil ([&] { return desktop.getNumComponents() > windows; }, 5000))
+            state.SkipWithError ("no menu window");
+    }
+
+    double tickSum = 0.0, renderSum = 0.0;
+    for (auto _ : state)
+    {
+        const double start = nowMs();
+        editor.timerCallback();
+        const double tick = nowMs() - start;
+        host.waitForFrames (1);
+        const double render = renderMs.load();
+        state.SetIterationTime ((tick + render) / 1000.0);
+        tickSum += tick;
+        renderSum += render;
+    }
+    if (editor.menuOpen != menu)
+        state.SkipWithError ("the menu closed");
+    const double n = double (state.iterations());
+    state.counters["tick_ms"] = tickSum / n;
+    state.counters["render_ms"] = renderSum / n;
+    juce::PopupMenu::dismissAllActiveMenus();
+    host.waitForFrames (2);
+    host.close();
+}
 } // namespace
 
 BENCHMARK (open)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
@@ -270,3 +327,10 @@ BENCHMARK (frame)
     ->Iterations (120);
 BENCHMARK (tick)->Unit (benchmark::kMicrosecond)->Iterations (2000);
 BENCHMARK (memory)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (menuFrame)
+    ->ArgName ("menu")
+    ->Arg (1)
+    ->Arg (0)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (240);

@@ -129,7 +129,9 @@ BENCHMARK (OverlayLoadAndMerge)->Unit (benchmark::kMillisecond);
 // parameter that draws nothing), so both drawings are rebuilt, then paints.
 void LayerRepaintAfterAChange (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    // Never shut down: at exit JUCE would delete its objects after statics they use are gone.
+    static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
+    (void) gui;
     OverlayFolder overlay;
     const bool advanced = state.range (0) != 0;
     const float scale = float (state.range (1));
@@ -156,7 +158,9 @@ BENCHMARK (LayerRepaintAfterAChange)->ArgsProduct ({ { 0, 1 }, { 1, 2 }, { 0, 1 
 // The same paint without a change: the drawings are only replayed.
 void LayerRepaintUnchanged (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    // Never shut down: at exit JUCE would delete its objects after statics they use are gone.
+    static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
+    (void) gui;
     const float scale = float (state.range (0));
     juce::TKVLayoutComponent layer (juce::TKVLanguage::English, 0, true);
     layer.setBounds (0, 0, 692, 482);

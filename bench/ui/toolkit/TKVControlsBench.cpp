@@ -18,7 +18,9 @@ namespace
 {
 void initialiseJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    // Never shut down: at exit JUCE would delete its objects after statics they use are gone.
+    static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
+    (void) gui;
 }
 
 struct Canvas

@@ -16,7 +16,9 @@ namespace
 {
 void initialise()
 {
-    static ScopedJuceInitialiser_GUI gui;
+    // Never shut down: at exit JUCE would delete its objects after statics they use are gone.
+    static const auto* gui = new ScopedJuceInitialiser_GUI();
+    (void) gui;
     benchfonts::useInstalledFonts();
 }
 

@@ -147,6 +147,15 @@ public:
         // Before the window exists, so before the render thread can see the editor.
         auto* opened = editor.get();
         opened->frameComposited = [this, opened] { onFrame (*opened); };
+        if (inWindow)
+        {
+            window = std::make_unique<Window>();
+            window->setTopLeftPosition (x, y);
+            window->hold (*editor);
+            window->addToDesktop (0);
+            window->setVisible (true);
+            return *editor;
+        }
         editor->setTopLeftPosition (x, y);
         editor->addToDesktop (0);
         editor->setVisible (true);
@@ -158,6 +167,7 @@ public:
         if (editor == nullptr)
             return;
         editor.reset();
+        window.reset();
         const std::lock_guard<std::mutex> l (lock);
         frames = 0;
     }
@@ -250,8 +260,40 @@ public:
         return frames;
     }
 
+    // A plug-in format's window: the editor is its child and sets its size.
+    struct Window : juce::Component, juce::ComponentListener
+    {
+        ~Window() override
+        {
+            if (held != nullptr)
+                held->removeComponentListener (this);
+        }
+        void hold (juce::Component& editorComponent)
+        {
+            held = &editorComponent;
+            editorComponent.setTopLeftPosition (0, 0);
+            addAndMakeVisible (editorComponent);
+            editorComponent.addComponentListener (this);
+            setSize (editorComponent.getWidth(), editorComponent.getHeight());
+        }
+        void componentMovedOrResized (juce::Component& c, bool, bool) override
+        {
+            setSize (c.getWidth(), c.getHeight());
+        }
+        void componentBeingDeleted (juce::Component& c) override
+        {
+            c.removeComponentListener (this);
+            held = nullptr;
+        }
+        juce::Component* held = nullptr;
+    };
+
     proctest::ProductProcessor processor;
     HostListener host;
+    // Set before open: the editor goes into a window component, as in a plug-in host, rather
+    // than onto the desktop itself.
+    bool inWindow = false;
+    std::unique_ptr<Window> window;
     std::unique_ptr<juce::TKVAudioProcessorEditor> editor;
     std::unique_ptr<RealTimeAudio> audio;
 

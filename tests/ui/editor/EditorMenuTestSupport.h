@@ -4,8 +4,10 @@
 #include "EditorTestSupport.h"
 #include "ui/editor/TKVMenuItemId.h"
 #include "ui/toolkit/TKVBrowserLauncher.h"
+#include "ui/toolkit/MessagePump.h"
 #include "ui/toolkit/TKVClipboard.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +93,21 @@ inline const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const
         if (it.getItem().text.startsWith (start))
             return &it.getItem();
     return nullptr;
+}
+
+// Runs show and returns the menu window it opened, or null when none opened or the process lost
+// the foreground meanwhile (another test's window took the focus).
+inline juce::Component* menuWindowOpenedBy (const std::function<void()>& show)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const int before = desktop.getNumComponents();
+    show();
+    if (! messagepump::pumpUntil ([&] { return desktop.getNumComponents() > before; }, 2000))
+        return nullptr;
+    messagepump::pump (100);
+    if (! juce::Process::isForegroundProcess())
+        return nullptr;
+    return desktop.getComponent (desktop.getNumComponents() - 1);
 }
 
 class MenuTest : public editortest::EditorWithoutGLTest

@@ -32,20 +32,23 @@ protected:
         return e;
     }
 
-    // Runs show and returns the menu window it opened, or null when none opened or the process
-    // lost the foreground meanwhile (another test's window took the focus).
-    static juce::Component* menuOpenedBy (const std::function<void()>& show)
+    // A right press and release at a point of the editor's content, through the editor's peer.
+    void rightPress (Editor& editor, juce::Point<int> inContent)
     {
-        auto& desktop = juce::Desktop::getInstance();
-        const int before = desktop.getNumComponents();
-        show();
-        if (! messagepump::pumpUntil ([&] { return desktop.getNumComponents() > before; }, 2000))
-            return nullptr;
-        messagepump::pump (100);
-        if (! juce::Process::isForegroundProcess())
-            return nullptr;
-        return desktop.getComponent (desktop.getNumComponents() - 1);
+        using M = juce::ModifierKeys;
+        const auto p = editor.getLocalPoint (&editor.mContent, inContent).toFloat();
+        auto* peer = editor.getPeer();
+        ASSERT_NE (peer, nullptr);
+        for (const int buttons : { 0, int (M::rightButtonModifier), 0 })
+        {
+            M::currentModifiers = M (buttons);
+            time += 10;
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, M (buttons),
+                                    buttons != 0 ? 0.5f : 0.0f, 0.0f, time);
+        }
+        M::currentModifiers = M();
     }
+    juce::int64 time = 700000;
 
     static void press (juce::Component& window, int keyCode)
     {
@@ -93,8 +96,7 @@ TEST_F (MenuWindows, ResetChosenFromAControlsMenuTellsTheHost)
         editor->toFront (true);
         processor.mParameters[1]->setValueNotifyingHost (convertTo0to1 (1, 12.0f));
         host.changes.clear();
-        // TODO(mouse): a right press through the editor's peer once the editor takes it.
-        auto* window = menuOpenedBy ([&] { editor->showContextMenu (at, &slider); });
+        auto* window = menutest::menuWindowOpenedBy ([&] { rightPress (*editor, at); });
         if (window == nullptr)
             continue;
         EXPECT_TRUE (editor->menuOpen);
@@ -125,7 +127,7 @@ TEST_F (MenuWindows, AMenuReplacedByANewerOneLeavesItsStateAlone)
         juce::PopupMenu::dismissAllActiveMenus();
         messagepump::pump (50);
         editor->toFront (true);
-        if (menuOpenedBy ([&] { editor->showMenuAt ({ 20, 20 }, nullptr, twoItems()); }) == nullptr)
+        if (menutest::menuWindowOpenedBy ([&] { editor->showMenuAt ({ 20, 20 }, nullptr, twoItems()); }) == nullptr)
             continue;
         // The newer menu dismisses the first, whose callback comes later; the diagnostics panel
         // of the newer menu switches the meters on and its banner button shows it open.
@@ -162,11 +164,11 @@ TEST_F (MenuWindows, AControlsListClosedByTheContextMenuLeavesItOpen)
         juce::PopupMenu::dismissAllActiveMenus();
         messagepump::pump (50);
         editor->toFront (true);
-        if (menuOpenedBy ([&] { list->showPopup(); }) == nullptr)
+        if (menutest::menuWindowOpenedBy ([&] { list->showPopup(); }) == nullptr)
             continue;
         EXPECT_TRUE (editor->menuOpen) << "the list's popup";
         // The context menu dismisses the list, whose popup signal comes later.
-        if (menuOpenedBy ([&] { editor->showContextMenu ({ 2, 478 }, nullptr); }) == nullptr)
+        if (menutest::menuWindowOpenedBy ([&] { editor->showContextMenu ({ 2, 478 }, nullptr); }) == nullptr)
             continue;
         messagepump::pump (200);
         if (! juce::Process::isForegroundProcess())
@@ -189,7 +191,7 @@ TEST_F (MenuWindows, AnEditorClosedUnderAnOpenMenu)
     processor.mParameters[2]->setValueNotifyingHost (convertTo0to1 (2, 180.0f));
     juce::Component* window = nullptr;
     for (int attempt = 0; attempt < 5 && window == nullptr; ++attempt)
-        window = menuOpenedBy ([&] { editor->showContextMenu (at, &slider); });
+        window = menutest::menuWindowOpenedBy ([&] { rightPress (*editor, at); });
     ASSERT_NE (window, nullptr);
     juce::Component::SafePointer<juce::Component> menu (window);
     editor.reset();
@@ -211,8 +213,8 @@ TEST_F (MenuWindows, ALearnedControllerShowsInTheMenuAndClearingItReachesTheStat
     auto editor = openOnDesktop (processor);
 
     // Learn for the focused control.
-    // TODO(focus): the target from the control's keyboard focus once the editor follows it.
-    processor.mMidiLearnTarget.store (2);
+    editor->mControls[2]->grabKeyboardFocus();
+    ASSERT_TRUE (messagepump::pumpUntil ([&] { return processor.mMidiLearnTarget.load() == 2; }, 2000));
     processor.mMidiLearn.store (true);
     juce::AudioBuffer<float> buffer (2, 256);
     buffer.clear();
