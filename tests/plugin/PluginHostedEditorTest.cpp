@@ -68,7 +68,7 @@ public:
     {
         screenshot().deleteFile();
         return runHost (d,
-                        { "--seconds", "0", "--editor", "1", "--editor-screenshot", screenshot().getFullPathName() });
+                        { "--seconds", "0", "--editor", "2", "--editor-screenshot", screenshot().getFullPathName() });
     }
 
     juce::File root;
@@ -204,6 +204,11 @@ struct Damage
     const char* name;
     const char* text;
 };
+
+void PrintTo (const Damage& d, std::ostream* os)
+{
+    *os << d.name;
+}
 
 constexpr Damage damages[] = {
     { "Truncated", "{\"values\": {\"UIScale\": {\"type\": \"dword\", \"da" },

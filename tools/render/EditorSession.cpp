@@ -145,7 +145,7 @@ juce::Image EditorSession::captureSettled (double timeoutSeconds)
         auto next = X11HostWindow::captureEditor (mPlugin.getEditorWindow());
         same = samePixels (last, next) && ! isOneColour (next) ? same + 1 : 0;
         last = std::move (next);
-        if (same == 3)
+        if (same == 10)
             break;
     }
     return last;

@@ -33,7 +33,7 @@ public:
     juce::Rectangle<int> getEditorBounds() const;
     // Resizes the host's window as a user would, and lets the editor answer.
     void requestSize (int width, int height);
-    // The editor's pixels once it has drawn and four pictures in a row, 50 ms apart, are equal
+    // The editor's pixels once it has drawn and eleven pictures in a row, 50 ms apart, are equal
     // (meters and animations at rest), or the last picture after the timeout; null when it
     // cannot be taken.
     juce::Image captureSettled (double timeoutSeconds = 10.0);
