@@ -571,7 +571,7 @@ void TKVAudioProcessorEditor::createControls()
     };
     auto connect = [this] (TKVControl& c) {
         c.popupSignal.connect (this, &TKVAudioProcessorEditor::setMenuOpen);
-        // abSignal goes to the A/B command handler.
+        c.abSignal.connect (this, &TKVAudioProcessorEditor::handleABAction);
     };
 
     for (uint32_t w = 0; w < uint32_t (TKVAudioProcessor::numParameters); ++w)
@@ -829,26 +829,6 @@ void TKVAudioProcessorEditor::setMenuOpen (bool open)
 }
 
 //==============================================================================
-void TKVAudioProcessorEditor::handleTaskButton (TKTaskButtonId id, int state)
-{
-    lastCommand = { 0, int (id), state };
-}
-
-void TKVAudioProcessorEditor::handleToolbarButton (unsigned state, unsigned id)
-{
-    lastCommand = { 1, int (id), int (state) };
-}
-
-void TKVAudioProcessorEditor::handleToolbarAltClick (unsigned id)
-{
-    lastCommand = { 2, int (id), -1 };
-}
-
-void TKVAudioProcessorEditor::handleToolbarCtrlClick (unsigned id)
-{
-    lastCommand = { 3, int (id), -1 };
-}
-
 void TKVAudioProcessorEditor::feedTempo (double tempo) noexcept
 {
     if (mTempo.first)
@@ -895,6 +875,8 @@ void TKVAudioProcessorEditor::resized()
         setSize (mTargetSize.width, mTargetSize.height);
     const float s = mHostScaleFactor.load() * mUIScaleFactor.load();
     mContent.setTransform (AffineTransform::scale (s));
+    if (mMidiLearnOverlay != nullptr)
+        mMidiLearnOverlay->setBounds (0, 0, mContent.getWidth(), mContent.getHeight());
 }
 
 void TKVAudioProcessorEditor::setScaleFactor (float newScale)
@@ -1564,7 +1546,9 @@ String TKVAudioProcessorEditor::manualAddress (const String& anchor)
 
 bool TKVAudioProcessorEditor::isLaunchableAddress (const String& address)
 {
-    if (! address.startsWith ("https://") || address.containsAnyOf ("\"'`$\\ \t\r\n;|&<>(){}"))
+    // JUCE's launcher gives the address to the shell in double quotes, where the "&" between
+    // query pairs stays literal.
+    if (! address.startsWith ("https://") || address.containsAnyOf ("\"'`$\\ \t\r\n;|<>(){}"))
         return false;
     for (auto c : address)
         if (c < 0x21 || c > 0x7e)
@@ -1770,16 +1754,7 @@ void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const
                 mPresetController->loadPreset (mPresetController->getDefaultIndex(), 1, true);
             break;
         }
-        case ResetToPreset:
-        {
-            // A recorded uuid that names no listed preset loads nothing.
-            if (mPresetController == nullptr)
-                break;
-            const String uuid = mPresetController->getLastPresetRecorded();
-            if (mPresetController->findPresetIndex (uuid).isValid())
-                mPresetController->loadPresetByUuid (uuid.toStdString());
-            break;
-        }
+        case ResetToPreset: resetToLastPreset(); break;
         case CreatePreset: setModal (presetDialogModal, true, makeDialogRequest (0)); break;
         case UpdatePreset:
         {
@@ -1924,9 +1899,7 @@ void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const
         case SetDarkMode: setDarkMode (argument); break;
         case OpenManual: openAddress (String (manualUrl)); break;
         case SetGpuAcceleration: mPrefs.gpuAcceleration.set (mPrefs.gpuAcceleration.fromStored (argument)); break;
-        case ToggleMidiLearn:
-            // TODO(commands): toggleMidiLearn() once it is in.
-            break;
+        case ToggleMidiLearn: toggleMidiLearn(); break;
         default: break;
     }
 }
@@ -2386,6 +2359,183 @@ void TKVAudioProcessorEditor::filesDropped (const StringArray& files, int x, int
 {
     if (! files.isEmpty())
         mSketch.filesDropped (files, x, y);
+}
+
+//==============================================================================
+// ---- Commands and MIDI learn mode ----
+
+std::optional<Point<int>> TKVAudioProcessorEditor::pointBelowButton (int id)
+{
+    const auto& table = TKVToolbar::buttonTable();
+    const auto row = table.find (id);
+    if (row == table.end())
+        return std::nullopt;
+    const auto& b = row->second.bounds;
+    return Point<int> { int (b.getX()), int (b.getY() + b.getHeight()) };
+}
+
+String TKVAudioProcessorEditor::currentSettingsUrl() const
+{
+    return TKVSettingsUrl::makeSettingsUrl (TKVSettingsUrl::currentValues (*mProcessor).data());
+}
+
+void TKVAudioProcessorEditor::handleTaskButton (TKTaskButtonId id, int state)
+{
+    lastCommand = { 0, int (id), state };
+    switch (id)
+    {
+        case advancedControlsButton: setAdvancedPaneOpen (state != 0, false); break;
+        case pluginOptionsButton:
+            if (const auto at = pointBelowButton (id))
+                showContextMenu (*at, nullptr);
+            break;
+        case currentSettingsButton: openAddress (currentSettingsUrl()); break;
+        case preReleaseButton: openAddress (String (prereleasePageUrl())); break;
+        default: break;
+    }
+}
+
+void TKVAudioProcessorEditor::handleToolbarButton (unsigned state, unsigned id)
+{
+    lastCommand = { 1, int (id), int (state) };
+    // A menu below its button; a button without a row in the table shows none.
+    const auto menuBelow = [this, id] (PopupMenu menu) {
+        if (const auto at = pointBelowButton (int (id)))
+            showMenuAt (*at, nullptr, menu);
+    };
+    switch (id)
+    {
+        case undoButton: mProcessor->mUndoManager.undo(); break;
+        case redoButton: mProcessor->mUndoManager.redo(); break;
+        case previousPresetButton: stepPreset (-1); break;
+        case nextPresetButton: stepPreset (1); break;
+        case presetsButton:
+            if (state == 1)
+                setModal (presetBrowserModal, true, {});
+            else
+                popModal();
+            break;
+        case aButton:
+        case bButton: switchAB (false); break;
+        case abCopyButton: switchAB (true); break;
+        case preferencesButton: menuBelow (buildSettingsMenu()); break;
+        case diagnosticsButton: menuBelow (buildDiagnosticsMenu()); break;
+        case manualButton: openAddress (String (manualUrl)); break;
+        case languageButton: menuBelow (buildLanguageMenu()); break;
+        case settingsUrlButton: openAddress (currentSettingsUrl()); break;
+        case zoomInButton: stepZoom (true); break;
+        case zoomOutButton: stepZoom (false); break;
+        case midiLearnButton: menuBelow (buildMidiLearnMenu()); break;
+        default: break;
+    }
+}
+
+void TKVAudioProcessorEditor::handleToolbarAltClick (unsigned id)
+{
+    lastCommand = { 2, int (id), -1 };
+    switch (id)
+    {
+        case presetsButton: resetToLastPreset(); break;
+        case zoomInButton:
+        case zoomOutButton: setUIScale (100.0f); break;
+        default: break;
+    }
+}
+
+void TKVAudioProcessorEditor::handleToolbarCtrlClick (unsigned id)
+{
+    lastCommand = { 3, int (id), -1 };
+    switch (id)
+    {
+        case settingsUrlButton: TKVClipboard::copy (currentSettingsUrl()); break;
+        case zoomInButton: setUIScale (200.0f); break;
+        case zoomOutButton: setUIScale (80.0f); break;
+        default: break;
+    }
+}
+
+void TKVAudioProcessorEditor::handleABAction (TKVControl::ABAction action)
+{
+    if (action.action == 0)
+        handleToolbarButton (0, aButton);
+    else if (action.action == 1)
+        handleToolbarButton (0, abCopyButton);
+}
+
+void TKVAudioProcessorEditor::stepPreset (int direction)
+{
+    if (mPresetController == nullptr)
+        return;
+    const auto current = mPresetController->getCurrentIndex();
+    const auto count = unsigned (mPresetController->getPresets().size());
+    if (! current.isValid() || count == 0)
+        return;
+    const unsigned index = current.get();
+    const unsigned next = direction < 0 ? (index == 0 ? count - 1 : index - 1) : (index + 1 >= count ? 0 : index + 1);
+    mPresetController->loadPreset (next, 1, true);
+}
+
+void TKVAudioProcessorEditor::switchAB (bool reset)
+{
+    const String label = mPresetController != nullptr ? mPresetController->getLastPresetRecorded() : String();
+    const int32_t slot = mProcessor->mParameterManager.toggleAB (label, reset);
+    if (mMainToolbar != nullptr)
+        mMainToolbar->setABState (slot == 1);
+}
+
+void TKVAudioProcessorEditor::stepZoom (bool in)
+{
+    const auto steps = getZoomSteps (mPrefs.uiScale.value, unsigned (getMinimumWidth()),
+                                     unsigned (mAdvancedPaneOpen ? baseWidthOpen : baseWidthClosed));
+    setUIScale (in ? steps.larger : steps.smaller);
+}
+
+void TKVAudioProcessorEditor::resetToLastPreset()
+{
+    if (mPresetController == nullptr)
+        return;
+    const String uuid = mPresetController->getLastPresetRecorded();
+    if (mPresetController->findPresetIndex (uuid).isValid())
+        mPresetController->loadPresetByUuid (uuid.toStdString());
+}
+
+void TKVAudioProcessorEditor::toggleMidiLearn()
+{
+    mMidiLearnActive = ! mMidiLearnActive;
+    const bool on = mMidiLearnActive;
+    mProcessor->mMidiLearn.store (on);
+
+    if (mBannerToolbar != nullptr && mBannerToolbar->hasButton (midiLearnButton))
+    {
+        auto& button = mBannerToolbar->getButton (midiLearnButton);
+        if (on)
+            button.triggerPulse();
+        else
+            // The pulse stops at the end of its round.
+            button.getPainter()->animations.at (1).finishRequest.store (true);
+    }
+
+    for (auto& control : mControls)
+        if (control != nullptr)
+        {
+            control->learnMode = on;
+            control->setMouseClickGrabsKeyboardFocus (control->keyboardFocusMode != 1);
+            control->updateMouseCursor();
+        }
+
+    mSketch.setMidiLearnActive (on);
+
+    if (on && mMidiLearnOverlay == nullptr)
+    {
+        mMidiLearnOverlay = std::make_shared<MidiLearnOverlay>();
+        mMidiLearnOverlay->setBounds (0, 0, mContent.getWidth(), mContent.getHeight());
+        mContent.addChild (mMidiLearnOverlay, true);
+    }
+    else if (! on && mMidiLearnOverlay != nullptr)
+    {
+        mContent.removeChild (mMidiLearnOverlay.get());
+        mMidiLearnOverlay.reset();
+    }
 }
 
 } // namespace juce

@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -195,7 +196,7 @@ public:
     // Slot of the controls' and the browser's popup signals.
     void setMenuOpen (bool open);
 
-    // Button handlers (task column, toolbar plain, alt and ctrl clicks).
+    // Button handlers (task column, toolbar plain, alt and ctrl clicks); the commands are below.
     void handleTaskButton (TKTaskButtonId id, int state);
     void handleToolbarButton (unsigned state, unsigned id);
     void handleToolbarAltClick (unsigned id);
@@ -359,6 +360,30 @@ public:
             void paint (SkCanvas* canvas) override;
         };
     };
+
+    // Commands and MIDI learn mode
+    //
+    // Message thread. Web pages open through TKVBrowserLauncher, and only addresses that
+    // isLaunchableAddress accepts.
+    //
+    // Slot of every control's abSignal: action 0 runs the A/B command (9), 1 the copy (10).
+    void handleABAction (TKVControl::ABAction action);
+    // Learn mode on or off: the processor's flag, the MIDI learn button's pulse, the controls,
+    // the sketch and the overlay over the content.
+    void toggleMidiLearn();
+    // Reloads the preset recorded last; a uuid that names no listed preset loads nothing.
+    void resetToLastPreset();
+    // The settings address of the current values, each snapped to a legal value.
+    String currentSettingsUrl() const;
+    // The bottom-left corner of a button's row in the button table, in mContent's coordinates;
+    // empty for an id without a row.
+    static std::optional<Point<int>> pointBelowButton (int id);
+    // Previous (-1) or next (+1) preset, wrapping; nothing without a current preset.
+    void stepPreset (int direction);
+    // Toggles the A/B slot (reset: copies into the other slot) and shows the new one.
+    void switchAB (bool reset);
+    // One zoom step in or out from the Window Size.
+    void stepZoom (bool in);
 
     // Members in declaration order.
     TKVAudioProcessor::MidiMap mMidiMap;

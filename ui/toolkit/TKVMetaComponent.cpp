@@ -1,5 +1,6 @@
 #include "ui/toolkit/TKVMetaComponent.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace juce
@@ -26,6 +27,16 @@ void TKVMetaComponent::addChild (std::shared_ptr<Component> child, bool makeVisi
     if (makeVisible)
         child->setVisible (true);
     addChildComponent (child.get(), -1);
+}
+
+void TKVMetaComponent::removeChild (Component* child)
+{
+    const auto owned = std::find_if (mChildren.begin(), mChildren.end(),
+                                     [child] (const auto& c) { return c.get() == child; });
+    if (owned == mChildren.end())
+        return;
+    removeChildComponent (child);
+    mChildren.erase (owned);
 }
 
 void TKVMetaComponent::resized()

@@ -21,6 +21,10 @@ public:
     // asked, and adds it as the last JUCE child.
     void addChild (std::shared_ptr<Component> child, bool makeVisible);
 
+    // Takes an owned child out of the JUCE children and the owned list (a child nothing else
+    // holds is destroyed); a component it does not own is ignored.
+    void removeChild (Component* child);
+
     // Re-runs every JUCE child's layout.
     void resized() override;
 

@@ -93,7 +93,14 @@ public:
                       buffer.setSample (0, i, x);
                       buffer.setSample (1, i, 0.8f * x);
                   }
+                  {
+                      const std::lock_guard<std::mutex> l (midiLock);
+                      for (const auto& m : pendingMidi)
+                          midi.addEvent (m, 0);
+                      pendingMidi.clear();
+                  }
                   processor.processBlock (buffer, midi);
+                  midi.clear();
                   if (afterBlock)
                       afterBlock();
                   blocks.fetch_add (1);
@@ -110,7 +117,16 @@ public:
     }
     std::atomic<long> blocks { 0 };
 
+    // Any thread: a message at the start of the next block.
+    void sendMidi (const juce::MidiMessage& message)
+    {
+        const std::lock_guard<std::mutex> l (midiLock);
+        pendingMidi.push_back (message);
+    }
+
 private:
+    std::mutex midiLock;
+    std::vector<juce::MidiMessage> pendingMidi;
     std::atomic<bool> running { true };
     std::thread thread;
 };
@@ -138,6 +154,12 @@ public:
         audio = std::make_unique<RealTimeAudio> (processor, sampleRate, blockSize, std::move (afterBlock));
     }
     void stopAudio() { audio.reset(); }
+    // A message into the running audio's next block.
+    void sendMidi (const juce::MidiMessage& message)
+    {
+        if (audio != nullptr)
+            audio->sendMidi (message);
+    }
 
     // Opens the editor as a host does and puts it on the desktop at (x, y).
     juce::TKVAudioProcessorEditor& open (int x = 40, int y = 40)

@@ -1,7 +1,8 @@
 // Toolbars and task buttons: clicks through the editor window's peer reach the editor's
 // handlers with their ids; A/B, undo/redo, zoom and menu button states; the preset name turns
 // italic after its delay.
-#include "EditorTestSupport.h"
+#include "EditorMenuTestSupport.h"
+#include "ui/toolkit/MessagePump.h"
 
 #include "ui/editor/TKVMainToolbar.h"
 
@@ -26,13 +27,15 @@ protected:
     }
     void TearDown() override
     {
+        PopupMenu::dismissAllActiveMenus();
         editor.reset();
         EditorTest::TearDown();
     }
 
-    // A press and a release at a point of the content (scale 1, so also of the window).
-    void click (Point<float> p, ModifierKeys::Flags flags = ModifierKeys::noModifiers)
+    // A press and a release at a point of the content, through the content's transform.
+    void click (Point<float> contentPoint, ModifierKeys::Flags flags = ModifierKeys::noModifiers)
     {
+        const auto p = editor->getLocalPoint (&editor->mContent, contentPoint);
         const auto down = ModifierKeys().withFlags (ModifierKeys::leftButtonModifier | flags);
         const auto up = ModifierKeys().withFlags (flags);
         const auto source = MouseInputSource::InputSourceType::mouse;
@@ -49,6 +52,8 @@ protected:
     std::unique_ptr<TKVAudioProcessorEditor> editor;
     ComponentPeer* peer = nullptr;
     int64 time = 1000;
+    // The commands open pages and menus and write the clipboard: none of it reaches the desktop.
+    menutest::FakeDesktop fake;
 };
 } // namespace
 
@@ -82,6 +87,9 @@ TEST_F (Toolbars, ClicksReachTheEditorWithTheirIds)
         click (centreOf (c.id), c.flags);
         EXPECT_EQ (editor->lastCommand.kind, c.kind);
         EXPECT_EQ (editor->lastCommand.id, c.id);
+        // A command's menu closes before the next click.
+        PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! editor->menuOpen; }, 2000));
     }
 }
 
