@@ -59,6 +59,18 @@ public:
     virtual juce::MemoryBlock getState() = 0;
     virtual void setState (const juce::MemoryBlock& state) = 0;
 
+    // The editor, in a window of the host's at (X11HostWindow::left, X11HostWindow::top). Message
+    // thread only; process may run on another thread meanwhile.
+    // Opens it, or returns false when the plug-in has none.
+    virtual bool openEditor() { return false; }
+    virtual void closeEditor() {}
+    // Gives the host's and the plug-in's event loops their turn: call it often while the editor is open.
+    virtual void idleEditor() {}
+    // The X window that holds the editor as its first child; 0 while it is closed.
+    virtual unsigned long getEditorWindow() { return 0; }
+    // Resizes the window that holds the editor, as when its user drags the window's edge.
+    virtual void setEditorWindowSize (int, int) {}
+
     // The index of the parameter with this ID, or else with this name; -1 if none.
     int findParameter (const juce::String& idOrName);
 };

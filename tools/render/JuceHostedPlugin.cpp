@@ -1,13 +1,22 @@
 #include "tools/render/JuceHostedPlugin.h"
 
+#include "tools/render/X11HostWindow.h"
+
 #include <cmath>
 #include <stdexcept>
+
+namespace juce
+{
+// JUCE's one-message step of its message loop (Linux).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace qmr::render
 {
 
 JuceHostedPlugin::~JuceHostedPlugin()
 {
+    closeEditor();
     release();
     mInstance.reset();
 }
@@ -165,6 +174,45 @@ juce::MemoryBlock JuceHostedPlugin::getState()
 void JuceHostedPlugin::setState (const juce::MemoryBlock& state)
 {
     mInstance->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+bool JuceHostedPlugin::openEditor()
+{
+    closeEditor();
+    if (! mInstance->hasEditor())
+        return false;
+    mEditor.reset (mInstance->createEditorIfNeeded());
+    if (mEditor == nullptr)
+        return false;
+    mEditor->setTopLeftPosition (X11HostWindow::left, X11HostWindow::top);
+    mEditor->addToDesktop (0);
+    mEditor->setVisible (true);
+    return true;
+}
+
+void JuceHostedPlugin::closeEditor()
+{
+    mEditor.reset();
+}
+
+void JuceHostedPlugin::idleEditor()
+{
+    // A bounded turn: the editor's timers keep the queue from ever running dry for long.
+    for (int i = 0; i < 256 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+unsigned long JuceHostedPlugin::getEditorWindow()
+{
+    auto* peer = mEditor != nullptr ? mEditor->getPeer() : nullptr;
+    return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+}
+
+void JuceHostedPlugin::setEditorWindowSize (int width, int height)
+{
+    if (mEditor != nullptr)
+        mEditor->setSize (width, height);
 }
 
 } // namespace qmr::render

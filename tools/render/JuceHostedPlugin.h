@@ -27,6 +27,11 @@ public:
     void process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) override;
     juce::MemoryBlock getState() override;
     void setState (const juce::MemoryBlock& state) override;
+    bool openEditor() override;
+    void closeEditor() override;
+    void idleEditor() override;
+    unsigned long getEditorWindow() override;
+    void setEditorWindowSize (int width, int height) override;
 
 protected:
     JuceHostedPlugin() = default;
@@ -59,6 +64,8 @@ private:
 
     std::unique_ptr<juce::AudioPluginFormat> mFormat;
     std::unique_ptr<juce::AudioPluginInstance> mInstance;
+    // The format's editor: a desktop window of the host's JUCE that embeds the plug-in's view.
+    std::unique_ptr<juce::AudioProcessorEditor> mEditor;
     juce::MidiBuffer mEvents;
     Transport mTransport;
     double mSampleRate = 48000.0;

@@ -108,6 +108,21 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args)
             o.loadStatePath = value();
         else if (a == "--save-state")
             o.saveStatePath = value();
+        else if (a == "--editor")
+            o.editorSeconds = parseNumber (a, value(), 0.0, 3600.0);
+        else if (a == "--editor-cycles")
+            o.editorCycles = parseWhole (a, value(), 1, 100000);
+        else if (a == "--editor-screenshot")
+            o.editorScreenshotPath = value();
+        else if (a == "--editor-resize")
+        {
+            const auto size = value();
+            const int x = size.indexOfChar ('x');
+            if (x <= 0)
+                fail (a + ": expected WIDTHxHEIGHT, got '" + size + "'");
+            o.editorResize = juce::Point<int> (parseWhole (a, size.substring (0, x), 1, 16384),
+                                               parseWhole (a, size.substring (x + 1), 1, 16384));
+        }
         else if (a.startsWith ("-"))
             fail ("unknown option " + a);
         else if (o.pluginPath.isEmpty())
@@ -118,6 +133,8 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args)
 
     if (o.pluginPath.isEmpty() && ! o.showHelp)
         fail ("no plug-in file given");
+    if (! o.editorSeconds && (o.editorCycles != 1 || o.editorScreenshotPath.isNotEmpty() || o.editorResize))
+        fail ("--editor-cycles, --editor-screenshot and --editor-resize need --editor");
     return o;
 }
 
@@ -140,7 +157,15 @@ juce::String RenderOptions::usage()
            "  --load-state FILE      restore the plug-in state from a file before rendering\n"
            "  --save-state FILE      save the plug-in state after rendering\n"
            "  --instances N          render through N instances at once, one thread each, and fail\n"
-           "                         unless all give the first one's output (default 1)\n";
+           "                         unless all give the first one's output (default 1)\n"
+           "  --editor S             open the plug-in's editor in a window for S seconds (needs an X\n"
+           "                         display), with audio running: the input once, then silence, in\n"
+           "                         real time; prints the editor's size and the time to open and close\n"
+           "  --editor-cycles N      open and close the editor N times (default 1)\n"
+           "  --editor-resize WxH    once open, resize the host's window to W x H, as a user would, and\n"
+           "                         print the size the editor keeps\n"
+           "  --editor-screenshot FILE.png\n"
+           "                         save a picture of the editor, once it is at rest, before it last closes\n";
 }
 
 } // namespace qmr::render

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <optional>
 #include <vector>
@@ -31,6 +31,10 @@ struct RenderOptions
     juce::String loadStatePath;
     juce::String saveStatePath;
     int instances = 1; // instances rendering at once, each on its own thread
+    std::optional<double> editorSeconds; // how long each opening of the editor lasts
+    int editorCycles = 1;
+    juce::String editorScreenshotPath;
+    std::optional<juce::Point<int>> editorResize; // the size the host asks for, once open
     bool showHelp = false;
 
     // Throws std::invalid_argument with a message for the user.

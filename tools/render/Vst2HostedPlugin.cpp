@@ -1,5 +1,7 @@
 #include "tools/render/Vst2HostedPlugin.h"
 
+#include "tools/render/X11HostWindow.h"
+
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <dlfcn.h>
@@ -16,7 +18,7 @@ using MainProc = AEffect* (*) (audioMasterCallback);
 
 VstIntPtr hostCallback (AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr, float opt)
 {
-    juce::ignoreUnused (index, value, opt);
+    juce::ignoreUnused (opt);
     auto* self = effect != nullptr ? static_cast<Vst2HostedPlugin*> (effect->user) : nullptr;
 
     switch (opcode)
@@ -31,9 +33,18 @@ VstIntPtr hostCallback (AEffect* effect, int opcode, int index, VstIntPtr value,
         case audioMasterGetProductString: std::strcpy (static_cast<char*> (ptr), "qmr-render"); return 1;
         case audioMasterGetVendorVersion: return 1;
         case audioMasterIOChanged: return 1;
+        case audioMasterCanDo: return ptr != nullptr && std::strcmp (static_cast<const char*> (ptr), "sizeWindow") == 0;
+        case audioMasterSizeWindow: return self != nullptr && self->sizeEditorWindow (index, (int) value);
         default: return 0;
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The library stays mapped after dlclose, so that the leak checker can name its frames.
+constexpr int keepLoadedFlag = RTLD_NODELETE;
+#else
+constexpr int keepLoadedFlag = 0;
+#endif
 
 juce::String readString (std::vector<char>& buffer)
 {
@@ -44,7 +55,7 @@ juce::String readString (std::vector<char>& buffer)
 
 Vst2HostedPlugin::Vst2HostedPlugin (const juce::File& library)
 {
-    mLibrary = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    mLibrary = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL | keepLoadedFlag);
     if (mLibrary == nullptr)
         throw std::runtime_error (std::string ("cannot open the VST 2.4 library: ") + dlerror());
 
@@ -74,6 +85,7 @@ Vst2HostedPlugin::Vst2HostedPlugin (const juce::File& library)
 
 Vst2HostedPlugin::~Vst2HostedPlugin()
 {
+    closeEditor();
     release();
     if (mEffect != nullptr)
         dispatch (effClose);
@@ -276,6 +288,63 @@ void Vst2HostedPlugin::setState (const juce::MemoryBlock& state)
 {
     juce::MemoryBlock copy (state);
     dispatch (effSetChunk, 0, (intptr_t) copy.getSize(), copy.getData());
+}
+
+bool Vst2HostedPlugin::openEditor()
+{
+    closeEditor();
+    if ((mEffect->flags & effFlagsHasEditor) == 0)
+        return false;
+    ERect* rect = nullptr;
+    dispatch (effEditGetRect, 0, 0, &rect);
+    const auto width = [] (const ERect* r) { return r != nullptr ? r->right - r->left : 0; };
+    const auto height = [] (const ERect* r) { return r != nullptr ? r->bottom - r->top : 0; };
+    mEditorWindow = std::make_unique<X11HostWindow> (width (rect), height (rect));
+    if (dispatch (effEditOpen, 0, 0, reinterpret_cast<void*> (mEditorWindow->getHandle())) == 0)
+    {
+        mEditorWindow.reset();
+        return false;
+    }
+    // The size may only be known once the editor exists.
+    rect = nullptr;
+    if (dispatch (effEditGetRect, 0, 0, &rect) != 0 && width (rect) > 0 && height (rect) > 0)
+        mEditorWindow->setSize (width (rect), height (rect));
+    return true;
+}
+
+void Vst2HostedPlugin::closeEditor()
+{
+    if (mEditorWindow == nullptr)
+        return;
+    dispatch (effEditClose);
+    mEditorWindow.reset();
+}
+
+void Vst2HostedPlugin::idleEditor()
+{
+    if (mEditorWindow == nullptr)
+        return;
+    dispatch (effEditIdle);
+    mEditorWindow->dispatchEvents();
+}
+
+unsigned long Vst2HostedPlugin::getEditorWindow()
+{
+    return mEditorWindow != nullptr ? mEditorWindow->getHandle() : 0;
+}
+
+void Vst2HostedPlugin::setEditorWindowSize (int width, int height)
+{
+    if (mEditorWindow != nullptr)
+        mEditorWindow->setSize (width, height);
+}
+
+bool Vst2HostedPlugin::sizeEditorWindow (int width, int height)
+{
+    if (mEditorWindow == nullptr || width <= 0 || height <= 0)
+        return false;
+    mEditorWindow->setSize (width, height);
+    return true;
 }
 
 } // namespace qmr::render

@@ -4,6 +4,8 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <dlfcn.h>
+
 #include <stdexcept>
 
 namespace qmr::render
@@ -11,6 +13,12 @@ namespace qmr::render
 
 Vst3HostedPlugin::Vst3HostedPlugin (const juce::File& bundle)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The module stays mapped after JUCE unloads it, so that the leak checker can name its frames.
+    const auto binary =
+        bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+#endif
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, bundle.getFullPathName());

@@ -1,13 +1,17 @@
 // qmr-render: loads a plug-in, describes it, and renders audio through it.
 
+#include "tools/render/EditorSession.h"
 #include "tools/render/HostedPlugin.h"
 #include "tools/render/MidiScript.h"
 #include "tools/render/RenderOptions.h"
 #include "tools/render/RenderSession.h"
 #include "tools/render/TestSignal.h"
+#include "tools/render/X11HostWindow.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -124,6 +128,62 @@ int renderOthers (const RenderOptions& o, const std::function<std::unique_ptr<Ho
     return differing;
 }
 
+juce::String sizeText (juce::Rectangle<int> r)
+{
+    return juce::String (r.getWidth()) + "x" + juce::String (r.getHeight());
+}
+
+// Opens and closes the editor as the options say, with the input playing; false on failure.
+bool showEditor (HostedPlugin& plugin, const juce::AudioBuffer<float>& input, double sampleRate, const RenderOptions& o)
+{
+    EditorSession session (plugin, input, sampleRate, o.blockSizes.front());
+    double openMs = 0.0, closeMs = 0.0;
+    juce::Rectangle<int> opened, resized;
+    for (int cycle = 0; cycle < o.editorCycles; ++cycle)
+    {
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        session.open();
+        openMs += juce::Time::getMillisecondCounterHiRes() - start;
+        opened = session.getEditorBounds();
+        if (o.editorResize)
+        {
+            session.requestSize (o.editorResize->x, o.editorResize->y);
+            resized = session.getEditorBounds();
+        }
+        session.pump (*o.editorSeconds);
+        if (cycle == o.editorCycles - 1 && o.editorScreenshotPath.isNotEmpty())
+        {
+            const auto picture = session.captureSettled();
+            if (picture.isNull())
+                throw std::runtime_error ("cannot take a picture of the editor (is its window on the screen?)");
+            const auto file = resolve (o.editorScreenshotPath);
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat png;
+            if (! out.openedOk() || ! png.writeImageToStream (picture, out))
+                throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+            std::cout << "editor screenshot: " << picture.getWidth() << "x" << picture.getHeight() << " to "
+                      << file.getFullPathName() << "\n";
+        }
+        start = juce::Time::getMillisecondCounterHiRes();
+        session.close();
+        closeMs += juce::Time::getMillisecondCounterHiRes() - start;
+    }
+    std::cout << "editor size: " << sizeText (opened) << "\n";
+    if (o.editorResize)
+        std::cout << "editor size after the host asked for " << o.editorResize->x << "x" << o.editorResize->y << ": "
+                  << sizeText (resized) << "\n";
+    std::cout << "editor cycles: " << o.editorCycles << ", open " << juce::String (openMs / o.editorCycles, 1)
+              << " ms and close " << juce::String (closeMs / o.editorCycles, 1) << " ms on average\n"
+              << "editor audio: " << session.getBlocksProcessed() << " blocks\n";
+    if (session.audioFailed())
+    {
+        std::cerr << "qmr-render: error: processing failed while the editor was open\n";
+        return false;
+    }
+    return true;
+}
+
 int run (const RenderOptions& o)
 {
     juce::MemoryBlock loadedState;
@@ -201,6 +261,9 @@ int run (const RenderOptions& o)
         }
     }
 
+    if (o.editorSeconds && ! showEditor (*plugin, input, sampleRate, o))
+        return 1;
+
     if (o.saveStatePath.isNotEmpty())
     {
         const auto state = plugin->getState();
@@ -236,6 +299,20 @@ int main (int argc, char* argv[])
     {
         std::cout << RenderOptions::usage();
         return 0;
+    }
+
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's driver stays mapped after the plug-in's last context closes, so that the leak
+    // checker can name its frames.
+    if (options.editorSeconds)
+        for (const char* driver : { "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so" })
+            dlopen (driver, RTLD_NOW | RTLD_NODELETE);
+#endif
+    // Before JUCE opens the display.
+    if (options.editorSeconds && ! X11HostWindow::createWindowManagerAtoms())
+    {
+        std::cerr << "qmr-render: error: --editor needs an X display, and none could be opened\n";
+        return 1;
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;

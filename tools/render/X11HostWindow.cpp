@@ -1,0 +1,143 @@
+#include "tools/render/X11HostWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <stdexcept>
+
+namespace qmr::render
+{
+
+namespace
+{
+// The host's one connection, opened on first use and kept.
+Display* viewDisplay()
+{
+    static Display* display = XOpenDisplay (nullptr);
+    return display;
+}
+
+// The first child of a window, or 0.
+Window firstChild (Display* display, Window window)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return 0;
+    const Window first = count > 0 ? children[0] : 0;
+    if (children != nullptr)
+        XFree (children);
+    return first;
+}
+} // namespace
+
+X11HostWindow::X11HostWindow (int width, int height)
+{
+    mDisplay = viewDisplay();
+    if (mDisplay == nullptr)
+        throw std::runtime_error ("cannot open the X display for the editor window");
+    const int screen = DefaultScreen (mDisplay);
+    XSetWindowAttributes attributes {};
+    attributes.background_pixel = BlackPixel (mDisplay, screen);
+    attributes.event_mask = StructureNotifyMask | SubstructureNotifyMask;
+    mWindow = XCreateWindow (mDisplay, RootWindow (mDisplay, screen), left, top, (unsigned) std::max (1, width),
+                             (unsigned) std::max (1, height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWBackPixel | CWEventMask, &attributes);
+    XStoreName (mDisplay, mWindow, "qmr-render");
+    XMapWindow (mDisplay, mWindow);
+    XSync (mDisplay, False);
+}
+
+X11HostWindow::~X11HostWindow()
+{
+    XDestroyWindow (mDisplay, mWindow);
+    XSync (mDisplay, False);
+}
+
+void X11HostWindow::setSize (int width, int height)
+{
+    XResizeWindow (mDisplay, mWindow, (unsigned) std::max (1, width), (unsigned) std::max (1, height));
+    XFlush (mDisplay);
+}
+
+void X11HostWindow::dispatchEvents()
+{
+    // Nothing here needs an answer: the plug-in handles its own window.
+    while (XPending (mDisplay) > 0)
+    {
+        XEvent event;
+        XNextEvent (mDisplay, &event);
+    }
+}
+
+bool X11HostWindow::createWindowManagerAtoms()
+{
+    Display* display = viewDisplay();
+    if (display == nullptr)
+        return false;
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR" })
+        XInternAtom (display, name, False);
+    XSync (display, False);
+    return true;
+}
+
+juce::Rectangle<int> X11HostWindow::getEditorBounds (unsigned long window)
+{
+    Display* display = viewDisplay();
+    if (display == nullptr || window == 0)
+        return {};
+    XSync (display, False);
+    const Window child = firstChild (display, window);
+    XWindowAttributes a {};
+    if (child == 0 || XGetWindowAttributes (display, child, &a) == 0)
+        return {};
+    return { a.x, a.y, a.width, a.height };
+}
+
+juce::Image X11HostWindow::captureEditor (unsigned long window)
+{
+    Display* display = viewDisplay();
+    const auto bounds = getEditorBounds (window);
+    if (display == nullptr || bounds.isEmpty())
+        return {};
+    // The screen holds what every window of whatever depth shows, so the picture is taken there.
+    const Window root = DefaultRootWindow (display);
+    int x = 0, y = 0;
+    Window unused = 0;
+    XTranslateCoordinates (display, window, root, bounds.getX(), bounds.getY(), &x, &y, &unused);
+    const int sw = DisplayWidth (display, DefaultScreen (display));
+    const int sh = DisplayHeight (display, DefaultScreen (display));
+    if (x < 0 || y < 0 || x + bounds.getWidth() > sw || y + bounds.getHeight() > sh)
+        return {};
+    XImage* image = XGetImage (display, root, x, y, (unsigned) bounds.getWidth(), (unsigned) bounds.getHeight(),
+                               AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+    juce::Image out (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), false);
+    {
+        const juce::Image::BitmapData data (out, juce::Image::BitmapData::writeOnly);
+        for (int row = 0; row < bounds.getHeight(); ++row)
+            for (int col = 0; col < bounds.getWidth(); ++col)
+            {
+                const unsigned long p = XGetPixel (image, col, row);
+                const auto channel = [p] (unsigned long mask) {
+                    int shift = 0;
+                    while (mask != 0 && (mask & 1) == 0)
+                    {
+                        mask >>= 1;
+                        ++shift;
+                    }
+                    return (juce::uint8) ((p >> shift) & mask);
+                };
+                data.setPixelColour (
+                    col, row,
+                    juce::Colour (channel (image->red_mask), channel (image->green_mask), channel (image->blue_mask)));
+            }
+    }
+    XDestroyImage (image);
+    return out;
+}
+
+} // namespace qmr::render

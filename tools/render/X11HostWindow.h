@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// X11's own types, kept out of the callers.
+struct _XDisplay;
+
+namespace qmr::render
+{
+
+// A top-level X window of the render host, into which a plug-in opens its editor, and the
+// X-level views of any window the host shows: its editor child and a picture of it. All use one
+// display connection of the host's, apart from JUCE's. Message thread only.
+class X11HostWindow
+{
+public:
+    // Where the host shows its editor windows, in screen pixels: right of where other programs
+    // put theirs (on a 1920 x 1080 screen) and clear of the far corner where tests park the pointer.
+    static constexpr int left = 1424, top = 480;
+
+    // Shows a window of this size at (left, top); throws std::runtime_error when there is no display.
+    X11HostWindow (int width, int height);
+    ~X11HostWindow();
+
+    X11HostWindow (const X11HostWindow&) = delete;
+    X11HostWindow& operator= (const X11HostWindow&) = delete;
+
+    unsigned long getHandle() const { return mWindow; }
+    void setSize (int width, int height);
+    // Handles the window's pending events.
+    void dispatchEvents();
+
+    // Without a window manager the atoms JUCE names in its requests do not exist, and a
+    // request naming atom 0 ends the process: creates them and keeps them alive. Call it
+    // before JUCE opens the display; false when there is no display.
+    static bool createWindowManagerAtoms();
+
+    // The bounds of the window's first child (the plug-in's editor window) in the window, or
+    // empty when it has none.
+    static juce::Rectangle<int> getEditorBounds (unsigned long window);
+    // The screen's pixels where the window's first child shows (opaque ARGB), or a null image
+    // when it has none or is off the screen.
+    static juce::Image captureEditor (unsigned long window);
+
+private:
+    _XDisplay* mDisplay = nullptr;
+    unsigned long mWindow = 0;
+};
+
+} // namespace qmr::render
