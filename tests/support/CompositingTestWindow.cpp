@@ -11,10 +11,6 @@ CompositingTestWindow::CompositingTestWindow (int width, int height, float s, Mo
     rootComponent->setBounds (0, 0, width, height);
     rootComponent->setTransform (juce::AffineTransform::scale (s));
     glWindow->content().addAndMakeVisible (*rootComponent);
-    glWindow->onContextCreated = [this] {
-        gpu = std::make_unique<juce::TKVGPUContext>();
-        gpu->setContentScale (scale);
-    };
     glWindow->onContextClosing = [this] {
         if (gpu)
             gpu->releaseResources();
@@ -48,8 +44,12 @@ void CompositingTestWindow::tick()
 
 void CompositingTestWindow::renderFrame (Pixels* capture)
 {
+    // Made by the first frame: the context may start before a created callback could be set.
     if (! gpu)
-        return;
+    {
+        gpu = std::make_unique<juce::TKVGPUContext>();
+        gpu->setContentScale (scale);
+    }
     gpu->setRenderScale (float (glWindow->context().getRenderingScale()));
     const std::vector<juce::TKVSkiaComponent::RenderNode>& nodes = frames.read();
     const auto target = juce::TKVRenderTarget::forWindow();

@@ -47,8 +47,8 @@ public:
     // Stepped mode: one tick, then one frame; the capture reads the window after the frame.
     void step();
     Pixels stepAndCapture();
-    // Runs fn on the render thread with the compositing context (null before the GL context
-    // started or after it closed).
+    // Runs fn on the render thread with the compositing context (null before the first frame or
+    // after the GL context closed).
     void withContext (const std::function<void (juce::TKVGPUContext*)>& fn);
 
     // The render thread's frame in its steps, as renderFrame takes them: push and clear the

@@ -331,8 +331,9 @@ TEST_F (PresetDialogs, TabWalksTheFocusOrderAndWraps)
     }
 }
 
-// A damaged or unwritable user preset file: the error shows, the dialog stays, nothing throws,
-// the file keeps its bytes, and after a restart every preset is there.
+// A damaged or unwritable user preset file, or a documents folder that cannot be named: the error
+// shows, the dialog stays, nothing throws, the file keeps its bytes, and after a restart every
+// preset is there.
 TEST_F (PresetDialogs, AFileThatCannotBeReadOrWrittenShowsAnErrorAndLosesNothing)
 {
     const struct
@@ -347,12 +348,20 @@ TEST_F (PresetDialogs, AFileThatCannotBeReadOrWrittenShowsAnErrorAndLosesNothing
         { "delete", [this] { return request (TKVPresetModal::deleteKind, "us-2"); }, [] {} },
         { "replace", [] { return replaceRequest ("us-2", "Loud Bass", "n", true); }, [] {} },
     };
+    enum Failure
+    {
+        corruptFile,
+        failingWrite,
+        noDocumentsFolder
+    };
+    const char* const failureNames[] = { " corrupt file", " failing write", " no documents folder" };
     const std::string good = folders.readUser();
-    for (const bool corrupt : { true, false })
+    const std::string damaged = "{\"MXK7\": {\"sections\": [ {\"section\": \"User\", ";
+    for (const Failure failure : { corruptFile, failingWrite, noDocumentsFolder })
     {
         for (const auto& d : dialogs)
         {
-            SCOPED_TRACE (std::string (d.what) + (corrupt ? " corrupt file" : " failing write"));
+            SCOPED_TRACE (std::string (d.what) + failureNames[failure]);
             restart();
             closes.clear();
             open (d.request());
@@ -360,19 +369,23 @@ TEST_F (PresetDialogs, AFileThatCannotBeReadOrWrittenShowsAnErrorAndLosesNothing
             if (! focusFirst())
                 GTEST_SKIP() << "the X server gave the test window no keyboard focus";
             d.edit();
-            const std::string damaged = "{\"MXK7\": {\"sections\": [ {\"section\": \"User\", ";
-            if (corrupt)
+            if (failure == corruptFile)
                 folders.writeUser (damaged);
+            if (failure == noDocumentsFolder)
+            {
+                const auto factory = folders.data().getFullPathName();
+                controller->setFolderProviders ([] { return juce::String(); }, [factory] { return factory; });
+            }
             {
                 const std::unique_ptr<presettest::ScopedWriteFailure> failing (
-                    corrupt ? nullptr : new presettest::ScopedWriteFailure());
+                    failure == failingWrite ? new presettest::ScopedWriteFailure() : nullptr);
                 EXPECT_NO_THROW (pressReturn());
             }
             settle();
             ASSERT_NE (dialog, nullptr) << "the dialog stays open";
             EXPECT_TRUE (dialog->getErrorMessage().startsWith ("The preset could not be")) << dialog->getErrorMessage();
             EXPECT_TRUE (closes.empty());
-            EXPECT_EQ (folders.readUser(), corrupt ? damaged : good);
+            EXPECT_EQ (folders.readUser(), failure == corruptFile ? damaged : good);
             folders.writeUser (good);
             restart();
             for (const char* name : { "Warm Keys", "Loud Bass", "Stage Vox", "Glue" })

@@ -183,6 +183,42 @@ TEST_F (PresetViewTest, ArrowsToTheLastOfALongListScrollItsBottomToTheViewportsB
         << "back up: the row's top at the top";
 }
 
+// The file reader passes over a section whose record cannot be read, with its presets; a preset
+// loaded after the files were read again, before the list is rebuilt from the message loop, may
+// lie in a section that the old list has no header for. Neither scrolls or fails.
+TEST_F (PresetViewTest, APresetWithoutAHeaderInTheListLoadsWithoutAScroll)
+{
+    s = std::make_unique<PresetSetup> (presetbrowsertest::factoryText,
+                                       R"({"MXK7": {"sections": [{"section": 5, "presets": [
+        {"name": "Lost", "uuid": "x1", "values": {"1": 1}}]}]}})");
+    EXPECT_FALSE (s->controller->findPresetIndex ("x1").isValid()) << "passed over with its section";
+    makeView (300, 200);
+    ASSERT_EQ (view->getList()->getHeaders().size(), 2u);
+    for (const auto& header : view->getList()->getHeaders())
+        header->setOpen (true);
+    view->getList()->layoutRows (300);
+
+    // Two user sections now: the factory's move down to 2 and 3.
+    s->folders.writeUser (R"({"MXK7": {"sections": [
+        {"section": "User", "presets": [{"name": "One", "uuid": "v1", "values": {"1": 1}}]},
+        {"section": "More", "presets": [{"name": "Two", "uuid": "v2", "values": {"1": 2}}]}]}})");
+    s->controller->initialisePresetFiles();
+    auto* const old = view->getList();
+    const int top = old->getY();
+    const int scrolls = view->getScrollCount();
+    const auto index = s->controller->findPresetIndex ("f5");
+    ASSERT_TRUE (index.isValid());
+    ASSERT_EQ (s->controller->getPresets()[index.get()].section, 3u);
+    EXPECT_TRUE (s->controller->loadPresetByUuid ("f5"));
+    EXPECT_EQ (view->getScrollCount(), scrolls + 1);
+    EXPECT_EQ (view->getList(), old) << "the old list: two headers for four sections";
+    EXPECT_EQ (old->getY(), top) << "no scroll";
+
+    pump();
+    ASSERT_EQ (view->getList()->getHeaders().size(), 4u);
+    EXPECT_EQ (s->currentUuid(), "f5");
+}
+
 TEST_F (PresetViewTest, MenusHaveTwoShapesAndDismissingRequestsNothing)
 {
     makeView();

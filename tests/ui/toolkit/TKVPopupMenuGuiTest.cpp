@@ -1,10 +1,13 @@
 // Real JUCE popup menus and tooltips in the shared look and feel, in desktop windows under Xvfb:
-// pictures of the windows as JUCE paints them, and mouse sequences through their peers.
+// pictures of the windows as JUCE paints them, and mouse sequences through their peers; an
+// indexed control's popup list among them.
+#include "ControlTestSupport.h"
 #include "TKVTextTestSupport.h"
 #include "ToolkitTestSupport.h"
 #include "support/DesktopTestSupport.h"
 #include "ui/toolkit/TKVDrawableCustomComponent.h"
 #include "ui/toolkit/TKVHelpers.h"
+#include "ui/toolkit/TKVIndexedControl.h"
 #include "ui/toolkit/TKVLookAndFeel.h"
 #include "ui/toolkit/TKVPopupMenu.h"
 
@@ -159,11 +162,19 @@ protected:
     // Shows the menu and returns its window; tries again when the focus was taken meanwhile.
     Component* open (const std::function<PopupMenu()>& make)
     {
+        return openWith ([&make] {
+            make().showMenuAsync (PopupMenu::Options().withTargetScreenArea ({ 40, 40, 1, 1 }));
+        });
+    }
+
+    // The same for a menu that show opens.
+    Component* openWith (const std::function<void()>& show)
+    {
         for (int attempt = 0; attempt < 5; ++attempt)
         {
             refocus();
             const int before = Desktop::getInstance().getNumComponents();
-            make().showMenuAsync (PopupMenu::Options().withTargetScreenArea ({ 40, 40, 1, 1 }));
+            show();
             pump (300);
             if (auto* window = newWindow (before); window != nullptr && ! lostForeground)
             {
@@ -198,6 +209,19 @@ protected:
         move (peer, p);
         const auto down = ModifierKeys().withFlags (ModifierKeys::leftButtonModifier);
         peer->handleMouseEvent (MouseInputSource::InputSourceType::mouse, p, down, 0.5f, 0.0f, time + 1);
+        peer->handleMouseEvent (MouseInputSource::InputSourceType::mouse, p, ModifierKeys(), 0.0f, 0.0f, time + 2);
+        time += 2;
+    }
+
+    // A click with the button state set as X events set it: JUCE's menus trigger a plain item
+    // on the release that follows a press they saw held.
+    void clickHeld (ComponentPeer* peer, Point<float> p)
+    {
+        ModifierKeys::currentModifiers = ModifierKeys().withFlags (ModifierKeys::leftButtonModifier);
+        move (peer, p);
+        peer->handleMouseEvent (MouseInputSource::InputSourceType::mouse, p, ModifierKeys::currentModifiers, 0.5f, 0.0f,
+                                time + 1);
+        ModifierKeys::currentModifiers = ModifierKeys();
         peer->handleMouseEvent (MouseInputSource::InputSourceType::mouse, p, ModifierKeys(), 0.0f, 0.0f, time + 2);
         time += 2;
     }
@@ -283,6 +307,102 @@ TEST_P (MenuGolden, TooltipAsJucePaintsIt)
 
 INSTANTIATE_TEST_SUITE_P (Pictures, MenuGolden, testing::ValuesIn (params()),
                           [] (const testing::TestParamInfo<Param>& tp) { return nameOf ("p", tp.param).substr (2); });
+
+// VU Meter Mode on the focused window, with "GR" chosen; its list opens as a press on the box
+// opens it.
+class IndexedList : public DesktopFixture
+{
+protected:
+    void SetUp() override
+    {
+        DesktopFixture::SetUp();
+        parameter->addListener (&recorder);
+        parameter->setValueNotifyingHost (convertTo0to1 (7, 1.0f));
+        vu.setBounds (vu.description.bounds.withPosition (10.0f, 10.0f).getSmallestIntegerContainer());
+        host.addAndMakeVisible (vu);
+    }
+    void TearDown() override
+    {
+        PopupMenu::dismissAllActiveMenus();
+        pump (50);
+        host.removeChildComponent (&vu);
+        DesktopFixture::TearDown();
+        EXPECT_EQ (recorder.begins, recorder.ends) << "host gestures balance";
+    }
+
+    // The editor's push of the value and the display settings, then the list's window.
+    Component* openList (int theme)
+    {
+        vu.value.store (parameter->getValue());
+        vu.setDisplaySettings ({ TKVLanguage::English, theme, true });
+        vu.updateFrame (true);
+        return openWith ([this] { vu.showPopup(); });
+    }
+
+    std::unique_ptr<TKVAudioParameter> parameter = controltest::makeParameter (7);
+    TKVIndexedControl vu { *parameter, 7u };
+    controltest::Recorder recorder;
+};
+
+class IndexedListGolden : public IndexedList, public testing::WithParamInterface<Param>
+{
+};
+
+TEST_P (IndexedListGolden, ListWindowAsJucePaintsIt)
+{
+    const Param p = GetParam();
+    laf->setTheme (p.theme);
+    Desktop::getInstance().setGlobalScaleFactor (float (p.scale));
+    Component* const window = openList (p.theme);
+    ASSERT_NE (window, nullptr) << "the list opened";
+    EXPECT_TRUE (vu.popupOpen);
+    EXPECT_EQ (&window->getLookAndFeel(), laf.get()) << "drawn by the shared look and feel";
+    const auto picture = window->createComponentSnapshot (window->getLocalBounds(), true, float (p.scale));
+    expectImageMatchesGolden (picture, nameOf ("vu_mode_list", p));
+}
+
+// The list's texts are the same in every language.
+std::vector<Param> themesAndScales()
+{
+    std::vector<Param> v;
+    for (int theme : { 0, 1 })
+        for (int scale : { 1, 2 })
+            v.push_back ({ 0, theme, scale });
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P (Pictures, IndexedListGolden, testing::ValuesIn (themesAndScales()),
+                          [] (const testing::TestParamInfo<Param>& tp) { return nameOf ("p", tp.param).substr (2); });
+
+// A press and release on "DRIVE" in the list's window, through its peer.
+TEST_F (IndexedList, AClickInTheListWindowChoosesTheItem)
+{
+    bool chosen = false;
+    for (int attempt = 0; attempt < 5 && ! chosen; ++attempt)
+    {
+        Component* const window = openList (0);
+        ASSERT_NE (window, nullptr) << "the list opened";
+        ASSERT_EQ (window->getNumChildComponents(), 3) << "one item for each mode";
+        auto* drive = window->getChildComponent (0);
+        const auto centre = window->getLocalPoint (drive, drive->getLocalBounds().getCentre().toFloat());
+        move (window->getPeer(), centre);
+        pump (100);
+        clickHeld (window->getPeer(), centre);
+        pump (200);
+        chosen = ! lostForeground && ! vu.popupOpen;
+        if (! chosen)
+        {
+            PopupMenu::dismissAllActiveMenus();
+            pump (100);
+            parameter->setValueNotifyingHost (convertTo0to1 (7, 1.0f));
+        }
+    }
+    ASSERT_TRUE (chosen) << "the click closed the list";
+    EXPECT_FLOAT_EQ (convertFrom0to1AndSnap (7, parameter->getValue()), 0.0f) << "DRIVE";
+    EXPECT_EQ (menuWindows (windowsBefore), 0);
+    EXPECT_EQ (vu.openPopups, 0);
+    EXPECT_GE (recorder.begins, 1) << "the choice is one host gesture";
+}
 
 TEST_F (DesktopFixture, HoverHighlightsTheHostedItem)
 {
