@@ -13,7 +13,8 @@ TEST (CompositingThreads, TicksPublishWhileTheRenderThreadComposites)
     auto w = std::make_unique<qmrtest::CompositingTestWindow> (96, 64, 1.0f, qmrtest::CompositingTestWindow::ticking);
     std::vector<std::unique_ptr<Fill>> boxes;
     std::mt19937 rng (7);
-    std::vector<std::weak_ptr<TKVGPUReleasable>> textures;
+    // The scaffolds of destroyed components; their GPU objects are the render thread's to read.
+    std::vector<std::shared_ptr<TKVSkiaComponent::Scaffold>> gone;
     int tick = 0;
     w->onTick = [&] {
         ++tick;
@@ -41,8 +42,7 @@ TEST (CompositingThreads, TicksPublishWhileTheRenderThreadComposites)
             case 3: b.setPainter (std::make_shared<comptest::FillPainter> (0xff00ff00)); break;
             default:
                 // Its scaffold lives on in published frames; its GPU objects are only flagged.
-                textures.push_back (b.getScaffold()->texture);
-                textures.push_back (b.getScaffold()->renderTarget);
+                gone.push_back (b.getScaffold());
                 boxes.erase (boxes.begin() + long (i));
                 break;
         }
@@ -51,7 +51,10 @@ TEST (CompositingThreads, TicksPublishWhileTheRenderThreadComposites)
     EXPECT_GE (w->framesComposited(), 100);
     w->onTick = nullptr;
     w.reset(); // the context closes: everything left is released on the render thread
-    for (const auto& t : textures)
-        EXPECT_TRUE (t.expired());
+    for (const auto& scaffold : gone)
+    {
+        EXPECT_TRUE (scaffold->texture.expired());
+        EXPECT_TRUE (scaffold->renderTarget.expired());
+    }
     boxes.clear();
 }
