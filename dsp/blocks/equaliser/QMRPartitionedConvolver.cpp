@@ -79,8 +79,10 @@ struct QMRPartitionedConvolver<T>::Level
           accRe (makeBuffer<T> (channels, sizeIn)),
           accIm (makeBuffer<T> (channels, sizeIn)),
           tail (makeBuffer<T> (channels, sizeIn)),
-          output { makeBuffer<T> (channels, sizeIn), makeBuffer<T> (channels, sizeIn) }
+          output { makeBuffer<T> (channels, sizeIn), makeBuffer<T> (channels, sizeIn) },
+          padded (2 * sizeIn)
     {
+        std::fill (padded.data(), padded.data() + 2 * sizeIn, T (0));
     }
 
     uint32_t size;
@@ -101,6 +103,8 @@ struct QMRPartitionedConvolver<T>::Level
     QMRAudioBuffer<T> tail; // second half of the last inverse
     // Read during the current block, and being built for the next one.
     QMRAudioBuffer<T> output[2];
+    // Forward transform input: a block, then zeros that stay.
+    QMRArray<T> padded;
     uint32_t reading = 0;
     bool readValid = false, nextValid = false, tailValid = false;
     // A block's work is under way (level 0: the products wait for their
@@ -226,10 +230,9 @@ void QMRPartitionedConvolver<T>::forwardStep (Level& level, uint32_t c)
 {
     const uint32_t B = level.size;
     const uint32_t slot = static_cast<uint32_t> (level.block % level.count) * B;
-    T* x = scratch.data();
+    T* x = level.padded.data();
     const T* src = inputRing.channels[c] + static_cast<uint32_t> ((level.block * B) % ringCapacity);
     std::memcpy (x, src, B * sizeof (T));
-    std::fill (x + B, x + 2 * B, T (0));
     forwardReal (level.fft, x, level.spectrumRe.channels[c] + slot, level.spectrumIm.channels[c] + slot);
 }
 
@@ -416,17 +419,21 @@ void QMRPartitionedConvolver<T>::processChunk (const QMRAudioBuffer<T>& in, QMRA
         if (c >= outChannels)
             continue;
         T* o = out.channels[c] + offset;
-        if (fftHead)
-            std::fill (o, o + n, T (0));
-        else
+        // By FFT, level 0 (always ready then) holds the head's output too.
+        if (! fftHead)
             head.processChannel (c, src, o, n);
+        bool written = ! fftHead;
         for (auto& level : levels)
         {
             if (! level->readValid)
                 continue;
             const T* r = level->output[level->reading].channels[c] + static_cast<uint32_t> (time % level->size);
-            for (uint32_t i = 0; i < n; ++i)
-                o[i] += r[i];
+            if (! written)
+                std::memcpy (o, r, n * sizeof (T));
+            else
+                for (uint32_t i = 0; i < n; ++i)
+                    o[i] += r[i];
+            written = true;
         }
     }
 
