@@ -476,14 +476,17 @@ void QMR0381DSP::computePhases (double* out0, double* out1, double& stored, doub
         for (unsigned i = 0; i < m; ++i)
             out0[i] = wrap (out0[i] + po[i]);
     }
-    if (stereo && (stereoPhase.isRamping() || ! isWhole (stereoPhase.output)))
+    if (channelsApart())
     {
         const double* sp = stereoPhase.block.data();
         for (unsigned i = 0; i < m; ++i)
             out1[i] = wrap (out0[i] + sp[i]);
     }
-    else
-        std::memcpy (out1, out0, m * sizeof (double));
+}
+
+bool QMR0381DSP::channelsApart() const noexcept
+{
+    return stereo && (stereoPhase.isRamping() || ! isWhole (stereoPhase.output));
 }
 
 void QMR0381DSP::computeWave (const double* p, double* out, double depthSemitones, double mult,
@@ -518,7 +521,8 @@ void QMR0381DSP::modulate (const LfoSettings& r, double& wow, double& flutter, Q
 {
     double* ph0 = phase.channels[0];
     double* ph1 = phase.channels[1];
-    const unsigned phased = stereo ? 2u : 1u;
+    // Without a stereo phase both channels read at channel 0's delays.
+    const unsigned phased = channelsApart() ? 2u : 1u;
 
     computePhases (ph0, ph1, wow, 1.0, r, m, ppq);
     for (unsigned c = 0; c < phased; ++c)
@@ -533,9 +537,12 @@ void QMR0381DSP::modulate (const LfoSettings& r, double& wow, double& flutter, Q
         for (unsigned i = 0; i < m; ++i)
             total[i] += w[i];
     }
-    // Channels beyond the first two follow the first channel.
-    for (uint32_t c = 0; c < numChannels; ++c)
-        wetDelay.read (c, delayTotal.channels[std::min (c, phased - 1)], wet.channels[c], m);
+    if (phased == 1)
+        wetDelay.read (delayTotal.channels[0], wet.channels.data(), numChannels, m);
+    else
+        // Channels beyond the first two follow the first channel.
+        for (uint32_t c = 0; c < numChannels; ++c)
+            wetDelay.read (c, delayTotal.channels[std::min (c, 1u)], wet.channels[c], m);
 }
 
 void QMR0381DSP::processChunk (unsigned m, double ppq)

@@ -99,6 +99,9 @@ private:
     void applyParameters();
     double drawRandom (unsigned parameter);
     void glide (QMREasingFloat<double>& value, double target, double seconds);
+    // Channel 1 has phases of its own (a stereo phase is set or moving).
+    bool channelsApart() const noexcept;
+    // Channel 1's phases are written only when the channels are apart.
     void computePhases (double* out0, double* out1, double& stored, double mult, const LfoSettings& r, unsigned m,
                         double ppq);
     void computeWave (const double* p, double* out, double depthSemitones, double mult,
