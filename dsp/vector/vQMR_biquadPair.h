@@ -1,0 +1,142 @@
+#pragma once
+
+// Two double biquad cascades side by side, cascade A in lane 0 and B in
+// lane 1 of each 128-bit half: the unfused transposed direct form II of
+// each, so either gives the bits of its own cascade run alone. With AVX,
+// sections go in pairs, the second a sample behind the first in the upper
+// half of one 256-bit vector. Each level unit instantiates it.
+
+#include "dsp/vector/vQMR_vec.h"
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace
+{
+namespace vqmr
+{
+namespace bqp
+{
+constexpr uint32_t kMaxSections = 8;
+
+// One section of both cascades, its state in registers.
+struct Section
+{
+    __m128d b0, b1, b2, a1, a2, s0, s1;
+
+    Section (const double* ca, const double* cb, const double* sa, const double* sb) noexcept
+        : b0 (_mm_set_pd (cb[0], ca[0])),
+          b1 (_mm_set_pd (cb[1], ca[1])),
+          b2 (_mm_set_pd (cb[2], ca[2])),
+          a1 (_mm_set_pd (cb[4], ca[4])),
+          a2 (_mm_set_pd (cb[5], ca[5])),
+          s0 (_mm_set_pd (sb[0], sa[0])),
+          s1 (_mm_set_pd (sb[1], sa[1]))
+    {
+    }
+    Section() noexcept = default;
+
+    __m128d step (__m128d x) noexcept
+    {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (x, b0), s0);
+        s0 = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, b1), s1), _mm_mul_pd (y, a1));
+        s1 = _mm_sub_pd (_mm_mul_pd (x, b2), _mm_mul_pd (y, a2));
+        return y;
+    }
+
+    void save (double* sa, double* sb) const noexcept
+    {
+        _mm_storel_pd (sa, s0);
+        _mm_storeh_pd (sb, s0);
+        _mm_storel_pd (sa + 1, s1);
+        _mm_storeh_pd (sb + 1, s1);
+    }
+};
+
+VQMR_INLINE __m128d loadPair (const double* da, const double* db, uint32_t i) noexcept
+{
+    return _mm_set_pd (db[i], da[i]);
+}
+
+VQMR_INLINE void storePair (double* da, double* db, uint32_t i, __m128d y) noexcept
+{
+    _mm_storel_pd (da + i, y);
+    _mm_storeh_pd (db + i, y);
+}
+
+// Every section per sample, count of them (Fixed when not 0).
+template <uint32_t Fixed>
+VQMR_INLINE void allSections (Section* s, uint32_t count, double* da, double* db, uint32_t n) noexcept
+{
+    const uint32_t c = Fixed > 0 ? Fixed : count;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        __m128d x = loadPair (da, db, i);
+        for (uint32_t k = 0; k < c; ++k)
+            x = s[k].step (x);
+        storePair (da, db, i, x);
+    }
+}
+
+#if defined(__AVX__)
+VQMR_INLINE __m256d join (__m128d lo, __m128d hi) noexcept
+{
+    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (lo), hi, 1);
+}
+
+// Sections f and g in series over the block: sample i through f in the
+// lower half while sample i - 1 goes through g in the upper half.
+VQMR_INLINE void sectionPair (Section& f, Section& g, double* da, double* db, uint32_t n) noexcept
+{
+    __m128d first = f.step (loadPair (da, db, 0));
+    if (n > 1)
+    {
+        const __m256d b0 = join (f.b0, g.b0), b1 = join (f.b1, g.b1), b2 = join (f.b2, g.b2);
+        const __m256d a1 = join (f.a1, g.a1), a2 = join (f.a2, g.a2);
+        __m256d s0 = join (f.s0, g.s0), s1 = join (f.s1, g.s1);
+        for (uint32_t i = 1; i < n; ++i)
+        {
+            const __m256d x = join (loadPair (da, db, i), first);
+            const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, b0), s0);
+            s0 = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (x, b1), s1), _mm256_mul_pd (y, a1));
+            s1 = _mm256_sub_pd (_mm256_mul_pd (x, b2), _mm256_mul_pd (y, a2));
+            first = _mm256_castpd256_pd128 (y);
+            storePair (da, db, i - 1, _mm256_extractf128_pd (y, 1));
+        }
+        f.s0 = _mm256_castpd256_pd128 (s0), f.s1 = _mm256_castpd256_pd128 (s1);
+        g.s0 = _mm256_extractf128_pd (s0, 1), g.s1 = _mm256_extractf128_pd (s1, 1);
+    }
+    storePair (da, db, n - 1, g.step (first));
+}
+#endif
+
+// sections <= kMaxSections, coefficients 6 per section, state 2 per section.
+VQMR_INLINE void biquadPair (double* da, double* db, uint32_t n, const double* ca, const double* cb, double* sa,
+                             double* sb, uint32_t sections) noexcept
+{
+    if (n == 0 || sections == 0)
+        return;
+    Section s[kMaxSections];
+    for (uint32_t k = 0; k < sections; ++k)
+        s[k] = Section (ca + 6 * k, cb + 6 * k, sa + 2 * k, sb + 2 * k);
+#if defined(__AVX__)
+    uint32_t j = 0;
+    for (; j + 2 <= sections; j += 2)
+        sectionPair (s[j], s[j + 1], da, db, n);
+    if (j < sections)
+        allSections<1> (s + j, 1, da, db, n);
+#else
+    if (sections == 1)
+        allSections<1> (s, 1, da, db, n);
+    else if (sections == 2)
+        allSections<2> (s, 2, da, db, n);
+    else
+        allSections<0> (s, sections, da, db, n);
+#endif
+    for (uint32_t k = 0; k < sections; ++k)
+        s[k].save (sa + 2 * k, sb + 2 * k);
+}
+} // namespace bqp
+} // namespace vqmr
+} // namespace
