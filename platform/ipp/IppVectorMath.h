@@ -2,8 +2,8 @@
 
 // Element-wise transcendental functions of the layer, each at most 1 ulp
 // from the exact result, at the widest vector level the processor has: our
-// own double exp, log and atan where it has FMA, SLEEF's vector forms for the
-// rest. In place is allowed (src == dst). Any thread.
+// own double exp, log, atan and cos where it has FMA, SLEEF's vector forms
+// for the rest. In place is allowed (src == dst). Any thread.
 namespace IppVectorMath
 {
 enum class Function

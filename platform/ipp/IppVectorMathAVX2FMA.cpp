@@ -1,5 +1,5 @@
 // Built with -mavx2 -mfma: four doubles, eight floats; our own double exp,
-// log and atan, SLEEF for the rest.
+// log, atan and cos, SLEEF for the rest.
 #include "platform/ipp/IppVectorMathLevels.h"
 
 #if ! defined(__AVX2__) || ! defined(__FMA__)
@@ -41,6 +41,7 @@ struct Avx2Fma
     static V max (V a, V b) { return _mm256_max_pd (a, b); }
     static V abs (V a) { return _mm256_andnot_pd (set (-0.0), a); }
     static V signOf (V a) { return _mm256_and_pd (set (-0.0), a); }
+    static V xorBits (V a, V b) { return _mm256_xor_pd (a, b); }
     static V orBits (V a, V b) { return _mm256_or_pd (a, b); }
 
     template <int predicate>
@@ -63,8 +64,15 @@ struct Avx2Fma
     static I subInt (I a, I b) { return _mm256_sub_epi64 (a, b); }
     static I andInt (I a, I b) { return _mm256_and_si256 (a, b); }
     static I orInt (I a, I b) { return _mm256_or_si256 (a, b); }
+    static M cmpEqInt (I a, I b) { return _mm256_castsi256_pd (_mm256_cmpeq_epi64 (a, b)); }
+    template <int bits>
+    static I sll (I a)
+    {
+        return _mm256_slli_epi64 (a, bits);
+    }
     static I srl52 (I a) { return _mm256_srli_epi64 (a, 52); }
     // y 2^k for t = k + 1.5 * 2^52 (k in t's low bits), y 2^k normal.
+    static V cosFallback (V x) { return Sleef_cosd4_u10 (x); }
     static V addExponent (V y, V t) { return asDouble (addInt (asInt (y), _mm256_slli_epi64 (asInt (t), 52))); }
 };
 } // namespace

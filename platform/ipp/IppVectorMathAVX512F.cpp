@@ -1,5 +1,5 @@
 // Built with -mavx512f: eight doubles, sixteen floats; our own double exp,
-// log and atan, SLEEF for the rest.
+// log, atan and cos, SLEEF for the rest.
 // GCC 12 takes the undefined pass-through operand inside several AVX-512
 // intrinsics for an uninitialised read.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -41,6 +41,7 @@ struct Avx512F
     static V max (V a, V b) { return _mm512_max_pd (a, b); }
     static V abs (V a) { return asDouble (_mm512_andnot_epi64 (asInt (set (-0.0)), asInt (a))); }
     static V signOf (V a) { return asDouble (_mm512_and_epi64 (asInt (set (-0.0)), asInt (a))); }
+    static V xorBits (V a, V b) { return asDouble (_mm512_xor_epi64 (asInt (a), asInt (b))); }
     static V orBits (V a, V b) { return asDouble (_mm512_or_epi64 (asInt (a), asInt (b))); }
 
     template <int predicate>
@@ -63,8 +64,15 @@ struct Avx512F
     static I subInt (I a, I b) { return _mm512_sub_epi64 (a, b); }
     static I andInt (I a, I b) { return _mm512_and_epi64 (a, b); }
     static I orInt (I a, I b) { return _mm512_or_epi64 (a, b); }
+    static M cmpEqInt (I a, I b) { return _mm512_cmpeq_epi64_mask (a, b); }
+    template <int bits>
+    static I sll (I a)
+    {
+        return _mm512_slli_epi64 (a, bits);
+    }
     static I srl52 (I a) { return _mm512_srli_epi64 (a, 52); }
     // y 2^k for t = k + 1.5 * 2^52 (k in t's low bits), y 2^k normal.
+    static V cosFallback (V x) { return Sleef_cosd8_u10 (x); }
     static V addExponent (V y, V t) { return asDouble (addInt (asInt (y), _mm512_slli_epi64 (asInt (t), 52))); }
 };
 } // namespace

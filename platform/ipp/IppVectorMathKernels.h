@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// Our own double exp, log and atan for the FMA vector levels, inlined into
+// Our own double exp, log, atan and cos for the FMA vector levels, inlined into
 // the level's loop: a range reduction and a near-minimax polynomial
 // (Chebyshev fits), each within 1 ulp of the exact value. S is the level's
 // set of operations (vector V, mask M, integer lanes I); see
@@ -165,6 +165,43 @@ struct Kernels
         return S::orBits (y, S::signOf (x));
     }
 
+    // cos x for |x| <= 1e5 (SLEEF's for the rest, inf and NaN): r = x - k pi/2
+    // in three parts, then +-cos r or +-sin r by the quadrant k mod 4.
+    static V cos (V x)
+    {
+        const V a = S::abs (x);
+        if (S::any (S::template cmp<_CMP_NLE_UQ> (a, c (1e5))))
+            return S::cosFallback (x);
+        const V shifter = c (6755399441055744.0);
+        const V t = S::fma (a, c (0.63661977236758138), shifter);
+        const V k = S::sub (t, shifter);
+        const V r1 = S::fnma (k, c (1.5707963267948966), a); // exact
+        const V r = S::fnma (k, c (6.123233995736766e-17), r1);
+        // What r lost, so that r + rLo is x - k pi/2 to far below an ulp.
+        const V rLo = S::fnma (k, c (-1.4973849048591698e-33), S::fnma (k, c (6.123233995736766e-17), S::sub (r1, r)));
+        const V z = S::mul (r, r);
+        const V w = S::mul (z, z);
+        // sin r = r + r^3 S(r^2), cos r = 1 - r^2 / 2 + r^4 C(r^2) (fit errors 2e-17, 1.3e-18).
+        const V se = S::fma (S::fma (c (-2.5051131650235181e-08), w, c (-0.00019841269836756774)), w,
+                             c (-0.16666666666666666));
+        const V so = S::fma (S::fma (c (1.5918115263265974e-10), w, c (2.7557316101617874e-06)), w,
+                             c (0.008333333333330948));
+        const V h = S::mul (c (0.5), z);
+        // sin (r + rLo) = sin r + rLo cos r, cos (r + rLo) = cos r - rLo sin r, to first order.
+        const V sinR = S::add (r, S::fma (S::mul (r, z), S::fma (z, so, se), S::fnma (rLo, h, rLo)));
+        const V ce = S::fma (S::fma (c (2.087614614655861e-09), w, c (2.4801587298764561e-05)), w,
+                             c (0.041666666666666664));
+        const V co = S::fma (S::fma (c (-1.1382623647474604e-11), w, c (-2.7557317271145144e-07)), w,
+                             c (-0.0013888888888887398));
+        const V hw = S::sub (c (1.0), h);
+        const V cosR = S::add (hw, S::fma (w, S::fma (z, co, ce), S::fnma (r, rLo, S::sub (S::sub (c (1.0), hw), h))));
+        using I = typename S::I;
+        const I n = S::asInt (t); // k in the low bits
+        const V v = S::select (S::cmpEqInt (S::andInt (n, S::setInt (1)), S::setInt (1)), sinR, cosR);
+        const I sign = S::template sll<62> (S::andInt (S::addInt (n, S::setInt (1)), S::setInt (2)));
+        return S::xorBits (v, S::asDouble (sign));
+    }
+
     // dst = op (src) over whole vectors, the tail through masked lanes
     // (1 in the unused ones).
     template <typename Op>
@@ -187,7 +224,7 @@ struct Kernels
             case F::log:
             case F::logA50: map (src, dst, len, [&flags] (V v) { return log (v, flags); }); break;
             case F::atan: map (src, dst, len, [] (V v) { return atan (v); }); break;
-            case F::cos: break;
+            case F::cos: map (src, dst, len, [] (V v) { return cos (v); }); break;
         }
         return flags;
     }

@@ -190,7 +190,8 @@ TEST (IppVectorMath, LogAndExpSpecialValues)
 }
 
 // Dense sweeps over the ranges the DSP callers use (the clipper's and the
-// tape's gains, levels and ratios, the transformer's saturation), each level
+// tape's gains, levels and ratios, the transformer's saturation, the wow's
+// phases), each level
 // against libm. Our own kernels (the FMA levels) measure at most 1 ulp from
 // libm here, which is within 0.5 ulp of the exact value; the SLEEF levels stay
 // within the 2 of the test above.
@@ -208,6 +209,8 @@ TEST (IppVectorMath, DenseSweepsStayWithinOneUlpOfLibm)
         { "log, 50 bits", Function::logA50, [] (double x) { return std::log (x); }, 1e-300, 1e300, true },
         { "atan", Function::atan, [] (double x) { return std::atan (x); }, -4.0, 4.0, false },
         { "atan, magnitudes", Function::atan, [] (double x) { return std::atan (x); }, 1e-20, 1e20, true },
+        { "cos, phases", Function::cos, [] (double x) { return std::cos (x); }, -7.0, 7.0, false },
+        { "cos, wide", Function::cos, [] (double x) { return std::cos (x); }, -1e5, 1e5, false },
     };
     for (const Level& level : levels())
     {
@@ -219,7 +222,7 @@ TEST (IppVectorMath, DenseSweepsStayWithinOneUlpOfLibm)
             SCOPED_TRACE (std::string (level.name) + " " + r.name);
             const int n = 200003;
             auto x = samples (r, n, 11);
-            if (r.f == Function::atan)
+            if (r.f == Function::atan || r.f == Function::cos)
                 for (size_t i = 0; i < x.size(); i += 2)
                     x[i] = -x[i];
             std::vector<double> y (x.size());
@@ -295,6 +298,16 @@ TEST (IppVectorMath, EdgeCasesAtEveryLevelAndLane)
         { Function::atan, 1.0, std::atan (1.0), 0 },
         { Function::atan, -0.41421356237309503, std::atan (-0.41421356237309503), 0 },
         { Function::atan, 2.414213562373095, std::atan (2.414213562373095), 0 },
+        { Function::cos, 0.0, 1.0, 0 },
+        { Function::cos, -0.0, 1.0, 0 },
+        { Function::cos, 1e-310, 1.0, 0 },
+        { Function::cos, inf, nan, 0 },
+        { Function::cos, -inf, nan, 0 },
+        { Function::cos, nan, nan, 0 },
+        { Function::cos, 1.5707963267948966, std::cos (1.5707963267948966), 0 },
+        { Function::cos, -3.141592653589793, -1.0, 0 },
+        { Function::cos, 99999.0, std::cos (99999.0), 0 },
+        { Function::cos, 1e300, std::cos (1e300), 0 },
     };
     for (const Level& level : levels())
     {
@@ -324,6 +337,7 @@ TEST (IppVectorMath, EdgeCasesAtEveryLevelAndLane)
                     // The other lanes are untouched by the odd one.
                     const double other = c.f == Function::exp ? std::exp (1.5)
                         : c.f == Function::atan               ? std::atan (1.5)
+                        : c.f == Function::cos                ? std::cos (1.5)
                                                               : std::log (1.5);
                     for (int k = 0; k < len; ++k)
                     {
