@@ -85,6 +85,43 @@ VQMR_INLINE __m256d join (__m128d lo, __m128d hi) noexcept
     return _mm256_insertf128_pd (_mm256_castpd128_pd256 (lo), hi, 1);
 }
 
+// Samples i to i + 3 of both arrays as four pairs, and back.
+struct FourPairs
+{
+    __m128d p[4];
+
+    VQMR_INLINE void load (const double* da, const double* db, uint32_t i) noexcept
+    {
+        const __m256d va = _mm256_loadu_pd (da + i), vb = _mm256_loadu_pd (db + i);
+        const __m256d even = _mm256_unpacklo_pd (va, vb), odd = _mm256_unpackhi_pd (va, vb);
+        p[0] = _mm256_castpd256_pd128 (even), p[1] = _mm256_castpd256_pd128 (odd);
+        p[2] = _mm256_extractf128_pd (even, 1), p[3] = _mm256_extractf128_pd (odd, 1);
+    }
+
+    VQMR_INLINE void store (double* da, double* db, uint32_t i) const noexcept
+    {
+        const __m256d even = join (p[0], p[2]), odd = join (p[1], p[3]);
+        _mm256_storeu_pd (da + i, _mm256_unpacklo_pd (even, odd));
+        _mm256_storeu_pd (db + i, _mm256_unpackhi_pd (even, odd));
+    }
+};
+
+// One section over the block, four samples at a time.
+VQMR_INLINE void oneSection (Section& f, double* da, double* db, uint32_t n) noexcept
+{
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        FourPairs q;
+        q.load (da, db, i);
+        for (__m128d& x : q.p)
+            x = f.step (x);
+        q.store (da, db, i);
+    }
+    for (; i < n; ++i)
+        storePair (da, db, i, f.step (loadPair (da, db, i)));
+}
+
 // Sections f and g in series over the block: sample i through f in the
 // lower half while sample i - 1 goes through g in the upper half.
 VQMR_INLINE void sectionPair (Section& f, Section& g, double* da, double* db, uint32_t n) noexcept
@@ -95,15 +132,27 @@ VQMR_INLINE void sectionPair (Section& f, Section& g, double* da, double* db, ui
         const __m256d b0 = join (f.b0, g.b0), b1 = join (f.b1, g.b1), b2 = join (f.b2, g.b2);
         const __m256d a1 = join (f.a1, g.a1), a2 = join (f.a2, g.a2);
         __m256d s0 = join (f.s0, g.s0), s1 = join (f.s1, g.s1);
-        for (uint32_t i = 1; i < n; ++i)
-        {
-            const __m256d x = join (loadPair (da, db, i), first);
-            const __m256d y = _mm256_add_pd (_mm256_mul_pd (x, b0), s0);
-            s0 = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (x, b1), s1), _mm256_mul_pd (y, a1));
-            s1 = _mm256_sub_pd (_mm256_mul_pd (x, b2), _mm256_mul_pd (y, a2));
+        // Sample x through f, the last output of f through g; g's output.
+        const auto step = [&] (__m128d x) {
+            const __m256d v = join (x, first);
+            const __m256d y = _mm256_add_pd (_mm256_mul_pd (v, b0), s0);
+            s0 = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (v, b1), s1), _mm256_mul_pd (y, a1));
+            s1 = _mm256_sub_pd (_mm256_mul_pd (v, b2), _mm256_mul_pd (y, a2));
             first = _mm256_castpd256_pd128 (y);
-            storePair (da, db, i - 1, _mm256_extractf128_pd (y, 1));
+            return _mm256_extractf128_pd (y, 1);
+        };
+        uint32_t i = 1;
+        // Samples i to i + 3 in, i - 1 to i + 2 out (those in are read first).
+        for (; i + 4 <= n; i += 4)
+        {
+            FourPairs q;
+            q.load (da, db, i);
+            for (__m128d& x : q.p)
+                x = step (x);
+            q.store (da, db, i - 1);
         }
+        for (; i < n; ++i)
+            storePair (da, db, i - 1, step (loadPair (da, db, i)));
         f.s0 = _mm256_castpd256_pd128 (s0), f.s1 = _mm256_castpd256_pd128 (s1);
         g.s0 = _mm256_extractf128_pd (s0, 1), g.s1 = _mm256_extractf128_pd (s1, 1);
     }
@@ -125,7 +174,7 @@ VQMR_INLINE void biquadPair (double* da, double* db, uint32_t n, const double* c
     for (; j + 2 <= sections; j += 2)
         sectionPair (s[j], s[j + 1], da, db, n);
     if (j < sections)
-        allSections<1> (s + j, 1, da, db, n);
+        oneSection (s[j], da, db, n);
 #else
     if (sections == 1)
         allSections<1> (s, 1, da, db, n);
