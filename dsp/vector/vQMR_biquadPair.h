@@ -122,41 +122,101 @@ VQMR_INLINE void oneSection (Section& f, double* da, double* db, uint32_t n) noe
         storePair (da, db, i, f.step (loadPair (da, db, i)));
 }
 
-// Sections f and g in series over the block: sample i through f in the
-// lower half while sample i - 1 goes through g in the upper half.
-VQMR_INLINE void sectionPair (Section& f, Section& g, double* da, double* db, uint32_t n) noexcept
+// All sections in one pass: at step i section k takes sample i - k, the
+// output section k - 1 gave at step i - 1. Steps where every section has a
+// sample run P pairs of sections (2j and 2j + 1 in the halves of one
+// vector) and, when Odd, the last section alone; the steps at either end
+// run the sections that have a sample one by one.
+template <uint32_t P, bool Odd>
+struct Pipeline
 {
-    __m128d first = f.step (loadPair (da, db, 0));
-    if (n > 1)
+    static constexpr uint32_t S = 2 * P + (Odd ? 1 : 0);
+    static constexpr uint32_t D = S - 1;
+
+    Section* s;
+    __m128d carry[S]; // the last output of each section
+    double* da;
+    double* db;
+    uint32_t n;
+
+    // Step i through the sections that have a sample, last first.
+    VQMR_INLINE void edgeStep (uint32_t i) noexcept
     {
-        const __m256d b0 = join (f.b0, g.b0), b1 = join (f.b1, g.b1), b2 = join (f.b2, g.b2);
-        const __m256d a1 = join (f.a1, g.a1), a2 = join (f.a2, g.a2);
-        __m256d s0 = join (f.s0, g.s0), s1 = join (f.s1, g.s1);
-        // Sample x through f, the last output of f through g; g's output.
+        for (uint32_t k = S; k-- > 0;)
+        {
+            if (i < k || i - k >= n)
+                continue;
+            carry[k] = s[k].step (k == 0 ? loadPair (da, db, i) : carry[k - 1]);
+            if (k == S - 1)
+                storePair (da, db, i - D, carry[k]);
+        }
+    }
+
+    VQMR_INLINE void run() noexcept
+    {
+        if (n <= D)
+        {
+            for (uint32_t i = 0; i < n + D; ++i)
+                edgeStep (i);
+            return;
+        }
+        for (uint32_t i = 0; i < D; ++i)
+            edgeStep (i);
+        __m256d b0[P], b1[P], b2[P], a1[P], a2[P], s0[P], s1[P], y[P];
+        for (uint32_t j = 0; j < P; ++j)
+        {
+            Section& f = s[2 * j];
+            Section& g = s[2 * j + 1];
+            b0[j] = join (f.b0, g.b0), b1[j] = join (f.b1, g.b1), b2[j] = join (f.b2, g.b2);
+            a1[j] = join (f.a1, g.a1), a2[j] = join (f.a2, g.a2);
+            s0[j] = join (f.s0, g.s0), s1[j] = join (f.s1, g.s1);
+            y[j] = join (carry[2 * j], carry[2 * j + 1]);
+        }
+        // One step on sample x; the last section's output.
         const auto step = [&] (__m128d x) {
-            const __m256d v = join (x, first);
-            const __m256d y = _mm256_add_pd (_mm256_mul_pd (v, b0), s0);
-            s0 = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (v, b1), s1), _mm256_mul_pd (y, a1));
-            s1 = _mm256_sub_pd (_mm256_mul_pd (v, b2), _mm256_mul_pd (y, a2));
-            first = _mm256_castpd256_pd128 (y);
-            return _mm256_extractf128_pd (y, 1);
+            __m128d out = _mm256_extractf128_pd (y[P - 1], 1);
+            if constexpr (Odd)
+                out = s[S - 1].step (out);
+            for (uint32_t j = P; j-- > 0;)
+            {
+                const __m128d lower = j == 0 ? x : _mm256_extractf128_pd (y[j - 1], 1);
+                const __m256d v = join (lower, _mm256_castpd256_pd128 (y[j]));
+                y[j] = _mm256_add_pd (_mm256_mul_pd (v, b0[j]), s0[j]);
+                s0[j] = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (v, b1[j]), s1[j]), _mm256_mul_pd (y[j], a1[j]));
+                s1[j] = _mm256_sub_pd (_mm256_mul_pd (v, b2[j]), _mm256_mul_pd (y[j], a2[j]));
+            }
+            return Odd ? out : _mm256_extractf128_pd (y[P - 1], 1);
         };
-        uint32_t i = 1;
-        // Samples i to i + 3 in, i - 1 to i + 2 out (those in are read first).
+        uint32_t i = D;
+        // Samples i to i + 3 in, i - D to i - D + 3 out (those in are read first).
         for (; i + 4 <= n; i += 4)
         {
             FourPairs q;
             q.load (da, db, i);
             for (__m128d& x : q.p)
                 x = step (x);
-            q.store (da, db, i - 1);
+            q.store (da, db, i - D);
         }
         for (; i < n; ++i)
-            storePair (da, db, i - 1, step (loadPair (da, db, i)));
-        f.s0 = _mm256_castpd256_pd128 (s0), f.s1 = _mm256_castpd256_pd128 (s1);
-        g.s0 = _mm256_extractf128_pd (s0, 1), g.s1 = _mm256_extractf128_pd (s1, 1);
+            storePair (da, db, i - D, step (loadPair (da, db, i)));
+        for (uint32_t j = 0; j < P; ++j)
+        {
+            Section& f = s[2 * j];
+            Section& g = s[2 * j + 1];
+            f.s0 = _mm256_castpd256_pd128 (s0[j]), f.s1 = _mm256_castpd256_pd128 (s1[j]);
+            g.s0 = _mm256_extractf128_pd (s0[j], 1), g.s1 = _mm256_extractf128_pd (s1[j], 1);
+            carry[2 * j] = _mm256_castpd256_pd128 (y[j]), carry[2 * j + 1] = _mm256_extractf128_pd (y[j], 1);
+        }
+        for (i = n; i < n + D; ++i)
+            edgeStep (i);
     }
-    storePair (da, db, n - 1, g.step (first));
+};
+
+template <uint32_t P, bool Odd>
+VQMR_INLINE void pipeline (Section* s, double* da, double* db, uint32_t n) noexcept
+{
+    Pipeline<P, Odd> p { s, {}, da, db, n };
+    p.run();
 }
 #endif
 
@@ -170,11 +230,17 @@ VQMR_INLINE void biquadPair (double* da, double* db, uint32_t n, const double* c
     for (uint32_t k = 0; k < sections; ++k)
         s[k] = Section (ca + 6 * k, cb + 6 * k, sa + 2 * k, sb + 2 * k);
 #if defined(__AVX__)
-    uint32_t j = 0;
-    for (; j + 2 <= sections; j += 2)
-        sectionPair (s[j], s[j + 1], da, db, n);
-    if (j < sections)
-        oneSection (s[j], da, db, n);
+    switch (sections)
+    {
+        case 1: oneSection (s[0], da, db, n); break;
+        case 2: pipeline<1, false> (s, da, db, n); break;
+        case 3: pipeline<1, true> (s, da, db, n); break;
+        case 4: pipeline<2, false> (s, da, db, n); break;
+        case 5: pipeline<2, true> (s, da, db, n); break;
+        case 6: pipeline<3, false> (s, da, db, n); break;
+        case 7: pipeline<3, true> (s, da, db, n); break;
+        default: pipeline<4, false> (s, da, db, n); break;
+    }
 #else
     if (sections == 1)
         allSections<1> (s, 1, da, db, n);

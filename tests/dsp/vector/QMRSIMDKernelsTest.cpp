@@ -196,12 +196,13 @@ TEST_P (Kernels, BiquadCascadeMatchesTheRecurrence)
 }
 
 // Two cascades at once, each to the bits of the unfused recurrence alone,
-// state carried over a second pass, at every section count the pair takes.
+// state carried over a second pass, at every section count the pair takes
+// and at lengths shorter and longer than its pipeline.
 TEST_P (Kernels, BiquadPairMatchesEachUnfusedCascade)
 {
     const int off = 0;
-    for (uint32_t sections : { 0u, 1u, 2u, 3u, 4u, 7u, 8u })
-        for (uint32_t n : { 0u, 1u, 2u, 7u, 64u })
+    for (uint32_t sections : { 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u })
+        for (uint32_t n : { 0u, 1u, 2u, 7u, 9u, 64u, 67u })
         {
             std::vector<double> coef[2];
             std::vector<double> data[2], want[2], state[2], wantState[2];
