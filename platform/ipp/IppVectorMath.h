@@ -1,9 +1,10 @@
 #pragma once
 
-// Element-wise transcendental functions of the layer, each at most 1 ulp
-// from the exact result, at the widest vector level the processor has: our
-// own double exp, log, atan and cos where it has FMA, SLEEF's vector forms
-// for the rest. In place is allowed (src == dst). Any thread.
+// Element-wise transcendental functions of the layer at the widest vector
+// level the processor has: our own double exp, log, atan and cos where it
+// has FMA (at most 1 ulp from libm over their whole ranges, measured),
+// SLEEF's vector forms for the rest (at most 1 ulp from the exact result).
+// In place is allowed (src == dst). Any thread.
 namespace IppVectorMath
 {
 enum class Function

@@ -8,7 +8,7 @@
 
 // Our own double exp, log, atan and cos for the FMA vector levels, inlined into
 // the level's loop: a range reduction and a near-minimax polynomial
-// (Chebyshev fits), each within 1 ulp of the exact value. S is the level's
+// (Chebyshev fits), each measured within 1 ulp of libm. S is the level's
 // set of operations (vector V, mask M, integer lanes I); see
 // IppVectorMathAVX2FMA.cpp and IppVectorMathAVX512F.cpp.
 namespace IppVectorMathKernels
