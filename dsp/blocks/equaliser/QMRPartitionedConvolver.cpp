@@ -1,5 +1,6 @@
 #include "dsp/blocks/equaliser/QMRPartitionedConvolver.h"
 
+#include "dsp/vector/vQMR_simd.h"
 #include "dsp/vector/vQMR_vectorFunctions.h"
 
 #include <algorithm>
@@ -43,6 +44,29 @@ void mac2 (const float* xr, const float* xi, const float* yr, const float* yi, c
     vQMR_vPackedSpectrumMultiplyAccumulate2Float (xr, xi, yr, yi, sr, si, c1r, c1i, c2r, c2i, n);
 }
 
+void sum2 (const double* xr, const double* xi, const double* yr, const double* yi, const uint32_t* offsets,
+           const double* hr, const double* hi, uint32_t stride, uint32_t count, double* c1r, double* c1i, double* c2r,
+           double* c2i, uint32_t n, bool packed)
+{
+    vQMR_simd->splitComplexMultiplySum2Double (xr, xi, yr, yi, offsets, hr, hi, stride, count, c1r, c1i, c2r, c2i, n,
+                                               packed);
+}
+void sum2 (const float* xr, const float* xi, const float* yr, const float* yi, const uint32_t* offsets, const float* hr,
+           const float* hi, uint32_t stride, uint32_t count, float* c1r, float* c1i, float* c2r, float* c2i, uint32_t n,
+           bool packed)
+{
+    vQMR_simd->splitComplexMultiplySum2Float (xr, xi, yr, yi, offsets, hr, hi, stride, count, c1r, c1i, c2r, c2i, n,
+                                              packed);
+}
+
+// Bins of a level's spectrum per product step: about a partition's worth of
+// work per step, in runs of whole vectors.
+uint32_t productRun (uint32_t bins, uint32_t partitions) noexcept
+{
+    const uint32_t run = (bins + partitions - 1) / partitions;
+    return std::min (bins, (run + 15) / 16 * 16);
+}
+
 template <typename T>
 QMRAudioBuffer<T> makeBuffer (uint32_t channels, uint32_t samples)
 {
@@ -70,7 +94,9 @@ struct QMRPartitionedConvolver<T>::Level
           count (countIn),
           firstPartition (first),
           immediate (atOnce),
-          totalSteps (2 * channels + countIn),
+          run (atOnce ? sizeIn : productRun (sizeIn, countIn)),
+          productSteps ((sizeIn + run - 1) / run),
+          totalSteps (2 * channels + productSteps),
           fft (std::make_unique<vQMR_FFT::FFTData<0, T>> (2 * sizeIn)),
           kernelRe (countIn * sizeIn),
           kernelIm (countIn * sizeIn),
@@ -80,7 +106,8 @@ struct QMRPartitionedConvolver<T>::Level
           accIm (makeBuffer<T> (channels, sizeIn)),
           tail (makeBuffer<T> (channels, sizeIn)),
           output { makeBuffer<T> (channels, sizeIn), makeBuffer<T> (channels, sizeIn) },
-          padded (2 * sizeIn)
+          padded (2 * sizeIn),
+          offsets (countIn)
     {
         std::fill (padded.data(), padded.data() + 2 * sizeIn, T (0));
     }
@@ -93,8 +120,11 @@ struct QMRPartitionedConvolver<T>::Level
     // start of the next (with the head's products when that block comes in
     // whole). The others: spread over the next block.
     bool immediate;
-    // A forward transform per channel, a product per partition, an inverse
-    // per channel.
+    // Bins per product step, and the product steps: every partition's
+    // product summed over a run of bins.
+    uint32_t run;
+    uint32_t productSteps;
+    // A forward transform per channel, the products, an inverse per channel.
     uint32_t totalSteps;
     std::unique_ptr<vQMR_FFT::FFTData<0, T>> fft;
     QMRArray<T> kernelRe, kernelIm; // partition k at k * size, packed split
@@ -105,6 +135,10 @@ struct QMRPartitionedConvolver<T>::Level
     QMRAudioBuffer<T> output[2];
     // Forward transform input: a block, then zeros that stay.
     QMRArray<T> padded;
+    // Where partition k's input spectrum lies for the pending block, and how
+    // many partitions have one since the reset.
+    std::vector<uint32_t> offsets;
+    uint32_t active = 0;
     uint32_t reading = 0;
     bool readValid = false, nextValid = false, tailValid = false;
     // A block's work is under way (level 0: the products wait for their
@@ -237,19 +271,32 @@ void QMRPartitionedConvolver<T>::forwardStep (Level& level, uint32_t c)
 }
 
 template <typename T>
-void QMRPartitionedConvolver<T>::multiplyStep (Level& level, uint32_t k)
+void QMRPartitionedConvolver<T>::multiplyStep (Level& level, uint32_t step)
 {
     const uint32_t B = level.size;
-    if (k == 0)
+    if (step == 0)
     {
-        level.accRe.clear (B);
-        level.accIm.clear (B);
+        // Blocks from before the reset count as zero.
+        level.active = static_cast<uint32_t> (std::min<uint64_t> (level.count, level.block + 1));
+        for (uint32_t k = 0; k < level.active; ++k)
+            level.offsets[k] = static_cast<uint32_t> ((level.block - k) % level.count) * B;
     }
-    // Blocks from before the reset count as zero.
-    if (k > level.block)
-        return;
-    const uint32_t slot = static_cast<uint32_t> ((level.block - k) % level.count) * B;
-    multiplyAccumulate (level, slot, level.kernelRe.data() + k * B, level.kernelIm.data() + k * B);
+    const uint32_t from = step * level.run;
+    const uint32_t n = std::min (level.run, B - from);
+    auto& xr = level.spectrumRe.channels;
+    auto& xi = level.spectrumIm.channels;
+    auto& ar = level.accRe.channels;
+    auto& ai = level.accIm.channels;
+    const T* hr = level.kernelRe.data() + from;
+    const T* hi = level.kernelIm.data() + from;
+    const uint32_t* o = level.offsets.data();
+    uint32_t c = 0;
+    for (; c + 1 < numChannels; c += 2)
+        sum2 (xr[c] + from, xi[c] + from, xr[c + 1] + from, xi[c + 1] + from, o, hr, hi, B, level.active, ar[c] + from,
+              ai[c] + from, ar[c + 1] + from, ai[c + 1] + from, n, from == 0);
+    if (c < numChannels)
+        sum2 (xr[c] + from, xi[c] + from, nullptr, nullptr, o, hr, hi, B, level.active, ar[c] + from, ai[c] + from,
+              nullptr, nullptr, n, from == 0);
 }
 
 template <typename T>
@@ -291,10 +338,10 @@ void QMRPartitionedConvolver<T>::runSteps (Level& level, uint32_t target)
         const uint32_t s = level.stepsDone;
         if (s < C)
             forwardStep (level, s);
-        else if (s < C + level.count)
+        else if (s < C + level.productSteps)
             multiplyStep (level, s - C);
         else
-            inverseStep (level, s - C - level.count);
+            inverseStep (level, s - C - level.productSteps);
     }
     if (level.stepsDone == level.totalSteps && level.pending)
     {
@@ -338,8 +385,8 @@ void QMRPartitionedConvolver<T>::endHeadBlock (Level& level)
         for (uint32_t c = 0; c < numChannels; ++c)
             forwardStep (level, c);
     transformedAhead = false;
-    for (uint32_t k = 0; k < level.count; ++k)
-        multiplyStep (level, k);
+    for (uint32_t step = 0; step < level.productSteps; ++step)
+        multiplyStep (level, step);
     level.pending = true;
 }
 
