@@ -16,14 +16,15 @@ void forwardReal (const std::unique_ptr<vQMR_FFT::FFTData<0, float>>& f, const f
 {
     vQMR_FFT::forwardRealFloat (f, in, re, im);
 }
+// Unscaled: the kernel spectra carry the 1/n.
 void inverseReal (const std::unique_ptr<vQMR_FFT::FFTData<0, double>>& f, const double* re, const double* im,
                   double* out)
 {
-    vQMR_FFT::inverseRealDouble (f, re, im, out);
+    vQMR_FFT::inverseRealUnscaledDouble (f, re, im, out);
 }
 void inverseReal (const std::unique_ptr<vQMR_FFT::FFTData<0, float>>& f, const float* re, const float* im, float* out)
 {
-    vQMR_FFT::inverseRealFloat (f, re, im, out);
+    vQMR_FFT::inverseRealUnscaledFloat (f, re, im, out);
 }
 void mac (const double* ar, const double* ai, const double* br, const double* bi, double* cr, double* ci, uint32_t n)
 {
@@ -74,6 +75,15 @@ QMRAudioBuffer<T> makeBuffer (uint32_t channels, uint32_t samples)
     if (channels > 0)
         b.setSize (samples);
     return b;
+}
+
+// x = taps / n: the inverse transform's scale, exact for a power of two.
+template <typename T>
+void scaleInto (T* x, const T* taps, uint32_t length, uint32_t n) noexcept
+{
+    const T s = T (1) / T (n);
+    for (uint32_t i = 0; i < length; ++i)
+        x[i] = taps[i] * s;
 }
 
 uint32_t ceilDiv (uint32_t a, uint32_t b) noexcept
@@ -219,7 +229,7 @@ void QMRPartitionedConvolver<T>::loadKernelPartitions (const T* taps, uint32_t f
         if (! levels.empty())
         {
             std::fill (x, x + 2 * headLength, T (0));
-            std::memcpy (x, taps, length * sizeof (T));
+            scaleInto (x, taps, length, 2 * headLength);
             forwardReal (levels[0]->fft, x, headRe.data(), headIm.data());
         }
     }
@@ -235,8 +245,7 @@ void QMRPartitionedConvolver<T>::loadKernelPartitions (const T* taps, uint32_t f
             const uint32_t first = level->start + k * B;
             const uint32_t length = first < kernelLength ? std::min (B, kernelLength - first) : 0u;
             std::fill (x, x + 2 * B, T (0));
-            if (length > 0)
-                std::memcpy (x, taps + first, length * sizeof (T));
+            scaleInto (x, taps + first, length, 2 * B);
             forwardReal (level->fft, x, level->kernelRe.data() + k * B, level->kernelIm.data() + k * B);
         }
     }
