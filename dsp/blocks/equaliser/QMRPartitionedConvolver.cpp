@@ -60,11 +60,13 @@ void sum2 (const float* xr, const float* xi, const float* yr, const float* yi, c
                                               packed);
 }
 
-// Bins of a level's spectrum per product step: about a partition's worth of
-// work per step, in runs of whole vectors.
+// Bins of a level's spectrum per product step, in runs of whole vectors. A
+// step over all partitions costs less than a transform step even over a
+// quarter of the bins, and long runs keep the memory streams long.
 uint32_t productRun (uint32_t bins, uint32_t partitions) noexcept
 {
-    const uint32_t run = (bins + partitions - 1) / partitions;
+    const uint32_t steps = std::min (partitions, 4u);
+    const uint32_t run = (bins + steps - 1) / steps;
     return std::min (bins, (run + 15) / 16 * 16);
 }
 
