@@ -70,6 +70,23 @@ uint32_t productRun (uint32_t bins, uint32_t partitions) noexcept
     return std::min (bins, (run + 15) / 16 * 16);
 }
 
+void add (const double* a, const double* b, double* out, uint32_t n)
+{
+    vQMR_simd->addDouble (a, b, out, n);
+}
+void add (const float* a, const float* b, float* out, uint32_t n)
+{
+    vQMR_simd->addFloat (a, b, out, n);
+}
+void addInPlace (const double* a, double* b, uint32_t n)
+{
+    vQMR_simd->addInPlaceDouble (a, b, n);
+}
+void addInPlace (const float* a, float* b, uint32_t n)
+{
+    vQMR_simd->addInPlaceFloat (a, b, n);
+}
+
 template <typename T>
 QMRAudioBuffer<T> makeBuffer (uint32_t channels, uint32_t samples)
 {
@@ -333,8 +350,7 @@ void QMRPartitionedConvolver<T>::inverseStep (Level& level, uint32_t c)
     T* next = level.output[level.reading ^ 1u].channels[c];
     T* tail = level.tail.channels[c];
     if (level.tailValid)
-        for (uint32_t i = 0; i < B; ++i)
-            next[i] = x[i] + tail[i];
+        add (x, tail, next, B);
     else
         std::memcpy (next, x, B * sizeof (T));
     std::memcpy (tail, x + B, B * sizeof (T));
@@ -489,8 +505,7 @@ void QMRPartitionedConvolver<T>::processChunk (const QMRAudioBuffer<T>& in, QMRA
             if (! written)
                 std::memcpy (o, r, n * sizeof (T));
             else
-                for (uint32_t i = 0; i < n; ++i)
-                    o[i] += r[i];
+                addInPlace (r, o, n);
             written = true;
         }
     }
