@@ -188,20 +188,17 @@ int32_t QMR0526AnalogTape::seedFromParameters (const QMRAbstractDSP& dsp)
 
 void QMR0526AnalogTape::applyTransfer (const double* table, const double* in, double* out, unsigned n) noexcept
 {
-    constexpr int64_t last = QMR0526Tables::transferTableLength - 1;
+    // The segment index: floor of the position held to the table, which for
+    // positions in [0, last - 1] is their truncation. Beyond the ends (and at
+    // infinity) the end segments extrapolate; NaN takes segment 0 and stays NaN.
+    constexpr double lastSegment = QMR0526Tables::transferTableLength - 2;
     for (unsigned i = 0; i < n; ++i)
     {
         const double p = (in[i] + 2.0) * 1024.0;
-        if (! std::isfinite (p))
-        {
-            out[i] = std::isnan (p) ? p
-                                    : (p > 0 ? table[last] + (p - last) * (table[last] - table[last - 1])
-                                             : table[0] + p * (table[1] - table[0]));
-            continue;
-        }
-        const int64_t k = std::clamp<int64_t> (static_cast<int64_t> (std::floor (std::clamp (p, -1.0, last + 1.0))), 0,
-                                               last - 1);
-        out[i] = table[k] + (p - static_cast<double> (k)) * (table[k + 1] - table[k]);
+        const double held = p > 0.0 ? (p < lastSegment ? p : lastSegment) : 0.0;
+        const auto k = static_cast<int32_t> (held);
+        const double a = table[k];
+        out[i] = a + (p - static_cast<double> (k)) * (table[k + 1] - a);
     }
 }
 
