@@ -52,7 +52,6 @@ QMR0526AnalogTape::QMR0526AnalogTape (uint32_t blockSize, double fs, uint32_t ch
       inputTrim (blockSize, fs),
       wet (channels),
       shaped (channels),
-      preShaper (channels),
       meterWet (channels),
       voicingEq (channels, 4, blockSize, fs, false),
       lowCutWet (channels, blockSize, fs, resetter),
@@ -77,7 +76,7 @@ QMR0526AnalogTape::QMR0526AnalogTape (uint32_t blockSize, double fs, uint32_t ch
     // All six voicings exist before any audio runs.
     (void) Voicing::all();
 
-    for (auto* b : { &wet, &shaped, &preShaper, &meterWet, &noise, &signalCopy, &modulationNoise })
+    for (auto* b : { &wet, &shaped, &meterWet, &noise, &signalCopy, &modulationNoise })
         b->setSize (blockSize);
 
     const float initial[8] = { 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f };
@@ -538,23 +537,24 @@ void QMR0526AnalogTape::shapeWet (QMRAudioBuffer<double>& x, QMRGainMeterBuffer*
     {
         inputTrim.applyGain (wet.channels[c], n);
         bias.addOffset (wet.channels[c], n);
-        std::copy (wet.channels[c], wet.channels[c] + n, preShaper.channels[c]);
         if (oversampler == nullptr)
             applyTransfer (transferTable, wet.channels[c], shaped.channels[c], n);
     }
     if (oversampler != nullptr)
         shapeOversampled (x, channels, n);
-    for (uint32_t c = 0; c < channels; ++c)
-        std::copy (shaped.channels[c], shaped.channels[c] + n, meterWet.channels[c]);
 
+    // The shaper leaves wet as it was: it is the meter's input side.
     if (gainMeterA != nullptr && gainMeterA->enabled)
         for (uint32_t c = 0; c < channels; ++c)
         {
-            gainB.applyGain (meterWet.channels[c], n);
-            gainC.applyGain (meterWet.channels[c], n);
+            double* mc = meterWet.channels[c];
+            const double* pc = wet.channels[c];
+            std::copy (shaped.channels[c], shaped.channels[c] + n, mc);
+            gainB.applyGain (mc, n);
+            gainC.applyGain (mc, n);
             for (unsigned i = 0; i < n; ++i)
-                meterWet.channels[c][i] += preShaper.channels[c][i];
-            gainMeterA->multiplyByRatio (meterWet.channels[c], preShaper.channels[c], n, c);
+                mc[i] += pc[i];
+            gainMeterA->multiplyByRatio (mc, pc, n, c);
         }
 
     for (uint32_t c = 0; c < channels; ++c)

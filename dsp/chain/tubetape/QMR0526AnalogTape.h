@@ -97,7 +97,7 @@ public:
     double outputBase = 1.0;
     double exponentBase = 1.0;
     QMREasingFloat<double> inputTrim;
-    QMRAudioBuffer<double> wet, shaped, preShaper, meterWet;
+    QMRAudioBuffer<double> wet, shaped, meterWet;
     // Oversampled form only: the wet block at the high rate and the table in float.
     QMRAudioBuffer<float> oversampledIn, oversampledOut;
     QMRArray<float> transferTableFloat;
