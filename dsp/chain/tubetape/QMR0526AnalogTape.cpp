@@ -602,7 +602,9 @@ void QMR0526AnalogTape::limitSum (const QMRAudioBuffer<double>& x, uint32_t chan
 void QMR0526AnalogTape::mixIntoOutput (QMRAudioBuffer<double>& x, uint32_t channels, unsigned n,
                                        bool compensationConstant, double constantO)
 {
-    const double lnOutput = std::log (outputBase);
+    const bool outputSteady = steady (gainC);
+    const double outputGain = outputSteady && gainC.output > 0.0 ? std::pow (outputBase, gainC.output) : 1.0;
+    const double lnOutput = outputSteady ? 0.0 : std::log (outputBase);
     for (uint32_t c = 0; c < channels; ++c)
     {
         double* wc = wet.channels[c];
@@ -617,32 +619,24 @@ void QMR0526AnalogTape::mixIntoOutput (QMRAudioBuffer<double>& x, uint32_t chann
         else if (bias.gainBlock[0] != 1.0)
             for (unsigned i = 0; i < n; ++i)
                 xc[i] *= bias.gainBlock[0];
-        if (steady (gainC))
+        if (outputSteady)
         {
             if (gainC.output > 0.0)
-            {
-                const double k = std::pow (outputBase, gainC.output);
                 for (unsigned i = 0; i < n; ++i)
-                    xc[i] *= k;
-            }
+                    xc[i] *= outputGain;
         }
         else
             for (unsigned i = 0; i < n; ++i)
                 xc[i] *= std::exp (gainC.block[i] * lnOutput);
+        // The wet block is spent: only the output takes the compensation.
         if (compensationConstant)
         {
             if (constantO != 1.0)
                 for (unsigned i = 0; i < n; ++i)
-                {
                     xc[i] /= constantO;
-                    wc[i] /= constantO;
-                }
         }
         else
             for (unsigned i = 0; i < n; ++i)
-            {
                 xc[i] /= powerBlock[i];
-                wc[i] /= powerBlock[i];
-            }
     }
 }
