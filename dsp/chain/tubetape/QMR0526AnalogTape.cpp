@@ -148,17 +148,8 @@ void QMR0526AnalogTape::shapeOversampled (QMRAudioBuffer<double>& x, unsigned ch
     if (up.mSetupSuccess && n <= up.maxSourceLength)
         up.processSrc (oversampledIn, n, oversampledIn, &m);
     m = std::min (m, oversampledOut.channelStride);
-    constexpr int64_t last = QMR0526Tables::transferTableLength - 1;
-    const float* table = transferTableFloat.data();
     for (uint32_t c = 0; c < oversampledIn.numChannels; ++c)
-        for (uint32_t i = 0; i < m; ++i)
-        {
-            const float p = (oversampledIn.channels[c][i] + 2.0f) * 1024.0f;
-            const int64_t k = std::clamp<int64_t> (
-                std::isfinite (p) ? static_cast<int64_t> (std::floor (std::clamp (p, -1.0f, 4097.0f))) : 0, 0,
-                last - 1);
-            oversampledOut.channels[c][i] = table[k] + (p - static_cast<float> (k)) * (table[k + 1] - table[k]);
-        }
+        applyTransfer (transferTableFloat.data(), oversampledIn.channels[c], oversampledOut.channels[c], m);
     uint32_t produced = m;
     if (down.mSetupSuccess && m <= down.maxSourceLength)
         down.processSrc (oversampledOut, m, oversampledOut, &produced);
@@ -198,6 +189,20 @@ void QMR0526AnalogTape::applyTransfer (const double* table, const double* in, do
         const auto k = static_cast<int32_t> (held);
         const double a = table[k];
         out[i] = a + (p - static_cast<double> (k)) * (table[k + 1] - a);
+    }
+}
+
+void QMR0526AnalogTape::applyTransfer (const float* table, const float* in, float* out, unsigned n) noexcept
+{
+    // As for double, except that infinity and NaN take segment 0.
+    constexpr float lastSegment = QMR0526Tables::transferTableLength - 2;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const float p = (in[i] + 2.0f) * 1024.0f;
+        const float held = p > 0.0f && p <= std::numeric_limits<float>::max() ? std::min (p, lastSegment) : 0.0f;
+        const auto k = static_cast<int32_t> (held);
+        const float a = table[k];
+        out[i] = a + (p - static_cast<float> (k)) * (table[k + 1] - a);
     }
 }
 

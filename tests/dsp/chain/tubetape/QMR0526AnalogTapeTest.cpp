@@ -402,7 +402,7 @@ TEST (QMR0526AnalogTape, SpeedModeOneKeepsTheResponseAtFactorOne)
 
 // The table read against its plain form (floor of the position held to the
 // table, end segments extended), bit for bit, across the table, beyond its
-// ends, on its grid points and at infinity and NaN.
+// ends, on its grid points and at infinity and NaN, in double and float.
 TEST (QMR0526AnalogTape, TransferReadEqualsTheFlooredForm)
 {
     constexpr int64_t last = QMR0526Tables::transferTableLength - 1;
@@ -442,5 +442,27 @@ TEST (QMR0526AnalogTape, TransferReadEqualsTheFlooredForm)
         double out = 0.0;
         Tape::applyTransfer (table, &nan, &out, 1);
         EXPECT_TRUE (std::isnan (out));
+
+        // The float form of the oversampled shaper: non-finite positions read segment 0.
+        std::vector<float> tableF (QMR0526Tables::transferTableLength), xF (x.size()), yF (x.size());
+        for (size_t i = 0; i < tableF.size(); ++i)
+            tableF[i] = static_cast<float> (table[i]);
+        for (size_t i = 0; i < x.size(); ++i)
+            xF[i] = static_cast<float> (x[i]);
+        xF.push_back (std::numeric_limits<float>::quiet_NaN());
+        yF.push_back (0.0f);
+        Tape::applyTransfer (tableF.data(), xF.data(), yF.data(), static_cast<unsigned> (xF.size()));
+        for (size_t i = 0; i < xF.size(); ++i)
+        {
+            const float p = (xF[i] + 2.0f) * 1024.0f;
+            const int64_t k = std::clamp<int64_t> (
+                std::isfinite (p) ? static_cast<int64_t> (std::floor (std::clamp (p, -1.0f, 4097.0f))) : 0, 0,
+                last - 1);
+            const float r = tableF[k] + (p - static_cast<float> (k)) * (tableF[k + 1] - tableF[k]);
+            if (std::isnan (r))
+                EXPECT_TRUE (std::isnan (yF[i])) << "mode " << mode << " x " << xF[i];
+            else
+                EXPECT_EQ (yF[i], r) << "mode " << mode << " x " << xF[i];
+        }
     }
 }
