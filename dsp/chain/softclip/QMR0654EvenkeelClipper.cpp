@@ -187,6 +187,12 @@ double QMR0654EvenkeelClipper::kneeStart (double d) noexcept
     return std::max (0.9432 - std::pow (db, 1.296) * 0.3028, 0.10000000000000007);
 }
 
+double QMR0654EvenkeelClipper::dropDb (double ratio) noexcept
+{
+    // ln times 20 / ln 10: libm's log costs a fraction of its log10.
+    return 8.685889638065035 * std::log (ratio);
+}
+
 void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m,
                                           unsigned n) const
 {
@@ -392,7 +398,7 @@ void QMR0654EvenkeelClipper::release (unsigned n)
             s = v;
         else
         {
-            const double drop = 20.0 * std::log10 (s / v);
+            const double drop = dropDb (s / v);
             const double rate = std::max (drop * rateScale, 0.01);
             const double k = std::exp (-4.605170185988091 / (timeScale / rate));
             s = v + k * (s - v);

@@ -51,6 +51,8 @@ public:
 
     // The soft knee start of a drive.
     static double kneeStart (double drive) noexcept;
+    // 20 log10 ratio, the release's drop in decibels. Any thread.
+    static double dropDb (double ratio) noexcept;
     // out = x ^ y for x > 0 as exp (y ln x), through the vector log and exp;
     // out may be x but not y. Any thread.
     static void raisePositive (const double* x, const double* y, double* out, unsigned n) noexcept;
