@@ -522,9 +522,13 @@ void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector, co
     for (uint32_t c = 0; c < numChannels; ++c)
         vQMR_simd->multiplyInPlaceDouble (slowGain.channels[c], totalGain.channels[c], n);
 
-    // 10. The caller's gain block, lined up with the delayed audio.
-    gainDelay.write (gain, n);
-    gainDelay.read (totalLatency, gain, n);
+    // 10. The caller's gain block, lined up with the delayed audio (ones
+    // delayed are ones).
+    if (! unityGainIn)
+    {
+        gainDelay.write (gain, n);
+        gainDelay.read (totalLatency, gain, n);
+    }
 
     // 11. Amount.
     const State& now = stateFader.current;
@@ -550,7 +554,10 @@ void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector, co
     const uint32_t gainChannels = std::min (numChannels, gain.numChannels);
     for (uint32_t c = 0; c < gainChannels; ++c)
     {
-        vQMR_simd->multiplyInPlaceDouble (totalGain.channels[c], gain.channels[c], n);
+        if (unityGainIn)
+            std::memcpy (gain.channels[c], totalGain.channels[c], n * sizeof (double));
+        else
+            vQMR_simd->multiplyInPlaceDouble (totalGain.channels[c], gain.channels[c], n);
         multiplyBy (makeUp1, gain.channels[c], n);
         multiplyBy (makeUp2, gain.channels[c], n);
     }

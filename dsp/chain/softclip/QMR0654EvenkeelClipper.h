@@ -39,7 +39,8 @@ public:
     void setMakeUp2Db (double db) { makeUp2.setTarget (db); }
 
     // detector and audio are read, gain is multiplied in place; audio must
-    // already be delayed by the total latency.
+    // already be delayed by the total latency. With unityGainIn the gain
+    // block is taken as all ones, neither read nor delayed, and overwritten.
     void process (const QMRAudioBuffer<double>& detector, const QMRAudioBuffer<double>& audio,
                   QMRAudioBuffer<double>& gain, unsigned n);
 
@@ -75,6 +76,7 @@ public:
     double amount = 1.0;
     bool brickwall = true;
     bool enabled = false;
+    bool unityGainIn = false;
     QMRCrossfaded<double, State> stateFader;
     QMRAudioBuffer<double> detectorCopy;
     QMRDelay<double> detectorDelay;
