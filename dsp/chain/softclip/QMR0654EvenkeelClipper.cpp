@@ -92,7 +92,9 @@ QMR0654EvenkeelClipper::QMR0654EvenkeelClipper (const QMRAudioParams& params, un
       exponent (params),
       exponentAmount (params),
       oversampled (factor > 1),
-      totalLatency (lookAhead)
+      totalLatency (lookAhead),
+      kneeInput (std::max (blockSize, 1u)),
+      kneeBases (std::max (blockSize, 1u))
 {
     const uint32_t bs = std::max (blockSize, 1u);
     for (auto* b : { &totalGain, &brickwallGain, &slowGain, &scratch, &envelope, &linkMaximum, &linkRatio,
@@ -193,12 +195,71 @@ double QMR0654EvenkeelClipper::dropDb (double ratio) noexcept
     return 8.685889638065035 * std::log (ratio);
 }
 
-void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m,
-                                          unsigned n) const
+void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g, unsigned m, double d, double b)
 {
-    // Only samples inside the knee use its power: their bases are packed to
-    // the front of out, raised together, and spread back from the end (a
-    // packed index never passes its sample's index).
+    // The same gains as the ramping form, in passes the compiler vectorises
+    // where a block lies wholly inside, below or above the knee.
+    double* const e = kneeInput.data();
+    double* const base = kneeBases.data();
+    const double span = 1.0 - b;
+    for (unsigned i = 0; i < m; ++i)
+        e[i] = std::abs (x[i]) / ceiling;
+    double count = 0.0; // a double, so the count vectorises
+    for (unsigned i = 0; i < m; ++i)
+        count += e[i] > b && e[i] < 1.0 ? 1.0 : 0.0;
+    const auto inside = static_cast<unsigned> (count);
+    if (inside == 0)
+    {
+        for (unsigned i = 0; i < m; ++i)
+            g[i] = 1.0 / (d * e[i]);
+        for (unsigned i = 0; i < m; ++i)
+            g[i] = e[i] <= b ? 1.0 : g[i];
+        return;
+    }
+    const double c1 = 4.0 - 3.0 * d - b;
+    const double c2 = 2.0 * d + b - 3.0;
+    if (inside == m)
+    {
+        for (unsigned i = 0; i < m; ++i)
+            g[i] = (e[i] - b) / span;
+        vQMR_vRaiseToScalarDouble (g, kneePower, g, m);
+        for (unsigned i = 0; i < m; ++i)
+        {
+            const double a = g[i];
+            const double a2 = a * a;
+            g[i] = (d + c1 * a2 + c2 * a2 * a) / d;
+        }
+        return;
+    }
+    unsigned k = 0;
+    for (unsigned i = 0; i < m; ++i)
+        if (e[i] > b && e[i] < 1.0)
+            base[k++] = (e[i] - b) / span;
+    vQMR_vRaiseToScalarDouble (base, kneePower, base, k);
+    k = 0;
+    for (unsigned i = 0; i < m; ++i)
+    {
+        const double v = e[i];
+        if (v <= b)
+            g[i] = 1.0;
+        else if (v < 1.0)
+        {
+            const double a = base[k++];
+            const double a2 = a * a;
+            g[i] = (d + c1 * a2 + c2 * a2 * a) / d;
+        }
+        else
+            g[i] = 1.0 / (d * v);
+    }
+}
+
+void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m,
+                                          unsigned n)
+{
+    // While the drive ramps: only samples inside the knee use its power,
+    // their bases are packed to the front of out, raised together, and
+    // spread back from the end (a packed index never passes its sample's
+    // index).
     const auto shape = [&] (const double* x, double* g, auto kneeAt, auto gainAt) {
         unsigned k = 0;
         for (unsigned i = 0; i < m; ++i)
@@ -221,9 +282,7 @@ void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, 
         const double d = drive.output;
         const double b = kneeStart (d);
         for (uint32_t c = 0; c < numChannels; ++c)
-            shape (
-                source.channels[c], out.channels[c], [b] (unsigned) { return b; },
-                [d, b] (unsigned, double e, double a) { return kneeGain (e, d, b, a); });
+            steadyGain (source.channels[c], out.channels[c], m, d, b);
         return;
     }
     const double d0 = drive.block[0];

@@ -95,7 +95,11 @@ public:
     uint32_t totalLatency;
 
 private:
-    void computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m, unsigned n) const;
+    // steadyGain's scratch: |x| / ceiling and the packed knee bases.
+    QMRArray<double> kneeInput, kneeBases;
+
+    void computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m, unsigned n);
+    void steadyGain (const double* x, double* g, unsigned m, double d, double b);
     void computeBrickwall (const QMRAudioBuffer<double>& audio, const QMRAudioBuffer<double>& gain, unsigned n);
     void link (unsigned n);
     void release (unsigned n);
