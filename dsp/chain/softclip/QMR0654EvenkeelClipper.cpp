@@ -222,7 +222,7 @@ void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g, unsigned m,
     {
         for (unsigned i = 0; i < m; ++i)
             g[i] = (e[i] - b) / span;
-        vQMR_vRaiseToScalarDouble (g, kneePower, g, m);
+        kneePowerOf (g, g, m);
         for (unsigned i = 0; i < m; ++i)
         {
             const double a = g[i];
@@ -235,7 +235,7 @@ void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g, unsigned m,
     for (unsigned i = 0; i < m; ++i)
         if (e[i] > b && e[i] < 1.0)
             base[k++] = (e[i] - b) / span;
-    vQMR_vRaiseToScalarDouble (base, kneePower, base, k);
+    kneePowerOf (base, base, k);
     k = 0;
     for (unsigned i = 0; i < m; ++i)
     {
@@ -269,7 +269,7 @@ void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, 
                 g[k++] = kneeBase (e, kneeAt (i));
         }
         if (k > 0)
-            vQMR_vRaiseToScalarDouble (g, kneePower, g, k);
+            kneePowerOf (g, g, k);
         for (unsigned i = m; i-- > 0;)
         {
             const double e = std::abs (x[i]) / ceiling;
@@ -495,6 +495,13 @@ void QMR0654EvenkeelClipper::raisePositive (const double* x, const double* y, do
 {
     ippsLn_64f_A50 (x, out, static_cast<int> (n));
     vQMR_simd->multiplyInPlaceDouble (y, out, n);
+    ippsExp_64f (out, out, static_cast<int> (n));
+}
+
+void QMR0654EvenkeelClipper::kneePowerOf (const double* x, double* out, unsigned n) noexcept
+{
+    ippsLn_64f_A50 (x, out, static_cast<int> (n));
+    vQMR_simd->multiplyScalarDouble (out, kneePower, out, n);
     ippsExp_64f (out, out, static_cast<int> (n));
 }
 

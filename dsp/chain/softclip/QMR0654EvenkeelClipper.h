@@ -52,6 +52,9 @@ public:
 
     // The soft knee start of a drive.
     static double kneeStart (double drive) noexcept;
+    // out = x ^ 0.98 for 0 < x < 1, the soft knee's power, as exp (0.98 ln x)
+    // through the cheaper vector log; out may be x. Any thread.
+    static void kneePowerOf (const double* x, double* out, unsigned n) noexcept;
     // 20 log10 ratio, the release's drop in decibels. Any thread.
     static double dropDb (double ratio) noexcept;
     // out = x ^ y for x > 0 as exp (y ln x), through the vector log and exp;

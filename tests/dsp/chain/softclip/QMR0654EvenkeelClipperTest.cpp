@@ -490,3 +490,22 @@ TEST (OutputClipper, UnityGainBlockIsTheDelayedOnesBitForBit)
         }
     }
 }
+
+// The knee's power through the cheaper vector log against libm's pow over
+// the bases the knee takes (0 < a < 1): relative error measured 3.6e-15
+// (9.6e-16 above 1e-3), within the limit of the exact log's form.
+TEST (EvenkeelClipper, KneePowerStaysWithinItsErrorOfLibm)
+{
+    constexpr unsigned n = 40009;
+    std::vector<double> x (n), out (n);
+    for (unsigned i = 0; i < n; ++i)
+        x[i] = 1e-9 * std::pow (1e9, (i + 0.5) / n);
+    QMR0654EvenkeelClipper::kneePowerOf (x.data(), out.data(), n);
+    double worst = 0.0;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const double ref = std::pow (x[i], 0.98);
+        worst = std::max (worst, std::abs (out[i] - ref) / ref);
+    }
+    EXPECT_LE (worst, 5e-15);
+}
