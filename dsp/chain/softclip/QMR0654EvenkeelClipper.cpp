@@ -253,6 +253,21 @@ void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g, unsigned m,
     }
 }
 
+double QMR0654EvenkeelClipper::decay (double x) noexcept
+{
+    // The release's usual exponents are small: there exp (-x) is its Taylor
+    // series to x^10, whose remainder is under 3e-18.
+    if (! (x < 0.125))
+        return std::exp (-x);
+    constexpr double c[] = { 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
+                             1.0 / 120.0,     1.0 / 24.0,     1.0 / 6.0,     0.5,          1.0 };
+    const double y = -x;
+    double p = c[0];
+    for (int i = 1; i < 10; ++i)
+        p = p * y + c[i];
+    return p * y + 1.0;
+}
+
 void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m,
                                           unsigned n)
 {
@@ -459,7 +474,7 @@ void QMR0654EvenkeelClipper::release (unsigned n)
         {
             const double drop = dropDb (s / v);
             const double rate = std::max (drop * rateScale, 0.01);
-            const double k = std::exp (-4.605170185988091 / (timeScale / rate));
+            const double k = decay (4.605170185988091 / (timeScale / rate));
             s = v + k * (s - v);
         }
         return s;

@@ -52,6 +52,8 @@ public:
 
     // The soft knee start of a drive.
     static double kneeStart (double drive) noexcept;
+    // exp (-x) for x >= 0, the release's coefficient. Any thread.
+    static double decay (double x) noexcept;
     // out = x ^ 0.98 for 0 < x < 1, the soft knee's power, as exp (0.98 ln x)
     // through the cheaper vector log; out may be x. Any thread.
     static void kneePowerOf (const double* x, double* out, unsigned n) noexcept;
