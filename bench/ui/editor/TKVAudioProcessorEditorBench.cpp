@@ -5,8 +5,8 @@
 // Needs a display with OpenGL:
 //
 //     xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build/bench/ui/editor/bench_editor_window
+#include "EditorBenchDesktop.h"
 #include "core/ProcessorTestSupport.h"
-#include "support/DesktopTestSupport.h"
 #include "support/GLTestWindow.h"
 #include "ui/editor/EditorMenuTestSupport.h"
 #include "ui/toolkit/MessagePump.h"
@@ -20,24 +20,15 @@ using juce::TKVAudioProcessorEditor;
 
 namespace
 {
-struct Environment
+struct Environment : EditorBenchDesktop
 {
-    Environment()
-    {
-        desktoptest::createWindowManagerAtoms();
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-    proctest::IsolatedFolders folders;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    Environment() : EditorBenchDesktop (false) {}
     proctest::ProductProcessor processor;
 };
 
-// Kept to the end of the process: JUCE must outlive the processor, and static destruction
-// would end JUCE first.
 Environment& environment()
 {
-    static auto* e = new Environment();
-    return *e;
+    return keptToTheEnd<Environment>();
 }
 
 size_t heapInUse()

@@ -12,6 +12,7 @@
 //   without it, for comparison).
 //
 //     xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build/bench/ui/editor/bench_editor_frame
+#include "EditorBenchDesktop.h"
 #include "ui/editor/EditorHostHarness.h"
 
 #include <benchmark/benchmark.h>
@@ -27,26 +28,14 @@ using juce::TKVAudioProcessorEditor;
 
 namespace
 {
-struct Environment
+struct Environment : EditorBenchDesktop
 {
-    Environment()
-    {
-        desktoptest::createWindowManagerAtoms();
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        store = juce::File::createTempFile ("qmr-editor-bench-prefs");
-        store.createDirectory();
-        QMRRegistryStore::getInstance().setRootFolder (store);
-    }
-    proctest::IsolatedFolders folders;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-    juce::File store;
+    Environment() : EditorBenchDesktop (true) {}
 };
 
-// Kept to the end of the process: JUCE must outlive what the benchmarks made.
 Environment& environment()
 {
-    static auto* e = new Environment();
-    return *e;
+    return keptToTheEnd<Environment>();
 }
 
 double nowMs()

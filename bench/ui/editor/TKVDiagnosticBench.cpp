@@ -2,9 +2,8 @@
 // one measurement) and one repaint of the panel at scale 1 and 2. Needs a display:
 //
 //     xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build/bench/ui/editor/bench_editor_diagnostics
+#include "EditorBenchDesktop.h"
 #include "core/ProcessorTestSupport.h"
-#include "platform/registry/QMRRegistryStore.h"
-#include "support/DesktopTestSupport.h"
 #include "ui/editor/TKVAudioProcessorEditor.h"
 #include "ui/editor/TextCaches.h"
 #include "ui/toolkit/TKVLookAndFeel.h"
@@ -15,31 +14,21 @@ using juce::TKVAudioProcessorEditor;
 
 namespace
 {
-struct Environment
+struct Environment : EditorBenchDesktop
 {
-    Environment()
+    Environment() : EditorBenchDesktop (true)
     {
-        desktoptest::createWindowManagerAtoms();
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        store = juce::File::createTempFile ("qmr-bench-store");
-        store.createDirectory();
-        QMRRegistryStore::getInstance().setRootFolder (store);
         TKVAudioProcessorEditor::attachesGL().store (false);
         processor = std::make_unique<proctest::ProductProcessor>();
         editor = std::make_unique<TKVAudioProcessorEditor> (*processor);
     }
-    proctest::IsolatedFolders folders;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-    juce::File store;
     std::unique_ptr<proctest::ProductProcessor> processor;
     std::unique_ptr<TKVAudioProcessorEditor> editor;
 };
 
-// Kept to the end of the process: JUCE must outlive the editor.
 Environment& environment()
 {
-    static auto* e = new Environment();
-    return *e;
+    return keptToTheEnd<Environment>();
 }
 
 void buildDiagnosticsMenu (benchmark::State& state)
