@@ -5,6 +5,7 @@
 #error "QMRAVX.cpp must be compiled with -mavx"
 #endif
 
+#include "dsp/vector/vQMR_biquadPair.h"
 #include "dsp/vector/vQMR_complex.h"
 #include "dsp/vector/vQMR_elementwise.h"
 #include "dsp/vector/vQMR_filters.h"

@@ -5,6 +5,7 @@
 #error "QMRAVXFMA.cpp must be compiled with -mavx -mfma"
 #endif
 
+#include "dsp/vector/vQMR_biquadPair.h"
 #include "dsp/vector/vQMR_complex.h"
 #include "dsp/vector/vQMR_elementwise.h"
 #include "dsp/vector/vQMR_filters.h"

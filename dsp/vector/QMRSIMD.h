@@ -25,6 +25,12 @@ public:
                                      uint32_t sections) const = 0;
     virtual void biquadCascadeDouble (double* data, uint32_t n, const double* coefficients, double* state,
                                       uint32_t sections) const = 0;
+    // Two cascades of the same number of sections (at most 8) at once, A over
+    // dataA and B over dataB: the unfused recurrence of biquadCascadeDouble
+    // for each, to the same bits as each run alone.
+    virtual void biquadPairDouble (double* dataA, double* dataB, uint32_t n, const double* coefficientsA,
+                                   const double* coefficientsB, double* stateA, double* stateB,
+                                   uint32_t sections) const = 0;
     virtual unsigned getAlignment() const = 0;
     virtual bool isAlignedFloat (const float* p) const = 0;
     virtual bool isAlignedDouble (const double* p) const = 0;

@@ -5,6 +5,7 @@
 #error "QMRSSE41.cpp must be compiled with -msse4.1"
 #endif
 
+#include "dsp/vector/vQMR_biquadPair.h"
 #include "dsp/vector/vQMR_complex.h"
 #include "dsp/vector/vQMR_elementwise.h"
 #include "dsp/vector/vQMR_filters.h"

@@ -1,6 +1,6 @@
 #include "dsp/vector/vQMR_biquadVectorized.h"
 
-#include <emmintrin.h>
+#include "dsp/vector/vQMR_simd.h"
 
 #include <algorithm>
 #include <new>
@@ -49,50 +49,6 @@ IppStatus setDelayLine (IppsIIRState_32f* s, const float* src)
 IppStatus setDelayLine (IppsIIRState_64f* s, const double* src)
 {
     return ippsIIRSetDlyLine_64f (s, src);
-}
-
-// Sections of two cascades (6 coefficients and 2 state values each) over
-// two arrays, lane 0 the first: the IPP filter's recurrence, unfused.
-template <uint32_t fixedSections>
-void filterPair (const double* ca, double* sa, double* da, const double* cb, double* sb, double* db, uint32_t sections,
-                 uint32_t n) noexcept
-{
-    constexpr uint32_t maxSections = Vectorized<double>::maxPairSections;
-    const uint32_t count = fixedSections > 0 ? fixedSections : sections;
-    __m128d c0[maxSections], c1[maxSections], c2[maxSections], c3[maxSections], c4[maxSections];
-    __m128d z0[maxSections], z1[maxSections];
-    for (uint32_t k = 0; k < count; ++k)
-    {
-        const double* a = ca + 6 * k;
-        const double* b = cb + 6 * k;
-        c0[k] = _mm_set_pd (b[0], a[0]);
-        c1[k] = _mm_set_pd (b[1], a[1]);
-        c2[k] = _mm_set_pd (b[2], a[2]);
-        c3[k] = _mm_set_pd (b[4], a[4]);
-        c4[k] = _mm_set_pd (b[5], a[5]);
-        z0[k] = _mm_set_pd (sb[2 * k], sa[2 * k]);
-        z1[k] = _mm_set_pd (sb[2 * k + 1], sa[2 * k + 1]);
-    }
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        __m128d x = _mm_set_pd (db[i], da[i]);
-        for (uint32_t k = 0; k < count; ++k)
-        {
-            const __m128d y = _mm_add_pd (_mm_mul_pd (x, c0[k]), z0[k]);
-            z0[k] = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, c1[k]), z1[k]), _mm_mul_pd (y, c3[k]));
-            z1[k] = _mm_sub_pd (_mm_mul_pd (x, c2[k]), _mm_mul_pd (y, c4[k]));
-            x = y;
-        }
-        _mm_storel_pd (da + i, x);
-        _mm_storeh_pd (db + i, x);
-    }
-    for (uint32_t k = 0; k < count; ++k)
-    {
-        _mm_storel_pd (sa + 2 * k, z0[k]);
-        _mm_storeh_pd (sb + 2 * k, z0[k]);
-        _mm_storel_pd (sa + 2 * k + 1, z1[k]);
-        _mm_storeh_pd (sb + 2 * k + 1, z1[k]);
-    }
 }
 } // namespace
 
@@ -236,16 +192,8 @@ bool Vectorized<T>::processPair (Vectorized& a, T* da, Vectorized& b, T* db, uin
                 return false;
         if (n == 0)
             return true;
-        const double* ca = a.mCoefficients.data();
-        const double* cb = b.mCoefficients.data();
-        double* sa = a.mState.data();
-        double* sb = b.mState.data();
-        if (sections == 1)
-            filterPair<1> (ca, sa, da, cb, sb, db, 1, n);
-        else if (sections == 2)
-            filterPair<2> (ca, sa, da, cb, sb, db, 2, n);
-        else
-            filterPair<0> (ca, sa, da, cb, sb, db, sections, n);
+        vQMR_simd->biquadPairDouble (da, db, n, a.mCoefficients.data(), b.mCoefficients.data(), a.mState.data(),
+                                     b.mState.data(), sections);
         return true;
     }
     else

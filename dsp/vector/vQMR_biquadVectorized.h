@@ -64,7 +64,7 @@ public:
     // Whether the IPP filter is set up (active sections > 0).
     bool hasIppState() const noexcept { return mIpp->state != nullptr; }
 
-    // a over da and b over db at once, two lanes of one vector, with the
+    // a over da and b over db at once, in lanes of the vector kernels, with the
     // arithmetic of each one's own process() (the same bits). False, with
     // nothing done, unless T is double and both have IPP state and the same
     // number of active sections (at most maxPairSections).

@@ -4,57 +4,55 @@
 
 namespace
 {
-enum class Level
+// The widest level's functions, chosen once.
+struct Table
 {
-    sse2,
-    avx,
-    avx512f
+    int (*applyD) (IppVectorMath::Function, const double*, double*, int);
+    int (*applyF) (IppVectorMath::Function, const float*, float*, int);
+    void (*powD) (const double*, const double*, double*, int);
+    void (*powF) (const float*, const float*, float*, int);
+    int lanesDouble;
 };
 
-Level level() noexcept
-{
-    static const Level l = __builtin_cpu_supports ("avx512f") ? Level::avx512f
-        : __builtin_cpu_supports ("avx")                      ? Level::avx
-                                                              : Level::sse2;
-    return l;
-}
-} // namespace
-
-#define QMR_DISPATCH(call)                                      \
-    switch (level())                                            \
-    {                                                           \
-        case Level::avx512f: IppVectorMathAVX512F::call; break; \
-        case Level::avx: IppVectorMathAVX::call; break;         \
-        case Level::sse2: IppVectorMathSSE2::call; break;       \
+#define QMR_LEVEL_TABLE(ns, lanes)                    \
+    Table                                             \
+    {                                                 \
+        ns::apply, ns::apply, ns::pow, ns::pow, lanes \
     }
+
+const Table& table() noexcept
+{
+    static const Table t = __builtin_cpu_supports ("avx512f")               ? QMR_LEVEL_TABLE (IppVectorMathAVX512F, 8)
+        : __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? QMR_LEVEL_TABLE (IppVectorMathAVX2FMA, 4)
+        : __builtin_cpu_supports ("avx")                                    ? QMR_LEVEL_TABLE (IppVectorMathAVX, 4)
+                                                                            : QMR_LEVEL_TABLE (IppVectorMathSSE2, 2);
+    return t;
+}
+
+#undef QMR_LEVEL_TABLE
+} // namespace
 
 namespace IppVectorMath
 {
-void apply (Function f, const double* src, double* dst, int len)
+int apply (Function f, const double* src, double* dst, int len)
 {
-    QMR_DISPATCH (apply (f, src, dst, len))
+    return table().applyD (f, src, dst, len);
 }
-void apply (Function f, const float* src, float* dst, int len)
+int apply (Function f, const float* src, float* dst, int len)
 {
-    QMR_DISPATCH (apply (f, src, dst, len))
+    return table().applyF (f, src, dst, len);
 }
 void pow (const double* x, const double* y, double* dst, int len)
 {
-    QMR_DISPATCH (pow (x, y, dst, len))
+    table().powD (x, y, dst, len);
 }
 void pow (const float* x, const float* y, float* dst, int len)
 {
-    QMR_DISPATCH (pow (x, y, dst, len))
+    table().powF (x, y, dst, len);
 }
 
 int lanesDouble()
 {
-    switch (level())
-    {
-        case Level::avx512f: return 8;
-        case Level::avx: return 4;
-        case Level::sse2: return 2;
-    }
-    return 2;
+    return table().lanesDouble;
 }
 } // namespace IppVectorMath

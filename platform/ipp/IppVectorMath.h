@@ -1,8 +1,10 @@
 #pragma once
 
-// Element-wise transcendental functions of the layer on SLEEF's vector forms
-// (at most 1 ulp from the exact result), at the widest vector level the
-// processor has. In place is allowed (src == dst). Any thread.
+// Element-wise transcendental functions of the layer at the widest vector
+// level the processor has: our own double exp, log, atan and cos where it
+// has FMA (at most 1 ulp from libm over their whole ranges, measured),
+// SLEEF's vector forms for the rest (at most 1 ulp from the exact result).
+// In place is allowed (src == dst). Any thread.
 namespace IppVectorMath
 {
 enum class Function
@@ -15,8 +17,16 @@ enum class Function
     cos
 };
 
-void apply (Function f, const double* src, double* dst, int len);
-void apply (Function f, const float* src, float* dst, int len);
+// What apply found among the arguments of log (0 for the other functions).
+enum ArgumentFlags
+{
+    zeroArgument = 1,
+    negativeArgument = 2
+};
+
+// Returns ArgumentFlags.
+int apply (Function f, const double* src, double* dst, int len);
+int apply (Function f, const float* src, float* dst, int len);
 // dst[i] = x[i]^y[i] with pow's special cases (pow(0, 0) = 1).
 void pow (const double* x, const double* y, double* dst, int len);
 void pow (const float* x, const float* y, float* dst, int len);

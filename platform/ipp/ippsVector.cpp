@@ -35,25 +35,6 @@ IppStatus map2 (const T* a, const T* b, T* dst, long long len, F f)
     return ippStsNoErr;
 }
 
-// False when every value of d is positive and normal (or +inf or NaN with
-// the sign bit clear): a sign bit, or an exponent field of 0 less one,
-// reaches the top bit (an integer scan, vectorised).
-template <typename T>
-bool mayBeZeroOrNegative (const T* d, int len)
-{
-    using U = std::conditional_t<sizeof (T) == 8, uint64_t, uint32_t>;
-    constexpr int mantissaBits = std::numeric_limits<T>::digits - 1;
-    constexpr U exponentMask = static_cast<U> (~U (0) << mantissaBits) & static_cast<U> (~U (0) >> 1);
-    U acc = 0;
-    for (int i = 0; i < len; ++i)
-    {
-        U u;
-        std::memcpy (&u, d + i, sizeof (U));
-        acc |= u | static_cast<U> ((u & exponentMask) - (U (1) << mantissaBits));
-    }
-    return (acc >> (8 * sizeof (U) - 1)) != 0;
-}
-
 template <typename T>
 IppStatus lnImpl (const T* src, T* dst, int len, IppVectorMath::Function f = IppVectorMath::Function::log)
 {
@@ -61,16 +42,10 @@ IppStatus lnImpl (const T* src, T* dst, int len, IppVectorMath::Function f = Ipp
         return ippStsNullPtrErr;
     if (len <= 0)
         return ippStsSizeErr;
-    bool zero = false;
-    bool negative = false;
-    if (mayBeZeroOrNegative (src, len))
-        for (int i = 0; i < len; ++i)
-        {
-            zero = zero || src[i] == T (0);
-            negative = negative || src[i] < T (0);
-        }
-    IppVectorMath::apply (f, src, dst, len);
-    return negative ? ippStsLnNegArg : (zero ? ippStsLnZeroArg : ippStsNoErr);
+    const int flags = IppVectorMath::apply (f, src, dst, len);
+    return (flags & IppVectorMath::negativeArgument) != 0 ? ippStsLnNegArg
+        : (flags & IppVectorMath::zeroArgument) != 0      ? ippStsLnZeroArg
+                                                          : ippStsNoErr;
 }
 
 template <typename T>

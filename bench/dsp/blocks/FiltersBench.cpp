@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -60,6 +62,47 @@ void BM_PartitionedConvolver (benchmark::State& state)
         benchmark::DoNotOptimize (out.channels[0][0]);
     }
     perSample (state, block);
+}
+
+// The product's host blocks (64 samples) at the kernel lengths it uses:
+// the tape response at 48 kHz (8192) and 192 kHz (32768), the clipper's
+// Hilbert filter at 176.4 kHz (1413) and 192 kHz (1537). Every iteration
+// runs 8192 samples (after twice the kernel length) in calls of `block`
+// samples and times each call: worst_us is the slowest call seen (preemption included), spike_us the
+// slowest call position of the iteration taken at its fastest over all
+// iterations (the work the convolver itself puts into that call; for block
+// sizes that divide 8192), mean_us the average.
+void BM_PartitionedConvolverCalls (benchmark::State& state)
+{
+    const auto length = static_cast<unsigned> (state.range (0));
+    const auto block = static_cast<unsigned> (state.range (1));
+    QMRPartitionedConvolver<float> conv (kChannels, length);
+    const auto h = kernel<float> (length);
+    conv.setKernel (h.data());
+    auto in = signal<float> (block), out = signal<float> (block);
+    const unsigned calls = 8192 / block;
+    // Past the kernel length first, so that every partition takes part.
+    for (unsigned k = 0; k < 2 * length / block + 1; ++k)
+        conv.process (in, out, block);
+    double worst = 0.0, total = 0.0;
+    uint64_t count = 0;
+    std::vector<double> fastest (calls, 1e300);
+    for (auto _ : state)
+        for (unsigned k = 0; k < calls; ++k)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            conv.process (in, out, block);
+            benchmark::DoNotOptimize (out.channels[0][0]);
+            const double us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - t0).count();
+            worst = std::max (worst, us);
+            fastest[k] = std::min (fastest[k], us);
+            total += us;
+            ++count;
+        }
+    state.counters["worst_us"] = worst;
+    state.counters["spike_us"] = *std::max_element (fastest.begin(), fastest.end());
+    state.counters["mean_us"] = count > 0 ? total / double (count) : 0.0;
+    perSample (state, calls * block);
 }
 
 template <typename T>
@@ -136,6 +179,12 @@ void biquadArgs (benchmark::internal::Benchmark* b)
 
 BENCHMARK_TEMPLATE (BM_PartitionedConvolver, float)->Apply (convolverArgs);
 BENCHMARK_TEMPLATE (BM_PartitionedConvolver, double)->Apply (convolverArgs);
+BENCHMARK (BM_PartitionedConvolverCalls)
+    ->Args ({ 8192, 64 })
+    ->Args ({ 32768, 64 })
+    ->Args ({ 1413, 64 })
+    ->Args ({ 1537, 64 })
+    ->Args ({ 8192, 37 });
 BENCHMARK_TEMPLATE (BM_DirectFIR, float)->Apply (firArgs);
 BENCHMARK_TEMPLATE (BM_DirectFIR, double)->Apply (firArgs);
 BENCHMARK_TEMPLATE (BM_Biquad, float)->Apply (biquadArgs);

@@ -1,7 +1,8 @@
 // Biquad cascades of 1, 4 and 8 sections on blocks of 512 samples: the
 // kernel of every class this processor supports, the Vectorized cascade
-// (IPP layer) and a scalar direct-form-I loop. Items per second count
-// samples.
+// (IPP layer) and a scalar direct-form-I loop; two cascades at once (the
+// pair kernel of every class) of 1, 2, 3 and 4 sections on blocks of 64 and
+// 512. Items per second count samples (of one channel).
 
 #include "dsp/vector/vQMR_biquadVectorized.h"
 #include "dsp/vector/vQMR_simd.h"
@@ -108,6 +109,19 @@ void directForm (benchmark::State& st, uint32_t sections)
     st.SetItemsProcessed (int64_t (st.iterations()) * kBlock);
 }
 
+void pair (benchmark::State& st, const QMRSIMD* k, uint32_t sections, uint32_t block)
+{
+    const auto c = coefficients<double> (sections);
+    std::vector<double> sa (2 * sections, 0.0), sb (sa);
+    auto a = noise<double>(), b = noise<double>();
+    for (auto _ : st)
+    {
+        k->biquadPairDouble (a.data(), b.data(), block, c.data(), c.data(), sa.data(), sb.data(), sections);
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed (int64_t (st.iterations()) * block);
+}
+
 std::vector<std::unique_ptr<QMRSIMD>> gKernels;
 
 const int registered = [] {
@@ -125,6 +139,12 @@ const int registered = [] {
             benchmark::RegisterBenchmark (("biquad/double" + tail).c_str(),
                                           [k, s] (benchmark::State& st) { kernel<double> (st, k, s); });
         }
+        for (uint32_t s : { 1u, 2u, 3u, 4u })
+            for (uint32_t block : { 64u, kBlock })
+                benchmark::RegisterBenchmark (
+                    ("biquad/pair/" + std::string (l.name) + "/" + std::to_string (s) + "/" + std::to_string (block))
+                        .c_str(),
+                    [k, s, block] (benchmark::State& st) { pair (st, k, s, block); });
     }
     for (uint32_t s : { 1u, 4u, 8u })
     {

@@ -1,7 +1,8 @@
 // The main free vector functions at n = 1024 on the process-wide kernel
-// object. Items per second count elements.
+// object, and the IPP layer's vector maths. Items per second count elements.
 
 #include "dsp/vector/vQMR_vectorFunctions.h"
+#include "platform/ipp/ipps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,3 +74,39 @@ FN (vConvolveFloat256Taps, float, {
     static std::vector<float> x (kN + 256), h (256, 0.01f);
     vQMR_vConvolveFloat (x.data(), 1, h.data() + 255, -1, out, 1, 128, 256);
 });
+
+// The IPP layer's vector exp, log and atan at the lengths the chain calls
+// (64) and longer (512), over the arguments its callers give them.
+namespace
+{
+template <typename F>
+void ipps (benchmark::State& st, F f, double lo, double hi)
+{
+    const auto n = static_cast<int> (st.range (0));
+    std::mt19937 rng (4);
+    std::uniform_real_distribution<double> d (lo, hi);
+    std::vector<double> x (static_cast<size_t> (n)), out (x.size());
+    for (double& v : x)
+        v = d (rng);
+    for (auto _ : st)
+    {
+        f (x.data(), out.data(), n);
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed (int64_t (st.iterations()) * n);
+}
+} // namespace
+
+#define IPPS(NAME, LO, HI)                                                           \
+    static void NAME##Bench (benchmark::State& st)                                   \
+    {                                                                                \
+        ipps (                                                                       \
+            st, [] (const double* x, double* y, int n) { NAME (x, y, n); }, LO, HI); \
+    }                                                                                \
+    BENCHMARK (NAME##Bench)->Arg (64)->Arg (512)
+
+IPPS (ippsExp_64f, -20.0, 5.0);
+IPPS (ippsLn_64f, 1e-6, 20.0);
+IPPS (ippsLn_64f_A50, 1e-6, 20.0);
+IPPS (ippsAtan_64f_A53, -8.0, 8.0);

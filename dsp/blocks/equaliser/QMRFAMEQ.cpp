@@ -187,8 +187,7 @@ void QMRFAMEQ<T, U>::design()
 template <typename T, typename U>
 uint32_t QMRFAMEQ<T, U>::jobSteps() const noexcept
 {
-    const uint32_t partitions = engineA->getNumPartitions();
-    return 2 + designer->getNumSteps() + (partitions + partitionsPerStep - 1) / partitionsPerStep;
+    return 2 + designer->getNumSteps() + loadSteps();
 }
 
 template <typename T, typename U>
@@ -249,9 +248,10 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
                 idle.setPassThrough();
             else
             {
-                idle.loadKernelPartitions (kernel->taps.data(), loadNext, partitionsPerStep);
-                loadNext += partitionsPerStep;
-                if (loadNext < partitions)
+                const uint32_t steps = loadSteps();
+                const uint32_t first = loadNext * partitions / steps;
+                idle.loadKernelPartitions (kernel->taps.data(), first, (loadNext + 1) * partitions / steps - first);
+                if (++loadNext < steps)
                     return;
             }
             stage = JobStage::none;

@@ -101,8 +101,9 @@ public:
     bool idleLoaded = false;
     bool flatOnly = false;
 
-    // Partitions loaded into an engine per design step.
-    static constexpr uint32_t partitionsPerStep = 16;
+    // Design steps that load a kernel into an engine: one per 2048 taps, at
+    // least one, each an equal share of the engine's partitions.
+    uint32_t loadSteps() const noexcept { return fftSize / 2048 > 1 ? fftSize / 2048 : 1u; }
 
 private:
     void requestDesign();

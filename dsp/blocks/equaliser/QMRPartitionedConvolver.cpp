@@ -51,211 +51,353 @@ QMRAudioBuffer<T> makeBuffer (uint32_t channels, uint32_t samples)
         b.setSize (samples);
     return b;
 }
+
+uint32_t ceilDiv (uint32_t a, uint32_t b) noexcept
+{
+    return (a + b - 1) / b;
+}
 } // namespace
+
+// Partitions of `size` taps from tap `start`: input block j (samples
+// [jB, jB + B)) meets partition k through the spectrum of block j - k, and
+// the inverse of the sum covers the output samples [jB + start, jB + start + 2B).
+template <typename T>
+struct QMRPartitionedConvolver<T>::Level
+{
+    Level (uint32_t channels, uint32_t sizeIn, uint32_t startIn, uint32_t countIn, uint32_t first, bool atOnce)
+        : size (sizeIn),
+          start (startIn),
+          count (countIn),
+          firstPartition (first),
+          immediate (atOnce),
+          totalSteps (2 * channels + countIn),
+          fft (std::make_unique<vQMR_FFT::FFTData<0, T>> (2 * sizeIn)),
+          kernelRe (countIn * sizeIn),
+          kernelIm (countIn * sizeIn),
+          spectrumRe (makeBuffer<T> (channels, countIn * sizeIn)),
+          spectrumIm (makeBuffer<T> (channels, countIn * sizeIn)),
+          accRe (makeBuffer<T> (channels, sizeIn)),
+          accIm (makeBuffer<T> (channels, sizeIn)),
+          tail (makeBuffer<T> (channels, sizeIn)),
+          output { makeBuffer<T> (channels, sizeIn), makeBuffer<T> (channels, sizeIn) },
+          padded (2 * sizeIn)
+    {
+        std::fill (padded.data(), padded.data() + 2 * sizeIn, T (0));
+    }
+
+    uint32_t size;
+    uint32_t start;
+    uint32_t count;
+    uint32_t firstPartition;
+    // Level 0: products when its block is complete, the inverse at the
+    // start of the next (with the head's products when that block comes in
+    // whole). The others: spread over the next block.
+    bool immediate;
+    // A forward transform per channel, a product per partition, an inverse
+    // per channel.
+    uint32_t totalSteps;
+    std::unique_ptr<vQMR_FFT::FFTData<0, T>> fft;
+    QMRArray<T> kernelRe, kernelIm; // partition k at k * size, packed split
+    QMRAudioBuffer<T> spectrumRe, spectrumIm; // input block j at (j mod count) * size
+    QMRAudioBuffer<T> accRe, accIm;
+    QMRAudioBuffer<T> tail; // second half of the last inverse
+    // Read during the current block, and being built for the next one.
+    QMRAudioBuffer<T> output[2];
+    // Forward transform input: a block, then zeros that stay.
+    QMRArray<T> padded;
+    uint32_t reading = 0;
+    bool readValid = false, nextValid = false, tailValid = false;
+    // A block's work is under way (level 0: the products wait for their
+    // inverse).
+    bool pending = false;
+    uint32_t stepsDone = 0;
+    uint64_t block = 0; // the pending block, counted since the reset
+};
 
 template <typename T>
 QMRPartitionedConvolver<T>::QMRPartitionedConvolver (unsigned channelCount, unsigned kernelLengthIn)
     : numChannels (channelCount),
       kernelLength (kernelLengthIn),
-      numPartitions (std::max (3u, (kernelLengthIn + partitionLength - 1) / partitionLength)),
-      head (channelCount, partitionLength, 2 * partitionLength),
-      fftInput (fftLength),
-      partitionRe (numPartitions * partitionLength),
-      partitionIm (numPartitions * partitionLength),
-      accRe (makeBuffer<T> (channelCount, partitionLength)),
-      accIm (makeBuffer<T> (channelCount, partitionLength)),
-      headAccRe (makeBuffer<T> (channelCount, partitionLength)),
-      headAccIm (makeBuffer<T> (channelCount, partitionLength)),
-      olderTail (makeBuffer<T> (channelCount, partitionLength)),
-      headTail (makeBuffer<T> (channelCount, partitionLength)),
-      headOut (makeBuffer<T> (channelCount, fftLength)),
-      olderOut (makeBuffer<T> (channelCount, partitionLength)),
-      forwardFft (std::make_unique<vQMR_FFT::FFTData<0, T>> (fftLength)),
-      inverseFft (std::make_unique<vQMR_FFT::FFTData<0, T>> (fftLength)),
-      spectrumHistory (makeBuffer<T> (2 * channelCount, (numPartitions + 1) * partitionLength)),
-      inputRing (channelCount, fftLength, false),
-      outputRing (channelCount, fftLength, false),
-      sources (std::max (channelCount, 2u), nullptr)
+      head (channelCount, headLength, headLength)
 {
-    spectrumHistory.clear ((numPartitions + 1) * partitionLength);
+    uint32_t size = headLength, start = headLength;
+    uint32_t maxSize = headLength;
+    while (start < kernelLength)
+    {
+        const bool first = levels.empty();
+        const uint32_t needed = ceilDiv (kernelLength - start, size);
+        const uint32_t nextSize = std::min (size * growth, largestPartition);
+        // The next level starts at twice its partition length.
+        const uint32_t toNext = size < largestPartition ? (2 * nextSize - start) / size : needed;
+        const bool last = needed <= toNext + extension;
+        const uint32_t count = last ? needed : toNext;
+        levels.push_back (std::make_unique<Level> (numChannels, size, start, count, numPartitions, first));
+        numPartitions += count;
+        maxSize = size;
+        if (last)
+            break;
+        start += count * size;
+        size = nextSize;
+    }
+    if (! levels.empty())
+    {
+        headRe = QMRArray<T> (headLength);
+        headIm = QMRArray<T> (headLength);
+        spillRe = makeBuffer<T> (numChannels, headLength);
+        spillIm = makeBuffer<T> (numChannels, headLength);
+    }
+    ringCapacity = 2 * maxSize;
+    inputRing = makeBuffer<T> (numChannels, ringCapacity);
+    scratch = QMRArray<T> (2 * maxSize);
     reset();
+}
+
+template <typename T>
+QMRPartitionedConvolver<T>::~QMRPartitionedConvolver() = default;
+
+template <typename T>
+unsigned QMRPartitionedConvolver<T>::getLevelPartitionLength (unsigned level) const noexcept
+{
+    return levels[level]->size;
+}
+
+template <typename T>
+unsigned QMRPartitionedConvolver<T>::getLevelStart (unsigned level) const noexcept
+{
+    return levels[level]->start;
 }
 
 template <typename T>
 void QMRPartitionedConvolver<T>::setKernel (const T* taps)
 {
-    loadKernelPartitions (taps, 0, numPartitions);
+    loadKernelPartitions (taps, 0, std::max (numPartitions, 1u));
 }
 
 template <typename T>
 void QMRPartitionedConvolver<T>::loadKernelPartitions (const T* taps, uint32_t firstPartition, uint32_t count)
 {
     passThrough = false;
+    T* x = scratch.data();
     if (firstPartition == 0)
-        head.getKernel().setTaps (taps, std::min (kernelLength, 2 * partitionLength));
-    const uint32_t P = numPartitions;
-    if (firstPartition >= P)
-        return;
-    const uint32_t end = firstPartition + std::min (count, P - firstPartition);
-    T* x = fftInput.data();
-    for (uint32_t p = firstPartition; p < end; ++p)
     {
-        const uint32_t first = p * partitionLength;
-        const uint32_t length = first < kernelLength ? std::min (partitionLength, kernelLength - first) : 0u;
-        std::fill (x, x + fftLength, T (0));
-        if (length > 0)
-            std::memcpy (x, taps + first, length * sizeof (T));
-        const uint32_t slot = P - 1 - p;
-        forwardReal (forwardFft, x, partitionRe.data() + slot * partitionLength,
-                     partitionIm.data() + slot * partitionLength);
+        const uint32_t length = std::min (kernelLength, headLength);
+        head.getKernel().setTaps (taps, length);
+        if (! levels.empty())
+        {
+            std::fill (x, x + 2 * headLength, T (0));
+            std::memcpy (x, taps, length * sizeof (T));
+            forwardReal (levels[0]->fft, x, headRe.data(), headIm.data());
+        }
     }
-}
-
-template <typename T>
-void QMRPartitionedConvolver<T>::clearAccumulators (QMRAudioBuffer<T>& re, QMRAudioBuffer<T>& im)
-{
-    re.clear (partitionLength);
-    im.clear (partitionLength);
+    const uint32_t end = firstPartition + std::min (count, numPartitions - std::min (firstPartition, numPartitions));
+    for (auto& level : levels)
+    {
+        const uint32_t B = level->size;
+        const uint32_t from = std::max (firstPartition, level->firstPartition);
+        const uint32_t to = std::min (end, level->firstPartition + level->count);
+        for (uint32_t p = from; p < to; ++p)
+        {
+            const uint32_t k = p - level->firstPartition;
+            const uint32_t first = level->start + k * B;
+            const uint32_t length = first < kernelLength ? std::min (B, kernelLength - first) : 0u;
+            std::fill (x, x + 2 * B, T (0));
+            if (length > 0)
+                std::memcpy (x, taps + first, length * sizeof (T));
+            forwardReal (level->fft, x, level->kernelRe.data() + k * B, level->kernelIm.data() + k * B);
+        }
+    }
 }
 
 template <typename T>
 void QMRPartitionedConvolver<T>::reset()
 {
-    // The spectra stay where they are and read as zero until overwritten.
-    freshSpectra = 0;
+    // Blocks are counted from here: spectra of older blocks are never read,
+    // and the first inverse of a level takes no tail.
+    time = 0;
+    fftHead = lastFftHead = transformedAhead = false;
     head.clear();
-    inputRing.clear();
-    outputRing.clear();
-    outputRing.writeValue (T (0), fftLength);
-    olderTail.clear (partitionLength);
-    headTail.clear (partitionLength);
-    clearAccumulators (accRe, accIm);
-    clearAccumulators (headAccRe, headAccIm);
-    olderDone = 0;
-    olderPending = false;
-    slowPathUsed = true;
+    for (auto& level : levels)
+    {
+        level->readValid = level->nextValid = level->tailValid = false;
+        level->pending = false;
+        level->stepsDone = 0;
+        level->block = 0;
+    }
 }
 
 template <typename T>
-const T* QMRPartitionedConvolver<T>::spectrumRe (uint32_t channel, uint32_t index) const
+void QMRPartitionedConvolver<T>::forwardStep (Level& level, uint32_t c)
 {
-    return spectrumHistory.channels[2 * channel] + (nextSlot + index) % (numPartitions + 1) * partitionLength;
+    const uint32_t B = level.size;
+    const uint32_t slot = static_cast<uint32_t> (level.block % level.count) * B;
+    T* x = level.padded.data();
+    const T* src = inputRing.channels[c] + static_cast<uint32_t> ((level.block * B) % ringCapacity);
+    std::memcpy (x, src, B * sizeof (T));
+    forwardReal (level.fft, x, level.spectrumRe.channels[c] + slot, level.spectrumIm.channels[c] + slot);
 }
 
 template <typename T>
-const T* QMRPartitionedConvolver<T>::spectrumIm (uint32_t channel, uint32_t index) const
+void QMRPartitionedConvolver<T>::multiplyStep (Level& level, uint32_t k)
 {
-    return spectrumHistory.channels[2 * channel + 1] + (nextSlot + index) % (numPartitions + 1) * partitionLength;
-}
-
-template <typename T>
-void QMRPartitionedConvolver<T>::accumulate (uint32_t spectrumIndex, uint32_t slot, QMRAudioBuffer<T>& re,
-                                             QMRAudioBuffer<T>& im)
-{
-    // A spectrum from before the last reset counts as zero: adding nothing
-    // leaves the sums exactly as adding its zeros would.
-    if (spectrumIndex + freshSpectra < numPartitions + 1)
+    const uint32_t B = level.size;
+    if (k == 0)
+    {
+        level.accRe.clear (B);
+        level.accIm.clear (B);
+    }
+    // Blocks from before the reset count as zero.
+    if (k > level.block)
         return;
-    const T* sr = partitionRe.data() + slot * partitionLength;
-    const T* si = partitionIm.data() + slot * partitionLength;
+    const uint32_t slot = static_cast<uint32_t> ((level.block - k) % level.count) * B;
+    multiplyAccumulate (level, slot, level.kernelRe.data() + k * B, level.kernelIm.data() + k * B);
+}
+
+template <typename T>
+void QMRPartitionedConvolver<T>::multiplyAccumulate (Level& level, uint32_t slot, const T* hr, const T* hi)
+{
+    const uint32_t B = level.size;
+    auto& xr = level.spectrumRe.channels;
+    auto& xi = level.spectrumIm.channels;
     uint32_t c = 0;
     for (; c + 1 < numChannels; c += 2)
-        mac2 (spectrumRe (c, spectrumIndex), spectrumIm (c, spectrumIndex), spectrumRe (c + 1, spectrumIndex),
-              spectrumIm (c + 1, spectrumIndex), sr, si, re.channels[c], im.channels[c], re.channels[c + 1],
-              im.channels[c + 1], partitionLength);
+        mac2 (xr[c] + slot, xi[c] + slot, xr[c + 1] + slot, xi[c + 1] + slot, hr, hi, level.accRe.channels[c],
+              level.accIm.channels[c], level.accRe.channels[c + 1], level.accIm.channels[c + 1], B);
     if (c < numChannels)
-        mac (spectrumRe (c, spectrumIndex), spectrumIm (c, spectrumIndex), sr, si, re.channels[c], im.channels[c],
-             partitionLength);
+        mac (xr[c] + slot, xi[c] + slot, hr, hi, level.accRe.channels[c], level.accIm.channels[c], B);
 }
 
 template <typename T>
-void QMRPartitionedConvolver<T>::transformInput()
+void QMRPartitionedConvolver<T>::inverseStep (Level& level, uint32_t c)
 {
-    T* x = fftInput.data();
-    const uint32_t at = nextSlot * partitionLength;
-    for (uint32_t c = 0; c < numChannels; ++c)
+    const uint32_t B = level.size;
+    T* x = scratch.data();
+    inverseReal (level.fft, level.accRe.channels[c], level.accIm.channels[c], x);
+    T* next = level.output[level.reading ^ 1u].channels[c];
+    T* tail = level.tail.channels[c];
+    if (level.tailValid)
+        for (uint32_t i = 0; i < B; ++i)
+            next[i] = x[i] + tail[i];
+    else
+        std::memcpy (next, x, B * sizeof (T));
+    std::memcpy (tail, x + B, B * sizeof (T));
+}
+
+template <typename T>
+void QMRPartitionedConvolver<T>::runSteps (Level& level, uint32_t target)
+{
+    const uint32_t C = numChannels;
+    for (; level.stepsDone < target; ++level.stepsDone)
     {
-        std::memcpy (x, inputRing.channelData[c].data() + inputRing.readIndex, partitionLength * sizeof (T));
-        std::fill (x + partitionLength, x + fftLength, T (0));
-        forwardReal (forwardFft, x, spectrumHistory.channels[2 * c] + at, spectrumHistory.channels[2 * c + 1] + at);
+        const uint32_t s = level.stepsDone;
+        if (s < C)
+            forwardStep (level, s);
+        else if (s < C + level.count)
+            multiplyStep (level, s - C);
+        else
+            inverseStep (level, s - C - level.count);
     }
-    nextSlot = (nextSlot + 1) % (numPartitions + 1);
-    freshSpectra = std::min (freshSpectra + 1, numPartitions + 1);
-    inputRing.readIndex = (inputRing.readIndex + partitionLength) % inputRing.capacity;
-    inputRing.stored -= partitionLength;
-    olderPending = true;
-    olderDone = 0;
+    if (level.stepsDone == level.totalSteps && level.pending)
+    {
+        level.pending = false;
+        level.tailValid = true;
+        level.nextValid = true;
+    }
 }
 
 template <typename T>
-void QMRPartitionedConvolver<T>::finishOlderPartitions()
+void QMRPartitionedConvolver<T>::atBoundary (Level& level)
 {
-    if (! olderPending)
+    // The block that ended at `time`.
+    const uint64_t completed = time / level.size - 1;
+    auto begin = [&] {
+        level.pending = true;
+        level.stepsDone = 0;
+        level.block = completed;
+    };
+    auto swap = [&] {
+        level.reading ^= 1u;
+        level.readValid = level.nextValid;
+        level.nextValid = false;
+    };
+    if (level.immediate)
+    {
+        endHeadBlock (level);
         return;
-    const uint32_t P = numPartitions;
-    // Partitions 2 .. P-1 of the output block two blocks after the newest
-    // transformed one: X[k + 3] H[P - 1 - k], H[P - 1 - k] at slot k.
-    for (uint32_t k = olderDone; k + 3 <= P; ++k)
-        accumulate (k + 3, k, accRe, accIm);
-    olderDone = P - 2;
+    }
+    if (level.pending)
+        runSteps (level, level.totalSteps);
+    swap();
+    begin();
+}
 
-    // The inverse waits for the second half of the next block when blocks
-    // come in small pieces.
-    if (inputRing.stored * 2 / partitionLength <= 1)
-        return;
-    olderPending = false;
-    T* x = fftInput.data();
+template <typename T>
+void QMRPartitionedConvolver<T>::endHeadBlock (Level& level)
+{
+    level.block = time / level.size - 1;
+    if (! transformedAhead)
+        for (uint32_t c = 0; c < numChannels; ++c)
+            forwardStep (level, c);
+    transformedAhead = false;
+    for (uint32_t k = 0; k < level.count; ++k)
+        multiplyStep (level, k);
+    level.pending = true;
+}
+
+template <typename T>
+void QMRPartitionedConvolver<T>::moveHeadSpill (Level& level, T sign)
+{
+    // The spill of the last block: the second half of its spectrum times the
+    // head's, inverse-transformed.
+    const uint32_t B = level.size;
+    const uint32_t slot = static_cast<uint32_t> ((time / B - 1) % level.count) * B;
+    T* x = scratch.data();
     for (uint32_t c = 0; c < numChannels; ++c)
     {
-        inverseReal (inverseFft, accRe.channels[c], accIm.channels[c], x);
-        T* o = olderOut.channels[c];
-        T* tail = olderTail.channels[c];
-        for (uint32_t i = 0; i < partitionLength; ++i)
-            o[i] = x[i] + tail[i];
-        std::memcpy (tail, x + partitionLength, partitionLength * sizeof (T));
-        sources[c] = o;
+        spillRe.clear (B);
+        spillIm.clear (B);
+        mac (level.spectrumRe.channels[c] + slot, level.spectrumIm.channels[c] + slot, headRe.data(), headIm.data(),
+             spillRe.channels[c], spillIm.channels[c], B);
+        inverseReal (level.fft, spillRe.channels[c], spillIm.channels[c], x);
+        T* tail = level.tail.channels[c];
+        if (! level.tailValid)
+            std::fill (tail, tail + B, T (0));
+        for (uint32_t i = 0; i < B; ++i)
+            tail[i] += sign * x[B + i];
     }
-    outputRing.write (sources.data(), 0, partitionLength);
-    clearAccumulators (accRe, accIm);
+    level.tailValid = true;
 }
 
 template <typename T>
-void QMRPartitionedConvolver<T>::headPass (uint32_t a, bool current)
+void QMRPartitionedConvolver<T>::startHeadBlock (Level& level, bool whole)
 {
-    const uint32_t P = numPartitions;
-    clearAccumulators (headAccRe, headAccIm);
-    accumulate (a, P - 2, headAccRe, headAccIm); // partition 1
-    accumulate (a + 1, P - 1, headAccRe, headAccIm); // partition 0
-    T* x = fftInput.data();
-    for (uint32_t c = 0; c < numChannels; ++c)
+    const uint32_t B = level.size;
+    const uint64_t j = time / B;
+    if (! level.pending)
     {
-        inverseReal (inverseFft, headAccRe.channels[c], headAccIm.channels[c], x);
-        T* tail = headTail.channels[c];
-        if (current)
-        {
-            T* o = headOut.channels[c];
-            for (uint32_t i = 0; i < partitionLength; ++i)
-                o[i] = x[i] + tail[i];
-        }
-        std::memcpy (tail, x + partitionLength, partitionLength * sizeof (T));
+        // The first block since the reset: nothing came before.
+        level.accRe.clear (B);
+        level.accIm.clear (B);
     }
-}
-
-template <typename T>
-void QMRPartitionedConvolver<T>::addOutputRing (uint32_t channel, T* out, uint32_t n) const
-{
-    const T* r = outputRing.channelData[channel].data() + outputRing.readIndex;
-    const uint32_t m = std::min (n, outputRing.stored);
-    for (uint32_t i = 0; i < m; ++i)
-        out[i] += r[i];
-}
-
-template <typename T>
-void QMRPartitionedConvolver<T>::advanceOutputRing (uint32_t n)
-{
-    const uint32_t m = std::min (n, outputRing.stored);
-    outputRing.readIndex = (outputRing.readIndex + m) % outputRing.capacity;
-    outputRing.stored -= m;
+    // The tail holds the head's spill from the last block exactly when that
+    // block's head ran by FFT.
+    if (j > 0 && whole != lastFftHead)
+        moveHeadSpill (level, whole ? T (1) : T (-1));
+    fftHead = whole;
+    lastFftHead = whole;
+    if (whole)
+    {
+        level.block = j;
+        for (uint32_t c = 0; c < numChannels; ++c)
+            forwardStep (level, c);
+        transformedAhead = true;
+        multiplyAccumulate (level, static_cast<uint32_t> (j % level.count) * B, headRe.data(), headIm.data());
+    }
+    for (uint32_t c = 0; c < numChannels; ++c)
+        inverseStep (level, c);
+    level.tailValid = true;
+    level.reading ^= 1u;
+    level.readValid = true;
+    level.pending = false;
 }
 
 template <typename T>
@@ -263,53 +405,48 @@ void QMRPartitionedConvolver<T>::processChunk (const QMRAudioBuffer<T>& in, QMRA
                                                uint32_t n)
 {
     const uint32_t outChannels = std::min (numChannels, out.numChannels);
+    const uint32_t at = static_cast<uint32_t> (time % ringCapacity);
     for (uint32_t c = 0; c < numChannels; ++c)
-        sources[c] = in.channels[std::min (c, in.numChannels - 1)] + offset;
-    inputRing.write (sources.data(), 0, n);
-
-    if (n == partitionLength && inputRing.stored == partitionLength)
+        std::memcpy (inputRing.channels[c] + at, in.channels[std::min (c, in.numChannels - 1)] + offset,
+                     n * sizeof (T));
+    if (! levels.empty() && time % headLength == 0)
+        startHeadBlock (*levels[0], n == headLength);
+    for (uint32_t c = 0; c < numChannels; ++c)
     {
-        finishOlderPartitions();
-        transformInput();
-        if (slowPathUsed)
-            headPass (numPartitions - 2, false);
-        headPass (numPartitions - 1, true);
-        clearAccumulators (headAccRe, headAccIm);
-        slowPathUsed = false;
-        for (uint32_t c = 0; c < numChannels; ++c)
-        {
-            const T* src = in.channels[std::min (c, in.numChannels - 1)] + offset;
+        const T* src = inputRing.channels[c] + at;
+        if (c >= outChannels || fftHead)
             head.pushChannel (c, src, n);
-            if (c < outChannels)
-            {
-                T* o = out.channels[c] + offset;
-                const T* h = headOut.channels[c];
-                for (uint32_t i = 0; i < n; ++i)
-                    o[i] = h[i];
-                addOutputRing (c, o, n);
-            }
-        }
-        advanceOutputRing (n);
-        return;
-    }
-
-    finishOlderPartitions();
-    if (inputRing.stored >= partitionLength)
-        transformInput();
-    slowPathUsed = true;
-    for (uint32_t c = 0; c < numChannels; ++c)
-    {
-        const T* src = in.channels[std::min (c, in.numChannels - 1)] + offset;
-        if (c < outChannels)
-        {
-            T* o = out.channels[c] + offset;
+        if (c >= outChannels)
+            continue;
+        T* o = out.channels[c] + offset;
+        // By FFT, level 0 (always ready then) holds the head's output too.
+        if (! fftHead)
             head.processChannel (c, src, o, n);
-            addOutputRing (c, o, n);
+        bool written = ! fftHead;
+        for (auto& level : levels)
+        {
+            if (! level->readValid)
+                continue;
+            const T* r = level->output[level->reading].channels[c] + static_cast<uint32_t> (time % level->size);
+            if (! written)
+                std::memcpy (o, r, n * sizeof (T));
+            else
+                for (uint32_t i = 0; i < n; ++i)
+                    o[i] += r[i];
+            written = true;
         }
-        else
-            head.pushChannel (c, src, n);
     }
-    advanceOutputRing (n);
+
+    time += n;
+    for (auto& level : levels)
+    {
+        const uint32_t B = level->size;
+        const uint32_t phase = static_cast<uint32_t> (time % B);
+        if (phase == 0)
+            atBoundary (*level);
+        else if (level->pending && ! level->immediate)
+            runSteps (*level, static_cast<uint32_t> ((uint64_t (level->totalSteps) * phase + B - 1) / uint64_t (B)));
+    }
 }
 
 template <typename T>
@@ -327,17 +464,10 @@ void QMRPartitionedConvolver<T>::process (const QMRAudioBuffer<T>& in, QMRAudioB
                 std::memmove (out.channels[c], in.channels[c], n * sizeof (T));
         return;
     }
-    if (n <= partitionLength)
+    // Chunks end at the head's block boundaries, and so at every level's.
+    for (uint32_t offset = 0; offset < n;)
     {
-        processChunk (in, out, 0, n);
-        return;
-    }
-    uint32_t offset = 0;
-    while (offset < n)
-    {
-        const uint32_t remaining = n - offset;
-        const uint32_t fill = inputRing.stored;
-        const uint32_t chunk = remaining + fill < partitionLength ? remaining : partitionLength - fill;
+        const uint32_t chunk = std::min (n - offset, headLength - static_cast<uint32_t> (time % headLength));
         processChunk (in, out, offset, chunk);
         offset += chunk;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/blocks/base/QMRAudioBuffer.h"
-#include "dsp/blocks/delays/QMRCircularBuffer.h"
 #include "dsp/blocks/equaliser/QMRFIRFilter.h"
 #include "dsp/vector/QMRArray.h"
 #include "dsp/vector/vQMR_FFT.h"
@@ -10,36 +9,47 @@
 #include <memory>
 #include <vector>
 
-// Zero-latency convolution of every channel with one long kernel: uniformly
-// partitioned overlap-add with 128-tap partitions and an FFT of 256. The
-// first two partitions act on the newest input (by direct convolution for
-// partial blocks, by FFT for whole aligned blocks); the older ones come out
-// of an output ring that is kept one block ahead. Everything is allocated
-// at construction.
+// Zero-latency convolution of every channel with one long kernel, by
+// non-uniformly partitioned overlap-add. The kernel lies in levels of FFT
+// partitions, each level's partitions `growth` times longer than the last's,
+// up to largestPartition, after a head of headLength taps:
+//   head:    taps [0, B0), B0 = headLength: by FFT with level 0 when a whole
+//            block of B0 inputs comes in at once, else by direct convolution;
+//   level 0: partitions of B0 from tap B0, multiplied when their block is
+//            complete and inverse-transformed at the start of the next;
+//   level l: partitions of B from tap 2B, computed in even steps over the B
+//            samples after their input block is complete (the deadline of
+//            their first output), so that no call pays for a whole level.
+// The last level takes the rest of the kernel. Everything is allocated at
+// construction. Audio thread only, but for construction.
 template <typename T>
 class QMRPartitionedConvolver
 {
 public:
-    static constexpr uint32_t partitionLength = 128;
-    static constexpr uint32_t fftLength = 256;
+    static constexpr uint32_t headLength = 64;
+    // Each level's partitions are this many times longer than the last's.
+    static constexpr uint32_t growth = 8;
+    // A level takes up to this many partitions more than it needs to reach
+    // the next, when that saves opening the next.
+    static constexpr uint32_t extension = 16;
+    // Beyond this the transforms cost more than the products they save.
+    static constexpr uint32_t largestPartition = 4096;
 
-    // Starts in pass-through. Kernels shorter than three partitions are
-    // zero-padded to three.
+    // Starts in pass-through.
     QMRPartitionedConvolver (unsigned numChannels, unsigned kernelLength);
+    ~QMRPartitionedConvolver();
 
-    // Reads kernelLength taps (the rest of the last partition is zero) and
-    // leaves pass-through.
+    // Reads kernelLength taps and leaves pass-through.
     void setKernel (const T* taps);
     // setKernel in pieces: partitions [first, first + count) of the same taps
-    // (the head with partition 0). The engine must not process until every
-    // partition is in.
+    // (the direct head with partition 0), counted over all levels from the
+    // smallest. The engine must not process until every partition is in.
     void loadKernelPartitions (const T* taps, uint32_t first, uint32_t count);
     void setPassThrough() noexcept { passThrough = true; }
     bool isPassThrough() const noexcept { return passThrough; }
 
-    // Back to silence: rings and tails cleared; the input spectra are not
-    // touched (so a reset costs the same at any kernel length) but count as
-    // zero until overwritten.
+    // Back to silence. Costs the same at any kernel length: old spectra,
+    // inputs and overlaps stay in place but count as zero until overwritten.
     void reset();
 
     // Any n; in and out may be the same buffer.
@@ -47,48 +57,53 @@ public:
 
     unsigned getNumPartitions() const noexcept { return numPartitions; }
     unsigned getKernelLength() const noexcept { return kernelLength; }
+    unsigned getNumLevels() const noexcept { return static_cast<unsigned> (levels.size()); }
+    // Partition length of a level and its first tap.
+    unsigned getLevelPartitionLength (unsigned level) const noexcept;
+    unsigned getLevelStart (unsigned level) const noexcept;
 
 private:
+    struct Level;
+
     void processChunk (const QMRAudioBuffer<T>& in, QMRAudioBuffer<T>& out, uint32_t offset, uint32_t n);
-    void transformInput();
-    void finishOlderPartitions();
-    void headPass (uint32_t a, bool current);
-    // acc += X[spectrumIndex] H (partition slot) for every channel.
-    void accumulate (uint32_t spectrumIndex, uint32_t slot, QMRAudioBuffer<T>& re, QMRAudioBuffer<T>& im);
-    void addOutputRing (uint32_t channel, T* out, uint32_t n) const;
-    void advanceOutputRing (uint32_t n);
-    void clearAccumulators (QMRAudioBuffer<T>& re, QMRAudioBuffer<T>& im);
-    const T* spectrumRe (uint32_t channel, uint32_t index) const;
-    const T* spectrumIm (uint32_t channel, uint32_t index) const;
+    // Work of a level's pending block up to `target` steps of its total.
+    void runSteps (Level& level, uint32_t target);
+    void forwardStep (Level& level, uint32_t channel);
+    void multiplyStep (Level& level, uint32_t partition);
+    // acc += X H for every channel: X at `slot` of the level's spectra.
+    void multiplyAccumulate (Level& level, uint32_t slot, const T* hr, const T* hi);
+    void inverseStep (Level& level, uint32_t channel);
+    void atBoundary (Level& level);
+    // Level 0 at the end of its block: products for the next one.
+    void endHeadBlock (Level& level);
+    // Level 0 at the start of its block: the inverse, with the head taps by
+    // FFT when the whole block came in at once.
+    void startHeadBlock (Level& level, bool whole);
+    // tail += sign * the part of the head's output from the last block that
+    // falls into this one.
+    void moveHeadSpill (Level& level, T sign);
 
     uint32_t numChannels;
     uint32_t kernelLength;
-    uint32_t numPartitions;
+    uint32_t numPartitions = 0;
     QMRFIRFilter<T> head;
-    QMRArray<T> fftInput;
-    QMRArray<T> partitionRe;
-    QMRArray<T> partitionIm;
-    QMRAudioBuffer<T> accRe, accIm;
-    QMRAudioBuffer<T> headAccRe, headAccIm;
-    QMRAudioBuffer<T> olderTail;
-    QMRAudioBuffer<T> headTail;
-    bool slowPathUsed = true;
-    QMRAudioBuffer<T> headOut;
-    QMRAudioBuffer<T> olderOut;
-    bool olderPending = false;
-    uint32_t olderDone = 0;
-    std::unique_ptr<vQMR_FFT::FFTData<0, T>> forwardFft;
-    std::unique_ptr<vQMR_FFT::FFTData<0, T>> inverseFft;
-    // The last numPartitions + 1 input spectra of every channel, one slot
-    // of partitionLength each: channel 2c holds the real parts of channel c,
-    // 2c + 1 the imaginary ones. The next write replaces the oldest, at
-    // nextSlot.
-    QMRAudioBuffer<T> spectrumHistory;
-    uint32_t nextSlot = 0;
-    uint32_t freshSpectra = 0; // spectra transformed since the last reset, at most numPartitions + 1
-    QMRCircularBuffer<T> inputRing;
-    QMRCircularBuffer<T> outputRing;
-    std::vector<const T*> sources;
+    std::vector<std::unique_ptr<Level>> levels;
+    // Input history of every channel, ringCapacity samples (a multiple of
+    // every partition length), written at time mod ringCapacity.
+    QMRAudioBuffer<T> inputRing;
+    uint32_t ringCapacity = 0;
+    // Transform input and output, twice the largest partition.
+    QMRArray<T> scratch;
+    // Spectrum of the head taps (level 0's transform) and the products of
+    // its spill.
+    QMRArray<T> headRe, headIm;
+    QMRAudioBuffer<T> spillRe, spillIm;
+    // The head of this block, and of the last one, runs by FFT.
+    bool fftHead = false, lastFftHead = false;
+    // This block's spectrum was taken at its start.
+    bool transformedAhead = false;
+    // Samples since the last reset.
+    uint64_t time = 0;
     bool passThrough = true;
 };
 

@@ -28,6 +28,16 @@ double wrap (double p)
 {
     return p - std::floor (p);
 }
+// wrap (q) for a phase plus a step below 1, with the same bits: q itself
+// or q - 1 in the common cases.
+double wrapStep (double q)
+{
+    if (q < 1.0 && q > 0.0)
+        return q;
+    if (q >= 1.0 && q < 2.0)
+        return q - 1.0;
+    return wrap (q);
+}
 bool isWhole (double v)
 {
     return v == std::floor (v);
@@ -107,15 +117,31 @@ void waveKernel (const WaveInputs& in, unsigned m)
     }
 }
 
+// The same kernel in AVX2 and in AVX-512 lanes: the same operations on
+// each sample, so the same bits.
+template <bool par, bool cos, bool tri, bool tempo>
+__attribute__ ((target ("avx2"), flatten)) void waveKernel4 (const WaveInputs& in, unsigned m)
+{
+    waveKernel<par, cos, tri, tempo> (in, m);
+}
+template <bool par, bool cos, bool tri, bool tempo>
+__attribute__ ((target ("avx512f"), flatten)) void waveKernel8 (const WaveInputs& in, unsigned m)
+{
+    waveKernel<par, cos, tri, tempo> (in, m);
+}
+
 using WaveKernel = void (*) (const WaveInputs&, unsigned);
 
 template <size_t... k>
-constexpr std::array<WaveKernel, sizeof...(k)> makeWaveKernels (std::index_sequence<k...>)
+constexpr std::array<WaveKernel, 3 * sizeof...(k)> makeWaveKernels (std::index_sequence<k...>)
 {
-    return { &waveKernel<(k & 8) != 0, (k & 4) != 0, (k & 2) != 0, (k & 1) != 0>... };
+    return { &waveKernel<(k & 8) != 0, (k & 4) != 0, (k & 2) != 0, (k & 1) != 0>...,
+             &waveKernel4<(k & 8) != 0, (k & 4) != 0, (k & 2) != 0, (k & 1) != 0>...,
+             &waveKernel8<(k & 8) != 0, (k & 4) != 0, (k & 2) != 0, (k & 1) != 0>... };
 }
 
-// Indexed by 8 par + 4 cos + 2 tri + tempo.
+// Indexed by 16 lanes + 8 par + 4 cos + 2 tri + tempo, lanes 0, 1, 2 for
+// two, four and eight (the wet delay's choice).
 constexpr auto waveKernels = makeWaveKernels (std::make_index_sequence<16>());
 } // namespace
 
@@ -157,6 +183,8 @@ QMR0381DSP::QMR0381DSP (const HostConfig& config, unsigned k, unsigned maxAmount
       floatConversion (static_cast<uint32_t> (std::max ({ numInputs, numOutputs, 1 }))),
       stereo (numOutputs > 1),
       speedRange (std::log (20.0) - std::log (0.1)),
+      wowDeviation (std::abs (1.0 - std::pow (2.0, wowSemitones / 12.0))),
+      flutterDeviation (std::abs (1.0 - std::pow (2.0, flutterSemitones / 12.0))),
       speed (controlParams),
       stereoPhase (controlParams),
       phaseOffset (controlParams),
@@ -459,12 +487,15 @@ void QMR0381DSP::computePhases (double* out0, double* out1, double& stored, doub
 
     const bool locked = r.rateMode != 0.0f && r.lockToHost != 0.0f && playing.value && r.noteFraction > 0.0f;
     double p = stored;
-    for (unsigned i = 0; i < m; ++i)
+    unsigned from = 0;
+    if (m > 0 && locked)
     {
-        if (i == 0 && locked)
-            p = wrap (ppq * mult / (r.noteFraction * 4.0));
-        else
-            p = wrap (p + inc[i]);
+        p = wrap (ppq * mult / (r.noteFraction * 4.0));
+        out0[from++] = p;
+    }
+    for (unsigned i = from; i < m; ++i)
+    {
+        p = wrapStep (p + inc[i]);
         out0[i] = p;
     }
     if (m > 0)
@@ -476,21 +507,24 @@ void QMR0381DSP::computePhases (double* out0, double* out1, double& stored, doub
         for (unsigned i = 0; i < m; ++i)
             out0[i] = wrap (out0[i] + po[i]);
     }
-    if (stereo && (stereoPhase.isRamping() || ! isWhole (stereoPhase.output)))
+    if (channelsApart())
     {
         const double* sp = stereoPhase.block.data();
         for (unsigned i = 0; i < m; ++i)
             out1[i] = wrap (out0[i] + sp[i]);
     }
-    else
-        std::memcpy (out1, out0, m * sizeof (double));
 }
 
-void QMR0381DSP::computeWave (const double* p, double* out, double depthSemitones, double mult,
+bool QMR0381DSP::channelsApart() const noexcept
+{
+    return stereo && (stereoPhase.isRamping() || ! isWhole (stereoPhase.output));
+}
+
+void QMR0381DSP::computeWave (const double* p, double* out, double deviation, double mult,
                               const QMREasingFloat<double>& amountValue, const LfoSettings& r, unsigned m)
 {
     const double fs = processSampleRate;
-    const double scale = std::abs (1.0 - std::pow (2.0, depthSemitones / 12.0)) * fs / 2.0 / mult;
+    const double scale = deviation * fs / 2.0 / mult;
     const double* h = shape.block.data();
     const double* a = amountValue.block.data();
     const double* mul = multiplier.block.data();
@@ -510,7 +544,8 @@ void QMR0381DSP::computeWave (const double* p, double* out, double depthSemitone
         ippsCos_64f_A53 (cosine, cosine, static_cast<int> (m));
     }
     const WaveInputs w { p, h, cosine, a, mul, hz, static_cast<double> (r.tempoRate), scale, out };
-    waveKernels[(usePar ? 8 : 0) + (useCos ? 4 : 0) + (useTri ? 2 : 0) + (tempo ? 1 : 0)](w, m);
+    const auto lanes = static_cast<unsigned> (wetDelay.getLanes());
+    waveKernels[16 * lanes + (usePar ? 8 : 0) + (useCos ? 4 : 0) + (useTri ? 2 : 0) + (tempo ? 1 : 0)](w, m);
 }
 
 void QMR0381DSP::modulate (const LfoSettings& r, double& wow, double& flutter, QMRAudioBuffer<double>& wet, unsigned m,
@@ -518,24 +553,28 @@ void QMR0381DSP::modulate (const LfoSettings& r, double& wow, double& flutter, Q
 {
     double* ph0 = phase.channels[0];
     double* ph1 = phase.channels[1];
-    const unsigned phased = stereo ? 2u : 1u;
+    // Without a stereo phase both channels read at channel 0's delays.
+    const unsigned phased = channelsApart() ? 2u : 1u;
 
     computePhases (ph0, ph1, wow, 1.0, r, m, ppq);
     for (unsigned c = 0; c < phased; ++c)
-        computeWave (phase.channels[c], delayWow.channels[c], wowSemitones, 1.0, wowAmount, r, m);
+        computeWave (phase.channels[c], delayWow.channels[c], wowDeviation, 1.0, wowAmount, r, m);
 
     computePhases (ph0, ph1, flutter, flutterRateMultiplier, r, m, ppq);
     for (unsigned c = 0; c < phased; ++c)
     {
         double* total = delayTotal.channels[c];
-        computeWave (phase.channels[c], total, flutterSemitones, flutterRateMultiplier, flutterAmount, r, m);
+        computeWave (phase.channels[c], total, flutterDeviation, flutterRateMultiplier, flutterAmount, r, m);
         const double* w = delayWow.channels[c];
         for (unsigned i = 0; i < m; ++i)
             total[i] += w[i];
     }
-    // Channels beyond the first two follow the first channel.
-    for (uint32_t c = 0; c < numChannels; ++c)
-        wetDelay.read (c, delayTotal.channels[std::min (c, phased - 1)], wet.channels[c], m);
+    if (phased == 1)
+        wetDelay.read (delayTotal.channels[0], wet.channels.data(), numChannels, m);
+    else
+        // Channels beyond the first two follow the first channel.
+        for (uint32_t c = 0; c < numChannels; ++c)
+            wetDelay.read (c, delayTotal.channels[std::min (c, 1u)], wet.channels[c], m);
 }
 
 void QMR0381DSP::processChunk (unsigned m, double ppq)

@@ -62,6 +62,7 @@ public:
     bool switching = false;
     bool stereo;
     double speedRange;
+    double wowDeviation, flutterDeviation; // |1 - 2^(depth / 12)| of each part
     QMREasingFloat<double> speed, stereoPhase, phaseOffset, wowAmount, flutterAmount, mix, multiplier, shape,
         switchFade;
     QMRAudioBuffer<double> wetCurrent, wetNext, delayTotal, delayWow;
@@ -99,9 +100,12 @@ private:
     void applyParameters();
     double drawRandom (unsigned parameter);
     void glide (QMREasingFloat<double>& value, double target, double seconds);
+    // Channel 1 has phases of its own (a stereo phase is set or moving).
+    bool channelsApart() const noexcept;
+    // Channel 1's phases are written only when the channels are apart.
     void computePhases (double* out0, double* out1, double& stored, double mult, const LfoSettings& r, unsigned m,
                         double ppq);
-    void computeWave (const double* p, double* out, double depthSemitones, double mult,
+    void computeWave (const double* p, double* out, double deviation, double mult,
                       const QMREasingFloat<double>& amountValue, const LfoSettings& r, unsigned m);
     void modulate (const LfoSettings& r, double& wow, double& flutter, QMRAudioBuffer<double>& wet, unsigned m,
                    double ppq);

@@ -195,6 +195,45 @@ TEST_P (Kernels, BiquadCascadeMatchesTheRecurrence)
     checkCascade<double> (*simd, fuseF2());
 }
 
+// Two cascades at once, each to the bits of the unfused recurrence alone,
+// state carried over a second pass, at every section count the pair takes
+// and at lengths shorter and longer than its pipeline.
+TEST_P (Kernels, BiquadPairMatchesEachUnfusedCascade)
+{
+    const int off = 0;
+    for (uint32_t sections : { 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u })
+        for (uint32_t n : { 0u, 1u, 2u, 7u, 9u, 64u, 67u })
+        {
+            std::vector<double> coef[2];
+            std::vector<double> data[2], want[2], state[2], wantState[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto r = randomValues<double> (6 * sections + 1, sections * 11 + 5 + 3 * c, -0.4, 0.4);
+                coef[c].resize (6 * sections);
+                for (uint32_t s = 0; s < sections; ++s)
+                {
+                    double* q = coef[c].data() + 6 * s;
+                    q[0] = 0.5 + r[6 * s], q[1] = r[6 * s + 1], q[2] = r[6 * s + 2], q[3] = 1.0;
+                    q[4] = r[6 * s + 4], q[5] = 0.5 * r[6 * s + 5];
+                }
+                data[c] = want[c] = randomValues<double> (n, n + 17 + c);
+                state[c] = wantState[c] = randomValues<double> (2 * sections, 3 + c);
+            }
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                simd->biquadPairDouble (data[0].data(), data[1].data(), n, coef[0].data(), coef[1].data(),
+                                        state[0].data(), state[1].data(), sections);
+                for (int c = 0; c < 2; ++c)
+                {
+                    referenceCascade (want[c].data(), n, coef[c].data(), wantState[c].data(), sections, false);
+                    EXPECT_SAME_BITS (data[c].data(), want[c].data(), n, "pair output, sections " << sections);
+                    EXPECT_SAME_BITS (state[c].data(), wantState[c].data(), 2 * sections,
+                                      "pair state, sections " << sections);
+                }
+            }
+        }
+}
+
 TEST_P (Kernels, BiquadCascadeEdgeCases)
 {
     double coef[6] = { 1, 0, 0, 1, 0, 0 }, state[2] = { 0, 0 };

@@ -267,11 +267,11 @@ TEST (vQMR_biquad, FloatVectorizedMatchesTheFloatReference)
 }
 
 // Two cascades side by side give the bits each gives alone, state included,
-// at every length the pair takes (1 and 2 have their own kernels), over
+// at every length the pair takes (sections in pairs and one alone), over
 // blocks that carry the state on; other pairs are refused untouched.
 TEST (vQMR_biquad, PairsMatchEachCascadeAloneToTheBit)
 {
-    for (uint32_t sections : { 1u, 2u, 3u, Vectorized<double>::maxPairSections })
+    for (uint32_t sections : { 1u, 2u, 3u, 4u, 5u, Vectorized<double>::maxPairSections })
     {
         auto ca = coefficients (sections);
         auto cb = coefficients (sections + 1);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -33,8 +34,8 @@ struct Level
 {
     const char* name;
     bool available;
-    void (*applyD) (Function, const double*, double*, int);
-    void (*applyF) (Function, const float*, float*, int);
+    int (*applyD) (Function, const double*, double*, int);
+    int (*applyF) (Function, const float*, float*, int);
     void (*powD) (const double*, const double*, double*, int);
 };
 
@@ -44,6 +45,8 @@ std::vector<Level> levels()
         { "SSE2", true, IppVectorMathSSE2::apply, IppVectorMathSSE2::apply, IppVectorMathSSE2::pow },
         { "AVX", __builtin_cpu_supports ("avx") != 0, IppVectorMathAVX::apply, IppVectorMathAVX::apply,
           IppVectorMathAVX::pow },
+        { "AVX2FMA", __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0,
+          IppVectorMathAVX2FMA::apply, IppVectorMathAVX2FMA::apply, IppVectorMathAVX2FMA::pow },
         { "AVX512F", __builtin_cpu_supports ("avx512f") != 0, IppVectorMathAVX512F::apply, IppVectorMathAVX512F::apply,
           IppVectorMathAVX512F::pow },
     };
@@ -184,4 +187,165 @@ TEST (IppVectorMath, LogAndExpSpecialValues)
     EXPECT_EQ (out[2], 1.0);
     EXPECT_EQ (out[3], 0.0);
     EXPECT_GE (IppVectorMath::lanesDouble(), 2);
+}
+
+// Dense sweeps over the ranges the DSP callers use (the clipper's and the
+// tape's gains, levels and ratios, the transformer's saturation, the wow's
+// phases), each level
+// against libm. Our own kernels (the FMA levels) measure at most 1 ulp from
+// libm here, which is within 0.5 ulp of the exact value; the SLEEF levels stay
+// within the 2 of the test above.
+TEST (IppVectorMath, DenseSweepsStayWithinOneUlpOfLibm)
+{
+    const double maxD = std::numeric_limits<double>::max();
+    const Range sweeps[] = {
+        { "exp, full range", Function::exp, [] (double x) { return std::exp (x); }, -708.0, 709.78, false },
+        { "exp, gains", Function::exp, [] (double x) { return std::exp (x); }, -40.0, 40.0, false },
+        { "exp, subnormal results", Function::exp, [] (double x) { return std::exp (x); }, -745.0, -708.0, false },
+        { "log, full range", Function::log, [] (double x) { return std::log (x); }, 1e-307, maxD, true },
+        { "log, subnormals", Function::log, [] (double x) { return std::log (x); }, 5e-324, 2e-308, true },
+        { "log, levels", Function::log, [] (double x) { return std::log (x); }, 1e-6, 1e3, true },
+        { "log, near 1", Function::log, [] (double x) { return std::log (x); }, 0.7, 1.5, false },
+        { "log, 50 bits", Function::logA50, [] (double x) { return std::log (x); }, 1e-300, 1e300, true },
+        { "atan", Function::atan, [] (double x) { return std::atan (x); }, -4.0, 4.0, false },
+        { "atan, magnitudes", Function::atan, [] (double x) { return std::atan (x); }, 1e-20, 1e20, true },
+        { "cos, phases", Function::cos, [] (double x) { return std::cos (x); }, -7.0, 7.0, false },
+        { "cos, wide", Function::cos, [] (double x) { return std::cos (x); }, -1e5, 1e5, false },
+    };
+    for (const Level& level : levels())
+    {
+        if (! level.available)
+            continue;
+        const bool own = std::string (level.name) == "AVX2FMA" || std::string (level.name) == "AVX512F";
+        for (const Range& r : sweeps)
+        {
+            SCOPED_TRACE (std::string (level.name) + " " + r.name);
+            const int n = 200003;
+            auto x = samples (r, n, 11);
+            if (r.f == Function::atan || r.f == Function::cos)
+                for (size_t i = 0; i < x.size(); i += 2)
+                    x[i] = -x[i];
+            std::vector<double> y (x.size());
+            level.applyD (r.f, x.data(), y.data(), n);
+            double worst = 0.0;
+            int differ = 0;
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                const double ref = r.reference (x[i]);
+                differ += y[i] != ref ? 1 : 0;
+                // Subnormal results: ulps of the subnormal spacing.
+                const double d = std::abs (ref) < std::numeric_limits<double>::min()
+                    ? std::abs (y[i] - ref) / std::numeric_limits<double>::denorm_min()
+                    : ulps (y[i], ref);
+                worst = std::max (worst, d);
+            }
+            EXPECT_LE (worst, own ? 1.0 : 2.0);
+            std::printf ("%s %s: at most %.0f ulp from libm, %.2f %% differ\n", level.name, r.name, worst,
+                         100.0 * differ / n);
+        }
+    }
+}
+
+// The edge cases at every level and lane: zeros, negatives, infinities, NaN,
+// subnormals, and exp's overflow and underflow; log's argument flags.
+TEST (IppVectorMath, EdgeCasesAtEveryLevelAndLane)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    struct Case
+    {
+        Function f;
+        double x;
+        double expected; // NaN: NaN; otherwise within 1 ulp (bit-equal for 0 and inf)
+        int flags;
+    };
+    const Case cases[] = {
+        { Function::exp, 0.0, 1.0, 0 },
+        { Function::exp, -0.0, 1.0, 0 },
+        { Function::exp, 1e-310, 1.0, 0 },
+        { Function::exp, inf, inf, 0 },
+        { Function::exp, -inf, 0.0, 0 },
+        { Function::exp, nan, nan, 0 },
+        { Function::exp, 709.78, std::exp (709.78), 0 },
+        { Function::exp, 709.79, inf, 0 },
+        { Function::exp, 1e300, inf, 0 },
+        { Function::exp, -745.1, tiny, 0 },
+        { Function::exp, -740.0, std::exp (-740.0), 0 },
+        { Function::exp, -746.0, 0.0, 0 },
+        { Function::exp, -1e300, 0.0, 0 },
+        { Function::log, 1.0, 0.0, 0 },
+        { Function::log, 0.0, -inf, IppVectorMath::zeroArgument },
+        { Function::log, -0.0, -inf, IppVectorMath::zeroArgument },
+        { Function::log, -1.0, nan, IppVectorMath::negativeArgument },
+        { Function::log, -1e-310, nan, IppVectorMath::negativeArgument },
+        { Function::log, -inf, nan, IppVectorMath::negativeArgument },
+        { Function::log, inf, inf, 0 },
+        { Function::log, nan, nan, 0 },
+        { Function::log, tiny, std::log (tiny), 0 },
+        { Function::log, 3e-310, std::log (3e-310), 0 },
+        { Function::log, std::numeric_limits<double>::min(), std::log (std::numeric_limits<double>::min()), 0 },
+        { Function::log, std::numeric_limits<double>::max(), std::log (std::numeric_limits<double>::max()), 0 },
+        { Function::logA50, 0.0, -inf, IppVectorMath::zeroArgument },
+        { Function::logA50, -2.0, nan, IppVectorMath::negativeArgument },
+        { Function::atan, 0.0, 0.0, 0 },
+        { Function::atan, -0.0, -0.0, 0 },
+        { Function::atan, 1e-310, 1e-310, 0 },
+        { Function::atan, inf, std::atan (inf), 0 },
+        { Function::atan, -inf, -std::atan (inf), 0 },
+        { Function::atan, nan, nan, 0 },
+        { Function::atan, 1e300, std::atan (1e300), 0 },
+        { Function::atan, 1.0, std::atan (1.0), 0 },
+        { Function::atan, -0.41421356237309503, std::atan (-0.41421356237309503), 0 },
+        { Function::atan, 2.414213562373095, std::atan (2.414213562373095), 0 },
+        { Function::cos, 0.0, 1.0, 0 },
+        { Function::cos, -0.0, 1.0, 0 },
+        { Function::cos, 1e-310, 1.0, 0 },
+        { Function::cos, inf, nan, 0 },
+        { Function::cos, -inf, nan, 0 },
+        { Function::cos, nan, nan, 0 },
+        { Function::cos, 1.5707963267948966, std::cos (1.5707963267948966), 0 },
+        { Function::cos, -3.141592653589793, -1.0, 0 },
+        { Function::cos, 99999.0, std::cos (99999.0), 0 },
+        { Function::cos, 1e300, std::cos (1e300), 0 },
+    };
+    for (const Level& level : levels())
+    {
+        if (! level.available)
+            continue;
+        for (const Case& c : cases)
+            for (int len : { 1, 3, 8, 9 })
+                for (int at = 0; at < len; ++at)
+                {
+                    SCOPED_TRACE (std::string (level.name) + " f " + std::to_string (static_cast<int> (c.f)) + " x "
+                                  + std::to_string (c.x) + " len " + std::to_string (len) + " at "
+                                  + std::to_string (at));
+                    std::vector<double> x (static_cast<size_t> (len), 1.5), y (x.size());
+                    x[static_cast<size_t> (at)] = c.x;
+                    const int flags = level.applyD (c.f, x.data(), y.data(), len);
+                    const double out = y[static_cast<size_t> (at)];
+                    if (std::isnan (c.expected))
+                        EXPECT_TRUE (std::isnan (out)) << out;
+                    else if (c.expected == 0.0 || std::isinf (c.expected))
+                    {
+                        EXPECT_EQ (out, c.expected);
+                        EXPECT_EQ (std::signbit (out), std::signbit (c.expected));
+                    }
+                    else
+                        EXPECT_LE (ulps (out, c.expected), 1.0) << out << " against " << c.expected;
+                    EXPECT_EQ (flags, c.flags);
+                    // The other lanes are untouched by the odd one.
+                    const double other = c.f == Function::exp ? std::exp (1.5)
+                        : c.f == Function::atan               ? std::atan (1.5)
+                        : c.f == Function::cos                ? std::cos (1.5)
+                                                              : std::log (1.5);
+                    for (int k = 0; k < len; ++k)
+                    {
+                        if (k != at)
+                        {
+                            EXPECT_LE (ulps (y[static_cast<size_t> (k)], other), 1.0);
+                        }
+                    }
+                }
+    }
 }

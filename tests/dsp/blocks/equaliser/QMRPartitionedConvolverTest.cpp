@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -221,4 +223,160 @@ TEST (QMRPartitionedConvolver, ResetSoundsExactlyLikeAFreshConvolver)
             pos += n;
         }
     }
+}
+
+namespace
+{
+// Feeds x in calls cycling through `sizes` and returns the output; `at`
+// (when below x.size()) is where the convolver is reset and given `swap`,
+// piecewise in loads of three partitions.
+template <typename T>
+std::vector<double> convolveInCalls (QMRPartitionedConvolver<T>& conv, const std::vector<double>& x,
+                                     const std::vector<unsigned>& sizes, bool inPlace, size_t at = SIZE_MAX,
+                                     const std::vector<T>* swap = nullptr)
+{
+    unsigned maxSize = 1;
+    for (unsigned s : sizes)
+        maxSize = std::max (maxSize, s);
+    auto in = buffer<T> (2, maxSize), out = buffer<T> (2, maxSize);
+    std::vector<double> y (x.size());
+    for (size_t pos = 0, k = 0; pos < x.size(); ++k)
+    {
+        size_t n = std::min<size_t> (sizes[k % sizes.size()], x.size() - pos);
+        if (pos < at && pos + n > at)
+            n = at - pos;
+        if (pos == at)
+        {
+            conv.reset();
+            for (unsigned p = 0; p < conv.getNumPartitions(); p += 3)
+                conv.loadKernelPartitions (swap->data(), p, 3);
+        }
+        for (size_t i = 0; i < n; ++i)
+        {
+            in.channels[0][i] = static_cast<T> (x[pos + i]);
+            in.channels[1][i] = static_cast<T> (-x[pos + i]);
+        }
+        auto& o = inPlace ? in : out;
+        conv.process (in, o, static_cast<uint32_t> (n));
+        for (size_t i = 0; i < n; ++i)
+        {
+            y[pos + i] = double (o.channels[0][i]);
+            EXPECT_EQ (o.channels[1][i], -o.channels[0][i]) << pos + i;
+        }
+        pos += n;
+    }
+    return y;
+}
+
+// Worst error of y[t], t from `from` on (every `stride`-th sample), against
+// the double-precision convolution of x[from ..] with h, relative to the
+// largest reference value.
+double worstRelativeError (const std::vector<double>& y, const std::vector<double>& x, const std::vector<double>& h,
+                           size_t from = 0, size_t stride = 1)
+{
+    double worst = 0.0, largest = 1e-300;
+    for (size_t t = from; t < y.size(); t += stride)
+    {
+        double want = 0.0;
+        for (size_t m = 0; m < h.size() && m <= t - from; ++m)
+            want += h[m] * x[t - m];
+        worst = std::max (worst, std::fabs (y[t] - want));
+        largest = std::max (largest, std::fabs (want));
+    }
+    return worst / largest;
+}
+
+std::vector<double> noise (size_t n, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> u (-1.0, 1.0);
+    std::vector<double> x (n);
+    for (auto& v : x)
+        v = u (rng);
+    return x;
+}
+
+struct LayoutCase
+{
+    unsigned length;
+    std::vector<unsigned> sizes;
+    bool inPlace;
+};
+
+// Lengths on and around the direct head, the level boundaries (tap 1024,
+// where partitions of 512 start, and tap 8192, where those of 4096 start)
+// and the product's lengths (1413, 1537, 8192, 32768), in calls of odd and
+// mixed sizes.
+const std::vector<LayoutCase> kLayoutCases = {
+    { 1, { 64 }, false },       { 63, { 37 }, true },
+    { 64, { 1 }, false },       { 65, { 64 }, true },
+    { 1023, { 37 }, false },    { 1024, { 64, 1, 63, 200 }, true },
+    { 1025, { 7 }, false },     { 1087, { 64 }, false },
+    { 1413, { 64 }, true },     { 1537, { 37, 100, 1 }, false },
+    { 2049, { 129 }, false },   { 8191, { 64 }, false },
+    { 8192, { 37 }, true },     { 8193, { 64, 5000, 3, 61 }, false },
+    { 12345, { 4099 }, false }, { 32768, { 64 }, true },
+};
+} // namespace
+
+TEST (QMRPartitionedConvolver, FloatMatchesADoublePrecisionReferenceAcrossThePartitionLayout)
+{
+    for (const auto& c : kLayoutCases)
+    {
+        QMRPartitionedConvolver<float> conv (2, c.length);
+        // The levels follow each other: level 0 from the head's end, every
+        // later one from twice its partition length.
+        for (unsigned l = 0; l < conv.getNumLevels(); ++l)
+            EXPECT_EQ (conv.getLevelStart (l), l == 0 ? 64u : 2 * conv.getLevelPartitionLength (l)) << c.length;
+        const auto h = decayingKernel (c.length, c.length);
+        const std::vector<float> hf (h.begin(), h.end());
+        std::vector<double> hr (hf.begin(), hf.end());
+        conv.setKernel (hf.data());
+        // Long kernels: past the whole kernel, checked at every 5th sample.
+        const size_t total = c.length + 3000;
+        std::vector<double> x = noise (total, c.length + 1);
+        for (auto& v : x)
+            v = double (float (v));
+        const auto y = convolveInCalls (conv, x, c.sizes, c.inPlace);
+        const double error = worstRelativeError (y, x, hr, 0, c.length > 4096 ? 5 : 1);
+        EXPECT_LT (error, 2e-6) << "kernel " << c.length;
+    }
+}
+
+TEST (QMRPartitionedConvolver, DoubleMatchesTheReferenceAcrossThePartitionLayout)
+{
+    for (const auto& c : kLayoutCases)
+    {
+        if (c.length > 9000)
+            continue;
+        QMRPartitionedConvolver<double> conv (2, c.length);
+        const auto h = decayingKernel (c.length, c.length + 2);
+        conv.setKernel (h.data());
+        const auto x = noise (c.length + 2000, c.length + 3);
+        const auto y = convolveInCalls (conv, x, c.sizes, ! c.inPlace);
+        EXPECT_LT (worstRelativeError (y, x, h), 1e-13) << "kernel " << c.length;
+    }
+}
+
+// A reset mid-stream (mid-block of every level) with a new kernel loaded in
+// pieces sounds as a fresh convolver with that kernel: nothing of the old
+// signal, kernel or pending work is left.
+TEST (QMRPartitionedConvolver, ResetMidStreamThenAPiecewiseKernelSwapStartsClean)
+{
+    for (const unsigned length : { 1537u, 8192u, 20000u })
+        for (const std::vector<unsigned>& sizes :
+             { std::vector<unsigned> { 64 }, std::vector<unsigned> { 37, 1, 300 } })
+        {
+            QMRPartitionedConvolver<float> conv (2, length);
+            const auto h1 = decayingKernel (length, 21), h2 = decayingKernel (length, 22);
+            const std::vector<float> f1 (h1.begin(), h1.end()), f2 (h2.begin(), h2.end());
+            const std::vector<double> r2 (f2.begin(), f2.end());
+            conv.setKernel (f1.data());
+            const size_t at = 2 * length + 4321;
+            auto x = noise (at + length + 2000, length);
+            for (auto& v : x)
+                v = double (float (v));
+            const auto y = convolveInCalls (conv, x, sizes, false, at, &f2);
+            EXPECT_LT (worstRelativeError (y, x, r2, at, 3), 2e-6) << length;
+        }
 }

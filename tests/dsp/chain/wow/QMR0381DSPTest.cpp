@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 using tape_test::makeBuffer;
@@ -421,4 +422,62 @@ TEST (QMR0381DSP, SeededRandomDriftRepeatsForTheSameHostPosition)
         outputs.push_back (run (dsp, sine (700.0, fs, 30000), 512));
     }
     EXPECT_EQ (outputs[0], outputs[1]);
+}
+
+// The wave and the delay read run in the processor's widest lanes; narrower
+// ones give the same bits, with every wave kernel, a moving shape, tempo
+// mode, and channels sharing their delays or apart.
+TEST (QMR0381DSP, EveryLaneWidthGivesTheSameBits)
+{
+    using Lanes = QMR0381WetDelay::Lanes;
+    const double fs = 48000.0;
+    const std::vector<std::vector<Setting>> cases = {
+        { { P::shape, 0.0f } },
+        { { P::shape, 28.0f }, { P::stereoPhase, 90.0f } },
+        { { P::shape, 50.0f }, { P::rateMode, 1.0f } },
+        { { P::shape, 100.0f }, { P::amountMultiplier, 3.0f } },
+    };
+    // Changed half way: the shape moves, and the channels come apart.
+    const std::vector<Setting> later = { { P::shape, 70.0f }, { P::stereoPhase, 120.0f }, { P::freeSpeed, 7.0f } };
+    const auto x = sine (700.0, fs, 24000);
+    auto render = [&] (Lanes lanes, const std::vector<Setting>& settings, std::vector<double>& out) {
+        QMR0381DSP dsp (stereoConfig (fs), 0, 3);
+        if (! dsp.wetDelay.useLanes (lanes))
+            return false;
+        for (const auto& s : settings)
+            dsp.setParameter (s.index, s.value, true);
+        dsp.setParameter (P::amount, 100.0f, true);
+        auto buffer = makeBuffer (2, 4096);
+        out.clear();
+        for (size_t pos = 0; pos < x.size(); pos += 300)
+        {
+            if (pos == 12000)
+                for (const auto& s : later)
+                    dsp.setParameter (s.index, s.value, true);
+            const auto n = static_cast<unsigned> (std::min<size_t> (300, x.size() - pos));
+            for (unsigned c = 0; c < 2; ++c)
+                std::copy (x.begin() + static_cast<long> (pos), x.begin() + static_cast<long> (pos + n),
+                           buffer.channels[c]);
+            dsp.beginBlock();
+            dsp.process64 (buffer, buffer, nullptr, n, false);
+            dsp.endBlock();
+            for (unsigned c = 0; c < 2; ++c)
+                out.insert (out.end(), buffer.channels[c], buffer.channels[c] + n);
+        }
+        return true;
+    };
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        std::vector<double> two, wider;
+        ASSERT_TRUE (render (Lanes::two, cases[k], two));
+        for (Lanes lanes : { Lanes::four, Lanes::eight })
+        {
+            if (! render (lanes, cases[k], wider))
+                continue;
+            ASSERT_EQ (wider.size(), two.size());
+            for (size_t i = 0; i < two.size(); ++i)
+                ASSERT_EQ (std::memcmp (&wider[i], &two[i], sizeof (double)), 0)
+                    << "case " << k << " lanes " << static_cast<int> (lanes) << " at " << i;
+        }
+    }
 }
