@@ -91,6 +91,8 @@ public:
     T cachedConstant = 0;
     uint32_t cachedLength = 0;
     bool cacheValid = false;
+    T cachedInput = 0; // current and the linked outputs cachedConstant was computed from
+    std::vector<T> cachedOthers;
     T current = 0;
     T target = 0;
     bool ramping = false;
