@@ -214,10 +214,8 @@ void QMREasingFloat<T>::processBlock (unsigned n)
 }
 
 template <typename T>
-bool QMREasingFloat<T>::isRamping() const noexcept
+bool QMREasingFloat<T>::linkedRamping() const noexcept
 {
-    if (ramping)
-        return true;
     for (const auto& op : binaryOps)
         if (op.other != nullptr && op.other->isRamping())
             return true;

@@ -64,7 +64,7 @@ public:
     void jumpTo (T value);
     // Advances by n samples (n <= blockSize) and computes block and output.
     void processBlock (unsigned n);
-    bool isRamping() const noexcept;
+    bool isRamping() const noexcept { return ramping || (! binaryOps.empty() && linkedRamping()); }
 
     void addUnaryOp (int code);
     // Ignored for a null other or when other already links to this value.
@@ -113,6 +113,7 @@ public:
 
 private:
     void init();
+    bool linkedRamping() const noexcept;
     void startRamp (T x, uint32_t minimumLength);
     void applyOperations (unsigned n);
     T limit (T v) const;
