@@ -30,14 +30,6 @@ double QMRRandom::nextDouble (double min, double max)
     return r;
 }
 
-double QMRRandom::toUnitInterval (std::uint32_t a, std::uint32_t b) noexcept
-{
-    const double unit = static_cast<double> (static_cast<std::uint64_t> (a) + (static_cast<std::uint64_t> (b) << 32))
-        * 0x1.0p-64;
-    // Sums within 2^10 of 2^64 round to 1.0 in double precision.
-    return unit < 1.0 ? unit : std::nextafter (1.0, 0.0);
-}
-
 void QMRRandom::setSeed (int seed)
 {
     mEngine.seed (static_cast<std::uint32_t> (seed));

@@ -2,6 +2,7 @@
 
 #include "core/base/QMRRandomGeneric.h"
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 
@@ -21,7 +22,14 @@ public:
     std::uint32_t nextInt (std::uint32_t min, std::uint32_t max);
 
     // (a + b * 2^32) / 2^64, kept below 1.
-    static double toUnitInterval (std::uint32_t a, std::uint32_t b) noexcept;
+    static double toUnitInterval (std::uint32_t a, std::uint32_t b) noexcept
+    {
+        const double unit = static_cast<double> (static_cast<std::uint64_t> (a)
+                                                 + (static_cast<std::uint64_t> (b) << 32))
+            * 0x1.0p-64;
+        // Sums within 2^10 of 2^64 round to 1.0 in double precision.
+        return unit < 1.0 ? unit : std::nextafter (1.0, 0.0);
+    }
 
 private:
     std::uint32_t nextIntOffset (std::uint32_t min, std::uint32_t max);

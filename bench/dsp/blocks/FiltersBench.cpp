@@ -1,6 +1,7 @@
 #include "dsp/blocks/filters/QMRBiquad.h"
 #include "dsp/blocks/equaliser/QMRFIRFilter.h"
 #include "dsp/blocks/filters/QMRFilterDesign.h"
+#include "dsp/blocks/filters/QMRVSButterworth.h"
 #include "dsp/blocks/equaliser/QMRPartitionedConvolver.h"
 
 #include <benchmark/benchmark.h>
@@ -175,8 +176,27 @@ void biquadArgs (benchmark::internal::Benchmark* b)
             for (int fade : { 0, 1 })
                 b->Args ({ sections, block, fade });
 }
+// Two low cuts of fractional order over both channels, as the tape stage
+// runs them. args: block size
+void BM_VSButterworthPair (benchmark::State& state)
+{
+    const auto block = static_cast<unsigned> (state.range (0));
+    QMRVSButterworth<double> a (kChannels, block, 48000.0, nullptr), b (kChannels, block, 48000.0, nullptr);
+    a.setFrequencyAndSlope (40.0, 2.5, 0.0);
+    b.setFrequencyAndSlope (40.0, 2.5, 0.0);
+    auto x = signal<double> (block), y = signal<double> (block);
+    for (auto _ : state)
+    {
+        for (unsigned c = 0; c < kChannels; ++c)
+            QMRVSButterworth<double>::processChannelPair (a, x.channels[c], b, y.channels[c], c, block);
+        benchmark::DoNotOptimize (x.channels[0][0]);
+        benchmark::DoNotOptimize (y.channels[0][0]);
+    }
+    perSample (state, block);
+}
 } // namespace
 
+BENCHMARK (BM_VSButterworthPair)->Arg (64)->Arg (256);
 BENCHMARK_TEMPLATE (BM_PartitionedConvolver, float)->Apply (convolverArgs);
 BENCHMARK_TEMPLATE (BM_PartitionedConvolver, double)->Apply (convolverArgs);
 BENCHMARK (BM_PartitionedConvolverCalls)

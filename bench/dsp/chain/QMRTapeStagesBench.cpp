@@ -5,10 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -144,3 +146,46 @@ static void BM_TapeStageProcess (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * n);
 }
 BENCHMARK (BM_TapeStageProcess)->Arg (100)->Arg (50);
+
+// The tape level modulator alone (the product's mode 4 depth, offset and
+// range), 64-sample blocks, per stereo sample.
+static void BM_TapeLevelModulator (benchmark::State& state)
+{
+    vQMR_FlushDenormalsGuard guard;
+    const unsigned n = 64;
+    const double fs = static_cast<double> (state.range (0));
+    const auto& voicing = QMR0526AnalogTape::getVoicing (4);
+    QMR0526TapeLevelModulator modulator (n, fs, 2);
+    modulator.random.setSeed (77);
+    modulator.offset = voicing.modulationOffset;
+    modulator.range = std::min (voicing.modulationRange, 1.0 - voicing.modulationOffset);
+    modulator.depth.setTarget (std::min (voicing.modulationDepth, 1.0));
+    auto b = noiseBuffer (n);
+    auto in = noiseBuffer (n);
+    for (auto _ : state)
+    {
+        for (unsigned c = 0; c < 2; ++c)
+            std::memcpy (b.channels[c], in.channels[c], n * sizeof (double));
+        modulator.process (b, n);
+        benchmark::DoNotOptimize (b.channels[0][0]);
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+}
+BENCHMARK (BM_TapeLevelModulator)->Arg (48000)->Arg (192000);
+
+// The transfer table read over a block of levels across the table.
+static void BM_TapeTransferRead (benchmark::State& state)
+{
+    const unsigned n = 64;
+    auto in = noiseBuffer (n);
+    std::vector<double> out (n);
+    const double* table = QMR0526AnalogTape::getVoicing (4).transferTable;
+    for (auto _ : state)
+    {
+        QMR0526AnalogTape::applyTransfer (table, in.channels[0], out.data(), n);
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+}
+BENCHMARK (BM_TapeTransferRead);

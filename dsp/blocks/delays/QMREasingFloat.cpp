@@ -62,6 +62,12 @@ void copy (const T* src, T* dst, unsigned n)
 }
 
 constexpr double halfPi = 1.5707963267948966;
+
+template <typename T>
+bool sameBits (T a, T b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
 } // namespace
 
 template <typename T>
@@ -208,10 +214,8 @@ void QMREasingFloat<T>::processBlock (unsigned n)
 }
 
 template <typename T>
-bool QMREasingFloat<T>::isRamping() const noexcept
+bool QMREasingFloat<T>::linkedRamping() const noexcept
 {
-    if (ramping)
-        return true;
     for (const auto& op : binaryOps)
         if (op.other != nullptr && op.other->isRamping())
             return true;
@@ -284,16 +288,27 @@ void QMREasingFloat<T>::applyOperations (unsigned n)
         return;
     }
 
-    T value = current;
-    for (const auto& ref : opOrder)
+    // The operations are pure: the same inputs, bit for bit, give the cached value.
+    bool sameInputs = cacheValid && sameBits (cachedInput, current);
+    for (size_t k = 0; sameInputs && k < binaryOps.size(); ++k)
+        sameInputs = sameBits (cachedOthers[k], binaryOps[k].other->output);
+    T value = cachedConstant;
+    if (! sameInputs)
     {
-        if (ref.kind == 0)
-            value = applyUnary (unaryOps[static_cast<size_t> (ref.index)], value);
-        else
+        value = current;
+        for (const auto& ref : opOrder)
         {
-            const auto& op = binaryOps[static_cast<size_t> (ref.index)];
-            value = applyBinary (op.op, value, op.other->output);
+            if (ref.kind == 0)
+                value = applyUnary (unaryOps[static_cast<size_t> (ref.index)], value);
+            else
+            {
+                const auto& op = binaryOps[static_cast<size_t> (ref.index)];
+                value = applyBinary (op.op, value, op.other->output);
+            }
         }
+        cachedInput = current;
+        for (size_t k = 0; k < binaryOps.size(); ++k)
+            cachedOthers[k] = binaryOps[k].other->output;
     }
     output = value;
     const bool same = cacheValid && cachedConstant == value;
@@ -309,6 +324,7 @@ void QMREasingFloat<T>::addUnaryOp (int code)
 {
     unaryOps.push_back (code);
     opOrder.push_back ({ 0, static_cast<int> (unaryOps.size() - 1) });
+    cacheValid = false;
 }
 
 template <typename T>
@@ -321,6 +337,8 @@ void QMREasingFloat<T>::addBinaryOp (int code, QMREasingFloat* other)
             return;
     binaryOps.push_back ({ code, other });
     opOrder.push_back ({ 1, static_cast<int> (binaryOps.size() - 1) });
+    cachedOthers.push_back (other->output);
+    cacheValid = false;
 }
 
 template <typename T>

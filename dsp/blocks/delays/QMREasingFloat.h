@@ -64,7 +64,7 @@ public:
     void jumpTo (T value);
     // Advances by n samples (n <= blockSize) and computes block and output.
     void processBlock (unsigned n);
-    bool isRamping() const noexcept;
+    bool isRamping() const noexcept { return ramping || (! binaryOps.empty() && linkedRamping()); }
 
     void addUnaryOp (int code);
     // Ignored for a null other or when other already links to this value.
@@ -91,6 +91,8 @@ public:
     T cachedConstant = 0;
     uint32_t cachedLength = 0;
     bool cacheValid = false;
+    T cachedInput = 0; // current and the linked outputs cachedConstant was computed from
+    std::vector<T> cachedOthers;
     T current = 0;
     T target = 0;
     bool ramping = false;
@@ -111,6 +113,7 @@ public:
 
 private:
     void init();
+    bool linkedRamping() const noexcept;
     void startRamp (T x, uint32_t minimumLength);
     void applyOperations (unsigned n);
     T limit (T v) const;

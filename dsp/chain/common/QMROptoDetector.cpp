@@ -1,6 +1,7 @@
 #include "dsp/chain/common/QMROptoDetector.h"
 
 #include "dsp/vector/vQMR_simd.h"
+#include "platform/ipp/ipps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@ struct DetectorConstants<double>
     static constexpr double releaseCurve = 8.382742089405065;
     static constexpr double lnTwoPercent = -3.912023005428145;
     static void max (const double* a, const double* b, double* c, uint32_t n) { vQMR_simd->maxDouble (a, b, c, n); }
+    static void atan (double* x, uint32_t n) { ippsAtan_64f_A53 (x, x, static_cast<int> (n)); }
 };
 
 template <>
@@ -27,6 +29,11 @@ struct DetectorConstants<float>
     static constexpr float releaseCurve = 8.382742f;
     static constexpr float lnTwoPercent = -3.912024f;
     static void max (const float* a, const float* b, float* c, uint32_t n) { vQMR_simd->maxFloat (a, b, c, n); }
+    static void atan (float* x, uint32_t n)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            x[i] = std::atan (x[i]);
+    }
 };
 } // namespace
 
@@ -79,11 +86,12 @@ void QMROptoDetector<T>::processChannel (unsigned c, unsigned n)
         T* s = shaped.channels[c];
         const T k = knee;
         for (unsigned i = 0; i < n; ++i)
-            s[i] = k * std::atan (x[i] / k);
+            s[i] = x[i] / k;
+        K::atan (s, n);
         const T w = weight;
         const T dryWeight = T (1) - w;
         for (unsigned i = 0; i < n; ++i)
-            x[i] = w * s[i] + dryWeight * x[i];
+            x[i] = w * (k * s[i]) + dryWeight * x[i];
     }
 
     double g = state[c];

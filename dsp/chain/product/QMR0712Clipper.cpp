@@ -23,6 +23,7 @@ QMR0712Clipper::QMR0712Clipper (const QMRAudioParams& params, unsigned oversampl
     core.setDrive (0.55, false);
     core.setReleaseCurve (0.58);
     core.enabled = true;
+    core.unityGainIn = true;
     core.updateState();
 }
 
@@ -46,8 +47,6 @@ void QMR0712Clipper::process (QMRAudioBuffer<double>& block, unsigned n)
         return;
     delay.write (block, n);
     delay.read (core.getTotalLatency(), delayedBlock, n);
-    for (uint32_t c = 0; c < numChannels; ++c)
-        vQMR_simd->fillDouble (gainBlock.channels[c], 1.0, n);
     core.process (block, delayedBlock, gainBlock, n);
     const uint32_t channels = std::min (numChannels, block.numChannels);
     for (uint32_t c = 0; c < channels; ++c)

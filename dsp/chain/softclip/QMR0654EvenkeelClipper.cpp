@@ -92,7 +92,9 @@ QMR0654EvenkeelClipper::QMR0654EvenkeelClipper (const QMRAudioParams& params, un
       exponent (params),
       exponentAmount (params),
       oversampled (factor > 1),
-      totalLatency (lookAhead)
+      totalLatency (lookAhead),
+      kneeInput (std::max (blockSize, 1u)),
+      kneeBases (std::max (blockSize, 1u))
 {
     const uint32_t bs = std::max (blockSize, 1u);
     for (auto* b : { &totalGain, &brickwallGain, &slowGain, &scratch, &envelope, &linkMaximum, &linkRatio,
@@ -187,12 +189,92 @@ double QMR0654EvenkeelClipper::kneeStart (double d) noexcept
     return std::max (0.9432 - std::pow (db, 1.296) * 0.3028, 0.10000000000000007);
 }
 
-void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m,
-                                          unsigned n) const
+double QMR0654EvenkeelClipper::dropDb (double ratio) noexcept
 {
-    // Only samples inside the knee use its power: their bases are packed to
-    // the front of out, raised together, and spread back from the end (a
-    // packed index never passes its sample's index).
+    // ln times 20 / ln 10: libm's log costs a fraction of its log10.
+    return 8.685889638065035 * std::log (ratio);
+}
+
+void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g, unsigned m, double d, double b)
+{
+    // The same gains as the ramping form, in passes the compiler vectorises
+    // where a block lies wholly inside, below or above the knee.
+    double* const e = kneeInput.data();
+    double* const base = kneeBases.data();
+    const double span = 1.0 - b;
+    for (unsigned i = 0; i < m; ++i)
+        e[i] = std::abs (x[i]) / ceiling;
+    double count = 0.0; // a double, so the count vectorises
+    for (unsigned i = 0; i < m; ++i)
+        count += e[i] > b && e[i] < 1.0 ? 1.0 : 0.0;
+    const auto inside = static_cast<unsigned> (count);
+    if (inside == 0)
+    {
+        for (unsigned i = 0; i < m; ++i)
+            g[i] = 1.0 / (d * e[i]);
+        for (unsigned i = 0; i < m; ++i)
+            g[i] = e[i] <= b ? 1.0 : g[i];
+        return;
+    }
+    const double c1 = 4.0 - 3.0 * d - b;
+    const double c2 = 2.0 * d + b - 3.0;
+    if (inside == m)
+    {
+        for (unsigned i = 0; i < m; ++i)
+            g[i] = (e[i] - b) / span;
+        kneePowerOf (g, g, m);
+        for (unsigned i = 0; i < m; ++i)
+        {
+            const double a = g[i];
+            const double a2 = a * a;
+            g[i] = (d + c1 * a2 + c2 * a2 * a) / d;
+        }
+        return;
+    }
+    unsigned k = 0;
+    for (unsigned i = 0; i < m; ++i)
+        if (e[i] > b && e[i] < 1.0)
+            base[k++] = (e[i] - b) / span;
+    kneePowerOf (base, base, k);
+    k = 0;
+    for (unsigned i = 0; i < m; ++i)
+    {
+        const double v = e[i];
+        if (v <= b)
+            g[i] = 1.0;
+        else if (v < 1.0)
+        {
+            const double a = base[k++];
+            const double a2 = a * a;
+            g[i] = (d + c1 * a2 + c2 * a2 * a) / d;
+        }
+        else
+            g[i] = 1.0 / (d * v);
+    }
+}
+
+double QMR0654EvenkeelClipper::decay (double x) noexcept
+{
+    // The release's usual exponents are small: there exp (-x) is its Taylor
+    // series to x^10, whose remainder is under 3e-18.
+    if (! (x < 0.125))
+        return std::exp (-x);
+    constexpr double c[] = { 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
+                             1.0 / 120.0,     1.0 / 24.0,     1.0 / 6.0,     0.5,          1.0 };
+    const double y = -x;
+    double p = c[0];
+    for (int i = 1; i < 10; ++i)
+        p = p * y + c[i];
+    return p * y + 1.0;
+}
+
+void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m,
+                                          unsigned n)
+{
+    // While the drive ramps: only samples inside the knee use its power,
+    // their bases are packed to the front of out, raised together, and
+    // spread back from the end (a packed index never passes its sample's
+    // index).
     const auto shape = [&] (const double* x, double* g, auto kneeAt, auto gainAt) {
         unsigned k = 0;
         for (unsigned i = 0; i < m; ++i)
@@ -202,7 +284,7 @@ void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, 
                 g[k++] = kneeBase (e, kneeAt (i));
         }
         if (k > 0)
-            vQMR_vRaiseToScalarDouble (g, kneePower, g, k);
+            kneePowerOf (g, g, k);
         for (unsigned i = m; i-- > 0;)
         {
             const double e = std::abs (x[i]) / ceiling;
@@ -215,9 +297,7 @@ void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, 
         const double d = drive.output;
         const double b = kneeStart (d);
         for (uint32_t c = 0; c < numChannels; ++c)
-            shape (
-                source.channels[c], out.channels[c], [b] (unsigned) { return b; },
-                [d, b] (unsigned, double e, double a) { return kneeGain (e, d, b, a); });
+            steadyGain (source.channels[c], out.channels[c], m, d, b);
         return;
     }
     const double d0 = drive.block[0];
@@ -392,9 +472,9 @@ void QMR0654EvenkeelClipper::release (unsigned n)
             s = v;
         else
         {
-            const double drop = 20.0 * std::log10 (s / v);
+            const double drop = dropDb (s / v);
             const double rate = std::max (drop * rateScale, 0.01);
-            const double k = std::exp (-4.605170185988091 / (timeScale / rate));
+            const double k = decay (4.605170185988091 / (timeScale / rate));
             s = v + k * (s - v);
         }
         return s;
@@ -430,6 +510,13 @@ void QMR0654EvenkeelClipper::raisePositive (const double* x, const double* y, do
 {
     ippsLn_64f_A50 (x, out, static_cast<int> (n));
     vQMR_simd->multiplyInPlaceDouble (y, out, n);
+    ippsExp_64f (out, out, static_cast<int> (n));
+}
+
+void QMR0654EvenkeelClipper::kneePowerOf (const double* x, double* out, unsigned n) noexcept
+{
+    ippsLn_64f_A50 (x, out, static_cast<int> (n));
+    vQMR_simd->multiplyScalarDouble (out, kneePower, out, n);
     ippsExp_64f (out, out, static_cast<int> (n));
 }
 
@@ -516,9 +603,13 @@ void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector, co
     for (uint32_t c = 0; c < numChannels; ++c)
         vQMR_simd->multiplyInPlaceDouble (slowGain.channels[c], totalGain.channels[c], n);
 
-    // 10. The caller's gain block, lined up with the delayed audio.
-    gainDelay.write (gain, n);
-    gainDelay.read (totalLatency, gain, n);
+    // 10. The caller's gain block, lined up with the delayed audio (ones
+    // delayed are ones).
+    if (! unityGainIn)
+    {
+        gainDelay.write (gain, n);
+        gainDelay.read (totalLatency, gain, n);
+    }
 
     // 11. Amount.
     const State& now = stateFader.current;
@@ -544,7 +635,10 @@ void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector, co
     const uint32_t gainChannels = std::min (numChannels, gain.numChannels);
     for (uint32_t c = 0; c < gainChannels; ++c)
     {
-        vQMR_simd->multiplyInPlaceDouble (totalGain.channels[c], gain.channels[c], n);
+        if (unityGainIn)
+            std::memcpy (gain.channels[c], totalGain.channels[c], n * sizeof (double));
+        else
+            vQMR_simd->multiplyInPlaceDouble (totalGain.channels[c], gain.channels[c], n);
         multiplyBy (makeUp1, gain.channels[c], n);
         multiplyBy (makeUp2, gain.channels[c], n);
     }

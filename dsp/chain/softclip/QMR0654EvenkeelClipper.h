@@ -39,7 +39,8 @@ public:
     void setMakeUp2Db (double db) { makeUp2.setTarget (db); }
 
     // detector and audio are read, gain is multiplied in place; audio must
-    // already be delayed by the total latency.
+    // already be delayed by the total latency. With unityGainIn the gain
+    // block is taken as all ones, neither read nor delayed, and overwritten.
     void process (const QMRAudioBuffer<double>& detector, const QMRAudioBuffer<double>& audio,
                   QMRAudioBuffer<double>& gain, unsigned n);
 
@@ -51,6 +52,13 @@ public:
 
     // The soft knee start of a drive.
     static double kneeStart (double drive) noexcept;
+    // exp (-x) for x >= 0, the release's coefficient. Any thread.
+    static double decay (double x) noexcept;
+    // out = x ^ 0.98 for 0 < x < 1, the soft knee's power, as exp (0.98 ln x)
+    // through the cheaper vector log; out may be x. Any thread.
+    static void kneePowerOf (const double* x, double* out, unsigned n) noexcept;
+    // 20 log10 ratio, the release's drop in decibels. Any thread.
+    static double dropDb (double ratio) noexcept;
     // out = x ^ y for x > 0 as exp (y ln x), through the vector log and exp;
     // out may be x but not y. Any thread.
     static void raisePositive (const double* x, const double* y, double* out, unsigned n) noexcept;
@@ -73,6 +81,7 @@ public:
     double amount = 1.0;
     bool brickwall = true;
     bool enabled = false;
+    bool unityGainIn = false;
     QMRCrossfaded<double, State> stateFader;
     QMRAudioBuffer<double> detectorCopy;
     QMRDelay<double> detectorDelay;
@@ -91,7 +100,11 @@ public:
     uint32_t totalLatency;
 
 private:
-    void computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m, unsigned n) const;
+    // steadyGain's scratch: |x| / ceiling and the packed knee bases.
+    QMRArray<double> kneeInput, kneeBases;
+
+    void computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m, unsigned n);
+    void steadyGain (const double* x, double* g, unsigned m, double d, double b);
     void computeBrickwall (const QMRAudioBuffer<double>& audio, const QMRAudioBuffer<double>& gain, unsigned n);
     void link (unsigned n);
     void release (unsigned n);

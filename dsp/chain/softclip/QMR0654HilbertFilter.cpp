@@ -110,10 +110,14 @@ void QMR0654HilbertFilter::process (const QMRAudioBuffer<double>& in, QMRAudioBu
             held -= drop;
         }
         const double* x = in.channels[c];
-        for (unsigned i = 0; i < n; ++i)
+        // Input i goes to stream sample held + i: every other input to each.
+        for (unsigned first = 0; first < 2 && first < n; ++first)
         {
-            const unsigned t = held + i;
-            ((t & 1u) != 0 ? odd : even)[t / 2] = static_cast<float> (x[i]);
+            const unsigned t = held + first;
+            float* to = ((t & 1u) != 0 ? odd : even) + t / 2;
+            const unsigned count = (n - first + 1) / 2;
+            for (unsigned j = 0; j < count; ++j)
+                to[j] = static_cast<float> (x[first + 2 * j]);
         }
         // This block's window starts N - 1 samples before its first input.
         const unsigned origin = held - past;

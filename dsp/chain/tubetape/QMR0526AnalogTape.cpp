@@ -52,7 +52,6 @@ QMR0526AnalogTape::QMR0526AnalogTape (uint32_t blockSize, double fs, uint32_t ch
       inputTrim (blockSize, fs),
       wet (channels),
       shaped (channels),
-      preShaper (channels),
       meterWet (channels),
       voicingEq (channels, 4, blockSize, fs, false),
       lowCutWet (channels, blockSize, fs, resetter),
@@ -77,7 +76,7 @@ QMR0526AnalogTape::QMR0526AnalogTape (uint32_t blockSize, double fs, uint32_t ch
     // All six voicings exist before any audio runs.
     (void) Voicing::all();
 
-    for (auto* b : { &wet, &shaped, &preShaper, &meterWet, &noise, &signalCopy, &modulationNoise })
+    for (auto* b : { &wet, &shaped, &meterWet, &noise, &signalCopy, &modulationNoise })
         b->setSize (blockSize);
 
     const float initial[8] = { 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f };
@@ -149,17 +148,8 @@ void QMR0526AnalogTape::shapeOversampled (QMRAudioBuffer<double>& x, unsigned ch
     if (up.mSetupSuccess && n <= up.maxSourceLength)
         up.processSrc (oversampledIn, n, oversampledIn, &m);
     m = std::min (m, oversampledOut.channelStride);
-    constexpr int64_t last = QMR0526Tables::transferTableLength - 1;
-    const float* table = transferTableFloat.data();
     for (uint32_t c = 0; c < oversampledIn.numChannels; ++c)
-        for (uint32_t i = 0; i < m; ++i)
-        {
-            const float p = (oversampledIn.channels[c][i] + 2.0f) * 1024.0f;
-            const int64_t k = std::clamp<int64_t> (
-                std::isfinite (p) ? static_cast<int64_t> (std::floor (std::clamp (p, -1.0f, 4097.0f))) : 0, 0,
-                last - 1);
-            oversampledOut.channels[c][i] = table[k] + (p - static_cast<float> (k)) * (table[k + 1] - table[k]);
-        }
+        applyTransfer (transferTableFloat.data(), oversampledIn.channels[c], oversampledOut.channels[c], m);
     uint32_t produced = m;
     if (down.mSetupSuccess && m <= down.maxSourceLength)
         down.processSrc (oversampledOut, m, oversampledOut, &produced);
@@ -188,20 +178,31 @@ int32_t QMR0526AnalogTape::seedFromParameters (const QMRAbstractDSP& dsp)
 
 void QMR0526AnalogTape::applyTransfer (const double* table, const double* in, double* out, unsigned n) noexcept
 {
-    constexpr int64_t last = QMR0526Tables::transferTableLength - 1;
+    // The segment index: floor of the position held to the table, which for
+    // positions in [0, last - 1] is their truncation. Beyond the ends (and at
+    // infinity) the end segments extrapolate; NaN takes segment 0 and stays NaN.
+    constexpr double lastSegment = QMR0526Tables::transferTableLength - 2;
     for (unsigned i = 0; i < n; ++i)
     {
         const double p = (in[i] + 2.0) * 1024.0;
-        if (! std::isfinite (p))
-        {
-            out[i] = std::isnan (p) ? p
-                                    : (p > 0 ? table[last] + (p - last) * (table[last] - table[last - 1])
-                                             : table[0] + p * (table[1] - table[0]));
-            continue;
-        }
-        const int64_t k = std::clamp<int64_t> (static_cast<int64_t> (std::floor (std::clamp (p, -1.0, last + 1.0))), 0,
-                                               last - 1);
-        out[i] = table[k] + (p - static_cast<double> (k)) * (table[k + 1] - table[k]);
+        const double held = p > 0.0 ? (p < lastSegment ? p : lastSegment) : 0.0;
+        const auto k = static_cast<int32_t> (held);
+        const double a = table[k];
+        out[i] = a + (p - static_cast<double> (k)) * (table[k + 1] - a);
+    }
+}
+
+void QMR0526AnalogTape::applyTransfer (const float* table, const float* in, float* out, unsigned n) noexcept
+{
+    // As for double, except that infinity and NaN take segment 0.
+    constexpr float lastSegment = QMR0526Tables::transferTableLength - 2;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const float p = (in[i] + 2.0f) * 1024.0f;
+        const float held = p > 0.0f && p <= std::numeric_limits<float>::max() ? std::min (p, lastSegment) : 0.0f;
+        const auto k = static_cast<int32_t> (held);
+        const float a = table[k];
+        out[i] = a + (p - static_cast<float> (k)) * (table[k + 1] - a);
     }
 }
 
@@ -541,23 +542,24 @@ void QMR0526AnalogTape::shapeWet (QMRAudioBuffer<double>& x, QMRGainMeterBuffer*
     {
         inputTrim.applyGain (wet.channels[c], n);
         bias.addOffset (wet.channels[c], n);
-        std::copy (wet.channels[c], wet.channels[c] + n, preShaper.channels[c]);
         if (oversampler == nullptr)
             applyTransfer (transferTable, wet.channels[c], shaped.channels[c], n);
     }
     if (oversampler != nullptr)
         shapeOversampled (x, channels, n);
-    for (uint32_t c = 0; c < channels; ++c)
-        std::copy (shaped.channels[c], shaped.channels[c] + n, meterWet.channels[c]);
 
+    // The shaper leaves wet as it was: it is the meter's input side.
     if (gainMeterA != nullptr && gainMeterA->enabled)
         for (uint32_t c = 0; c < channels; ++c)
         {
-            gainB.applyGain (meterWet.channels[c], n);
-            gainC.applyGain (meterWet.channels[c], n);
+            double* mc = meterWet.channels[c];
+            const double* pc = wet.channels[c];
+            std::copy (shaped.channels[c], shaped.channels[c] + n, mc);
+            gainB.applyGain (mc, n);
+            gainC.applyGain (mc, n);
             for (unsigned i = 0; i < n; ++i)
-                meterWet.channels[c][i] += preShaper.channels[c][i];
-            gainMeterA->multiplyByRatio (meterWet.channels[c], preShaper.channels[c], n, c);
+                mc[i] += pc[i];
+            gainMeterA->multiplyByRatio (mc, pc, n, c);
         }
 
     for (uint32_t c = 0; c < channels; ++c)
@@ -605,7 +607,9 @@ void QMR0526AnalogTape::limitSum (const QMRAudioBuffer<double>& x, uint32_t chan
 void QMR0526AnalogTape::mixIntoOutput (QMRAudioBuffer<double>& x, uint32_t channels, unsigned n,
                                        bool compensationConstant, double constantO)
 {
-    const double lnOutput = std::log (outputBase);
+    const bool outputSteady = steady (gainC);
+    const double outputGain = outputSteady && gainC.output > 0.0 ? std::pow (outputBase, gainC.output) : 1.0;
+    const double lnOutput = outputSteady ? 0.0 : std::log (outputBase);
     for (uint32_t c = 0; c < channels; ++c)
     {
         double* wc = wet.channels[c];
@@ -620,32 +624,24 @@ void QMR0526AnalogTape::mixIntoOutput (QMRAudioBuffer<double>& x, uint32_t chann
         else if (bias.gainBlock[0] != 1.0)
             for (unsigned i = 0; i < n; ++i)
                 xc[i] *= bias.gainBlock[0];
-        if (steady (gainC))
+        if (outputSteady)
         {
             if (gainC.output > 0.0)
-            {
-                const double k = std::pow (outputBase, gainC.output);
                 for (unsigned i = 0; i < n; ++i)
-                    xc[i] *= k;
-            }
+                    xc[i] *= outputGain;
         }
         else
             for (unsigned i = 0; i < n; ++i)
                 xc[i] *= std::exp (gainC.block[i] * lnOutput);
+        // The wet block is spent: only the output takes the compensation.
         if (compensationConstant)
         {
             if (constantO != 1.0)
                 for (unsigned i = 0; i < n; ++i)
-                {
                     xc[i] /= constantO;
-                    wc[i] /= constantO;
-                }
         }
         else
             for (unsigned i = 0; i < n; ++i)
-            {
                 xc[i] /= powerBlock[i];
-                wc[i] /= powerBlock[i];
-            }
     }
 }

@@ -70,6 +70,8 @@ public:
     // The transfer table read at (x + 2) x 1024 with linear interpolation
     // and linear extrapolation.
     static void applyTransfer (const double* table, const double* in, double* out, unsigned n) noexcept;
+    // The same in float for the oversampled shaper; infinity and NaN read segment 0.
+    static void applyTransfer (const float* table, const float* in, float* out, unsigned n) noexcept;
     // The first n/2 outputs take the even-indexed inputs, the rest the odd
     // ones; for an odd n the one odd index past the block reuses in[n - 1].
     static void splitEvenOdd (const double* in, double* out, unsigned n) noexcept;
@@ -97,7 +99,7 @@ public:
     double outputBase = 1.0;
     double exponentBase = 1.0;
     QMREasingFloat<double> inputTrim;
-    QMRAudioBuffer<double> wet, shaped, preShaper, meterWet;
+    QMRAudioBuffer<double> wet, shaped, meterWet;
     // Oversampled form only: the wet block at the high rate and the table in float.
     QMRAudioBuffer<float> oversampledIn, oversampledOut;
     QMRArray<float> transferTableFloat;

@@ -3,18 +3,23 @@
 template <typename T>
 void QMR0526KeyedSlots<T>::create (int key, T initial)
 {
+    if (key < 0)
+        return;
+    if (static_cast<size_t> (key) >= slots.size())
+        slots.resize (static_cast<size_t> (key) + 1);
     Slot s;
     s.value = s.previous = initial;
-    slots[key] = s;
+    s.exists = true;
+    slots[static_cast<size_t> (key)] = s;
 }
 
 template <typename T>
 void QMR0526KeyedSlots<T>::set (int key, T x) noexcept
 {
-    auto it = slots.find (key);
-    if (it == slots.end())
+    Slot* found = find (key);
+    if (found == nullptr)
         return;
-    Slot& s = it->second;
+    Slot& s = *found;
     if (s.jump)
     {
         s.value = s.previous = x;
@@ -58,23 +63,23 @@ bool QMR0526KeyedSlots<T>::anyChanged (std::initializer_list<int> keys) const no
 template <typename T>
 typename QMR0526KeyedSlots<T>::Slot* QMR0526KeyedSlots<T>::find (int key) noexcept
 {
-    auto it = slots.find (key);
-    return it == slots.end() ? nullptr : &it->second;
+    return const_cast<Slot*> (static_cast<const QMR0526KeyedSlots&> (*this).find (key));
 }
 
 template <typename T>
 const typename QMR0526KeyedSlots<T>::Slot* QMR0526KeyedSlots<T>::find (int key) const noexcept
 {
-    auto it = slots.find (key);
-    return it == slots.end() ? nullptr : &it->second;
+    if (key < 0 || static_cast<size_t> (key) >= slots.size())
+        return nullptr;
+    const Slot& s = slots[static_cast<size_t> (key)];
+    return s.exists ? &s : nullptr;
 }
 
 template <typename T>
 void QMR0526KeyedSlots<T>::clearChanges() noexcept
 {
-    for (auto& entry : slots)
+    for (auto& s : slots)
     {
-        Slot& s = entry.second;
         s.previous = s.value;
         s.changed = s.wentUp = s.wentDown = false;
     }

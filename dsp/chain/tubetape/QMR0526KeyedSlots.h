@@ -1,6 +1,8 @@
 #pragma once
 
-#include <map>
+#include <cstddef>
+#include <initializer_list>
+#include <vector>
 
 // Keyed, change-tracked parameter slots of the tube-and-tape stages. The
 // keys are created at construction; writes to them never allocate.
@@ -16,9 +18,11 @@ public:
         bool jump = false;
         bool wentUp = false;
         bool wentDown = false;
+        bool exists = false;
     };
 
-    // Creates a slot with an initial value, marked changed.
+    // Creates a slot with an initial value, marked changed (keys from 0;
+    // negative keys are ignored).
     void create (int key, T initial);
 
     // The slot rule: a jump takes the value without direction flags; else a
@@ -36,7 +40,8 @@ public:
     void clearChanges() noexcept;
 
 private:
-    std::map<int, Slot> slots;
+    // Indexed by key; slots that were never created do not exist.
+    std::vector<Slot> slots;
 };
 
 extern template class QMR0526KeyedSlots<float>;

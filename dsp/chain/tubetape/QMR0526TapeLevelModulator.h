@@ -11,17 +11,33 @@
 
 // Random level modulation of the tape stage: a level-dependent gain curve
 // whose threshold and slope wander with a bounded random walk.
+// Audio thread only, after construction.
 class QMR0526TapeLevelModulator
 {
 public:
     QMR0526TapeLevelModulator (uint32_t blockSize, double sampleRate, uint32_t numChannels);
 
+    // In place; n up to the block size.
     void process (QMRAudioBuffer<double>& x, unsigned n);
     // Both filters reset, inactive.
     void resetFilters();
 
     // The gain curve in dB and its knee position for a level x.
     static double curve (double x, double threshold, double slope, double& knee) noexcept;
+
+    // The curve's terms of a block, per sample, from the walk's positions.
+    struct CurveTerms
+    {
+        explicit CurveTerms (uint32_t blockSize);
+        QMRArray<double> threshold, slope, span, c2, c1, c0, offset;
+    };
+    // The terms for n positions of the walk (offset and range as members).
+    static void curveTerms (const double* position, double offset, double range, CurveTerms& terms,
+                            unsigned n) noexcept;
+    // For n levels in ln units: the knee and the target gain in ln units,
+    // as curve() gives them for the level in dB.
+    static void curveGains (const double* lnLevel, const CurveTerms& terms, double* knee, double* lnGain,
+                            unsigned n) noexcept;
 
     double sampleRate;
     double offset = 0.0;
@@ -38,6 +54,16 @@ public:
     QMRBiquadM<double> detectFilter;
     QMRBiquadM<double> smoothFilter;
     QMREasingFloat<double> depth;
-    // The level follower's rise and fall coefficients of a block.
-    QMRArray<double> upBlock, downBlock;
+    // The level follower's rise coefficients of a block, then its fall ones.
+    QMRArray<double> coefficientBlock;
+
+private:
+    // The walk's positions of a block, in order.
+    void walk (unsigned n);
+    // The follower's coefficients from the knee into coefficientBlock: m
+    // rise then m fall values; m is 1 while the knee rests, else n.
+    unsigned followerCoefficients (const double* knee, unsigned n);
+
+    QMRArray<double> positionBlock;
+    CurveTerms terms;
 };

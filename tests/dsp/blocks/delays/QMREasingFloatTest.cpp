@@ -163,6 +163,37 @@ TEST (QMREasingFloat, UnaryOperations)
     }
 }
 
+TEST (QMREasingFloat, AHeldValueFollowsEveryJumpOfItsInputs)
+{
+    // Held values keep their last result only while their inputs stay the
+    // same bit for bit; a signed zero counts as a change.
+    QMREasingFloat<double> a (8, 48000.0), b (8, 48000.0);
+    a.jumpTo (3.0);
+    b.jumpTo (2.0);
+    a.addBinaryOp (QMREasingFloat<double>::divide, &b);
+    const struct
+    {
+        double b, expected;
+    } steps[] = { { 2.0, 1.5 },
+                  { 2.0, 1.5 },
+                  { 4.0, 0.75 },
+                  { 0.0, std::numeric_limits<double>::infinity() },
+                  { -0.0, -std::numeric_limits<double>::infinity() },
+                  { 4.0, 0.75 } };
+    for (const auto& k : steps)
+    {
+        b.jumpTo (k.b);
+        b.processBlock (8);
+        a.processBlock (8);
+        EXPECT_FALSE (a.isRamping());
+        EXPECT_EQ (a.output, k.expected) << k.b;
+        EXPECT_EQ (a.block[7], k.expected) << k.b;
+    }
+    a.jumpTo (-3.0);
+    a.processBlock (8);
+    EXPECT_EQ (a.output, -0.75);
+}
+
 TEST (QMREasingFloat, LinkedValuesMultiplyPerSampleWhileOneRamps)
 {
     QMREasingFloat<double> a (32, 1000.0), b (32, 1000.0);

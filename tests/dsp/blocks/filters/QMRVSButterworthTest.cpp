@@ -102,3 +102,79 @@ TEST (QMRVSButterworth, ResetReachesBothFilters)
     for (double s : z)
         EXPECT_EQ (s, 0.0);
 }
+
+namespace
+{
+// The unfused transposed direct form II, one sample at a time.
+struct ScalarCascade
+{
+    std::vector<double> c, s;
+
+    explicit ScalarCascade (const QMRBiquad<double>& f)
+        : c (f.getStagedCoefficients(), f.getStagedCoefficients() + 5 * f.getActiveSections()),
+          s (2 * static_cast<size_t> (f.getActiveSections()), 0.0)
+    {
+    }
+
+    double step (double x)
+    {
+        for (size_t k = 0; k < s.size() / 2; ++k)
+        {
+            const double* q = c.data() + 5 * k;
+            const double y = x * q[0] + s[2 * k];
+            s[2 * k] = (x * q[1] + s[2 * k + 1]) - y * q[3];
+            s[2 * k + 1] = x * q[2] - y * q[4];
+            x = y;
+        }
+        return x;
+    }
+};
+} // namespace
+
+TEST (QMRVSButterworth, ChannelPairMatchesAScalarReferenceBitForBit)
+{
+    const double fs = 48000.0;
+    const auto x = noise (64 * 120);
+    QMRVSButterworth<double> a (2, 64, fs, nullptr), b (2, 64, fs, nullptr);
+    a.setFrequencyAndSlope (300.0, 2.25, 0.0);
+    b.setFrequencyAndSlope (120.0, 3.5, 0.0);
+    std::vector<double> ya[2] = { x, x }, yb[2] = { x, x };
+    std::vector<double> wa (x.size()), wb (x.size());
+    for (size_t i = 0; i < x.size(); i += 64)
+    {
+        if (i == 64 * 40)
+            a.setFrequencyAndSlope (300.0, 2.75, 0.0); // a glide of the weight
+        const auto& A = a.getOrderWeight();
+        const auto& B = b.getOrderWeight();
+        const bool rampA = A.ramping && A.rampPosition < A.rampLength;
+        const bool rampB = B.ramping && B.rampPosition < B.rampLength;
+        for (unsigned c = 0; c < 2; ++c)
+            QMRVSButterworth<double>::processChannelPair (a, ya[c].data() + i, b, yb[c].data() + i, c, 64);
+        for (size_t j = 0; j < 64; ++j)
+        {
+            wa[i + j] = rampA ? A.block[j] : A.output;
+            wb[i + j] = rampB ? B.block[j] : B.output;
+        }
+    }
+    for (auto* v : { &a, &b })
+    {
+        ASSERT_GT (v->getEvenFilter()[0].getActiveSections(), 0);
+        ASSERT_GT (v->getOddFilter()[0].getActiveSections(), 0);
+    }
+    const auto reference = [&x] (const QMRVSButterworth<double>& v, const std::vector<double>& w) {
+        ScalarCascade even (v.getEvenFilter()[0]), odd (v.getOddFilter()[0]);
+        std::vector<double> y (x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double e = even.step (x[i]), o = odd.step (x[i]);
+            y[i] = w[i] == 1.0 ? e : o + w[i] * (e - o);
+        }
+        return y;
+    };
+    const auto ra = reference (a, wa), rb = reference (b, wb);
+    for (unsigned c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (ya[c], ra) << "channel " << c;
+        EXPECT_EQ (yb[c], rb) << "channel " << c;
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -427,4 +428,99 @@ TEST (EvenkeelClipper, PowersThroughLogAndExpStayWithinTheirErrorOfLibm)
             }
             EXPECT_LE (worst, c.limit);
         }
+}
+
+// The release's drop in decibels as ln times 20 / ln 10 against libm's
+// log10: relative error measured 5.3e-16 (under 3 ulp) over ratios from
+// just above 1 to 1e12.
+TEST (EvenkeelClipper, ReleaseDropThroughLnStaysWithinThreeUlpOfLog10)
+{
+    constexpr unsigned n = 100003;
+    double worst = 0.0;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const double r = std::pow (1e12, (i + 0.5) / n) + 1e-12;
+        const double ref = 20.0 * std::log10 (r);
+        worst = std::max (worst, std::abs (QMR0654EvenkeelClipper::dropDb (r) - ref) / ref);
+    }
+    EXPECT_LE (worst, 6e-16);
+}
+
+// The output clipper takes its gain block as ones without delaying or
+// multiplying it: bit for bit what feeding the core a delayed block of ones
+// gives, over loud noise at every rate, while Speed Limit moves.
+TEST (OutputClipper, UnityGainBlockIsTheDelayedOnesBitForBit)
+{
+    vQMR_FlushDenormalsGuard ftz;
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        ClipperRig fast (rate, 64);
+        ClipperRig full (rate, 64);
+        full.clipper.core.unityGainIn = false;
+        uint32_t seed = 12345;
+        auto fastIn = makeBuffer (2, 64);
+        auto fullIn = makeBuffer (2, 64);
+        for (unsigned block = 0; block < 400; ++block)
+        {
+            const double q = block < 200 ? 1.0 : 0.5 + 0.5 * ((block / 25) % 2);
+            fast.clipper.setSpeed (q);
+            full.clipper.setSpeed (q);
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned i = 0; i < 64; ++i)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    const double v = (static_cast<double> (seed >> 8) / 8388608.0 - 1.0) * (c == 0 ? 3.0 : 0.7);
+                    fastIn.channels[c][i] = v;
+                    fullIn.channels[c][i] = v;
+                }
+            fast.clipper.process (fastIn, 64);
+            auto& p = full.clipper;
+            p.delay.write (fullIn, 64);
+            p.delay.read (p.core.getTotalLatency(), p.delayedBlock, 64);
+            for (unsigned c = 0; c < 2; ++c)
+                std::fill (p.gainBlock.channels[c], p.gainBlock.channels[c] + 64, 1.0);
+            p.core.process (fullIn, p.delayedBlock, p.gainBlock, 64);
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned i = 0; i < 64; ++i)
+                {
+                    const double out = p.gainBlock.channels[c][i] * p.delayedBlock.channels[c][i];
+                    ASSERT_EQ (fastIn.channels[c][i], out) << rate << " block " << block << " channel " << c;
+                    ASSERT_EQ (fast.clipper.getGainBlock().channels[c][i], p.gainBlock.channels[c][i]);
+                }
+        }
+    }
+}
+
+// The knee's power through the cheaper vector log against libm's pow over
+// the bases the knee takes (0 < a < 1): relative error measured 3.6e-15
+// (9.6e-16 above 1e-3), within the limit of the exact log's form.
+TEST (EvenkeelClipper, KneePowerStaysWithinItsErrorOfLibm)
+{
+    constexpr unsigned n = 40009;
+    std::vector<double> x (n), out (n);
+    for (unsigned i = 0; i < n; ++i)
+        x[i] = 1e-9 * std::pow (1e9, (i + 0.5) / n);
+    QMR0654EvenkeelClipper::kneePowerOf (x.data(), out.data(), n);
+    double worst = 0.0;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const double ref = std::pow (x[i], 0.98);
+        worst = std::max (worst, std::abs (out[i] - ref) / ref);
+    }
+    EXPECT_LE (worst, 5e-15);
+}
+
+// The release's coefficient exp (-x) through its short series below 0.125
+// against libm's exp: relative error measured 1.3e-16 (under 1 ulp).
+TEST (EvenkeelClipper, ReleaseDecayStaysWithinOneUlpOfExp)
+{
+    constexpr unsigned n = 100003;
+    double worst = 0.0;
+    for (unsigned i = 0; i <= n; ++i)
+    {
+        const double x = 0.25 * i / n;
+        const double ref = std::exp (-x);
+        worst = std::max (worst, std::abs (QMR0654EvenkeelClipper::decay (x) - ref) / ref);
+    }
+    EXPECT_LE (worst, 2.3e-16);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -397,4 +398,71 @@ TEST (QMR0526AnalogTape, SpeedModeOneKeepsTheResponseAtFactorOne)
     auto c = makeTape();
     setKeys (*c, Keys { 1.2f, off, 3.0f, 0.0f, 1.0f, 2.5f, 2.0f });
     EXPECT_NE (run (*c, x), run (*b, x));
+}
+
+// The table read against its plain form (floor of the position held to the
+// table, end segments extended), bit for bit, across the table, beyond its
+// ends, on its grid points and at infinity and NaN, in double and float.
+TEST (QMR0526AnalogTape, TransferReadEqualsTheFlooredForm)
+{
+    constexpr int64_t last = QMR0526Tables::transferTableLength - 1;
+    const auto reference = [] (const double* table, double x) {
+        const double p = (x + 2.0) * 1024.0;
+        if (! std::isfinite (p))
+            return std::isnan (p) ? p
+                                  : (p > 0 ? table[last] + (p - last) * (table[last] - table[last - 1])
+                                           : table[0] + p * (table[1] - table[0]));
+        const int64_t k = std::clamp<int64_t> (static_cast<int64_t> (std::floor (std::clamp (p, -1.0, last + 1.0))), 0,
+                                               last - 1);
+        return table[k] + (p - static_cast<double> (k)) * (table[k + 1] - table[k]);
+    };
+    std::vector<double> x;
+    for (int i = -40; i <= 4200; ++i)
+        x.push_back (-2.0 + i / 1024.0);
+    for (int i = 0; i < 20000; ++i)
+        x.push_back (-2.5 + 5.0 * ((i * 7919) % 20000) / 20000.0 + 1e-7 * (i % 13));
+    for (const double v : { -1e300, -2.0009765625, -2.0, -2.0 + 1e-17, 1.9990234375, 1.99951171875, 2.0, 2.5, 1e300 })
+        x.push_back (v);
+    x.push_back (std::numeric_limits<double>::infinity());
+    x.push_back (-std::numeric_limits<double>::infinity());
+    std::vector<double> y (x.size());
+    for (uint32_t mode = 0; mode < QMR0526Tables::numTransferTables; ++mode)
+    {
+        const double* table = QMR0526Tables::transferTables[mode];
+        Tape::applyTransfer (table, x.data(), y.data(), static_cast<unsigned> (x.size()));
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double r = reference (table, x[i]);
+            if (std::isnan (r))
+                EXPECT_TRUE (std::isnan (y[i])) << "mode " << mode << " x " << x[i];
+            else
+                EXPECT_EQ (y[i], r) << "mode " << mode << " x " << x[i];
+        }
+        const double nan = std::nan ("");
+        double out = 0.0;
+        Tape::applyTransfer (table, &nan, &out, 1);
+        EXPECT_TRUE (std::isnan (out));
+
+        // The float form of the oversampled shaper: non-finite positions read segment 0.
+        std::vector<float> tableF (QMR0526Tables::transferTableLength), xF (x.size()), yF (x.size());
+        for (size_t i = 0; i < tableF.size(); ++i)
+            tableF[i] = static_cast<float> (table[i]);
+        for (size_t i = 0; i < x.size(); ++i)
+            xF[i] = static_cast<float> (x[i]);
+        xF.push_back (std::numeric_limits<float>::quiet_NaN());
+        yF.push_back (0.0f);
+        Tape::applyTransfer (tableF.data(), xF.data(), yF.data(), static_cast<unsigned> (xF.size()));
+        for (size_t i = 0; i < xF.size(); ++i)
+        {
+            const float p = (xF[i] + 2.0f) * 1024.0f;
+            const int64_t k = std::clamp<int64_t> (
+                std::isfinite (p) ? static_cast<int64_t> (std::floor (std::clamp (p, -1.0f, 4097.0f))) : 0, 0,
+                last - 1);
+            const float r = tableF[k] + (p - static_cast<float> (k)) * (tableF[k + 1] - tableF[k]);
+            if (std::isnan (r))
+                EXPECT_TRUE (std::isnan (yF[i])) << "mode " << mode << " x " << xF[i];
+            else
+                EXPECT_EQ (yF[i], r) << "mode " << mode << " x " << xF[i];
+        }
+    }
 }
