@@ -212,6 +212,17 @@ public:
                                                        const float* yIm, const float* sRe, const float* sIm,
                                                        float* acc1Re, float* acc1Im, float* acc2Re, float* acc2Im,
                                                        uint32_t n) const = 0;
+    // acc1 = sum over k < count of x[offsets[k] + i] h[k hStride + i] (split
+    // complex, i < n), acc2 likewise from y; y null: one channel, acc2 unused.
+    virtual void splitComplexMultiplySum2Double (const double* xRe, const double* xIm, const double* yRe,
+                                                 const double* yIm, const uint32_t* offsets, const double* hRe,
+                                                 const double* hIm, uint32_t hStride, uint32_t count, double* acc1Re,
+                                                 double* acc1Im, double* acc2Re, double* acc2Im, uint32_t n,
+                                                 bool packed) const = 0;
+    virtual void splitComplexMultiplySum2Float (const float* xRe, const float* xIm, const float* yRe, const float* yIm,
+                                                const uint32_t* offsets, const float* hRe, const float* hIm,
+                                                uint32_t hStride, uint32_t count, float* acc1Re, float* acc1Im,
+                                                float* acc2Re, float* acc2Im, uint32_t n, bool packed) const = 0;
     virtual ~QMRSIMD();
 
 protected:

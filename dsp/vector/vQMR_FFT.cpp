@@ -138,19 +138,31 @@ void forwardRealDouble (const std::unique_ptr<FFTData<0, double>>& fft, const do
     vQMR_simd->interleavedToSplitDouble (fft->workB.data(), re, im, uint32_t (fft->size) / 2);
 }
 
+void inverseRealUnscaledFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* re, const float* im,
+                               float* out)
+{
+    ippsRealToCplx_32f (re, im, reinterpret_cast<Ipp32fc*> (fft->workA.data()), fft->size / 2);
+    ippsFFTInv_PermToR_32f (fft->workA.data(), out, fft->spec, fft->workBuffer);
+}
+
+void inverseRealUnscaledDouble (const std::unique_ptr<FFTData<0, double>>& fft, const double* re, const double* im,
+                                double* out)
+{
+    ippsRealToCplx_64f (re, im, reinterpret_cast<Ipp64fc*> (fft->workA.data()), fft->size / 2);
+    ippsFFTInv_PermToR_64f (fft->workA.data(), out, fft->spec, fft->workBuffer);
+}
+
 void inverseRealFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* re, const float* im, float* out)
 {
     const uint32_t n = uint32_t (fft->size);
-    ippsRealToCplx_32f (re, im, reinterpret_cast<Ipp32fc*> (fft->workA.data()), int (n / 2));
-    ippsFFTInv_PermToR_32f (fft->workA.data(), out, fft->spec, fft->workBuffer);
+    inverseRealUnscaledFloat (fft, re, im, out);
     vQMR_simd->multiplyScalarFloat (out, 1.0f / float (n), out, n);
 }
 
 void inverseRealDouble (const std::unique_ptr<FFTData<0, double>>& fft, const double* re, const double* im, double* out)
 {
     const uint32_t n = uint32_t (fft->size);
-    ippsRealToCplx_64f (re, im, reinterpret_cast<Ipp64fc*> (fft->workA.data()), int (n / 2));
-    ippsFFTInv_PermToR_64f (fft->workA.data(), out, fft->spec, fft->workBuffer);
+    inverseRealUnscaledDouble (fft, re, im, out);
     vQMR_simd->multiplyScalarDouble (out, 1.0 / double (n), out, n);
 }
 

@@ -106,6 +106,13 @@ void inverseRealFloat (const std::unique_ptr<FFTData<0, float>>& fft, const floa
 void inverseRealDouble (const std::unique_ptr<FFTData<0, double>>& fft, const double* re, const double* im,
                         double* out);
 
+// inverseReal without the 1/n: n times the inverse, for spectra that carry
+// the scale already.
+void inverseRealUnscaledFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* re, const float* im,
+                               float* out);
+void inverseRealUnscaledDouble (const std::unique_ptr<FFTData<0, double>>& fft, const double* re, const double* im,
+                                double* out);
+
 // Unscaled forward and 1/n-scaled inverse complex transforms on split arrays
 // of n values.
 void forwardComplexDouble (const std::unique_ptr<FFTData<1, double>>& fft, const double* srcRe, const double* srcIm,

@@ -213,6 +213,120 @@ void splitMultiplyAccumulate2 (const typename V::T* xRe, const typename V::T* xI
         });
 }
 
+// acc1 = sum over k < count of x[offsets[k] + i] h[k hStride + i], and acc2
+// likewise from y (Two), the products added in the order of k to zero, so
+// that every bin equals count calls of splitMultiplyAccumulate2 on a cleared
+// accumulator. The sums stay in registers over each run of bins. Packed:
+// bin 0 holds two reals, DC in re and Nyquist in im.
+template <class V, bool Fuse, bool Two>
+void splitMultiplySum (const typename V::T* xRe, const typename V::T* xIm, const typename V::T* yRe,
+                       const typename V::T* yIm, const uint32_t* offsets, const typename V::T* hRe,
+                       const typename V::T* hIm, uint32_t hStride, uint32_t count, typename V::T* acc1Re,
+                       typename V::T* acc1Im, typename V::T* acc2Re, typename V::T* acc2Im, uint32_t n, bool packed)
+{
+    using T = typename V::T;
+    constexpr unsigned U = 2;
+    uintptr_t bits = addressBits (xRe, xIm, hRe, hIm, acc1Re, acc1Im) | uintptr_t (hStride) * sizeof (T);
+    if constexpr (Two)
+        bits |= addressBits (yRe, yIm, acc2Re, acc2Im);
+    for (uint32_t k = 0; k < count; ++k)
+        bits |= uintptr_t (offsets[k]) * sizeof (T);
+    forEachBlock<V, U> (
+        n, bits,
+        [&] (auto tag, int i) {
+            V r1[U], m1[U], r2[U], m2[U];
+            for (unsigned u = 0; u < U; ++u)
+                r1[u] = m1[u] = r2[u] = m2[u] = V::zero();
+            const T* hr = hRe + i;
+            const T* hi = hIm + i;
+            for (uint32_t k = 0; k < count; ++k, hr += hStride, hi += hStride)
+            {
+                const int o = int (offsets[k]) + i;
+                for (unsigned u = 0; u < U; ++u)
+                {
+                    const int d = int (u * V::lanes);
+                    const V cRe = V::load (tag, hr + d), cIm = V::load (tag, hi + d);
+                    if constexpr (Fuse)
+                    {
+                        // fma(-a, b, c) == fma(a, -b, c): one negation for both channels.
+                        const V nIm = -cIm;
+                        const V aRe = V::load (tag, xRe + o + d), aIm = V::load (tag, xIm + o + d);
+                        r1[u] = fmadd (aRe, cRe, fmadd (aIm, nIm, r1[u]));
+                        m1[u] = fmadd (aRe, cIm, fmadd (aIm, cRe, m1[u]));
+                        if constexpr (Two)
+                        {
+                            const V bRe = V::load (tag, yRe + o + d), bIm = V::load (tag, yIm + o + d);
+                            r2[u] = fmadd (bRe, cRe, fmadd (bIm, nIm, r2[u]));
+                            m2[u] = fmadd (bRe, cIm, fmadd (bIm, cRe, m2[u]));
+                        }
+                    }
+                    else
+                    {
+                        mac<Fuse> (V::load (tag, xRe + o + d), V::load (tag, xIm + o + d), cRe, cIm, r1[u], m1[u]);
+                        if constexpr (Two)
+                            mac<Fuse> (V::load (tag, yRe + o + d), V::load (tag, yIm + o + d), cRe, cIm, r2[u], m2[u]);
+                    }
+                }
+            }
+            for (unsigned u = 0; u < U; ++u)
+            {
+                const int d = int (u * V::lanes);
+                r1[u].store (tag, acc1Re + i + d);
+                m1[u].store (tag, acc1Im + i + d);
+                if constexpr (Two)
+                {
+                    r2[u].store (tag, acc2Re + i + d);
+                    m2[u].store (tag, acc2Im + i + d);
+                }
+            }
+        },
+        [&] (int i) {
+            T r1 = 0, m1 = 0, r2 = 0, m2 = 0;
+            for (uint32_t k = 0; k < count; ++k)
+            {
+                const uint32_t o = offsets[k] + uint32_t (i), h = k * hStride + uint32_t (i);
+                macS<Fuse> (xRe[o], xIm[o], hRe[h], hIm[h], r1, m1);
+                if constexpr (Two)
+                    macS<Fuse> (yRe[o], yIm[o], hRe[h], hIm[h], r2, m2);
+            }
+            acc1Re[i] = r1;
+            acc1Im[i] = m1;
+            if constexpr (Two)
+            {
+                acc2Re[i] = r2;
+                acc2Im[i] = m2;
+            }
+        });
+    if (! packed || n == 0)
+        return;
+    // Bin 0 of a packed real spectrum: DC in re, Nyquist in im.
+    T r1 = 0, m1 = 0, r2 = 0, m2 = 0;
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const uint32_t o = offsets[k], h = k * hStride;
+        const T p1 = xIm[o] * hIm[h];
+        T unused = m1;
+        macS<Fuse> (xRe[o], xIm[o], hRe[h], hIm[h], r1, unused);
+        r1 = r1 + p1;
+        m1 = m1 + p1;
+        if constexpr (Two)
+        {
+            const T p2 = yIm[o] * hIm[h];
+            unused = m2;
+            macS<Fuse> (yRe[o], yIm[o], hRe[h], hIm[h], r2, unused);
+            r2 = r2 + p2;
+            m2 = m2 + p2;
+        }
+    }
+    acc1Re[0] = r1;
+    acc1Im[0] = m1;
+    if constexpr (Two)
+    {
+        acc2Re[0] = r2;
+        acc2Im[0] = m2;
+    }
+}
+
 } // namespace cpx
 } // namespace vqmr
 } // namespace

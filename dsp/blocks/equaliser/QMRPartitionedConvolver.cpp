@@ -1,5 +1,6 @@
 #include "dsp/blocks/equaliser/QMRPartitionedConvolver.h"
 
+#include "dsp/vector/vQMR_simd.h"
 #include "dsp/vector/vQMR_vectorFunctions.h"
 
 #include <algorithm>
@@ -15,14 +16,15 @@ void forwardReal (const std::unique_ptr<vQMR_FFT::FFTData<0, float>>& f, const f
 {
     vQMR_FFT::forwardRealFloat (f, in, re, im);
 }
+// Unscaled: the kernel spectra carry the 1/n.
 void inverseReal (const std::unique_ptr<vQMR_FFT::FFTData<0, double>>& f, const double* re, const double* im,
                   double* out)
 {
-    vQMR_FFT::inverseRealDouble (f, re, im, out);
+    vQMR_FFT::inverseRealUnscaledDouble (f, re, im, out);
 }
 void inverseReal (const std::unique_ptr<vQMR_FFT::FFTData<0, float>>& f, const float* re, const float* im, float* out)
 {
-    vQMR_FFT::inverseRealFloat (f, re, im, out);
+    vQMR_FFT::inverseRealUnscaledFloat (f, re, im, out);
 }
 void mac (const double* ar, const double* ai, const double* br, const double* bi, double* cr, double* ci, uint32_t n)
 {
@@ -43,6 +45,48 @@ void mac2 (const float* xr, const float* xi, const float* yr, const float* yi, c
     vQMR_vPackedSpectrumMultiplyAccumulate2Float (xr, xi, yr, yi, sr, si, c1r, c1i, c2r, c2i, n);
 }
 
+void sum2 (const double* xr, const double* xi, const double* yr, const double* yi, const uint32_t* offsets,
+           const double* hr, const double* hi, uint32_t stride, uint32_t count, double* c1r, double* c1i, double* c2r,
+           double* c2i, uint32_t n, bool packed)
+{
+    vQMR_simd->splitComplexMultiplySum2Double (xr, xi, yr, yi, offsets, hr, hi, stride, count, c1r, c1i, c2r, c2i, n,
+                                               packed);
+}
+void sum2 (const float* xr, const float* xi, const float* yr, const float* yi, const uint32_t* offsets, const float* hr,
+           const float* hi, uint32_t stride, uint32_t count, float* c1r, float* c1i, float* c2r, float* c2i, uint32_t n,
+           bool packed)
+{
+    vQMR_simd->splitComplexMultiplySum2Float (xr, xi, yr, yi, offsets, hr, hi, stride, count, c1r, c1i, c2r, c2i, n,
+                                              packed);
+}
+
+// Bins of a level's spectrum per product step, in runs of whole vectors. A
+// step over all partitions costs less than a transform step even over a
+// quarter of the bins, and long runs keep the memory streams long.
+uint32_t productRun (uint32_t bins, uint32_t partitions) noexcept
+{
+    const uint32_t steps = std::min (partitions, 4u);
+    const uint32_t run = (bins + steps - 1) / steps;
+    return std::min (bins, (run + 15) / 16 * 16);
+}
+
+void add (const double* a, const double* b, double* out, uint32_t n)
+{
+    vQMR_simd->addDouble (a, b, out, n);
+}
+void add (const float* a, const float* b, float* out, uint32_t n)
+{
+    vQMR_simd->addFloat (a, b, out, n);
+}
+void addInPlace (const double* a, double* b, uint32_t n)
+{
+    vQMR_simd->addInPlaceDouble (a, b, n);
+}
+void addInPlace (const float* a, float* b, uint32_t n)
+{
+    vQMR_simd->addInPlaceFloat (a, b, n);
+}
+
 template <typename T>
 QMRAudioBuffer<T> makeBuffer (uint32_t channels, uint32_t samples)
 {
@@ -50,6 +94,15 @@ QMRAudioBuffer<T> makeBuffer (uint32_t channels, uint32_t samples)
     if (channels > 0)
         b.setSize (samples);
     return b;
+}
+
+// x = taps / n: the inverse transform's scale, exact for a power of two.
+template <typename T>
+void scaleInto (T* x, const T* taps, uint32_t length, uint32_t n) noexcept
+{
+    const T s = T (1) / T (n);
+    for (uint32_t i = 0; i < length; ++i)
+        x[i] = taps[i] * s;
 }
 
 uint32_t ceilDiv (uint32_t a, uint32_t b) noexcept
@@ -70,7 +123,9 @@ struct QMRPartitionedConvolver<T>::Level
           count (countIn),
           firstPartition (first),
           immediate (atOnce),
-          totalSteps (2 * channels + countIn),
+          run (atOnce ? sizeIn : productRun (sizeIn, countIn)),
+          productSteps ((sizeIn + run - 1) / run),
+          totalSteps (2 * channels + productSteps),
           fft (std::make_unique<vQMR_FFT::FFTData<0, T>> (2 * sizeIn)),
           kernelRe (countIn * sizeIn),
           kernelIm (countIn * sizeIn),
@@ -80,7 +135,8 @@ struct QMRPartitionedConvolver<T>::Level
           accIm (makeBuffer<T> (channels, sizeIn)),
           tail (makeBuffer<T> (channels, sizeIn)),
           output { makeBuffer<T> (channels, sizeIn), makeBuffer<T> (channels, sizeIn) },
-          padded (2 * sizeIn)
+          padded (2 * sizeIn),
+          offsets (countIn)
     {
         std::fill (padded.data(), padded.data() + 2 * sizeIn, T (0));
     }
@@ -93,8 +149,11 @@ struct QMRPartitionedConvolver<T>::Level
     // start of the next (with the head's products when that block comes in
     // whole). The others: spread over the next block.
     bool immediate;
-    // A forward transform per channel, a product per partition, an inverse
-    // per channel.
+    // Bins per product step, and the product steps: every partition's
+    // product summed over a run of bins.
+    uint32_t run;
+    uint32_t productSteps;
+    // A forward transform per channel, the products, an inverse per channel.
     uint32_t totalSteps;
     std::unique_ptr<vQMR_FFT::FFTData<0, T>> fft;
     QMRArray<T> kernelRe, kernelIm; // partition k at k * size, packed split
@@ -105,6 +164,10 @@ struct QMRPartitionedConvolver<T>::Level
     QMRAudioBuffer<T> output[2];
     // Forward transform input: a block, then zeros that stay.
     QMRArray<T> padded;
+    // Where partition k's input spectrum lies for the pending block, and how
+    // many partitions have one since the reset.
+    std::vector<uint32_t> offsets;
+    uint32_t active = 0;
     uint32_t reading = 0;
     bool readValid = false, nextValid = false, tailValid = false;
     // A block's work is under way (level 0: the products wait for their
@@ -185,7 +248,7 @@ void QMRPartitionedConvolver<T>::loadKernelPartitions (const T* taps, uint32_t f
         if (! levels.empty())
         {
             std::fill (x, x + 2 * headLength, T (0));
-            std::memcpy (x, taps, length * sizeof (T));
+            scaleInto (x, taps, length, 2 * headLength);
             forwardReal (levels[0]->fft, x, headRe.data(), headIm.data());
         }
     }
@@ -201,8 +264,7 @@ void QMRPartitionedConvolver<T>::loadKernelPartitions (const T* taps, uint32_t f
             const uint32_t first = level->start + k * B;
             const uint32_t length = first < kernelLength ? std::min (B, kernelLength - first) : 0u;
             std::fill (x, x + 2 * B, T (0));
-            if (length > 0)
-                std::memcpy (x, taps + first, length * sizeof (T));
+            scaleInto (x, taps + first, length, 2 * B);
             forwardReal (level->fft, x, level->kernelRe.data() + k * B, level->kernelIm.data() + k * B);
         }
     }
@@ -237,19 +299,32 @@ void QMRPartitionedConvolver<T>::forwardStep (Level& level, uint32_t c)
 }
 
 template <typename T>
-void QMRPartitionedConvolver<T>::multiplyStep (Level& level, uint32_t k)
+void QMRPartitionedConvolver<T>::multiplyStep (Level& level, uint32_t step)
 {
     const uint32_t B = level.size;
-    if (k == 0)
+    if (step == 0)
     {
-        level.accRe.clear (B);
-        level.accIm.clear (B);
+        // Blocks from before the reset count as zero.
+        level.active = static_cast<uint32_t> (std::min<uint64_t> (level.count, level.block + 1));
+        for (uint32_t k = 0; k < level.active; ++k)
+            level.offsets[k] = static_cast<uint32_t> ((level.block - k) % level.count) * B;
     }
-    // Blocks from before the reset count as zero.
-    if (k > level.block)
-        return;
-    const uint32_t slot = static_cast<uint32_t> ((level.block - k) % level.count) * B;
-    multiplyAccumulate (level, slot, level.kernelRe.data() + k * B, level.kernelIm.data() + k * B);
+    const uint32_t from = step * level.run;
+    const uint32_t n = std::min (level.run, B - from);
+    auto& xr = level.spectrumRe.channels;
+    auto& xi = level.spectrumIm.channels;
+    auto& ar = level.accRe.channels;
+    auto& ai = level.accIm.channels;
+    const T* hr = level.kernelRe.data() + from;
+    const T* hi = level.kernelIm.data() + from;
+    const uint32_t* o = level.offsets.data();
+    uint32_t c = 0;
+    for (; c + 1 < numChannels; c += 2)
+        sum2 (xr[c] + from, xi[c] + from, xr[c + 1] + from, xi[c + 1] + from, o, hr, hi, B, level.active, ar[c] + from,
+              ai[c] + from, ar[c + 1] + from, ai[c + 1] + from, n, from == 0);
+    if (c < numChannels)
+        sum2 (xr[c] + from, xi[c] + from, nullptr, nullptr, o, hr, hi, B, level.active, ar[c] + from, ai[c] + from,
+              nullptr, nullptr, n, from == 0);
 }
 
 template <typename T>
@@ -275,8 +350,7 @@ void QMRPartitionedConvolver<T>::inverseStep (Level& level, uint32_t c)
     T* next = level.output[level.reading ^ 1u].channels[c];
     T* tail = level.tail.channels[c];
     if (level.tailValid)
-        for (uint32_t i = 0; i < B; ++i)
-            next[i] = x[i] + tail[i];
+        add (x, tail, next, B);
     else
         std::memcpy (next, x, B * sizeof (T));
     std::memcpy (tail, x + B, B * sizeof (T));
@@ -291,10 +365,10 @@ void QMRPartitionedConvolver<T>::runSteps (Level& level, uint32_t target)
         const uint32_t s = level.stepsDone;
         if (s < C)
             forwardStep (level, s);
-        else if (s < C + level.count)
+        else if (s < C + level.productSteps)
             multiplyStep (level, s - C);
         else
-            inverseStep (level, s - C - level.count);
+            inverseStep (level, s - C - level.productSteps);
     }
     if (level.stepsDone == level.totalSteps && level.pending)
     {
@@ -338,8 +412,8 @@ void QMRPartitionedConvolver<T>::endHeadBlock (Level& level)
         for (uint32_t c = 0; c < numChannels; ++c)
             forwardStep (level, c);
     transformedAhead = false;
-    for (uint32_t k = 0; k < level.count; ++k)
-        multiplyStep (level, k);
+    for (uint32_t step = 0; step < level.productSteps; ++step)
+        multiplyStep (level, step);
     level.pending = true;
 }
 
@@ -431,8 +505,7 @@ void QMRPartitionedConvolver<T>::processChunk (const QMRAudioBuffer<T>& in, QMRA
             if (! written)
                 std::memcpy (o, r, n * sizeof (T));
             else
-                for (uint32_t i = 0; i < n; ++i)
-                    o[i] += r[i];
+                addInPlace (r, o, n);
             written = true;
         }
     }

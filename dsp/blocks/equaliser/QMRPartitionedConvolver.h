@@ -69,7 +69,8 @@ private:
     // Work of a level's pending block up to `target` steps of its total.
     void runSteps (Level& level, uint32_t target);
     void forwardStep (Level& level, uint32_t channel);
-    void multiplyStep (Level& level, uint32_t partition);
+    // The sum of every partition's product over the step's run of bins.
+    void multiplyStep (Level& level, uint32_t step);
     // acc += X H for every channel: X at `slot` of the level's spectra.
     void multiplyAccumulate (Level& level, uint32_t slot, const T* hr, const T* hi);
     void inverseStep (Level& level, uint32_t channel);

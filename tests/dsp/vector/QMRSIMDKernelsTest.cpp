@@ -1008,6 +1008,74 @@ void checkComplex (const QMRSIMD& k, const SimdClass& c)
     }
 }
 
+// The sum over partitions equals count MACs onto a cleared accumulator, per
+// bin and channel, with bin 0 of a packed spectrum as two reals.
+template <typename T>
+void checkMultiplySum (const QMRSIMD& k, const SimdClass& c)
+{
+    const bool f = c.fuseF1;
+    const auto mac = [f] (T ar, T ai, T br, T bi, T& cr, T& ci) {
+        cr = f ? std::fma (ar, br, std::fma (-ai, bi, cr)) : (cr - ai * bi) + ar * br;
+        ci = f ? std::fma (ar, bi, std::fma (ai, br, ci)) : (ci + ai * br) + ar * bi;
+    };
+    for (uint32_t n : lengths())
+        for (uint32_t count : { 1u, 3u, 15u })
+            for (bool two : { true, false })
+                for (bool packed : { false, true })
+                {
+                    const uint32_t stride = n + 5;
+                    std::vector<std::vector<T>> v;
+                    for (int j = 0; j < 6; ++j)
+                        v.push_back (randomValues<T> (count * stride, n * 17 + count + uint32_t (j)));
+                    // Ring order: partition k reads slot (count - 1 - k + 2) mod count.
+                    std::vector<uint32_t> offsets (count);
+                    for (uint32_t j = 0; j < count; ++j)
+                        offsets[j] = ((2 * count + 1 - j) % count) * stride;
+                    std::vector<T> a (4 * n + 4, T (7)), w (4 * n + 4, T (7));
+                    for (uint32_t i = 0; i < n; ++i)
+                        for (int ch = 0; ch < (two ? 2 : 1); ++ch)
+                        {
+                            const T* xr = v[size_t (2 * ch)].data();
+                            const T* xi = v[size_t (2 * ch + 1)].data();
+                            T re = 0, im = 0;
+                            for (uint32_t j = 0; j < count; ++j)
+                            {
+                                const uint32_t o = offsets[j] + i, h = j * stride + i;
+                                const T p = xi[o] * v[5][h];
+                                T im2 = im;
+                                mac (xr[o], xi[o], v[4][h], v[5][h], re, im2);
+                                if (packed && i == 0)
+                                    re = re + p, im = im + p;
+                                else
+                                    im = im2;
+                            }
+                            w[size_t (2 * ch) * n + i] = re;
+                            w[size_t (2 * ch + 1) * n + i] = im;
+                        }
+                    T* acc = a.data();
+                    const T* y0 = two ? v[2].data() : nullptr;
+                    const T* y1 = two ? v[3].data() : nullptr;
+                    if constexpr (std::is_same_v<T, float>)
+                        k.splitComplexMultiplySum2Float (v[0].data(), v[1].data(), y0, y1, offsets.data(), v[4].data(),
+                                                         v[5].data(), stride, count, acc, acc + n, acc + 2 * n,
+                                                         acc + 3 * n, n, packed);
+                    else
+                        k.splitComplexMultiplySum2Double (v[0].data(), v[1].data(), y0, y1, offsets.data(), v[4].data(),
+                                                          v[5].data(), stride, count, acc, acc + n, acc + 2 * n,
+                                                          acc + 3 * n, n, packed);
+                    const int off = int (count); // shown as the offset
+                    EXPECT_SAME_BITS (
+                        a.data(), w.data(), 4 * n + 4,
+                        std::string (two ? "splitComplexMultiplySum2 two" : "splitComplexMultiplySum2 one"));
+                }
+}
+
+TEST_P (Kernels, MultiplySumEqualsSuccessiveAccumulation)
+{
+    checkMultiplySum<float> (*simd, GetParam());
+    checkMultiplySum<double> (*simd, GetParam());
+}
+
 TEST_P (Kernels, ComplexKernelsMatchTheirReference)
 {
     checkComplex<float> (*simd, GetParam());

@@ -153,6 +153,33 @@ TEST (vQMR_FFT, RoundTripsFrom256To8192)
     }
 }
 
+// The unscaled inverse is n times the scaled one, bit for bit (n a power of
+// two), so a caller may carry the 1/n in its spectra.
+template <typename T>
+void checkUnscaledInverse (uint32_t n)
+{
+    auto f = std::make_unique<FFTData<0, T>> (n);
+    const auto x = noise<T> (n, n + 7);
+    std::vector<T> re (n / 2), im (n / 2), scaled (n), unscaled (n);
+    forward (f, x.data(), re.data(), im.data());
+    inverse (f, re.data(), im.data(), scaled.data());
+    if constexpr (std::is_same_v<T, float>)
+        inverseRealUnscaledFloat (f, re.data(), im.data(), unscaled.data());
+    else
+        inverseRealUnscaledDouble (f, re.data(), im.data(), unscaled.data());
+    for (uint32_t i = 0; i < n; ++i)
+        ASSERT_EQ (unscaled[i] / T (n), scaled[i]) << "n=" << n << " at " << i;
+}
+
+TEST (vQMR_FFT, UnscaledInverseIsNTimesTheInverse)
+{
+    for (uint32_t n : { 2u, 128u, 1024u, 8192u })
+    {
+        checkUnscaledInverse<float> (n);
+        checkUnscaledInverse<double> (n);
+    }
+}
+
 TEST (vQMR_FFT, ComplexTransformsOnSplitArrays)
 {
     auto f = std::make_unique<FFTData<1, double>> (16);
