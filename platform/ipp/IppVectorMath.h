@@ -26,6 +26,16 @@ enum ArgumentFlags
 
 // Returns ArgumentFlags.
 int apply (Function f, const double* src, double* dst, int len);
+// apply for one function, without its dispatch (for short blocks).
+int applyExp (const double* src, double* dst, int len);
+int applyLog (const double* src, double* dst, int len);
+int applyLogA50 (const double* src, double* dst, int len);
+int applyAtan (const double* src, double* dst, int len);
+int applyCos (const double* src, double* dst, int len);
+// dst = exp (y * logA50 (x)) with y[i], or scale where y is null, in one pass,
+// to the bits of applyLogA50, the products and applyExp in turn. dst may be x
+// (not y).
+void expOfScaledLog (const double* x, const double* y, double scale, double* dst, int len);
 int apply (Function f, const float* src, float* dst, int len);
 // dst[i] = x[i]^y[i] with pow's special cases (pow(0, 0) = 1).
 void pow (const double* x, const double* y, double* dst, int len);

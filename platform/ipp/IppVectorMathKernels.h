@@ -214,18 +214,42 @@ struct Kernels
             S::storeTail (dst + i, len - i, op (S::loadTail (src + i, len - i)));
     }
 
-    static int apply (IppVectorMath::Function f, const double* src, double* dst, int len)
+    // exp (y log x) with y per element (scalar with a null y), in the
+    // operations of log, a multiply and exp in turn (the same bits).
+    static void expOfScaledLog (const double* x, const double* y, double scale, double* dst, int len)
+    {
+        int flags = 0;
+        const auto op = [&flags] (V v, V w) { return exp (S::mul (log (v, flags), w)); };
+        int i = 0;
+        if (y == nullptr)
+        {
+            const V w = c (scale);
+            for (; i + S::lanes <= len; i += S::lanes)
+                S::store (dst + i, op (S::load (x + i), w));
+            if (i < len)
+                S::storeTail (dst + i, len - i, op (S::loadTail (x + i, len - i), w));
+            return;
+        }
+        for (; i + S::lanes <= len; i += S::lanes)
+            S::store (dst + i, op (S::load (x + i), S::load (y + i)));
+        if (i < len)
+            S::storeTail (dst + i, len - i, op (S::loadTail (x + i, len - i), S::loadTail (y + i, len - i)));
+    }
+
+    // One function, so that a call sets up only that function's constants.
+    template <IppVectorMath::Function f>
+    static int applyOne (const double* src, double* dst, int len)
     {
         using F = IppVectorMath::Function;
         int flags = 0;
-        switch (f)
-        {
-            case F::exp: map (src, dst, len, [] (V v) { return exp (v); }); break;
-            case F::log:
-            case F::logA50: map (src, dst, len, [&flags] (V v) { return log (v, flags); }); break;
-            case F::atan: map (src, dst, len, [] (V v) { return atan (v); }); break;
-            case F::cos: map (src, dst, len, [] (V v) { return cos (v); }); break;
-        }
+        if constexpr (f == F::exp)
+            map (src, dst, len, [] (V v) { return exp (v); });
+        else if constexpr (f == F::log || f == F::logA50)
+            map (src, dst, len, [&flags] (V v) { return log (v, flags); });
+        else if constexpr (f == F::atan)
+            map (src, dst, len, [] (V v) { return atan (v); });
+        else
+            map (src, dst, len, [] (V v) { return cos (v); });
         return flags;
     }
 };

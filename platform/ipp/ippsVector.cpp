@@ -35,6 +35,13 @@ IppStatus map2 (const T* a, const T* b, T* dst, long long len, F f)
     return ippStsNoErr;
 }
 
+IppStatus lnStatus (int flags)
+{
+    return (flags & IppVectorMath::negativeArgument) != 0 ? ippStsLnNegArg
+        : (flags & IppVectorMath::zeroArgument) != 0      ? ippStsLnZeroArg
+                                                          : ippStsNoErr;
+}
+
 template <typename T>
 IppStatus lnImpl (const T* src, T* dst, int len, IppVectorMath::Function f = IppVectorMath::Function::log)
 {
@@ -42,10 +49,19 @@ IppStatus lnImpl (const T* src, T* dst, int len, IppVectorMath::Function f = Ipp
         return ippStsNullPtrErr;
     if (len <= 0)
         return ippStsSizeErr;
-    const int flags = IppVectorMath::apply (f, src, dst, len);
-    return (flags & IppVectorMath::negativeArgument) != 0 ? ippStsLnNegArg
-        : (flags & IppVectorMath::zeroArgument) != 0      ? ippStsLnZeroArg
-                                                          : ippStsNoErr;
+    return lnStatus (IppVectorMath::apply (f, src, dst, len));
+}
+
+// The double functions through their own entries (no dispatch on f).
+template <int (*apply) (const double*, double*, int), bool isLog>
+IppStatus vectorMathD (const double* src, double* dst, int len)
+{
+    if (src == nullptr || dst == nullptr)
+        return ippStsNullPtrErr;
+    if (len <= 0)
+        return ippStsSizeErr;
+    const int flags = apply (src, dst, len);
+    return isLog ? lnStatus (flags) : ippStsNoErr;
 }
 
 template <typename T>
@@ -214,11 +230,11 @@ extern "C"
     }
     IppStatus ippsLn_64f (const Ipp64f* pSrc, Ipp64f* pDst, int len)
     {
-        return lnImpl (pSrc, pDst, len);
+        return vectorMathD<IppVectorMath::applyLog, true> (pSrc, pDst, len);
     }
     IppStatus ippsLn_64f_A50 (const Ipp64f* pSrc, Ipp64f* pDst, int len)
     {
-        return lnImpl (pSrc, pDst, len, IppVectorMath::Function::logA50);
+        return vectorMathD<IppVectorMath::applyLogA50, true> (pSrc, pDst, len);
     }
 
     IppStatus ippsExp_32f (const Ipp32f* pSrc, Ipp32f* pDst, int len)
@@ -228,7 +244,7 @@ extern "C"
 
     IppStatus ippsExp_64f (const Ipp64f* pSrc, Ipp64f* pDst, int len)
     {
-        return vectorMath (IppVectorMath::Function::exp, pSrc, pDst, len);
+        return vectorMathD<IppVectorMath::applyExp, false> (pSrc, pDst, len);
     }
 
     IppStatus ippsSqrt_32f (const Ipp32f* pSrc, Ipp32f* pDst, int len)
@@ -267,7 +283,7 @@ extern "C"
 
     IppStatus ippsAtan_64f_A53 (const Ipp64f* pSrc, Ipp64f* pDst, int len)
     {
-        return vectorMath (IppVectorMath::Function::atan, pSrc, pDst, len);
+        return vectorMathD<IppVectorMath::applyAtan, false> (pSrc, pDst, len);
     }
 
     IppStatus ippsSin_64f_A53 (const Ipp64f* pSrc, Ipp64f* pDst, int len)
@@ -277,7 +293,7 @@ extern "C"
 
     IppStatus ippsCos_64f_A53 (const Ipp64f* pSrc, Ipp64f* pDst, int len)
     {
-        return vectorMath (IppVectorMath::Function::cos, pSrc, pDst, len);
+        return vectorMathD<IppVectorMath::applyCos, false> (pSrc, pDst, len);
     }
 
     IppStatus ippsSinCos_64f_A53 (const Ipp64f* pSrc, Ipp64f* pDst1Sin, Ipp64f* pDst2Cos, int len)

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -348,4 +349,61 @@ TEST (IppVectorMath, EdgeCasesAtEveryLevelAndLane)
                     }
                 }
     }
+}
+
+// The per-function entries give apply's results and flags, tails and
+// special arguments included.
+TEST (IppVectorMath, PerFunctionEntriesMatchApply)
+{
+    using Entry = int (*) (const double*, double*, int);
+    const std::pair<Function, Entry> entries[] = {
+        { Function::exp, IppVectorMath::applyExp },       { Function::log, IppVectorMath::applyLog },
+        { Function::logA50, IppVectorMath::applyLogA50 }, { Function::atan, IppVectorMath::applyAtan },
+        { Function::cos, IppVectorMath::applyCos },
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> in = samples (ranges[1], 37, 7u);
+    in[3] = 0.0;
+    in[11] = -0.5;
+    in[20] = inf;
+    for (const auto& [f, entry] : entries)
+        for (int len : { 1, 4, 5, 37 })
+        {
+            std::vector<double> a (in.size(), 9.0), b (in.size(), 9.0);
+            const int flagsA = IppVectorMath::apply (f, in.data(), a.data(), len);
+            const int flagsB = entry (in.data(), b.data(), len);
+            EXPECT_EQ (flagsA, flagsB) << int (f) << " " << len;
+            EXPECT_EQ (std::memcmp (a.data(), b.data(), a.size() * sizeof (double)), 0) << int (f) << " " << len;
+        }
+}
+
+// The fused exp (y ln x) gives the bits of the log, the products and the exp
+// in turn, per-element and scalar y, at every tail length and at the log's
+// special arguments.
+TEST (IppVectorMath, ExpOfScaledLogIsTheThreeStepsBitForBit)
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<double> u (1e-6, 4.0), e (-3.0, 3.0);
+    std::vector<double> x (41), y (41);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        x[i] = u (rng);
+        y[i] = e (rng);
+    }
+    x[2] = 0.0;
+    x[5] = -1.0;
+    x[9] = 1e-310;
+    x[13] = std::numeric_limits<double>::infinity();
+    for (int len : { 1, 3, 4, 7, 41 })
+        for (bool scalar : { false, true })
+        {
+            std::vector<double> expected (x.size()), fused (x.size());
+            IppVectorMath::applyLogA50 (x.data(), expected.data(), len);
+            for (int i = 0; i < len; ++i)
+                expected[i] *= scalar ? 0.98 : y[i];
+            IppVectorMath::applyExp (expected.data(), expected.data(), len);
+            IppVectorMath::expOfScaledLog (x.data(), scalar ? nullptr : y.data(), 0.98, fused.data(), len);
+            EXPECT_EQ (std::memcmp (expected.data(), fused.data(), fused.size() * sizeof (double)), 0)
+                << len << (scalar ? " scalar" : "");
+        }
 }
