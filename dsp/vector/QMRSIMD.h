@@ -89,6 +89,9 @@ public:
                                      double* outA, double* outB, uint32_t outCount) const = 0;
     virtual void decimateFir2Float (const float* inA, const float* inB, int32_t step, const float* h, uint32_t taps,
                                     float* outA, float* outB, uint32_t outCount) const = 0;
+    // yA[k] = sum_j h[j] xA[k + j], yB likewise, for k < outCount.
+    virtual void correlate2Float (const float* xA, const float* xB, const float* h, uint32_t taps, float* yA, float* yB,
+                                  uint32_t outCount) const = 0;
     virtual void fillDouble (double* out, double value, uint32_t n) const = 0;
     virtual void fillFloat (float* out, float value, uint32_t n) const = 0;
     virtual void floorDouble (const double* A, double* out, uint32_t n) const = 0;

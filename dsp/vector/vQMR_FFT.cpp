@@ -3,6 +3,7 @@
 #include "dsp/vector/vQMR_simd.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -67,6 +68,8 @@ void FFTDataBase<T>::setUp()
             ippFree (initBuffer);
             throw std::bad_alloc();
         }
+        // Written here, so that the first transform in a block takes no page faults.
+        std::memset (workBuffer, 0, static_cast<size_t> (workSize));
         workBufferSize = workSize;
     }
     const IppStatus status = init (setUpOrder, kFlag, kHint, mSpecMemory, initBuffer);

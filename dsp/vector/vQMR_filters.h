@@ -69,6 +69,81 @@ void decimateFir2 (const typename V::T* inA, const typename V::T* inB, int32_t s
     firOutputs<V, Fuse, 2> (ins, step, h, int (taps), outs, 0, int (outCount));
 }
 
+// y[k] = sum_j h[j] x[k + j] for two inputs with shared taps, outputs in
+// vector lanes. Each output is S sums in tap order (S = 2: one over the
+// even taps, one over the odd ones, added at the end), so that the 2 R S
+// accumulators of a group keep the multiply-adds apart. Groups of R vectors
+// of outputs per input, then single vectors, then the last outputs one by
+// one as dot products over vectors of taps.
+template <class V, bool Fuse, int R, int S>
+VQMR_INLINE void correlateGroup (const typename V::T* const* x, const typename V::T* h, int taps,
+                                 typename V::T* const* y, int k)
+{
+    constexpr int L = int (V::lanes);
+    V acc[S][2][R];
+    for (int s = 0; s < S; ++s)
+        for (int c = 0; c < 2; ++c)
+            for (int r = 0; r < R; ++r)
+                acc[s][c][r] = V::zero();
+    int j = 0;
+    for (; j + S <= taps; j += S)
+        for (int s = 0; s < S; ++s)
+        {
+            const V hv = V::set1 (h[j + s]);
+            for (int c = 0; c < 2; ++c)
+                for (int r = 0; r < R; ++r)
+                    acc[s][c][r] = vMulAdd<Fuse> (hv, V::load (Unaligned {}, x[c] + k + r * L + j + s), acc[s][c][r]);
+        }
+    for (; j < taps; ++j)
+    {
+        const V hv = V::set1 (h[j]);
+        for (int c = 0; c < 2; ++c)
+            for (int r = 0; r < R; ++r)
+                acc[0][c][r] = vMulAdd<Fuse> (hv, V::load (Unaligned {}, x[c] + k + r * L + j), acc[0][c][r]);
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < R; ++r)
+        {
+            V sum = acc[0][c][r];
+            if constexpr (S == 2)
+                sum = sum + acc[1][c][r];
+            sum.store (Unaligned {}, y[c] + k + r * L);
+        }
+}
+
+// Sixteen lanes: two vectors per input and two sums per output; narrower:
+// four vectors per input and one sum.
+template <class V, bool Fuse>
+void correlate2 (const typename V::T* xA, const typename V::T* xB, const typename V::T* h, uint32_t taps,
+                 typename V::T* yA, typename V::T* yB, uint32_t outCount)
+{
+    using T = typename V::T;
+    constexpr int L = int (V::lanes);
+    constexpr int R = L >= 16 ? 2 : 4;
+    constexpr int S = L >= 16 ? 2 : 1;
+    const typename V::T* x[2] = { xA, xB };
+    typename V::T* y[2] = { yA, yB };
+    const int outs = int (outCount), nTaps = int (taps);
+    int k = 0;
+    for (; k + R * L <= outs; k += R * L)
+        correlateGroup<V, Fuse, R, S> (x, h, nTaps, y, k);
+    for (; k + L <= outs; k += L)
+        correlateGroup<V, Fuse, 1, S> (x, h, nTaps, y, k);
+    // The last outputs one by one, over vectors of taps.
+    const int tapsV = roundDownToMultiple (L, nTaps);
+    for (; k < outs; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            V acc = V::zero();
+            for (int j = 0; j < tapsV; j += L)
+                acc = vMulAdd<Fuse> (V::load (Unaligned {}, h + j), V::load (Unaligned {}, x[c] + k + j), acc);
+            T sum = foldLanes (acc);
+            for (int j = tapsV; j < nTaps; ++j)
+                sum = sMulAdd<Fuse> (h[j], x[c][k + j], sum);
+            y[c][k] = sum;
+        }
+}
+
 // Blocks of 16 floats or 8 doubles: positions, k = max(trunc(x), 1) and f in
 // vector lanes, the three entries fetched one by one, then
 // t[k] - t[k] f^2 + 0.5 ((f^2 + f) t[k+1] + (f^2 - f) t[k-1]) (fused where

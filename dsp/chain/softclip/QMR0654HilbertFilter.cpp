@@ -13,7 +13,8 @@ namespace
 constexpr double pi = 3.141592653589793;
 } // namespace
 
-QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, unsigned n, double beta)
+QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, unsigned n, double beta,
+                                            unsigned fftFrom)
     : numChannels (channels),
       blockSize (std::max (block, 1u)),
       length (std::max (n | 1u, 1u)),
@@ -22,7 +23,8 @@ QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, u
       dense ((length + 1) / 2),
       written (numChannels, length - 1),
       capacity (2 * (length + blockSize)),
-      result (blockSize / 2 + 1)
+      result (blockSize / 2 + 1),
+      result1 (blockSize / 2 + 1)
 {
     std::vector<double> window (length);
     kaiserWindow (window.data(), length, beta, false);
@@ -42,7 +44,7 @@ QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, u
     }
     for (unsigned i = 0, j = firstTap; j < length; ++i, j += 2)
         dense[i] = static_cast<float> (taps[j]);
-    if (length >= fftFromLength)
+    if (length >= fftFrom)
     {
         // out[k] = sum_m taps[N - 1 - m] x[k - m]: a convolution with the kernel reversed.
         std::vector<float> reversed (length);
@@ -122,16 +124,29 @@ void QMR0654HilbertFilter::process (const QMRAudioBuffer<double>& in, QMRAudioBu
         // This block's window starts N - 1 samples before its first input.
         const unsigned origin = held - past;
         double* y = out.channels[c];
-        // Output k reads the window at k + firstTap + 2i: its parity picks the stream.
-        for (unsigned start = 0; start < 2 && start < n; ++start)
+        // Output k reads the window at k + firstTap + 2i: its parity picks
+        // the stream. Both parities in one pass, the first one's last output
+        // of an odd block alone.
+        const float* from[2];
+        for (unsigned start = 0; start < 2; ++start)
         {
-            const unsigned count = (n - start + 1) / 2;
             const unsigned index = origin + start + firstTap;
-            const float* stream = ((index & 1u) != 0 ? odd : even) + index / 2;
-            vQMR_simd->convolveFloat (stream, 1, dense.data(), 1, result.data(), 1, count, denseTaps);
-            for (unsigned i = 0; i < count; ++i)
-                y[start + 2 * i] = static_cast<double> (result[i]);
+            from[start] = ((index & 1u) != 0 ? odd : even) + index / 2;
         }
+        const unsigned pairs = n / 2;
+        float* r0 = result.data();
+        float* r1 = result1.data();
+        vQMR_simd->correlate2Float (from[0], from[1], dense.data(), denseTaps, r0, r1, pairs);
+        if ((n & 1u) != 0)
+            vQMR_simd->correlate2Float (from[0] + pairs, from[0] + pairs, dense.data(), denseTaps, r0 + pairs,
+                                        r0 + pairs, 1);
+        for (unsigned i = 0; i < pairs; ++i)
+        {
+            y[2 * i] = static_cast<double> (r0[i]);
+            y[2 * i + 1] = static_cast<double> (r1[i]);
+        }
+        if ((n & 1u) != 0)
+            y[n - 1] = static_cast<double> (r0[pairs]);
         held += n;
     }
 }

@@ -822,6 +822,72 @@ TEST_P (Kernels, DecimatingFirMatchesItsReference)
     EXPECT_EQ (out[2], 0.0f);
 }
 
+// Two inputs with shared taps, outputs in lanes: 2 vectors and 2 sums per
+// output at 16 lanes, else 4 vectors and one sum, then single vectors, then
+// dot products over vectors of taps.
+void checkCorrelate2 (const QMRSIMD& k, const SimdClass& c)
+{
+    const unsigned L = ref::levelLanes<float> (c);
+    const uint32_t R = L >= 16 ? 2 : 4, S = L >= 16 ? 2 : 1;
+    const int off = 0;
+    for (uint32_t taps : { 0u, 1u, 2u, 7u, 16u, 33u, 192u })
+        for (uint32_t n : { 0u, 1u, 5u, 8u, 16u, 31u, 32u, 47u, 64u, 77u })
+        {
+            const auto xA = randomValues<float> (n + taps + 1, taps + n),
+                       xB = randomValues<float> (n + taps + 1, n + 5), h = randomValues<float> (taps + 1, taps + 3);
+            std::vector<float> want[2], got[2];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                want[ch].assign (n + 1, 5.0f);
+                got[ch].assign (n + 1, 5.0f);
+            }
+            const uint32_t grouped = n - n % (R * L), lanesEnd = grouped + (n - grouped) / L * L;
+            const uint32_t tv = taps - taps % L;
+            for (uint32_t q = 0; q < n; ++q)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float* x = (ch ? xB : xA).data() + q;
+                    float sum = 0.0f;
+                    if (q < lanesEnd)
+                    {
+                        float part[2] = { 0.0f, 0.0f };
+                        uint32_t j = 0;
+                        for (; j + S <= taps; j += S)
+                            for (uint32_t s = 0; s < S; ++s)
+                                part[s] = ref::mulAdd (c.fuseF1, h[j + s], x[j + s], part[s]);
+                        for (; j < taps; ++j)
+                            part[0] = ref::mulAdd (c.fuseF1, h[j], x[j], part[0]);
+                        sum = S == 2 ? part[0] + part[1] : part[0];
+                    }
+                    else
+                    {
+                        std::vector<float> acc (L, 0.0f);
+                        for (uint32_t j = 0; j < tv; j += L)
+                            for (unsigned v = 0; v < L; ++v)
+                                acc[v] = ref::mulAdd (c.fuseF1, h[j + v], x[j + v], acc[v]);
+                        sum = ref::fold (acc, c.alignment == 64);
+                        for (uint32_t j = tv; j < taps; ++j)
+                            sum = ref::mulAdd (c.fuseF1, h[j], x[j], sum);
+                    }
+                    want[ch][q] = sum;
+                }
+            k.correlate2Float (xA.data(), xB.data(), h.data(), taps, got[0].data(), got[1].data(), n);
+            EXPECT_SAME_BITS (got[0].data(), want[0].data(), n + 1, "correlate2 A taps " << taps);
+            EXPECT_SAME_BITS (got[1].data(), want[1].data(), n + 1, "correlate2 B taps " << taps);
+        }
+}
+
+TEST_P (Kernels, Correlate2FollowsItsOrder)
+{
+    checkCorrelate2 (*simd, GetParam());
+    const float x[] = { 1, 2, 3, 4 }, h[] = { 1, 10 };
+    float a[3], b[3];
+    simd->correlate2Float (x, x + 1, h, 2, a, b, 2);
+    EXPECT_EQ (a[0], 21.0f);
+    EXPECT_EQ (a[1], 32.0f);
+    EXPECT_EQ (b[1], 43.0f);
+}
+
 TEST_P (Kernels, PolynomialEdgeCasesAndRefusedCounts)
 {
     const float x[] = { 3, 3, 3, 3, 3 };
