@@ -169,10 +169,15 @@ void QMR0526TapeLevelModulator::walk (unsigned n)
 {
     double* w = positionBlock.data();
     random.fillUniform (w, n, -step, step);
+    // The bounds in registers (the stores to w could alias the members), and
+    // clampValue as one max and one min, the same for lower <= upper.
+    const double lo = lower, hi = upper;
     double p = position;
     for (unsigned i = 0; i < n; ++i)
     {
-        p = clampValue (p + w[i], lower, upper);
+        const double v = p + w[i];
+        const double t = lo > v ? lo : v;
+        p = hi < t ? hi : t;
         w[i] = p;
     }
     position = p;
