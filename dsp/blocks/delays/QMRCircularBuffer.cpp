@@ -7,7 +7,8 @@ template <typename T>
 QMRCircularBuffer<T>::QMRCircularBuffer (uint32_t channels, uint32_t cap, bool discard)
     : numChannels (channels),
       capacity (cap),
-      discardOldest (discard)
+      discardOldest (discard),
+      mirrorLength (cap)
 {
     channelData.reserve (channels);
     for (uint32_t c = 0; c < channels; ++c)
@@ -30,20 +31,19 @@ bool QMRCircularBuffer<T>::writeWith (uint32_t count, Source source) noexcept
         return false;
 
     const uint32_t w = writeIndex;
+    // The mirrored part of [w, capacity).
+    const uint32_t mirrorEnd = std::min ({ w + count, capacity, mirrorLength });
     for (uint32_t c = 0; c < numChannels; ++c)
     {
         T* d = channelData[c].data();
         // All samples at w (running into the second half when they pass the
-        // end), then the mirror copy of each.
+        // end, where they are the mirror of the first), the samples past the
+        // end at the start, then the mirror of those below mirrorLength.
         source (c, d + w, 0, count);
-        if (w + count < capacity)
-            source (c, d + w + capacity, 0, count);
-        else
-        {
-            const uint32_t head = capacity - w;
-            source (c, d + w + capacity, 0, head);
-            source (c, d, head, count - head);
-        }
+        if (w + count > capacity)
+            source (c, d, capacity - w, w + count - capacity);
+        if (w < mirrorEnd)
+            source (c, d + w + capacity, 0, mirrorEnd - w);
     }
     writeIndex = w + count < capacity ? w + count : w + count - capacity;
     lastWriteStart = w % capacity;
@@ -91,9 +91,11 @@ uint32_t QMRCircularBuffer<T>::startOfRunBeforeLastWrite (uint32_t back) const n
 {
     if (capacity == 0)
         return 0;
-    const uint64_t cap = capacity;
-    const uint64_t b = back % cap;
-    return static_cast<uint32_t> ((lastWriteStart + cap - b) % cap);
+    const uint32_t b = back < capacity ? back : back % capacity;
+    if (lastWriteStart >= capacity)
+        return static_cast<uint32_t> ((uint64_t (lastWriteStart) + capacity - b) % capacity);
+    // Without a division when back is within the ring.
+    return lastWriteStart >= b ? lastWriteStart - b : lastWriteStart + (capacity - b);
 }
 
 template class QMRCircularBuffer<float>;

@@ -7,7 +7,9 @@
 
 // A multichannel ring that stores every sample twice, at its position p and
 // at p + capacity, so that any run of up to capacity consecutive samples can
-// be read as one contiguous array. As a FIFO it refuses writes when full; in
+// be read as one contiguous array. With a shorter mirrorLength only the
+// positions below it are mirrored: runs of up to mirrorLength samples stay
+// contiguous. As a FIFO it refuses writes when full; in
 // history mode (discardOldest) a write first drops as many old samples as
 // it brings new ones.
 template <typename T>
@@ -41,6 +43,8 @@ public:
     uint32_t lastWriteStart = 0;
     uint32_t writeIndex = 0;
     uint32_t stored = 0;
+    // At most capacity; capacity unless the owner reads only shorter runs.
+    uint32_t mirrorLength = 0;
     std::vector<QMRArray<T>> channelData;
 
 private:

@@ -16,6 +16,8 @@ bool QMRDelay<T>::allocate (uint32_t numChannels, uint32_t blockSize, uint32_t m
 {
     indexScratch = QMRArray<T> (blockSize);
     ring = std::make_unique<QMRCircularBuffer<T>> (numChannels, blockSize + maxDelay, true);
+    // Reads are blocks: only their length needs the mirror.
+    ring->mirrorLength = std::min (ring->capacity, std::max (blockSize, 1u));
     sources.assign (numChannels, nullptr);
     allocated = true;
     return true;
@@ -61,7 +63,15 @@ void QMRDelay<T>::readCore (const T* channel, uint32_t delay, T* out, unsigned n
 {
     assert (n <= ring->capacity);
     const uint32_t start = ring->startOfRunBeforeLastWrite (extraDelay + delay);
-    std::memcpy (out, channel + start, n * sizeof (T));
+    if (start + n <= ring->capacity + ring->mirrorLength)
+        std::memcpy (out, channel + start, n * sizeof (T));
+    else
+    {
+        // Longer than a block: the part past the end from the start.
+        const uint32_t head = ring->capacity - start;
+        std::memcpy (out, channel + start, head * sizeof (T));
+        std::memcpy (out + head, channel, (n - head) * sizeof (T));
+    }
 }
 
 template <typename T>
@@ -96,6 +106,17 @@ void QMRDelay<T>::read (uint32_t delay, QMRAudioBuffer<T>& out, unsigned n)
     const auto count = std::min (out.numChannels, ring->numChannels);
     for (uint32_t c = 0; c < count; ++c)
         readCore (ring->channelData[c].data(), delay, out.channels[c], n);
+}
+
+template <typename T>
+void QMRDelay<T>::view (uint32_t delay, QMRAudioBuffer<T>& out) const noexcept
+{
+    if (ring == nullptr)
+        return;
+    const auto count = std::min (out.numChannels, ring->numChannels);
+    const uint32_t start = ring->startOfRunBeforeLastWrite (extraDelay + delay);
+    for (uint32_t c = 0; c < count; ++c)
+        out.channels[c] = ring->channelData[c].data() + start;
 }
 
 template <typename T>

@@ -19,7 +19,8 @@ public:
     QMRDelay();
     virtual ~QMRDelay();
 
-    // Ring of blockSize + maxDelay samples per channel; returns true.
+    // Ring of blockSize + maxDelay samples per channel, mirrored for runs of
+    // blockSize; returns true.
     bool allocate (uint32_t numChannels, uint32_t blockSize, uint32_t maxDelay);
 
     virtual void clear();
@@ -31,6 +32,11 @@ public:
     virtual void read (uint32_t delay, QMRArray<T>& out, unsigned n);
     virtual void read (const uint32_t* delays, QMRAudioBuffer<T>& out, unsigned n);
     virtual void read (uint32_t delay, QMRAudioBuffer<T>& out, unsigned n);
+    // Points out's channels (at most the ring's) at the runs that
+    // read (delay, out, n) would copy, without copying: they stay valid until
+    // the next write; runs of at most blockSize samples. Reads whole samples
+    // only (readCore is not called).
+    void view (uint32_t delay, QMRAudioBuffer<T>& out) const noexcept;
     // out[i] = channel[trunc(i - delays[i] + base - extraDelay)], the index
     // taken modulo the capacity; channel is a channel array of the ring and
     // base an index into it (e.g. lastWriteStart).

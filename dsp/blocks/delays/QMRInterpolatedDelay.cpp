@@ -20,6 +20,8 @@ bool QMRInterpolatedDelay<T>::setup (int type, uint32_t numChannels, uint32_t bl
     const uint32_t room = sixPoint ? 6 : 8;
     // A history ring of blockSize + room + maxDelay samples per channel.
     this->allocate (numChannels, blockSize, room + maxDelay);
+    // Kernel runs reach past a block: the whole ring is mirrored.
+    this->ring->mirrorLength = this->ring->capacity;
     emphasisBuffer = QMRAudioBuffer<T> (interpolator.preEmphasis ? numChannels : 0u);
     if (interpolator.preEmphasis && numChannels > 0)
         emphasisBuffer.setSize (blockSize);

@@ -8,7 +8,8 @@ QMR0712Clipper::QMR0712Clipper (const QMRAudioParams& params, unsigned oversampl
     : QMRAudioBaseM (params),
       core (params, oversamplingFactor),
       delayedBlock (numChannels),
-      gainBlock (numChannels)
+      gainBlock (numChannels),
+      delayedView (numChannels)
 {
     const uint32_t bs = std::max (blockSize, 1u);
     delay.allocate (numChannels, bs, core.getTotalLatency());
@@ -46,9 +47,9 @@ void QMR0712Clipper::process (QMRAudioBuffer<double>& block, unsigned n)
     if (n == 0 || numChannels == 0)
         return;
     delay.write (block, n);
-    delay.read (core.getTotalLatency(), delayedBlock, n);
-    core.process (block, delayedBlock, gainBlock, n);
+    delay.view (core.getTotalLatency(), delayedView);
+    core.process (block, delayedView, gainBlock, n);
     const uint32_t channels = std::min (numChannels, block.numChannels);
     for (uint32_t c = 0; c < channels; ++c)
-        vQMR_simd->multiplyDouble (gainBlock.channels[c], delayedBlock.channels[c], block.channels[c], n);
+        vQMR_simd->multiplyDouble (gainBlock.channels[c], delayedView.channels[c], block.channels[c], n);
 }

@@ -30,4 +30,9 @@ public:
     QMRDelay<double> delay;
     QMRAudioBuffer<double> delayedBlock;
     QMRAudioBuffer<double> gainBlock;
+
+private:
+    // The delayed block as a view into the delay's ring (process reads it
+    // in place of a copy).
+    QMRAudioBuffer<double> delayedView;
 };

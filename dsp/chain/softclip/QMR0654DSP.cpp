@@ -164,6 +164,7 @@ QMR0654DSP::QMR0654DSP (const HostConfig& config, unsigned factor, Held heldPart
 
     transformer.stateFader.setState (modeRecord (0).transformer);
     audioDelay.allocate (ioParams.numChannels, bs, totalLatency);
+    delayedAudio = QMRAudioBuffer<double> (ioParams.numChannels);
     setOwnLatency (static_cast<int32_t> (totalLatency));
     sidechain.setListenLatency (positive (getMaxLatencySamples()));
 
@@ -461,8 +462,8 @@ void QMR0654DSP::processBlock (QMRAudioBuffer<double>& block, const QMRAudioBuff
 
     // 13.-14. Delayed audio and the clipper.
     audioDelay.write (block, n);
-    audioDelay.read (totalLatency, block, n);
-    clipper.process (detector, block, totalGain, n);
+    audioDelay.view (totalLatency, delayedAudio);
+    clipper.process (detector, delayedAudio, totalGain, n);
 
     // 15. Output gain, wet exponent, apply.
     outputGain.processBlock (n);
@@ -470,7 +471,8 @@ void QMR0654DSP::processBlock (QMRAudioBuffer<double>& block, const QMRAudioBuff
     {
         multiplyBy (outputGain, totalGain.channels[c], n);
         floorAndRaise (totalGain.channels[c], wetExponent, n);
-        vQMR_simd->multiplyInPlaceDouble (totalGain.channels[c], block.channels[c], n);
+        const double* audio = c < delayedAudio.numChannels ? delayedAudio.channels[c] : block.channels[c];
+        vQMR_simd->multiplyDouble (totalGain.channels[c], audio, block.channels[c], n);
     }
 }
 

@@ -88,6 +88,8 @@ public:
     double smoothingAmount = 0.0;
     double smoothingFrequency = 20.0;
     QMRDelay<double> audioDelay;
+    // A view into audioDelay's ring.
+    QMRAudioBuffer<double> delayedAudio;
     int mode = 0;
     QMREasingFloat<double> drive;
     QMREasingFloat<double> mixWeight;

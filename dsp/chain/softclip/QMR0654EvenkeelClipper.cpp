@@ -3,6 +3,7 @@
 #include "dsp/blocks/filters/QMRBiquadCoefficients.h"
 #include "dsp/vector/vQMR_simd.h"
 #include "dsp/vector/vQMR_vectorFunctions.h"
+#include "platform/ipp/IppVectorMath.h"
 #include "platform/ipp/ipps.h"
 
 #include <algorithm>
@@ -80,6 +81,7 @@ QMR0654EvenkeelClipper::QMR0654EvenkeelClipper (const QMRAudioParams& params, un
       linkMaximum (numChannels),
       linkRatio (numChannels),
       delayedDetector (numChannels),
+      delayedGain (numChannels),
       stateFader (std::max (blockSize, 1u), sampleRate > 0.0 ? sampleRate : 44100.0),
       detectorCopy (numChannels),
       hilbert (numChannels, std::max (blockSize, 1u), kernelLength, 2.7),
@@ -97,8 +99,8 @@ QMR0654EvenkeelClipper::QMR0654EvenkeelClipper (const QMRAudioParams& params, un
       kneeBases (std::max (blockSize, 1u))
 {
     const uint32_t bs = std::max (blockSize, 1u);
-    for (auto* b : { &totalGain, &brickwallGain, &slowGain, &scratch, &envelope, &linkMaximum, &linkRatio,
-                     &delayedDetector, &detectorCopy })
+    for (auto* b :
+         { &totalGain, &brickwallGain, &slowGain, &scratch, &envelope, &linkMaximum, &linkRatio, &detectorCopy })
         if (numChannels > 0)
             b->setSize (bs);
 
@@ -295,7 +297,12 @@ void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, 
     if (! drive.isRamping())
     {
         const double d = drive.output;
-        const double b = kneeStart (d);
+        if (d != kneeDrive)
+        {
+            kneeDrive = d;
+            kneeAtDrive = kneeStart (d);
+        }
+        const double b = kneeAtDrive;
         for (uint32_t c = 0; c < numChannels; ++c)
             steadyGain (source.channels[c], out.channels[c], m, d, b);
         return;
@@ -404,13 +411,18 @@ void QMR0654EvenkeelClipper::link (unsigned n)
     for (uint32_t c = 0; c < numChannels; ++c)
     {
         const double w = inB (c) ? groupBWeight : inA (c) ? groupAWeight : 1.0;
-        double* weighted = linkRatio.channels[c];
+        const double* weighted = envelope.channels[c];
         if (w != 1.0)
-            vQMR_simd->multiplyScalarDouble (envelope.channels[c], w, weighted, n);
-        else
-            std::memcpy (weighted, envelope.channels[c], n * sizeof (double));
+        {
+            double* scaled = c == 0 ? others : linkRatio.channels[c];
+            vQMR_simd->multiplyScalarDouble (envelope.channels[c], w, scaled, n);
+            weighted = scaled;
+        }
         if (c == 0)
-            std::memcpy (others, weighted, n * sizeof (double));
+        {
+            if (weighted != others)
+                std::memcpy (others, weighted, n * sizeof (double));
+        }
         else
             vQMR_simd->maxDouble (weighted, others, others, n);
     }
@@ -508,16 +520,12 @@ void QMR0654EvenkeelClipper::release (unsigned n)
 
 void QMR0654EvenkeelClipper::raisePositive (const double* x, const double* y, double* out, unsigned n) noexcept
 {
-    ippsLn_64f_A50 (x, out, static_cast<int> (n));
-    vQMR_simd->multiplyInPlaceDouble (y, out, n);
-    ippsExp_64f (out, out, static_cast<int> (n));
+    IppVectorMath::expOfScaledLog (x, y, 1.0, out, static_cast<int> (n));
 }
 
 void QMR0654EvenkeelClipper::kneePowerOf (const double* x, double* out, unsigned n) noexcept
 {
-    ippsLn_64f_A50 (x, out, static_cast<int> (n));
-    vQMR_simd->multiplyScalarDouble (out, kneePower, out, n);
-    ippsExp_64f (out, out, static_cast<int> (n));
+    IppVectorMath::expOfScaledLog (x, nullptr, kneePower, out, static_cast<int> (n));
 }
 
 void QMR0654EvenkeelClipper::raise (const double* in, double x, double* out, unsigned n) const
@@ -565,7 +573,7 @@ void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector, co
             vQMR_simd->clearDouble (detectorCopy.channels[c], n);
     }
     detectorDelay.write (detectorCopy, n);
-    detectorDelay.read (lookAhead, delayedDetector, n);
+    detectorDelay.view (lookAhead, delayedDetector);
     hilbert.process (detectorCopy, envelope, n);
 
     // 4. Envelope, shaped by a level-dependent power.
@@ -608,7 +616,7 @@ void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector, co
     if (! unityGainIn)
     {
         gainDelay.write (gain, n);
-        gainDelay.read (totalLatency, gain, n);
+        gainDelay.view (totalLatency, delayedGain);
     }
 
     // 11. Amount.
@@ -638,7 +646,7 @@ void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector, co
         if (unityGainIn)
             std::memcpy (gain.channels[c], totalGain.channels[c], n * sizeof (double));
         else
-            vQMR_simd->multiplyInPlaceDouble (totalGain.channels[c], gain.channels[c], n);
+            vQMR_simd->multiplyDouble (totalGain.channels[c], delayedGain.channels[c], gain.channels[c], n);
         multiplyBy (makeUp1, gain.channels[c], n);
         multiplyBy (makeUp2, gain.channels[c], n);
     }

@@ -10,6 +10,7 @@
 #include "dsp/vector/QMRArray.h"
 
 #include <cstdint>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -74,10 +75,14 @@ public:
     int linkMode = 1;
     double releaseTime = 0.05;
     double releaseMultiplier = 1.0;
-    QMRAudioBuffer<double> totalGain, brickwallGain, slowGain, scratch, envelope, linkMaximum, linkRatio,
-        delayedDetector;
+    QMRAudioBuffer<double> totalGain, brickwallGain, slowGain, scratch, envelope, linkMaximum, linkRatio;
+    // Views into the delay rings (no storage of their own).
+    QMRAudioBuffer<double> delayedDetector, delayedGain;
     QMRArray<double> groupAMaximum;
     QMRArray<double> groupBMaximum;
+    // kneeStart of the last steady drive.
+    double kneeDrive = std::numeric_limits<double>::quiet_NaN();
+    double kneeAtDrive = 0.0;
     double amount = 1.0;
     bool brickwall = true;
     bool enabled = false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <random>
 #include <vector>
@@ -121,13 +122,53 @@ TEST (QMRDelay, MatchesAReferenceDelayForManyBlockPatterns)
             }
             delay.write (inBuf, n);
             delay.read (k.delay, outBuf, n);
+            // A view sees the run that read copied.
+            QMRAudioBuffer<float> view (2);
+            delay.view (k.delay, view);
             for (uint32_t i = 0; i < n; ++i)
             {
                 const auto pos = static_cast<long> (first + i) - static_cast<long> (k.delay);
                 const float expected = pos < 0 ? 0.0f : ref.at (static_cast<size_t> (pos));
                 ASSERT_EQ (out0[i], expected) << k.blockSize << "/" << k.delay << " block " << block << " i " << i;
                 ASSERT_EQ (out1[i], -expected);
+                ASSERT_EQ (view.channels[0][i], expected);
+                ASSERT_EQ (view.channels[1][i], -expected);
             }
+        }
+    }
+}
+
+// The ring mirrors only a block's length: reads of a block stay one run,
+// and longer reads (up to the capacity) still come out right across the end.
+TEST (QMRDelay, ReadsLongerThanABlockAcrossTheEnd)
+{
+    QMRDelay<float> delay;
+    delay.allocate (1, 8, 29);
+    ASSERT_EQ (delay.ring->mirrorLength, 8u);
+    ReferenceDelay ref;
+    std::vector<float> in (8), out (37);
+    QMRAudioBuffer<float> inBuf (1);
+    inBuf.channels = { in.data() };
+    std::mt19937 random (3);
+    for (int block = 0; block < 200; ++block)
+    {
+        const uint32_t n = 1 + random() % 8;
+        const size_t first = ref.history.size();
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            in[i] = static_cast<float> (first + i + 1);
+            ref.history.push_back (in[i]);
+        }
+        delay.write (inBuf, n);
+        // Within the ring and no later than the last write.
+        const uint32_t d = random() % (37 - n + 1);
+        const uint32_t length = 1 + random() % std::min (d + n, 37u);
+        delay.read (d, out.data(), length);
+        for (uint32_t i = 0; i < length; ++i)
+        {
+            const auto pos = static_cast<long> (first + i) - static_cast<long> (d);
+            const float expected = pos < 0 ? 0.0f : ref.at (static_cast<size_t> (pos));
+            ASSERT_EQ (out[i], expected) << "block " << block << " delay " << d << " length " << length << " i " << i;
         }
     }
 }
