@@ -93,10 +93,11 @@ void QMR0654XformerOversampling::curveGain (const QMR0654XFadeData& s, const dou
     const double offsets[2] = { s.offset1, s.offset2 };
     for (int term = 0; term < 2; ++term)
     {
-        const double k = levels[term] * twoOverPi;
+        const TermConstants& tc = termConstants (term, levels[term], gains[term], offsets[term]);
+        const double k = tc.k;
         const double o = offsets[term];
-        const double restPoint = k * std::atan (o / k);
-        const double scale = s.drive * std::pow (10.0, gains[term] / 20.0);
+        const double restPoint = tc.restPoint;
+        const double scale = s.drive * tc.gain;
         for (unsigned i = 0; i < n; ++i)
             sat[i] = (t[i] + o) / k;
         ippsAtan_64f_A53 (sat, sat, static_cast<int> (n));
@@ -108,6 +109,29 @@ void QMR0654XformerOversampling::curveGain (const QMR0654XFadeData& s, const dou
         else
             vQMR_simd->scalarMultiplyAddDouble (sat, scale, out, out, n);
     }
+}
+
+const QMR0654XformerOversampling::TermConstants& QMR0654XformerOversampling::termConstants (int term, double level,
+                                                                                            double gainDb,
+                                                                                            double offset) noexcept
+{
+    for (int j = 0; j < 2; ++j)
+    {
+        const TermConstants& c = terms[static_cast<size_t> (2 * term + j)];
+        if (c.level == level && c.gainDb == gainDb && c.offset == offset
+            && std::signbit (c.offset) == std::signbit (offset))
+            return c;
+    }
+    int& next = nextTerm[static_cast<size_t> (term)];
+    TermConstants& c = terms[static_cast<size_t> (2 * term + next)];
+    next = 1 - next;
+    c.level = level;
+    c.gainDb = gainDb;
+    c.offset = offset;
+    c.k = level * twoOverPi;
+    c.restPoint = c.k * std::atan (offset / c.k);
+    c.gain = std::pow (10.0, gainDb / 20.0);
+    return c;
 }
 
 void QMR0654XformerOversampling::process (const QMRAudioBuffer<double>& detector, QMRAudioBuffer<double>& gain,

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 // The values of one transformer curve.
 struct QMR0654XFadeData
@@ -62,6 +63,21 @@ public:
     QMRAudioBuffer<double> newGainBlock;
 
 private:
+    // One arctangent term's constants, kept while its curve stays.
+    struct TermConstants
+    {
+        double level = std::numeric_limits<double>::quiet_NaN();
+        double gainDb = 0.0;
+        double offset = 0.0;
+        double k = 0.0;
+        double restPoint = 0.0;
+        double gain = 1.0;
+    };
+    const TermConstants& termConstants (int term, double level, double gainDb, double offset) noexcept;
+
     QMRArray<double>& scratchA;
     QMRArray<double>& scratchB;
+    // Two per term: a crossfade holds two curves.
+    std::array<TermConstants, 4> terms;
+    std::array<int, 2> nextTerm {};
 };

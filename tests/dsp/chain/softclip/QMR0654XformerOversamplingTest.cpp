@@ -124,3 +124,23 @@ TEST (Transformer, ModeChangeCrossfadesAndAWaitingRequestWaitsForTheFade)
         rig.stage.process (in, out, 480);
     EXPECT_NEAR (out.channels[1][479], g3, 1e-9);
 }
+
+// The terms' constants are kept between calls: one stage that goes through
+// the modes in turn gives the bits of a fresh stage for each.
+TEST (Transformer, KeptTermConstantsFollowTheCurve)
+{
+    XformerRig kept;
+    std::vector<double> x (64), g (64), fresh (64);
+    for (unsigned i = 0; i < 64; ++i)
+        x[i] = (static_cast<double> (i) - 31.5) / 16.0;
+    for (int m : { 0, 1, 0, 2, 3, 1, 3, 3, 0 })
+    {
+        XformerRig once;
+        auto s = QMR0654XFadeData::modes()[m];
+        s.drive = 1.0 + 0.25 * m;
+        kept.stage.curveGain (s, x.data(), g.data(), 64);
+        once.stage.curveGain (s, x.data(), fresh.data(), 64);
+        for (unsigned i = 0; i < 64; ++i)
+            ASSERT_EQ (g[i], fresh[i]) << m << " " << i;
+    }
+}
