@@ -207,6 +207,7 @@ QMR0381DSP::QMR0381DSP (const HostConfig& config, unsigned k, unsigned maxAmount
     numChannels = controlParams.numChannels;
     const double fs = processSampleRate;
     work.setSize (controlBlockSize);
+    workStorage = work.channels;
     floatConversion.setSize (std::max (processBlockSize, 1u));
     for (auto* b : { &wetCurrent, &wetNext, &delayTotal, &delayWow, &phase, &raisedCosine, &triangle, &scratch })
         b->setSize (controlBlockSize);
@@ -309,21 +310,34 @@ void QMR0381DSP::process64 (const QMRAudioBuffer<double>& in, QMRAudioBuffer<dou
         const unsigned m = std::min (controlBlockSize, n - o);
         const double ppq = ppqPosition + (playing.value ? o / fs * bpm / 60.0 : 0.0);
 
-        for (uint32_t c = 0; c < numChannels; ++c)
+        // In place: the chunk is processed where it lies.
+        const bool inPlace = &in == &out && numChannels == work.numChannels && in.numChannels >= numChannels;
+        if (inPlace)
         {
-            const uint32_t src = in.numChannels == 1 ? 0 : std::min (c, in.numChannels - 1);
-            if (in.numChannels == 0)
-                std::fill (work.channels[c], work.channels[c] + m, 0.0);
-            else if (in.numChannels == 1 || c < in.numChannels)
-                std::memmove (work.channels[c], in.channels[src] + o, m * sizeof (double));
-            else
-                std::fill (work.channels[c], work.channels[c] + m, 0.0);
+            for (uint32_t c = 0; c < numChannels; ++c)
+                work.channels[c] = out.channels[c] + o;
+            processChunk (m, ppq);
+            for (uint32_t c = 0; c < numChannels; ++c)
+                work.channels[c] = workStorage[c];
         }
+        else
+        {
+            for (uint32_t c = 0; c < numChannels; ++c)
+            {
+                const uint32_t src = in.numChannels == 1 ? 0 : std::min (c, in.numChannels - 1);
+                if (in.numChannels == 0)
+                    std::fill (work.channels[c], work.channels[c] + m, 0.0);
+                else if (in.numChannels == 1 || c < in.numChannels)
+                    std::memmove (work.channels[c], in.channels[src] + o, m * sizeof (double));
+                else
+                    std::fill (work.channels[c], work.channels[c] + m, 0.0);
+            }
 
-        processChunk (m, ppq);
+            processChunk (m, ppq);
 
-        for (uint32_t c = 0; c < std::min (numChannels, out.numChannels); ++c)
-            std::memmove (out.channels[c] + o, work.channels[c], m * sizeof (double));
+            for (uint32_t c = 0; c < std::min (numChannels, out.numChannels); ++c)
+                std::memmove (out.channels[c] + o, work.channels[c], m * sizeof (double));
+        }
 
         if (randomPeriod <= static_cast<float> (randomCounter))
         {
@@ -599,7 +613,10 @@ void QMR0381DSP::processChunk (unsigned m, double ppq)
     if (alignment > 0)
         dryDelay.read (alignment, work, m);
     wetDelay.write (work, m);
-    dryDelay.read (lookAhead, work, m);
+    // A fully wet mix replaces every channel of the dry block.
+    const bool dryUnused = ! mix.isRamping() && mix.output == 1.0 && work.numChannels <= numChannels;
+    if (! dryUnused)
+        dryDelay.read (lookAhead, work, m);
 
     if (! switching)
         modulate (currentLfo, wowPhase, flutterPhase, wetCurrent, m, ppq);

@@ -8,6 +8,7 @@
 #include "dsp/chain/wow/QMR0381WetDelay.h"
 
 #include <cstdint>
+#include <vector>
 
 // Tape wow and flutter: the signal runs through a long delay read at a
 // delay that two linked low-frequency oscillators modulate (wow, and
@@ -54,6 +55,8 @@ public:
     uint32_t controlBlockSize;
     QMRAudioParams controlParams;
     QMRAudioBuffer<double> work;
+    // work's own channel pointers, while work points into an in-place block.
+    std::vector<double*> workStorage;
     QMRAudioBuffer<double> floatConversion;
     double wowPhase = 0.0, wowPhaseNext = 0.0, flutterPhase = 0.0, flutterPhaseNext = 0.0;
     double maxMultiplier = 256.0;
