@@ -151,10 +151,14 @@ void QMRAbstractDSP::beginBlock()
 
 void QMRAbstractDSP::endBlock()
 {
-    for (auto& slot : slots)
+    if (slotsTouched)
     {
-        slot.previous = slot.value;
-        slot.changed = slot.wentUp = slot.wentDown = false;
+        for (auto& slot : slots)
+        {
+            slot.previous = slot.value;
+            slot.changed = slot.wentUp = slot.wentDown = false;
+        }
+        slotsTouched = false;
     }
     endFlag (playing);
     endFlag (metersActive);
@@ -180,6 +184,7 @@ void QMRAbstractDSP::setParameter (unsigned index, float value, bool snap)
         if (value == slot.value)
             return;
     }
+    slotsTouched = true;
     if (slot.jump)
     {
         slot.value = slot.previous = value;

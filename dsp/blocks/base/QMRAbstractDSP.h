@@ -192,4 +192,9 @@ public:
     FlagSlot metersActive;
     bool transportResetDisabled = false;
     std::vector<std::shared_ptr<QMRAbstractDSP>> children;
+
+private:
+    // Set whenever setParameter or construction touches a slot; endBlock
+    // then clears the slots' change flags.
+    bool slotsTouched = true;
 };

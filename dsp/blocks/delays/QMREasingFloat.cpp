@@ -62,12 +62,6 @@ void copy (const T* src, T* dst, unsigned n)
 }
 
 constexpr double halfPi = 1.5707963267948966;
-
-template <typename T>
-bool sameBits (T a, T b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof (T)) == 0;
-}
 } // namespace
 
 template <typename T>
@@ -112,7 +106,7 @@ void QMREasingFloat<T>::jumpTo (T x)
     if (x != current)
         updated = true;
     current = target = output = x;
-    ramping = false;
+    setRamping (false);
     rampLowerBound.reset();
     rampUpperBound.reset();
     applyOperations (1);
@@ -137,7 +131,7 @@ void QMREasingFloat<T>::setTarget (T x)
 
     if (x == current)
     {
-        ramping = false;
+        setRamping (false);
         target = x;
         return;
     }
@@ -163,7 +157,7 @@ void QMREasingFloat<T>::startRamp (T x, uint32_t minimumLength)
     cubicA1 = s;
     cubicA2 = T (3) * (x - rampStart) - T (2) * s;
     cubicA3 = T (2) * (rampStart - x) + s;
-    ramping = true;
+    setRamping (true);
     updated = true;
 }
 
@@ -182,7 +176,16 @@ T QMREasingFloat<T>::limit (T v) const
 }
 
 template <typename T>
-void QMREasingFloat<T>::processBlock (unsigned n)
+void QMREasingFloat<T>::setRamping (bool r) noexcept
+{
+    if (r == ramping)
+        return;
+    ramping = r;
+    rampChanges.fetch_add (1, std::memory_order_relaxed);
+}
+
+template <typename T>
+void QMREasingFloat<T>::advance (unsigned n)
 {
     n = std::min<unsigned> (std::max (n, 1u), block.size());
     if (ramping && rampPosition < rampLength)
@@ -207,19 +210,29 @@ void QMREasingFloat<T>::processBlock (unsigned n)
             current = b[n - 1];
     }
     else if (ramping)
-        ramping = false;
+        setRamping (false);
 
     applyOperations (n);
     snapPending = false;
 }
 
 template <typename T>
-bool QMREasingFloat<T>::linkedRamping() const noexcept
+bool QMREasingFloat<T>::walkLinks() const noexcept
 {
     for (const auto& op : binaryOps)
         if (op.other != nullptr && op.other->isRamping())
             return true;
     return false;
+}
+
+template <typename T>
+void QMREasingFloat<T>::checkLinks() noexcept
+{
+    const uint64_t count = rampChangeCount();
+    if (linksCheckedAt == count)
+        return;
+    linksRamping = walkLinks();
+    linksCheckedAt = count;
 }
 
 template <typename T>
@@ -257,6 +270,13 @@ template <typename T>
 void QMREasingFloat<T>::applyOperations (unsigned n)
 {
     n = std::min<unsigned> (std::max (n, 1u), block.size());
+    if (held (n))
+    {
+        output = cachedConstant;
+        return;
+    }
+    if (! binaryOps.empty())
+        checkLinks();
     T* b = block.data();
     if (isRamping())
     {
@@ -339,13 +359,7 @@ void QMREasingFloat<T>::addBinaryOp (int code, QMREasingFloat* other)
     opOrder.push_back ({ 1, static_cast<int> (binaryOps.size() - 1) });
     cachedOthers.push_back (other->output);
     cacheValid = false;
-}
-
-template <typename T>
-void QMREasingFloat<T>::processAndApplyGain (QMRAudioBuffer<T>& buffer, unsigned n)
-{
-    processBlock (n);
-    applyGain (buffer, n);
+    rampChanges.fetch_add (1, std::memory_order_relaxed);
 }
 
 template <typename T>
@@ -429,19 +443,15 @@ void QMREasingFloat<T>::addTo (T* data, unsigned n) const
 }
 
 template <typename T>
-void QMREasingFloat<T>::applyGain (T* data, unsigned n) const
+void QMREasingFloat<T>::multiplyByBlock (T* data, unsigned n) const
 {
-    if (isRamping())
-        Kernels<T>::multiplyInPlace (block.data(), data, n);
-    else if (output != T (1))
-        Kernels<T>::scale (data, output, data, n);
+    Kernels<T>::multiplyInPlace (block.data(), data, n);
 }
 
 template <typename T>
-void QMREasingFloat<T>::applyGain (QMRAudioBuffer<T>& buffer, unsigned n) const
+void QMREasingFloat<T>::scaleByOutput (T* data, unsigned n) const
 {
-    for (uint32_t c = 0; c < buffer.numChannels; ++c)
-        applyGain (buffer.channels[c], n);
+    Kernels<T>::scale (data, output, data, n);
 }
 
 template <typename T>

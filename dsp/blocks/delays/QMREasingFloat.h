@@ -5,7 +5,9 @@
 #include "dsp/blocks/base/QMRAudioBuffer.h"
 #include "dsp/vector/QMRArray.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -63,14 +65,29 @@ public:
     // Takes value at once (no ramp), whatever snapPending and rate say.
     void jumpTo (T value);
     // Advances by n samples (n <= blockSize) and computes block and output.
-    void processBlock (unsigned n);
+    // A held value whose inputs did not change and whose block already
+    // holds n samples only restates its output.
+    void processBlock (unsigned n)
+    {
+        if (held (n))
+        {
+            output = cachedConstant;
+            snapPending = false;
+            return;
+        }
+        advance (n);
+    }
     bool isRamping() const noexcept { return ramping || (! binaryOps.empty() && linkedRamping()); }
 
     void addUnaryOp (int code);
     // Ignored for a null other or when other already links to this value.
     void addBinaryOp (int code, QMREasingFloat* other);
 
-    void processAndApplyGain (QMRAudioBuffer<T>& buffer, unsigned n);
+    void processAndApplyGain (QMRAudioBuffer<T>& buffer, unsigned n)
+    {
+        processBlock (n);
+        applyGain (buffer, n);
+    }
     void processAndApplyGain (const QMRAudioBuffer<T>& in, QMRAudioBuffer<T>& out, unsigned n);
 
     // out = g * a + (1 - g) * b; exact copies at a constant 0 or 1.
@@ -82,8 +99,21 @@ public:
                               QMRAudioBuffer<T>& out, unsigned n) const;
 
     void addTo (T* data, unsigned n) const;
-    void applyGain (QMRAudioBuffer<T>& buffer, unsigned n) const;
-    void applyGain (T* data, unsigned n) const;
+    // Nothing to do for a held gain of exactly 1.
+    void applyGain (QMRAudioBuffer<T>& buffer, unsigned n) const
+    {
+        if (! isRamping() && output == T (1))
+            return;
+        for (uint32_t c = 0; c < buffer.numChannels; ++c)
+            applyGain (buffer.channels[c], n);
+    }
+    void applyGain (T* data, unsigned n) const
+    {
+        if (isRamping())
+            multiplyByBlock (data, n);
+        else if (output != T (1))
+            scaleByOutput (data, n);
+    }
     void applyDivide (QMRAudioBuffer<T>& buffer, unsigned n) const;
     void applyPower (T* data, unsigned n) const;
 
@@ -112,8 +142,41 @@ public:
     std::vector<OpRef> opOrder;
 
 private:
+    // Counts every change of any value's ramping flag and every new link:
+    // a link state computed at the same count still holds.
+    inline static std::atomic<uint64_t> rampChanges { 1 };
+    uint64_t linksCheckedAt = 0;
+    bool linksRamping = false;
+
+    static bool sameBits (T a, T b) noexcept { return std::memcmp (&a, &b, sizeof (T)) == 0; }
+    static uint64_t rampChangeCount() noexcept { return rampChanges.load (std::memory_order_relaxed); }
+    bool held (unsigned n) noexcept
+    {
+        // Only a cached constant that equals itself stays in place: a NaN refills.
+        if (ramping || ! cacheValid || n > cachedLength || ! sameBits (current, cachedInput)
+            || ! (cachedConstant == cachedConstant))
+            return false;
+        return binaryOps.empty() || linksHeld();
+    }
+    bool linksHeld() noexcept
+    {
+        if (linksCheckedAt != rampChangeCount())
+            checkLinks();
+        if (linksRamping)
+            return false;
+        for (size_t k = 0; k < binaryOps.size(); ++k)
+            if (! sameBits (cachedOthers[k], binaryOps[k].other->output))
+                return false;
+        return true;
+    }
+    void advance (unsigned n);
+    void setRamping (bool r) noexcept;
+    void checkLinks() noexcept;
+    bool linkedRamping() const noexcept { return linksCheckedAt == rampChangeCount() ? linksRamping : walkLinks(); }
+    bool walkLinks() const noexcept;
+    void multiplyByBlock (T* data, unsigned n) const;
+    void scaleByOutput (T* data, unsigned n) const;
     void init();
-    bool linkedRamping() const noexcept;
     void startRamp (T x, uint32_t minimumLength);
     void applyOperations (unsigned n);
     T limit (T v) const;

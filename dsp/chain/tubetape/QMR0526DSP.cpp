@@ -137,6 +137,7 @@ void QMR0526DSP::setParameter (unsigned index, float value, bool snap)
     if ((held.tilts && (index == P::ftl || index == P::etl)) || (held.tube && index == P::tboo)
         || (held.noise && index == P::tpn) || (held.filters && isFilterSectionParameter (index)))
         return;
+    slotsMayHaveChanged = true;
     QMRAbstractDSP::setParameter (index, value, snap);
 }
 
@@ -170,8 +171,16 @@ void QMR0526DSP::onReset()
     chain.tube.reseedNoise = true;
 }
 
+static_assert (P::numParameters <= 64, "changedMask holds one bit per slot");
+
 void QMR0526DSP::applyParameters()
 {
+    uint64_t mask = 0;
+    if (slotsMayHaveChanged)
+        for (size_t i = 0; i < slots.size(); ++i)
+            mask |= uint64_t (slots[i].changed ? 1 : 0) << i;
+    slotsMayHaveChanged = false;
+    changedMask = mask;
     const float mix = 0.01f * value (P::mix);
     updateTubeAndTape (mix);
     updateOrder();
@@ -186,14 +195,6 @@ void QMR0526DSP::applyParameters()
     if (changed (P::vumm))
         chain.gainVectorA.enabled = value (P::vumm) == 1.0f;
     updateWow();
-}
-
-bool QMR0526DSP::anyChanged (std::initializer_list<unsigned> indices) const noexcept
-{
-    for (auto i : indices)
-        if (changed (i))
-            return true;
-    return false;
 }
 
 void QMR0526DSP::updateTubeAndTape (float mix)

@@ -119,8 +119,21 @@ private:
     void updateEmphasis (float wet);
     void updateWow();
     void updateDriveCompensation();
-    bool anyChanged (std::initializer_list<unsigned> indices) const noexcept;
+    // Whether any of the slots changed, from the mask applyParameters takes.
+    bool anyChanged (std::initializer_list<unsigned> indices) const noexcept
+    {
+        for (auto i : indices)
+            if (((changedMask >> i) & 1u) != 0)
+                return true;
+        return false;
+    }
     void processBlock (QMRAudioBuffer<double>& x, unsigned n);
     bool changed (unsigned index) const noexcept { return slots[index].changed; }
     float value (unsigned index) const noexcept { return slots[index].value; }
+
+    // Bit i: slot i changed (every slot index is below 64).
+    uint64_t changedMask = 0;
+    // A slot may have changed since the last mask (slots start changed and
+    // change only through setParameter).
+    bool slotsMayHaveChanged = true;
 };

@@ -11,6 +11,7 @@ void QMR0526KeyedSlots<T>::create (int key, T initial)
     s.value = s.previous = initial;
     s.exists = true;
     slots[static_cast<size_t> (key)] = s;
+    dirty = true;
 }
 
 template <typename T>
@@ -25,6 +26,7 @@ void QMR0526KeyedSlots<T>::set (int key, T x) noexcept
         s.value = s.previous = x;
         s.changed = true;
         s.jump = false;
+        dirty = true;
         return;
     }
     if (x == s.value)
@@ -35,6 +37,7 @@ void QMR0526KeyedSlots<T>::set (int key, T x) noexcept
     s.wentUp = s.wentUp || x > old;
     s.wentDown = s.wentDown || x < old;
     s.changed = true;
+    dirty = true;
 }
 
 template <typename T>
@@ -52,7 +55,7 @@ bool QMR0526KeyedSlots<T>::changed (int key) const noexcept
 }
 
 template <typename T>
-bool QMR0526KeyedSlots<T>::anyChanged (std::initializer_list<int> keys) const noexcept
+bool QMR0526KeyedSlots<T>::anyChangedIn (std::initializer_list<int> keys) const noexcept
 {
     for (int k : keys)
         if (changed (k))
@@ -83,6 +86,7 @@ void QMR0526KeyedSlots<T>::clearChanges() noexcept
         s.previous = s.value;
         s.changed = s.wentUp = s.wentDown = false;
     }
+    dirty = false;
 }
 
 template class QMR0526KeyedSlots<float>;

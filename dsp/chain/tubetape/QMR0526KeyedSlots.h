@@ -32,7 +32,9 @@ public:
 
     T value (int key) const noexcept;
     bool changed (int key) const noexcept;
-    bool anyChanged (std::initializer_list<int> keys) const noexcept;
+    // Changes made through set and create since clearChanges (a flag
+    // written through find is seen by changed only).
+    bool anyChanged (std::initializer_list<int> keys) const noexcept { return dirty && anyChangedIn (keys); }
     Slot* find (int key) noexcept;
     const Slot* find (int key) const noexcept;
 
@@ -40,8 +42,12 @@ public:
     void clearChanges() noexcept;
 
 private:
+    bool anyChangedIn (std::initializer_list<int> keys) const noexcept;
+
     // Indexed by key; slots that were never created do not exist.
     std::vector<Slot> slots;
+    // A slot changed through set or create since clearChanges.
+    bool dirty = false;
 };
 
 extern template class QMR0526KeyedSlots<float>;

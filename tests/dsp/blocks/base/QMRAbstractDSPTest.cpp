@@ -100,6 +100,19 @@ TEST (QMRAbstractDSP, SlotsTrackChangesWithinABlock)
     EXPECT_EQ (d.slots[1].previous, 5.0f);
     EXPECT_FALSE (d.slots[1].wentUp);
     EXPECT_FALSE (d.slots[1].jump);
+    EXPECT_TRUE (d.slots[1].changed);
+    d.endBlock();
+    EXPECT_FALSE (d.slots[1].changed);
+
+    // Blocks without changes, then a change: the next block end clears it.
+    d.endBlock();
+    d.endBlock();
+    d.setParameter (1, 6.0f, false);
+    EXPECT_TRUE (d.slots[1].changed && d.slots[1].wentUp);
+    EXPECT_EQ (d.slots[1].previous, 5.0f);
+    d.endBlock();
+    EXPECT_FALSE (d.slots[1].changed || d.slots[1].wentUp);
+    EXPECT_EQ (d.slots[1].previous, 6.0f);
 
     TestDSP empty (config(), 0, { 0.0f });
     empty.snapFunction = nullptr;

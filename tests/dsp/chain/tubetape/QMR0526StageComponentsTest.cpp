@@ -38,6 +38,28 @@ TEST (QMR0526KeyedSlots, SlotRuleTracksChangesAndDirections)
     EXPECT_EQ (s.find (9), nullptr);
 }
 
+TEST (QMR0526KeyedSlots, AnyChangedFollowsSetCreateAndClear)
+{
+    QMR0526KeyedSlots<float> s;
+    s.create (0, 1.0f);
+    s.create (3, 2.0f);
+    EXPECT_TRUE (s.anyChanged ({ 3 }));
+    s.clearChanges();
+    EXPECT_FALSE (s.anyChanged ({ 0, 3, 9 }));
+    s.set (3, 2.0f);
+    EXPECT_FALSE (s.anyChanged ({ 0, 3 })) << "an equal value changes nothing";
+    s.set (3, 4.0f);
+    EXPECT_FALSE (s.anyChanged ({ 0 }));
+    EXPECT_TRUE (s.anyChanged ({ 0, 3 }));
+    s.clearChanges();
+    s.find (0)->jump = true;
+    s.set (0, 1.0f);
+    EXPECT_TRUE (s.anyChanged ({ 0 })) << "a jump marks the slot changed";
+    s.clearChanges();
+    s.create (5, 0.0f);
+    EXPECT_TRUE (s.anyChanged ({ 5 }));
+}
+
 TEST (QMR0526Bias, GainAndOffsetByAmountAndWetShare)
 {
     const double fs = 48000.0;
