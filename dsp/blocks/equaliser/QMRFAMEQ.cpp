@@ -43,6 +43,7 @@ void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, ui
     window = QMRArray<double> (size);
     taps = QMRArray<T> (size);
     curve = QMRArray<double> (numBins);
+    sourced = QMRArray<double> (numBins);
 
     kaiserWindow (window.data(), size, windowParam * 61440.0 / size, true);
     designer = std::make_unique<QMRFIRDesigner> (size);
@@ -58,6 +59,7 @@ void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, ui
     designPending = false;
     fading = false;
     kernelIsIdentity = true;
+    pendingSource = nullptr;
 }
 
 template <typename T, typename U>
@@ -69,7 +71,7 @@ void QMRFAMEQ<T, U>::prepareFlat (uint32_t block, double rate, uint32_t channels
     designer.reset();
     crossfade.reset();
     scratch.reset();
-    for (auto* a : { &timeKernel, &curve, &window })
+    for (auto* a : { &timeKernel, &curve, &window, &sourced })
         *a = QMRArray<double>();
     taps = newWeights = oldWeights = QMRArray<T>();
     conversionBuffer = QMRAudioBuffer<T> (0);
@@ -82,6 +84,7 @@ void QMRFAMEQ<T, U>::prepareFlat (uint32_t block, double rate, uint32_t channels
     sampleRate = rate;
     flatOnly = true;
     kernelIsIdentity = true;
+    pendingSource = nullptr;
 }
 
 template <typename T, typename U>
@@ -108,12 +111,29 @@ void QMRFAMEQ<T, U>::setMagnitudes (const U* dB)
 {
     if (flatOnly)
         return;
+    pendingSource = nullptr;
     // Before any audio, the curve designed last (in preparation) needs no
     // second design: its kernel is in place or waits, ready, in the idle engine.
     if (firstBlock && stage == JobStage::none && ! designPending
         && std::memcmp (dB, curve.data(), numBins * sizeof (double)) == 0)
         return;
     std::copy (dB, dB + numBins, curve.begin());
+    requestDesign();
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::setMagnitudesFrom (const CurveSource& source)
+{
+    if (flatOnly)
+        return;
+    if (firstBlock)
+    {
+        // The first-block rules compare with the curve in place.
+        source.fillCurve (sourced.data(), numBins);
+        setMagnitudes (sourced.data());
+        return;
+    }
+    pendingSource = &source;
     requestDesign();
 }
 
@@ -147,6 +167,7 @@ void QMRFAMEQ<T, U>::setMagnitudesFromCurve (U* freqs, const U* dB, uint32_t n)
         }
     }
     std::copy (values, values + numBins, curve.begin());
+    pendingSource = nullptr;
     requestDesign();
 }
 
@@ -200,9 +221,19 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
         case JobStage::start:
         {
             // The curve is read here only, so later curves may overwrite it.
+            if (pendingSource != nullptr)
+            {
+                pendingSource->fillCurve (curve.data(), numBins);
+                pendingSource = nullptr;
+            }
+            // The designer's input is free until beginDesign.
             double largest = 0.0;
+            double* in = designer->getInput();
             for (uint32_t k = 0; k < numBins; ++k)
+            {
                 largest = std::max (largest, std::fabs (curve[k]));
+                in[k] = std::clamp (curve[k], -300.0, 300.0);
+            }
             designPending = false;
             if (largest < 1e-6)
             {
@@ -211,9 +242,6 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
                 loadNext = 0;
                 return;
             }
-            double* in = designer->getInput();
-            for (uint32_t k = 0; k < numBins; ++k)
-                in[k] = std::clamp (curve[k], -300.0, 300.0);
             designer->beginDesign();
             stage = JobStage::designing;
             return;

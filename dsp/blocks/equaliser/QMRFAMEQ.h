@@ -37,6 +37,16 @@ public:
         loading
     };
 
+    // A curve computed on demand: when its design starts, not when it is
+    // asked for, so that of a run of requests only the last is computed.
+    class CurveSource
+    {
+    public:
+        virtual ~CurveSource() = default;
+        // numBins dB values.
+        virtual void fillCurve (double* dB, uint32_t numBins) const noexcept = 0;
+    };
+
     QMRFAMEQ();
     ~QMRFAMEQ() override;
 
@@ -55,6 +65,9 @@ public:
     void getBinFrequencies (U* out) const override;
     // numBins dB values; designed at once unless a crossfade runs.
     void setMagnitudes (const U* dB) override;
+    // Like setMagnitudes, with the curve read from source when its design
+    // starts (before the first block, at once); source outlives the request.
+    void setMagnitudesFrom (const CurveSource& source);
     // Resamples a curve at n ascending frequencies (clipped in place to
     // [1, sampleRate / 2]) onto the bins.
     void setMagnitudesFromCurve (U* freqs, const U* dB, uint32_t n) override;
@@ -100,6 +113,9 @@ public:
     // The ready kernel already sits in the idle engine.
     bool idleLoaded = false;
     bool flatOnly = false;
+    // The curve asked for last, still to be read into curve; null once read.
+    const CurveSource* pendingSource = nullptr;
+    QMRArray<double> sourced;
 
     // Design steps that load a kernel into an engine: one per 2048 taps, at
     // least one, each an equal share of the engine's partitions.

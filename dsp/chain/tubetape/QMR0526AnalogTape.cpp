@@ -91,8 +91,8 @@ QMR0526AnalogTape::QMR0526AnalogTape (uint32_t blockSize, double fs, uint32_t ch
     responseEq.prepare (blockSize, fs, channels, fftSize, false, 1.0);
     halfFftSize = fftSize / 2;
     binFrequencies = QMRArray<double> (halfFftSize);
-    curve = QMRArray<double> (halfFftSize);
     responseEq.getBinFrequencies (binFrequencies.data());
+    responseCurve.binFrequencies = binFrequencies.data();
 
     setUp (gainA, 3.9063697561391932, 26.042465040927954, fs);
     setUp (gainB, 1.0, 6.666666666666667, fs);
@@ -411,6 +411,14 @@ void QMR0526AnalogTape::core (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gai
     modeFade.gain.applyGain (x, n);
 }
 
+void QMR0526AnalogTape::ResponseCurve::fillCurve (double* dB, uint32_t numBins) const noexcept
+{
+    if (voicing != nullptr)
+        voicing->scaledResponses (binFrequencies, numBins, speedFactor, mix, drive, dB);
+    else
+        std::fill (dB, dB + numBins, 0.0);
+}
+
 // Response, low cuts and level modulation follow key 2's voicing.
 void QMR0526AnalogTape::updateVoicing (double a, double w, double v)
 {
@@ -421,18 +429,14 @@ void QMR0526AnalogTape::updateVoicing (double a, double w, double v)
     const std::array<double, 4> inputs { a, w, v, static_cast<double> (mode) };
     if (! curveInputsValid || inputs != curveInputs)
     {
-        if (d > 0.0)
-        {
-            const double drive = a <= 1.0 ? a : overdrive (a);
-            for (uint32_t k = 0; k < halfFftSize; ++k)
-                curve[k] = voicing.responseAt (binFrequencies[k], v) * w * drive;
-        }
-        else
-            std::fill (curve.data(), curve.data() + halfFftSize, 0.0);
+        responseCurve.voicing = d > 0.0 ? &voicing : nullptr;
+        responseCurve.speedFactor = v;
+        responseCurve.mix = w;
+        responseCurve.drive = a <= 1.0 ? a : overdrive (a);
         curveInputs = inputs;
         curveInputsValid = true;
     }
-    responseEq.setMagnitudes (curve.data());
+    responseEq.setMagnitudesFrom (responseCurve);
     if (d != 0.0)
     {
         lowCutDry.setFrequencyAndSlope (v * voicing.lowCutHz, std::min (d, 1.0) * voicing.lowCutOrder, 0.0);
@@ -494,7 +498,7 @@ bool QMR0526AnalogTape::prepareCompensation (unsigned n, double& constant)
 {
     if (steady (mixSmoother) && steady (gainA))
     {
-        constant = std::pow (gainA.output, std::pow (exponentBase, mixSmoother.output));
+        constant = compensationPower (gainA.output, compensationExponent (exponentBase, mixSmoother.output));
         return true;
     }
     const double lnBase = std::log (exponentBase);
@@ -608,7 +612,7 @@ void QMR0526AnalogTape::mixIntoOutput (QMRAudioBuffer<double>& x, uint32_t chann
                                        bool compensationConstant, double constantO)
 {
     const bool outputSteady = steady (gainC);
-    const double outputGain = outputSteady && gainC.output > 0.0 ? std::pow (outputBase, gainC.output) : 1.0;
+    const double outputGain = outputSteady && gainC.output > 0.0 ? outputPower (outputBase, gainC.output) : 1.0;
     const double lnOutput = outputSteady ? 0.0 : std::log (outputBase);
     for (uint32_t c = 0; c < channels; ++c)
     {

@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/base/QMRAbstractDSP.h"
 #include "dsp/blocks/base/QMRAudioBuffer.h"
+#include "dsp/blocks/base/QMRKeptPower.h"
 #include "dsp/blocks/filters/QMRBiquadM.h"
 #include "dsp/blocks/delays/QMREasingFloat.h"
 #include "dsp/blocks/equaliser/QMRFAMEQ.h"
@@ -89,10 +90,19 @@ public:
     QMRFadeInFadeOut<double> modeFade;
     uint32_t halfFftSize = 0;
     QMRArray<double> binFrequencies;
-    QMRArray<double> curve;
     // Amount, mix, speed and mode the curve was computed for.
     std::array<double, 4> curveInputs {};
     bool curveInputsValid = false;
+    // The tape response for the inputs set last, computed when the
+    // equaliser starts its design.
+    struct ResponseCurve : QMRFAMEQ<float, double>::CurveSource
+    {
+        void fillCurve (double* dB, uint32_t numBins) const noexcept override;
+        const Voicing* voicing = nullptr;
+        const double* binFrequencies = nullptr;
+        double speedFactor = 1.0, mix = 0.0, drive = 0.0;
+    };
+    ResponseCurve responseCurve;
     QMRFAMEQ<float, double> responseEq;
     QMRArray<double> powerBlock, exponentBlock;
     QMREasingFloat<double> gainA, gainB, gainC, mixSmoother;
@@ -150,4 +160,6 @@ private:
     void delayDryPath (QMRAudioBuffer<double>& x, unsigned n);
 
     uint32_t numChannels;
+    // The steady gains of a block.
+    QMRKeptPower compensationExponent, compensationPower, outputPower;
 };

@@ -40,7 +40,7 @@ void QMR0526Bias::computeGain (const QMREasingFloat<double>& c, unsigned n)
     {
         moving = false;
         const double a = amount.output;
-        gainBlock[0] = std::pow (threeDb, a * a * std::min (c.output, 1.0));
+        gainBlock[0] = steadyGain (threeDb, a * a * std::min (c.output, 1.0));
         return;
     }
     moving = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/blocks/base/QMRKeptPower.h"
 #include "dsp/blocks/delays/QMREasingFloat.h"
 #include "dsp/vector/QMRArray.h"
 
@@ -27,6 +28,7 @@ public:
     QMREasingFloat<double> amount;
     QMREasingFloat<double> scale;
     QMRArray<double> gainBlock;
+    QMRKeptPower steadyGain;
     mutable QMRArray<double> work;
     double low = 0.0;
     double high = 1.0;

@@ -4,6 +4,9 @@
 #include "dsp/chain/tubetape/QMR0526Tables.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 
 namespace
@@ -174,13 +177,52 @@ const QMR0526TapeVoicing& QMR0526TapeVoicing::forMode (int mode) noexcept
     return voicings[(mode >= 0 && mode < numModes) ? static_cast<size_t> (mode) : 0];
 }
 
-double QMR0526TapeVoicing::responseAt (double frequency, double speedFactor) const noexcept
+namespace
+{
+inline double interpolatedResponse (const double* curve, double frequency, double speedFactor) noexcept
 {
     constexpr double last = QMR0526Tables::responseCurveLength - 1;
     const double p = std::clamp (frequency * 8192.0 / (speedFactor * 48000.0), 0.0, last);
     const auto i = static_cast<uint32_t> (p);
     if (i >= QMR0526Tables::responseCurveLength - 1)
-        return responseCurve[QMR0526Tables::responseCurveLength - 1];
+        return curve[QMR0526Tables::responseCurveLength - 1];
     const double t = p - i;
-    return responseCurve[i] + t * (responseCurve[i + 1] - responseCurve[i]);
+    return curve[i] + t * (curve[i + 1] - curve[i]);
+}
+} // namespace
+
+double QMR0526TapeVoicing::responseAt (double frequency, double speedFactor) const noexcept
+{
+    return interpolatedResponse (responseCurve, frequency, speedFactor);
+}
+
+void QMR0526TapeVoicing::scaledResponses (const double* frequencies, uint32_t n, double speedFactor, double mix,
+                                          double drive, double* out) const noexcept
+{
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    // Two at a time, in the scalar form's operations and order.
+    constexpr int lastIndex = static_cast<int> (QMR0526Tables::responseCurveLength) - 1;
+    const double* r = responseCurve;
+    const __m128d scale = _mm_set1_pd (8192.0), divisor = _mm_set1_pd (speedFactor * 48000.0);
+    const __m128d zero = _mm_setzero_pd(), last = _mm_set1_pd (lastIndex);
+    const __m128d m = _mm_set1_pd (mix), d = _mm_set1_pd (drive);
+    for (; k + 2 <= n; k += 2)
+    {
+        const __m128d q = _mm_div_pd (_mm_mul_pd (_mm_loadu_pd (frequencies + k), scale), divisor);
+        const __m128d p = _mm_min_pd (last, _mm_max_pd (zero, q)); // clamp (q, 0, last)
+        const __m128i i = _mm_cvttpd_epi32 (p);
+        const __m128d t = _mm_sub_pd (p, _mm_cvtepi32_pd (i));
+        const int i0 = _mm_cvtsi128_si32 (i), i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i, 1));
+        const __m128d a = _mm_set_pd (r[i1], r[i0]);
+        const __m128d b = _mm_set_pd (r[std::min (i1 + 1, lastIndex)], r[std::min (i0 + 1, lastIndex)]);
+        const __m128d v = _mm_add_pd (a, _mm_mul_pd (t, _mm_sub_pd (b, a)));
+        // At the last entry the table value itself.
+        const __m128d atEnd = _mm_cmpge_pd (p, last);
+        const __m128d y = _mm_or_pd (_mm_and_pd (atEnd, a), _mm_andnot_pd (atEnd, v));
+        _mm_storeu_pd (out + k, _mm_mul_pd (_mm_mul_pd (y, m), d));
+    }
+#endif
+    for (; k < n; ++k)
+        out[k] = interpolatedResponse (responseCurve, frequencies[k], speedFactor) * mix * drive;
 }

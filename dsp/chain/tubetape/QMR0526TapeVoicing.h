@@ -3,6 +3,7 @@
 #include "dsp/blocks/filters/QMRBiquadCoefficients.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 // Everything that distinguishes one tape mode from another. The six
@@ -38,4 +39,7 @@ struct QMR0526TapeVoicing
     // Response curve in dB at a frequency for the speed factor v: linear
     // interpolation at f x 8192 / (v x 48000), clamped at the table's ends.
     double responseAt (double frequency, double speedFactor) const noexcept;
+    // responseAt (frequencies[k], speedFactor) x mix x drive for n frequencies.
+    void scaledResponses (const double* frequencies, uint32_t n, double speedFactor, double mix, double drive,
+                          double* out) const noexcept;
 };

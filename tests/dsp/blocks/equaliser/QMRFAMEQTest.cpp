@@ -194,6 +194,61 @@ TEST (QMRFAMEQ, OnlyTheLastCurveOfACrossfadeIsDesigned)
     EXPECT_NEAR (magnitudeDbAt (h, 4000.0), 0.0, 0.3);
 }
 
+// A bell whose gain is set from outside; counts how often it is computed.
+struct CountedBell : QMRFAMEQ<double>::CurveSource
+{
+    void fillCurve (double* dB, uint32_t numBins) const noexcept override
+    {
+        ++fills;
+        const auto c = bellCurve (numBins, 2 * numBins, 1000.0, gain);
+        std::copy (c.begin(), c.end(), dB);
+    }
+    double gain = 0.0;
+    mutable int fills = 0;
+};
+
+TEST (QMRFAMEQ, ACurveFromASourceIsComputedWhenItsDesignStartsAndOnlyOnce)
+{
+    // Curves asked for every block, from a source and as values: the same
+    // output, with the source computed once per design rather than per request.
+    const unsigned N = 1024;
+    QMRFAMEQ<double> fromSource, fromValues;
+    CountedBell bell;
+    std::vector<double> out[2];
+    int requests = 0;
+    for (auto* eq : { &fromSource, &fromValues })
+    {
+        eq->prepare (block, rate, 1, N, false, 1.0);
+        QMRAudioBuffer<double> b (1);
+        b.setSize (block);
+        for (int k = 0; k < 300; ++k)
+        {
+            // Before the first block too, where it is designed at once.
+            bell.gain = k < 200 ? 6.0 * std::sin (0.05 * k) : -3.0;
+            if (k <= 200 && eq == &fromSource)
+            {
+                eq->setMagnitudesFrom (bell);
+                ++requests;
+            }
+            else if (k <= 200)
+                eq->setMagnitudes (bellCurve (N / 2, N, 1000.0, bell.gain).data());
+            for (unsigned i = 0; i < block; ++i)
+                b.channels[0][i] = std::sin (0.13 * (k * block + i));
+            eq->processBlock (b, block);
+            for (unsigned i = 0; i < block; ++i)
+                out[eq == &fromValues].push_back (b.channels[0][i]);
+        }
+    }
+    for (size_t i = 0; i < out[0].size(); ++i)
+        ASSERT_EQ (out[0][i], out[1][i]) << i;
+    EXPECT_GT (bell.fills, 2);
+    EXPECT_LT (bell.fills, requests / 10);
+    // The last request (-3 dB) is the one in effect.
+    fromSource.setSmoothingTime (0.0);
+    fromSource.reset();
+    EXPECT_NEAR (magnitudeDbAt (impulseResponse (fromSource, N), 1000.0), -3.0, 0.3);
+}
+
 TEST (QMRFAMEQ, FloatFormRunsDoubleBuffersThroughItsConversion)
 {
     QMRFAMEQ<float> eq;

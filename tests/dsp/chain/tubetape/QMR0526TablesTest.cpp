@@ -154,3 +154,23 @@ TEST (QMR0526TapeVoicing, ResponseIsReadAtTheSpeedScaledPosition)
     const double mid = e.responseAt (43.5 * 48000.0 / 8192.0, 1.0);
     EXPECT_NEAR (mid, 0.5 * (T::responseCurves[4][43] + T::responseCurves[4][44]), 1e-12);
 }
+
+TEST (QMR0526TapeVoicing, ScaledResponsesEqualTheResponseAtEachFrequencyBitForBit)
+{
+    // The tape stage's bin grids (odd counts for the tail), past both ends of
+    // the table, at the speed factors the product reaches and beyond.
+    for (int mode : { 0, 4 })
+        for (const double fs : { 44100.0, 192000.0 })
+            for (const double v : { 0.1, 0.5, 0.773, 1.0, 2.0 })
+            {
+                const auto& e = QMR0526TapeVoicing::forMode (mode);
+                const uint32_t n = fs > 100000.0 ? 16385 : 4097;
+                std::vector<double> f (n), out (n);
+                for (uint32_t k = 0; k < n; ++k)
+                    f[k] = k * fs / (2.0 * (n - 1));
+                f[n - 1] = 1e9;
+                e.scaledResponses (f.data(), n, v, 0.7, 1.3, out.data());
+                for (uint32_t k = 0; k < n; ++k)
+                    ASSERT_EQ (out[k], e.responseAt (f[k], v) * 0.7 * 1.3) << mode << " " << fs << " " << v << " " << k;
+            }
+}
