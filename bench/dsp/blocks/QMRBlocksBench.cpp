@@ -47,6 +47,33 @@ void smoothedGainSettled (benchmark::State& state)
     state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * blockSize);
 }
 
+// The fixed cost of a held chain in 64-sample blocks: a dB gain scaled by
+// two linked values, one of them linked in turn, all settled.
+void linkedValuesSettled (benchmark::State& state)
+{
+    constexpr unsigned n = 64;
+    QMREasingFloat<double> trim (n, 48000.0), depth (n, 48000.0), gain (n, 48000.0);
+    gain.addUnaryOp (QMREasingFloat<double>::dbToGain);
+    depth.addBinaryOp (QMREasingFloat<double>::multiply, &trim);
+    gain.addBinaryOp (QMREasingFloat<double>::multiply, &depth);
+    gain.addBinaryOp (QMREasingFloat<double>::multiply, &trim);
+    for (auto* e : { &trim, &depth, &gain })
+        e->reset();
+    trim.setTarget (0.5);
+    depth.setTarget (0.8);
+    gain.setTarget (-6.0);
+    QMRAudioBuffer<double> buffer (2);
+    buffer.setSize (n);
+    for (auto _ : state)
+    {
+        trim.processBlock (n);
+        depth.processBlock (n);
+        gain.processAndApplyGain (buffer, n);
+        benchmark::DoNotOptimize (buffer.channels[0][0]);
+    }
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * n);
+}
+
 // The meter traffic of one block: a stereo block, three gain values and the
 // soft-clip points pushed, then drained.
 void meterPushAndDrain (benchmark::State& state)
@@ -77,4 +104,5 @@ void meterPushAndDrain (benchmark::State& state)
 
 BENCHMARK (smoothedGainRamping);
 BENCHMARK (smoothedGainSettled);
+BENCHMARK (linkedValuesSettled);
 BENCHMARK (meterPushAndDrain);

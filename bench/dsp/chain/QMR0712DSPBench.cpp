@@ -4,10 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -128,6 +130,18 @@ double seconds (double t0)
     return threadSeconds() - t0;
 }
 
+// Page faults and context switches this thread has taken so far.
+struct ThreadEvents
+{
+    long faults = 0, switches = 0;
+    static ThreadEvents now()
+    {
+        rusage u {};
+        getrusage (RUSAGE_THREAD, &u);
+        return { u.ru_minflt + u.ru_majflt, u.ru_nvcsw + u.ru_nivcsw };
+    }
+};
+
 void fillNoise (QMRAudioBuffer<float>& in, unsigned block, std::mt19937& rng)
 {
     std::uniform_real_distribution<float> u (-0.5f, 0.5f);
@@ -154,67 +168,133 @@ double timedBlock (QMR0712DSP& dsp, QMRAudioBuffer<float>& in, QMRAudioBuffer<fl
 //   3 automation  4 s with Tone and Speed Limit moved every block
 //   4 reset       4 s with a reset every 0.25 s
 // Counters: median, 99.9th percentile and worst block in microseconds, and
-// the worst as a share of the block's duration.
+// the worst as a share of the block's duration, over three runs of the same
+// input. Which block was worst, whether a construction, Ordering change or
+// reset fell in it (event), and the page faults and context switches it
+// took. A block that is slow in one run only was slowed by the machine, not
+// by its work: "repeatable" is the worst over blocks of the fastest of the
+// three runs of each block, for all blocks and for the event blocks.
+// block_faults counts the page faults of all blocks but the first of each
+// instance.
 void productChainBlocks (benchmark::State& state)
 {
     vQMR_FlushDenormalsGuard denormals;
     const double fs = static_cast<double> (state.range (0));
     const auto situation = state.range (1);
     constexpr unsigned block = 64;
-    std::vector<double> times;
-    std::mt19937 rng (1);
-    for (auto _ : state)
+    constexpr int runs = 3;
+    struct Block
     {
-        times.clear();
-        if (situation == 1)
+        double seconds = 0.0;
+        long faults = 0, switches = 0;
+        bool event = false, first = false;
+    };
+    std::vector<Block> blocks;
+    const auto perRun = situation == 1 ? size_t { 12 * 8 } : static_cast<size_t> (4.0 * fs / block);
+    blocks.reserve (runs * perRun);
+    const auto every = static_cast<uint64_t> (0.25 * fs / block);
+    // One block with what the situation does before it; the time and the
+    // counts cover both.
+    const auto timed = [&] (Rig& rig, bool first, bool event, auto&& before) {
+        Block r;
+        r.first = first;
+        r.event = event || first;
+        const auto e0 = ThreadEvents::now();
+        const double t0 = threadSeconds();
+        before();
+        r.seconds = seconds (t0) + timedBlock (*rig.dsp, rig.in, rig.out, block);
+        const auto e1 = ThreadEvents::now();
+        r.faults = e1.faults - e0.faults;
+        r.switches = e1.switches - e0.switches;
+        blocks.push_back (r);
+    };
+    for (auto _ : state)
+        for (int run = 0; run < runs; ++run)
         {
-            for (int k = 0; k < 12; ++k)
+            std::mt19937 rng (1);
+            if (situation == 1)
             {
-                Rig rig (fs, block);
-                for (int b = 0; b < 8; ++b)
+                for (int k = 0; k < 12; ++k)
                 {
-                    fillNoise (rig.in, block, rng);
-                    times.push_back (timedBlock (*rig.dsp, rig.in, rig.out, block));
+                    Rig rig (fs, block);
+                    for (int b = 0; b < 8; ++b)
+                    {
+                        fillNoise (rig.in, block, rng);
+                        timed (rig, b == 0, false, [] {});
+                    }
                 }
+                continue;
             }
-            continue;
-        }
-        Rig rig (fs, block);
-        const auto blocks = static_cast<uint64_t> (4.0 * fs / block);
-        const auto every = static_cast<uint64_t> (0.25 * fs / block);
-        for (uint64_t b = 0; b < blocks; ++b)
-        {
-            fillNoise (rig.in, block, rng);
-            const double phase = static_cast<double> (b) * block / fs;
-            const double t0 = threadSeconds();
-            if (situation == 2 && b % every == every - 1)
-                rig.dsp->setParameter (QMR0712DSP::orderSlot, static_cast<float> ((b / every) % QMR0712DSP::numOrders),
-                                       true);
-            else if (situation == 3)
+            Rig rig (fs, block);
+            for (uint64_t b = 0; b < perRun; ++b)
             {
-                rig.dsp->setParameter (QMR0712DSP::toneSlot,
-                                       static_cast<float> (100.0 + 100.0 * std::sin (2.0 * phase)), true);
-                rig.dsp->setParameter (QMR0712DSP::speedLimitSlot,
-                                       static_cast<float> (62.0 + 37.0 * std::sin (1.7 * phase)), true);
+                fillNoise (rig.in, block, rng);
+                const double phase = static_cast<double> (b) * block / fs;
+                const bool due = b % every == every - 1;
+                timed (rig, b == 0, (situation == 2 || situation == 4) && due, [&] {
+                    if (situation == 2 && due)
+                        rig.dsp->setParameter (QMR0712DSP::orderSlot,
+                                               static_cast<float> ((b / every) % QMR0712DSP::numOrders), true);
+                    else if (situation == 3)
+                    {
+                        rig.dsp->setParameter (QMR0712DSP::toneSlot,
+                                               static_cast<float> (100.0 + 100.0 * std::sin (2.0 * phase)), true);
+                        rig.dsp->setParameter (QMR0712DSP::speedLimitSlot,
+                                               static_cast<float> (62.0 + 37.0 * std::sin (1.7 * phase)), true);
+                    }
+                    else if (situation == 4 && due)
+                        rig.dsp->reset();
+                });
             }
-            else if (situation == 4 && b % every == every - 1)
-                rig.dsp->reset();
-            const double setUp = seconds (t0);
-            times.push_back (setUp + timedBlock (*rig.dsp, rig.in, rig.out, block));
         }
+    if (blocks.empty())
+        return;
+    const double duration = block / fs;
+    const auto worst = std::max_element (blocks.begin(), blocks.end(),
+                                         [] (const Block& a, const Block& b) { return a.seconds < b.seconds; });
+    const auto worstAt = static_cast<size_t> (worst - blocks.begin());
+    double repeatable = 0.0, repeatableEvent = 0.0;
+    size_t repeatableAt = 0;
+    for (size_t i = 0; i < perRun && i < blocks.size(); ++i)
+    {
+        double fastest = blocks[i].seconds;
+        for (size_t j = i + perRun; j < blocks.size(); j += perRun)
+            fastest = std::min (fastest, blocks[j].seconds);
+        if (fastest > repeatable)
+        {
+            repeatable = fastest;
+            repeatableAt = i;
+        }
+        if (blocks[i].event)
+            repeatableEvent = std::max (repeatableEvent, fastest);
     }
-    const auto worstAt = std::max_element (times.begin(), times.end()) - times.begin();
+    long faults = 0;
+    for (const auto& b : blocks)
+        if (! b.first)
+            faults += b.faults;
+    state.counters["worst_block_index"] = static_cast<double> (worstAt % perRun);
+    state.counters["worst_block_event"] = worst->event ? 1.0 : 0.0;
+    state.counters["worst_block_faults"] = static_cast<double> (worst->faults);
+    state.counters["worst_block_switches"] = static_cast<double> (worst->switches);
+    state.counters["block_faults"] = static_cast<double> (faults);
+    state.counters["repeatable_max_of_block"] = repeatable / duration;
+    state.counters["repeatable_worst_index"] = static_cast<double> (repeatableAt);
+    state.counters["repeatable_event_of_block"] = repeatableEvent / duration;
+    std::vector<double> times;
+    times.reserve (blocks.size());
+    for (const auto& b : blocks)
+        times.push_back (b.seconds);
     std::sort (times.begin(), times.end());
     const auto at = [&] (double q) { return times[static_cast<size_t> (static_cast<double> (times.size() - 1) * q)]; };
-    state.counters["worst_block_index"] = static_cast<double> (worstAt);
     state.counters["median_us"] = at (0.5) * 1e6;
     state.counters["p999_us"] = at (0.999) * 1e6;
     state.counters["max_us"] = times.back() * 1e6;
-    state.counters["max_of_block"] = times.back() / (block / fs);
+    state.counters["max_of_block"] = times.back() / duration;
 }
 
 // A host reset and an Ordering change on their own, then the block after
-// each, at a rate: the worst of 40 of each, in microseconds.
+// each, at a rate: the worst of 40 of each, in microseconds, and the medians
+// of the reset and of the block after it (the worst is often the machine's).
 void productChainResetCost (benchmark::State& state)
 {
     vQMR_FlushDenormalsGuard denormals;
@@ -223,6 +303,7 @@ void productChainResetCost (benchmark::State& state)
     Rig rig (fs, block);
     std::mt19937 rng (1);
     double resetWorst = 0.0, afterResetWorst = 0.0, afterOrderWorst = 0.0, steadyWorst = 0.0;
+    std::vector<double> resets, afterResets;
     for (auto _ : state)
     {
         for (int k = 0; k < 40; ++k)
@@ -234,8 +315,10 @@ void productChainResetCost (benchmark::State& state)
             }
             const double t0 = threadSeconds();
             rig.dsp->reset();
-            resetWorst = std::max (resetWorst, seconds (t0));
-            afterResetWorst = std::max (afterResetWorst, timedBlock (*rig.dsp, rig.in, rig.out, block));
+            resets.push_back (seconds (t0));
+            afterResets.push_back (timedBlock (*rig.dsp, rig.in, rig.out, block));
+            resetWorst = std::max (resetWorst, resets.back());
+            afterResetWorst = std::max (afterResetWorst, afterResets.back());
             for (int b = 0; b < 200; ++b)
                 timedBlock (*rig.dsp, rig.in, rig.out, block);
             rig.dsp->setParameter (QMR0712DSP::orderSlot, static_cast<float> (k % QMR0712DSP::numOrders), true);
@@ -251,6 +334,14 @@ void productChainResetCost (benchmark::State& state)
     state.counters["order_change_us"] = afterOrderWorst * 1e6;
     state.counters["steady_us"] = steadyWorst * 1e6;
     state.counters["block_us"] = 1e6 * block / fs;
+    const auto median = [] (std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element (v.begin(), v.begin() + static_cast<std::ptrdiff_t> (v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["reset_median_us"] = median (resets) * 1e6;
+    state.counters["after_reset_median_us"] = median (afterResets) * 1e6;
 }
 
 // The chain's stages on their own in 64-sample blocks of noise at a rate,
