@@ -161,6 +161,40 @@ double timedBlock (QMR0712DSP& dsp, QMRAudioBuffer<float>& in, QMRAudioBuffer<fl
     return seconds (t0);
 }
 
+// The first 64-sample block of a fresh chain, as prepared (moved 0) or with
+// Tone and Speed Limit moved after preparation (moved 1: automation from the
+// start), thread CPU time of that block alone; the chain's construction is
+// not timed.
+void productChainFirstBlock (benchmark::State& state)
+{
+    vQMR_FlushDenormalsGuard denormals;
+    const double fs = static_cast<double> (state.range (0));
+    constexpr unsigned block = 64;
+    std::mt19937 rng (1);
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Rig rig (fs, block);
+        fillNoise (rig.in, block, rng);
+        state.ResumeTiming();
+        const double t0 = threadSeconds();
+        if (state.range (1) != 0)
+        {
+            rig.dsp->setParameter (QMR0712DSP::toneSlot, 120.0f, true);
+            rig.dsp->setParameter (QMR0712DSP::speedLimitSlot, 62.0f, true);
+        }
+        times.push_back (seconds (t0) + timedBlock (*rig.dsp, rig.in, rig.out, block));
+        state.PauseTiming();
+        rig.dsp.reset();
+        state.ResumeTiming();
+    }
+    std::sort (times.begin(), times.end());
+    state.counters["median_us"] = times[times.size() / 2] * 1e6;
+    state.counters["max_us"] = times.back() * 1e6;
+    state.counters["median_of_block"] = times[times.size() / 2] / (block / fs);
+}
+
 // Per-block times (thread CPU time) of the chain in 64-sample blocks in one situation:
 //   0 steady      4 s of noise at defaults
 //   1 first       the first 8 blocks after construction, 12 fresh instances
@@ -440,6 +474,12 @@ BENCHMARK (productChainBlocks)
     ->ArgNames ({ "fs", "situation" })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (productChainFirstBlock)
+    ->ArgsProduct ({ { 48000, 96000, 192000 }, { 0, 1 } })
+    ->ArgNames ({ "fs", "moved" })
+    ->Iterations (20)
+    ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (productChainAutomated)
     ->Arg (48000)

@@ -77,6 +77,12 @@ public:
     bool processBlock (QMRAudioBuffer<T>& buffer, uint32_t n);
 
     bool isFading() const noexcept { return fading; }
+    // No block yet, and the curve set last is designed and in place or
+    // ready: setting it again would change nothing.
+    bool holdsItsLastCurveBeforeAnyBlock() const noexcept
+    {
+        return firstBlock && stage == JobStage::none && ! designPending && pendingSource == nullptr;
+    }
     // A design or the loading of its kernel is under way.
     bool isDesigning() const noexcept { return stage != JobStage::none; }
     uint32_t getDesignSpreadSamples() const noexcept { return designSpreadSamples; }

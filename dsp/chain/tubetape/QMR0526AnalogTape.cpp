@@ -427,7 +427,8 @@ void QMR0526AnalogTape::updateVoicing (double a, double w, double v)
     const auto& voicing = getVoicing (mode);
     // The same inputs give the same curve, which is still in place.
     const std::array<double, 4> inputs { a, w, v, static_cast<double> (mode) };
-    if (! curveInputsValid || inputs != curveInputs)
+    const bool sameInputs = curveInputsValid && inputs == curveInputs;
+    if (! sameInputs)
     {
         responseCurve.voicing = d > 0.0 ? &voicing : nullptr;
         responseCurve.speedFactor = v;
@@ -436,7 +437,10 @@ void QMR0526AnalogTape::updateVoicing (double a, double w, double v)
         curveInputs = inputs;
         curveInputsValid = true;
     }
-    responseEq.setMagnitudesFrom (responseCurve);
+    // Before any audio, the curve designed last is still this one: the
+    // equaliser would find it equal and design nothing.
+    if (! (sameInputs && responseEq.holdsItsLastCurveBeforeAnyBlock()))
+        responseEq.setMagnitudesFrom (responseCurve);
     if (d != 0.0)
     {
         lowCutDry.setFrequencyAndSlope (v * voicing.lowCutHz, std::min (d, 1.0) * voicing.lowCutOrder, 0.0);
