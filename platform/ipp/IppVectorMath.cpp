@@ -18,6 +18,8 @@ struct Table
     int (*logA50D) (const double*, double*, int);
     int (*atanD) (const double*, double*, int);
     int (*cosD) (const double*, double*, int);
+    int (*sinD) (const double*, double*, int);
+    void (*sinCosD) (const double*, double*, double*, int);
     void (*expOfScaledLogD) (const double*, const double*, double, double*, int);
     int lanesDouble;
 };
@@ -26,7 +28,7 @@ struct Table
     Table                                                                                                   \
     {                                                                                                       \
         ns::apply, ns::apply, ns::pow, ns::pow, ns::applyExp, ns::applyLog, ns::applyLogA50, ns::applyAtan, \
-            ns::applyCos, ns::expOfScaledLog, lanes                                                         \
+            ns::applyCos, ns::applySin, ns::sinCos, ns::expOfScaledLog, lanes                               \
     }
 
 // Constant-initialised, so that a call costs one load, whatever the order
@@ -83,6 +85,15 @@ int applyAtan (const double* src, double* dst, int len)
 int applyCos (const double* src, double* dst, int len)
 {
     return table().cosD (src, dst, len);
+}
+int applySin (const double* src, double* dst, int len)
+{
+    return table().sinD (src, dst, len);
+}
+void sinCos (const double* src, double* sinDst, double* cosDst, int len)
+{
+    if (len > 0)
+        table().sinCosD (src, sinDst, cosDst, len);
 }
 void expOfScaledLog (const double* x, const double* y, double scale, double* dst, int len)
 {

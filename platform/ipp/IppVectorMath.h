@@ -1,7 +1,7 @@
 #pragma once
 
 // Element-wise transcendental functions of the layer at the widest vector
-// level the processor has: our own double exp, log, atan and cos where it
+// level the processor has: our own double exp, log, atan, sin and cos where it
 // has FMA (at most 1 ulp from libm over their whole ranges, measured),
 // SLEEF's vector forms for the rest (at most 1 ulp from the exact result).
 // In place is allowed (src == dst). Any thread.
@@ -14,6 +14,7 @@ enum class Function
     // log within 3.5 ulp (50 correct bits), for about half the work of log
     logA50,
     atan,
+    sin,
     cos
 };
 
@@ -32,6 +33,10 @@ int applyLog (const double* src, double* dst, int len);
 int applyLogA50 (const double* src, double* dst, int len);
 int applyAtan (const double* src, double* dst, int len);
 int applyCos (const double* src, double* dst, int len);
+int applySin (const double* src, double* dst, int len);
+// sin and cos at once, to the bits of applySin and applyCos; either output
+// may be src.
+void sinCos (const double* src, double* sinDst, double* cosDst, int len);
 // dst = exp (y * logA50 (x)) with y[i], or scale where y is null, in one pass,
 // to the bits of applyLogA50, the products and applyExp in turn. dst may be x
 // (not y).

@@ -1,5 +1,5 @@
 // Built with -mavx2 -mfma: four doubles, eight floats; our own double exp,
-// log, atan and cos, SLEEF for the rest.
+// log, atan, sin and cos, SLEEF for the rest.
 #include "platform/ipp/IppVectorMathLevels.h"
 
 #if ! defined(__AVX2__) || ! defined(__FMA__)
@@ -73,6 +73,7 @@ struct Avx2Fma
     static I srl52 (I a) { return _mm256_srli_epi64 (a, 52); }
     // y 2^k for t = k + 1.5 * 2^52 (k in t's low bits), y 2^k normal.
     static V cosFallback (V x) { return Sleef_cosd4_u10 (x); }
+    static V sinFallback (V x) { return Sleef_sind4_u10 (x); }
     static V addExponent (V y, V t) { return asDouble (addInt (asInt (y), _mm256_slli_epi64 (asInt (t), 52))); }
 };
 } // namespace

@@ -1,5 +1,5 @@
 // Built with -mavx512f: eight doubles, sixteen floats; our own double exp,
-// log, atan and cos, SLEEF for the rest.
+// log, atan, sin and cos, SLEEF for the rest.
 // GCC 12 takes the undefined pass-through operand inside several AVX-512
 // intrinsics for an uninitialised read.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -73,6 +73,7 @@ struct Avx512F
     static I srl52 (I a) { return _mm512_srli_epi64 (a, 52); }
     // y 2^k for t = k + 1.5 * 2^52 (k in t's low bits), y 2^k normal.
     static V cosFallback (V x) { return Sleef_cosd8_u10 (x); }
+    static V sinFallback (V x) { return Sleef_sind8_u10 (x); }
     static V addExponent (V y, V t) { return asDouble (addInt (asInt (y), _mm512_slli_epi64 (asInt (t), 52))); }
 };
 } // namespace

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// Our own double exp, log, atan and cos for the FMA vector levels, inlined into
+// Our own double exp, log, atan, sin and cos for the FMA vector levels, inlined into
 // the level's loop: a range reduction and a near-minimax polynomial
 // (Chebyshev fits), each measured within 1 ulp of libm. S is the level's
 // set of operations (vector V, mask M, integer lanes I); see
@@ -165,13 +165,14 @@ struct Kernels
         return S::orBits (y, S::signOf (x));
     }
 
-    // cos x for |x| <= 1e5 (SLEEF's for the rest, inf and NaN): r = x - k pi/2
-    // in three parts, then +-cos r or +-sin r by the quadrant k mod 4.
-    static V cos (V x)
+    // sin r and cos r of |x| = r + k pi/2, and k in the low bits of t,
+    // for |x| <= 1e5: r in three parts, then the polynomials.
+    struct Reduced
     {
-        const V a = S::abs (x);
-        if (S::any (S::template cmp<_CMP_NLE_UQ> (a, c (1e5))))
-            return S::cosFallback (x);
+        V sinR, cosR, t;
+    };
+    static Reduced reduce (V a)
+    {
         const V shifter = c (6755399441055744.0);
         const V t = S::fma (a, c (0.63661977236758138), shifter);
         const V k = S::sub (t, shifter);
@@ -195,11 +196,80 @@ struct Kernels
                              c (-0.0013888888888887398));
         const V hw = S::sub (c (1.0), h);
         const V cosR = S::add (hw, S::fma (w, S::fma (z, co, ce), S::fnma (r, rLo, S::sub (S::sub (c (1.0), hw), h))));
+        return { sinR, cosR, t };
+    }
+
+    // cos |x| by the quadrant k mod 4: cos r, -sin r, -cos r, sin r.
+    static V cosOf (const Reduced& q)
+    {
         using I = typename S::I;
-        const I n = S::asInt (t); // k in the low bits
-        const V v = S::select (S::cmpEqInt (S::andInt (n, S::setInt (1)), S::setInt (1)), sinR, cosR);
+        const I n = S::asInt (q.t);
+        const V v = S::select (S::cmpEqInt (S::andInt (n, S::setInt (1)), S::setInt (1)), q.sinR, q.cosR);
         const I sign = S::template sll<62> (S::andInt (S::addInt (n, S::setInt (1)), S::setInt (2)));
         return S::xorBits (v, S::asDouble (sign));
+    }
+
+    // sin x from |x|'s quadrant (sin r, cos r, -sin r, -cos r) and x's sign.
+    static V sinOf (const Reduced& q, V x)
+    {
+        using I = typename S::I;
+        const I n = S::asInt (q.t);
+        const V v = S::select (S::cmpEqInt (S::andInt (n, S::setInt (1)), S::setInt (1)), q.cosR, q.sinR);
+        const I sign = S::template sll<62> (S::andInt (n, S::setInt (2)));
+        return S::xorBits (S::xorBits (v, S::asDouble (sign)), S::signOf (x));
+    }
+
+    static bool beyondReduction (V a) { return S::any (S::template cmp<_CMP_NLE_UQ> (a, c (1e5))); }
+
+    // cos x for |x| <= 1e5 (SLEEF's for the rest, inf and NaN).
+    static V cos (V x)
+    {
+        const V a = S::abs (x);
+        if (beyondReduction (a))
+            return S::cosFallback (x);
+        return cosOf (reduce (a));
+    }
+
+    // sin x likewise; sin -0 is -0.
+    static V sin (V x)
+    {
+        const V a = S::abs (x);
+        if (beyondReduction (a))
+            return S::sinFallback (x);
+        return sinOf (reduce (a), x);
+    }
+
+    // Both from one reduction, to the bits of sin and cos.
+    static void sinCos (V x, V& sinX, V& cosX)
+    {
+        const V a = S::abs (x);
+        if (beyondReduction (a))
+        {
+            sinX = S::sinFallback (x);
+            cosX = S::cosFallback (x);
+            return;
+        }
+        const Reduced q = reduce (a);
+        sinX = sinOf (q, x);
+        cosX = cosOf (q);
+    }
+
+    static void sinCos (const double* src, double* sinDst, double* cosDst, int len)
+    {
+        int i = 0;
+        V sx, cx;
+        for (; i + S::lanes <= len; i += S::lanes)
+        {
+            sinCos (S::load (src + i), sx, cx);
+            S::store (sinDst + i, sx);
+            S::store (cosDst + i, cx);
+        }
+        if (i < len)
+        {
+            sinCos (S::loadTail (src + i, len - i), sx, cx);
+            S::storeTail (sinDst + i, len - i, sx);
+            S::storeTail (cosDst + i, len - i, cx);
+        }
     }
 
     // dst = op (src) over whole vectors, the tail through masked lanes
@@ -248,6 +318,8 @@ struct Kernels
             map (src, dst, len, [&flags] (V v) { return log (v, flags); });
         else if constexpr (f == F::atan)
             map (src, dst, len, [] (V v) { return atan (v); });
+        else if constexpr (f == F::sin)
+            map (src, dst, len, [] (V v) { return sin (v); });
         else
             map (src, dst, len, [] (V v) { return cos (v); });
         return flags;

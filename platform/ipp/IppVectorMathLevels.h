@@ -13,6 +13,8 @@
     int applyLogA50 (const double* src, double* dst, int len);                                  \
     int applyAtan (const double* src, double* dst, int len);                                    \
     int applyCos (const double* src, double* dst, int len);                                     \
+    int applySin (const double* src, double* dst, int len);                                     \
+    void sinCos (const double* src, double* sinDst, double* cosDst, int len);                   \
     void expOfScaledLog (const double* x, const double* y, double scale, double* dst, int len); \
     int apply (IppVectorMath::Function f, const float* src, float* dst, int len);               \
     void pow (const double* x, const double* y, double* dst, int len);                          \

@@ -288,7 +288,7 @@ extern "C"
 
     IppStatus ippsSin_64f_A53 (const Ipp64f* pSrc, Ipp64f* pDst, int len)
     {
-        return map1 (pSrc, pDst, len, [] (Ipp64f v) { return std::sin (v); });
+        return vectorMathD<IppVectorMath::applySin, false> (pSrc, pDst, len);
     }
 
     IppStatus ippsCos_64f_A53 (const Ipp64f* pSrc, Ipp64f* pDst, int len)
@@ -302,12 +302,7 @@ extern "C"
             return ippStsNullPtrErr;
         if (len <= 0)
             return ippStsSizeErr;
-        for (int i = 0; i < len; ++i)
-        {
-            const Ipp64f v = pSrc[i];
-            pDst1Sin[i] = std::sin (v);
-            pDst2Cos[i] = std::cos (v);
-        }
+        IppVectorMath::sinCos (pSrc, pDst1Sin, pDst2Cos, len);
         return ippStsNoErr;
     }
 

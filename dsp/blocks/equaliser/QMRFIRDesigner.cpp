@@ -1,5 +1,6 @@
 #include "dsp/blocks/equaliser/QMRFIRDesigner.h"
 #include "dsp/vector/vQMR_constants.h"
+#include "platform/ipp/ipps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,11 +149,18 @@ void QMRFIRDesigner::spectrumChunk (uint32_t first, uint32_t end)
         im[0] = std::exp (b[0]);
         k = 1;
     }
-    for (; k < end; ++k)
+    if (k >= end)
+        return;
+    // m = exp (A) into re and cos B over B (neither is read again), sin B
+    // into im; then the products.
+    const int len = static_cast<int> (end - k);
+    double* bk = imaginary.data() + k;
+    ippsExp_64f (a + k, re + k, len);
+    ippsSinCos_64f_A53 (bk, im + k, bk, len);
+    for (uint32_t i = k; i < end; ++i)
     {
-        const double m = std::exp (a[k]);
-        re[k] = m * std::cos (b[k]);
-        im[k] = m * std::sin (b[k]);
+        im[i] = re[i] * im[i];
+        re[i] = re[i] * b[i];
     }
 }
 

@@ -73,6 +73,8 @@ const Range ranges[] = {
     { "log, 50 bits, near 1", Function::logA50, [] (double x) { return std::log (x); }, 0.5, 2.0, false, 4.0 },
     { "atan", Function::atan, [] (double x) { return std::atan (x); }, -1e3, 1e3, false },
     { "atan near 0", Function::atan, [] (double x) { return std::atan (x); }, -2.0, 2.0, false },
+    { "sin", Function::sin, [] (double x) { return std::sin (x); }, -1e4, 1e4, false },
+    { "sin near 0", Function::sin, [] (double x) { return std::sin (x); }, -2.0, 2.0, false },
     { "cos", Function::cos, [] (double x) { return std::cos (x); }, -1e4, 1e4, false },
 };
 
@@ -212,6 +214,9 @@ TEST (IppVectorMath, DenseSweepsStayWithinOneUlpOfLibm)
         { "atan, magnitudes", Function::atan, [] (double x) { return std::atan (x); }, 1e-20, 1e20, true },
         { "cos, phases", Function::cos, [] (double x) { return std::cos (x); }, -7.0, 7.0, false },
         { "cos, wide", Function::cos, [] (double x) { return std::cos (x); }, -1e5, 1e5, false },
+        { "sin, phases", Function::sin, [] (double x) { return std::sin (x); }, -7.0, 7.0, false },
+        { "sin, wide", Function::sin, [] (double x) { return std::sin (x); }, -1e5, 1e5, false },
+        { "sin, small", Function::sin, [] (double x) { return std::sin (x); }, 1e-12, 1e-2, true },
     };
     for (const Level& level : levels())
     {
@@ -223,7 +228,7 @@ TEST (IppVectorMath, DenseSweepsStayWithinOneUlpOfLibm)
             SCOPED_TRACE (std::string (level.name) + " " + r.name);
             const int n = 200003;
             auto x = samples (r, n, 11);
-            if (r.f == Function::atan || r.f == Function::cos)
+            if (r.f == Function::atan || r.f == Function::cos || r.f == Function::sin)
                 for (size_t i = 0; i < x.size(); i += 2)
                     x[i] = -x[i];
             std::vector<double> y (x.size());
@@ -309,6 +314,17 @@ TEST (IppVectorMath, EdgeCasesAtEveryLevelAndLane)
         { Function::cos, -3.141592653589793, -1.0, 0 },
         { Function::cos, 99999.0, std::cos (99999.0), 0 },
         { Function::cos, 1e300, std::cos (1e300), 0 },
+        { Function::sin, 0.0, 0.0, 0 },
+        { Function::sin, -0.0, -0.0, 0 },
+        { Function::sin, 1e-310, 1e-310, 0 },
+        { Function::sin, -1e-310, -1e-310, 0 },
+        { Function::sin, inf, nan, 0 },
+        { Function::sin, -inf, nan, 0 },
+        { Function::sin, nan, nan, 0 },
+        { Function::sin, 3.141592653589793, std::sin (3.141592653589793), 0 },
+        { Function::sin, -1.5707963267948966, -1.0, 0 },
+        { Function::sin, 99999.0, std::sin (99999.0), 0 },
+        { Function::sin, -1e300, std::sin (-1e300), 0 },
     };
     for (const Level& level : levels())
     {
@@ -339,6 +355,7 @@ TEST (IppVectorMath, EdgeCasesAtEveryLevelAndLane)
                     const double other = c.f == Function::exp ? std::exp (1.5)
                         : c.f == Function::atan               ? std::atan (1.5)
                         : c.f == Function::cos                ? std::cos (1.5)
+                        : c.f == Function::sin                ? std::sin (1.5)
                                                               : std::log (1.5);
                     for (int k = 0; k < len; ++k)
                     {
@@ -359,7 +376,7 @@ TEST (IppVectorMath, PerFunctionEntriesMatchApply)
     const std::pair<Function, Entry> entries[] = {
         { Function::exp, IppVectorMath::applyExp },       { Function::log, IppVectorMath::applyLog },
         { Function::logA50, IppVectorMath::applyLogA50 }, { Function::atan, IppVectorMath::applyAtan },
-        { Function::cos, IppVectorMath::applyCos },
+        { Function::cos, IppVectorMath::applyCos },       { Function::sin, IppVectorMath::applySin },
     };
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> in = samples (ranges[1], 37, 7u);
@@ -406,4 +423,56 @@ TEST (IppVectorMath, ExpOfScaledLogIsTheThreeStepsBitForBit)
             EXPECT_EQ (std::memcmp (expected.data(), fused.data(), fused.size() * sizeof (double)), 0)
                 << len << (scalar ? " scalar" : "");
         }
+}
+
+// sinCos gives the bits of sin and of cos at every level, tail length and
+// special argument, with either output in the input's place.
+TEST (IppVectorMath, SinCosIsSinAndCosBitForBit)
+{
+    struct Entries
+    {
+        const char* name;
+        bool available;
+        int (*sin) (const double*, double*, int);
+        int (*cos) (const double*, double*, int);
+        void (*sinCos) (const double*, double*, double*, int);
+    };
+    const Entries levels[] = {
+        { "SSE2", true, IppVectorMathSSE2::applySin, IppVectorMathSSE2::applyCos, IppVectorMathSSE2::sinCos },
+        { "AVX", __builtin_cpu_supports ("avx") != 0, IppVectorMathAVX::applySin, IppVectorMathAVX::applyCos,
+          IppVectorMathAVX::sinCos },
+        { "AVX2FMA", __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0,
+          IppVectorMathAVX2FMA::applySin, IppVectorMathAVX2FMA::applyCos, IppVectorMathAVX2FMA::sinCos },
+        { "AVX512F", __builtin_cpu_supports ("avx512f") != 0, IppVectorMathAVX512F::applySin,
+          IppVectorMathAVX512F::applyCos, IppVectorMathAVX512F::sinCos },
+        { "chosen", true, IppVectorMath::applySin, IppVectorMath::applyCos, IppVectorMath::sinCos },
+    };
+    auto x = samples (ranges[0], 43, 5u);
+    for (size_t i = 0; i < x.size(); i += 3)
+        x[i] = std::sin (static_cast<double> (i)) * 9.0;
+    x[4] = -0.0;
+    x[7] = std::numeric_limits<double>::infinity();
+    x[10] = std::numeric_limits<double>::quiet_NaN();
+    x[16] = 3e5; // beyond the own reduction: every lane of its vector falls back
+    for (const auto& level : levels)
+    {
+        if (! level.available)
+            continue;
+        for (int len : { 1, 3, 4, 9, 43 })
+        {
+            SCOPED_TRACE (std::string (level.name) + " " + std::to_string (len));
+            std::vector<double> s (x.size(), 7.0), c (x.size(), 7.0), s2 (s), c2 (c);
+            level.sin (x.data(), s.data(), len);
+            level.cos (x.data(), c.data(), len);
+            level.sinCos (x.data(), s2.data(), c2.data(), len);
+            EXPECT_EQ (std::memcmp (s.data(), s2.data(), s.size() * sizeof (double)), 0);
+            EXPECT_EQ (std::memcmp (c.data(), c2.data(), c.size() * sizeof (double)), 0);
+            auto inPlace = x;
+            level.sinCos (inPlace.data(), s2.data(), inPlace.data(), len);
+            EXPECT_EQ (std::memcmp (c.data(), inPlace.data(), static_cast<size_t> (len) * sizeof (double)), 0);
+            inPlace = x;
+            level.sinCos (inPlace.data(), inPlace.data(), c2.data(), len);
+            EXPECT_EQ (std::memcmp (s.data(), inPlace.data(), static_cast<size_t> (len) * sizeof (double)), 0);
+        }
+    }
 }
