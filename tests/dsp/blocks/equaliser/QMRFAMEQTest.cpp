@@ -531,3 +531,22 @@ TEST (QMRFAMEQ, ACurveDesignedBeforeTheFirstBlockIsTheOneTheFirstBlockAsksFor)
     EXPECT_EQ (h[0], 1.0);
     EXPECT_EQ (h[1], 0.0);
 }
+
+// Before any audio the curve set last is in place (designed at once); from
+// the first block on, setting it again is not a no-op.
+TEST (QMRFAMEQ, HoldsItsLastCurveOnlyBeforeAnyBlock)
+{
+    const unsigned N = 4096;
+    const auto curve = bellCurve (N / 2, N, 1000.0, 6.0);
+    QMRFAMEQ<float> eq;
+    eq.prepare (block, rate, 1, N, false, 1.0);
+    EXPECT_TRUE (eq.holdsItsLastCurveBeforeAnyBlock()) << "the identity of a fresh equaliser";
+    eq.setMagnitudes (curve.data());
+    EXPECT_TRUE (eq.holdsItsLastCurveBeforeAnyBlock());
+    eq.reset();
+    EXPECT_TRUE (eq.holdsItsLastCurveBeforeAnyBlock()) << "a reset before any block keeps it";
+    QMRAudioBuffer<float> b (1);
+    b.setSize (block);
+    eq.processBlock (b, block);
+    EXPECT_FALSE (eq.holdsItsLastCurveBeforeAnyBlock());
+}
