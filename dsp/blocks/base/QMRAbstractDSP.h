@@ -193,6 +193,11 @@ public:
     bool transportResetDisabled = false;
     std::vector<std::shared_ptr<QMRAbstractDSP>> children;
 
+protected:
+    // False only when no slot has changed since the last endBlock (every
+    // changed flag is then clear).
+    bool slotsMayHaveChanged() const noexcept { return slotsTouched; }
+
 private:
     // Set whenever setParameter or construction touches a slot; endBlock
     // then clears the slots' change flags.

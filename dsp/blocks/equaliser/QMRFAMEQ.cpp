@@ -43,7 +43,6 @@ void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, ui
     window = QMRArray<double> (size);
     taps = QMRArray<T> (size);
     curve = QMRArray<double> (numBins);
-    sourced = QMRArray<double> (numBins);
 
     kaiserWindow (window.data(), size, windowParam * 61440.0 / size, true);
     designer = std::make_unique<QMRFIRDesigner> (size);
@@ -71,7 +70,7 @@ void QMRFAMEQ<T, U>::prepareFlat (uint32_t block, double rate, uint32_t channels
     designer.reset();
     crossfade.reset();
     scratch.reset();
-    for (auto* a : { &timeKernel, &curve, &window, &sourced })
+    for (auto* a : { &timeKernel, &curve, &window })
         *a = QMRArray<double>();
     taps = newWeights = oldWeights = QMRArray<T>();
     conversionBuffer = QMRAudioBuffer<T> (0);
@@ -128,9 +127,10 @@ void QMRFAMEQ<T, U>::setMagnitudesFrom (const CurveSource& source)
         return;
     if (firstBlock)
     {
-        // The first-block rules compare with the curve in place.
-        source.fillCurve (sourced.data(), numBins);
-        setMagnitudes (sourced.data());
+        // The first-block rules compare with the curve in place; the new one
+        // goes through timeKernel (free between designs).
+        source.fillCurve (timeKernel.data(), numBins);
+        setMagnitudes (timeKernel.data());
         return;
     }
     pendingSource = &source;

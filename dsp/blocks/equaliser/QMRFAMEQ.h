@@ -121,7 +121,6 @@ public:
     bool flatOnly = false;
     // The curve asked for last, still to be read into curve; null once read.
     const CurveSource* pendingSource = nullptr;
-    QMRArray<double> sourced;
 
     // Design steps that load a kernel into an engine: one per 2048 taps, at
     // least one, each an equal share of the engine's partitions.

@@ -7,17 +7,13 @@
 QMR0712Clipper::QMR0712Clipper (const QMRAudioParams& params, unsigned oversamplingFactor)
     : QMRAudioBaseM (params),
       core (params, oversamplingFactor),
-      delayedBlock (numChannels),
       gainBlock (numChannels),
       delayedView (numChannels)
 {
     const uint32_t bs = std::max (blockSize, 1u);
     delay.allocate (numChannels, bs, core.getTotalLatency());
     if (numChannels > 0)
-    {
-        delayedBlock.setSize (bs);
         gainBlock.setSize (bs);
-    }
     core.amount = 1.0;
     core.brickwall = true;
     core.updateState();

@@ -28,7 +28,6 @@ public:
 
     QMR0654EvenkeelClipper core;
     QMRDelay<double> delay;
-    QMRAudioBuffer<double> delayedBlock;
     QMRAudioBuffer<double> gainBlock;
 
 private:

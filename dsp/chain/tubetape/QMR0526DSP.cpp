@@ -137,7 +137,6 @@ void QMR0526DSP::setParameter (unsigned index, float value, bool snap)
     if ((held.tilts && (index == P::ftl || index == P::etl)) || (held.tube && index == P::tboo)
         || (held.noise && index == P::tpn) || (held.filters && isFilterSectionParameter (index)))
         return;
-    slotsMayHaveChanged = true;
     QMRAbstractDSP::setParameter (index, value, snap);
 }
 
@@ -176,10 +175,9 @@ static_assert (P::numParameters <= 64, "changedMask holds one bit per slot");
 void QMR0526DSP::applyParameters()
 {
     uint64_t mask = 0;
-    if (slotsMayHaveChanged)
+    if (slotsMayHaveChanged())
         for (size_t i = 0; i < slots.size(); ++i)
             mask |= uint64_t (slots[i].changed ? 1 : 0) << i;
-    slotsMayHaveChanged = false;
     changedMask = mask;
     const float mix = 0.01f * value (P::mix);
     updateTubeAndTape (mix);

@@ -131,9 +131,7 @@ private:
     bool changed (unsigned index) const noexcept { return slots[index].changed; }
     float value (unsigned index) const noexcept { return slots[index].value; }
 
-    // Bit i: slot i changed (every slot index is below 64).
+    // Bit i: slot i changed (every slot index is below 64), as the slots
+    // stood when applyParameters ran.
     uint64_t changedMask = 0;
-    // A slot may have changed since the last mask (slots start changed and
-    // change only through setParameter).
-    bool slotsMayHaveChanged = true;
 };

@@ -460,6 +460,7 @@ TEST (OutputClipper, UnityGainBlockIsTheDelayedOnesBitForBit)
         uint32_t seed = 12345;
         auto fastIn = makeBuffer (2, 64);
         auto fullIn = makeBuffer (2, 64);
+        auto delayed = makeBuffer (2, 64);
         for (unsigned block = 0; block < 400; ++block)
         {
             const double q = block < 200 ? 1.0 : 0.5 + 0.5 * ((block / 25) % 2);
@@ -476,14 +477,14 @@ TEST (OutputClipper, UnityGainBlockIsTheDelayedOnesBitForBit)
             fast.clipper.process (fastIn, 64);
             auto& p = full.clipper;
             p.delay.write (fullIn, 64);
-            p.delay.read (p.core.getTotalLatency(), p.delayedBlock, 64);
+            p.delay.read (p.core.getTotalLatency(), delayed, 64);
             for (unsigned c = 0; c < 2; ++c)
                 std::fill (p.gainBlock.channels[c], p.gainBlock.channels[c] + 64, 1.0);
-            p.core.process (fullIn, p.delayedBlock, p.gainBlock, 64);
+            p.core.process (fullIn, delayed, p.gainBlock, 64);
             for (unsigned c = 0; c < 2; ++c)
                 for (unsigned i = 0; i < 64; ++i)
                 {
-                    const double out = p.gainBlock.channels[c][i] * p.delayedBlock.channels[c][i];
+                    const double out = p.gainBlock.channels[c][i] * delayed.channels[c][i];
                     ASSERT_EQ (fastIn.channels[c][i], out) << rate << " block " << block << " channel " << c;
                     ASSERT_EQ (fast.clipper.getGainBlock().channels[c][i], p.gainBlock.channels[c][i]);
                 }
