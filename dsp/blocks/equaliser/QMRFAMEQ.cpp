@@ -59,6 +59,8 @@ void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, ui
     fading = false;
     kernelIsIdentity = true;
     pendingSource = nullptr;
+    lazyEngine = nullptr;
+    lazyLoaded = 0;
 }
 
 template <typename T, typename U>
@@ -84,6 +86,8 @@ void QMRFAMEQ<T, U>::prepareFlat (uint32_t block, double rate, uint32_t channels
     flatOnly = true;
     kernelIsIdentity = true;
     pendingSource = nullptr;
+    lazyEngine = nullptr;
+    lazyLoaded = 0;
 }
 
 template <typename T, typename U>
@@ -237,6 +241,7 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
             designPending = false;
             if (largest < 1e-6)
             {
+                settleLazyLoad();
                 kernel->setIdentity();
                 stage = JobStage::loading;
                 loadNext = 0;
@@ -258,6 +263,7 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
             return;
 
         case JobStage::windowing:
+            settleLazyLoad();
             for (uint32_t k = 0; k < fftSize; ++k)
                 taps[k] = (T) (timeKernel[k] * window[k]);
             kernel->setTaps (taps.data());
@@ -271,9 +277,21 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
             auto& idle = idleEngine();
             const uint32_t partitions = idle.getNumPartitions();
             if (loadNext == 0)
+            {
+                if (lazyEngine == &idle)
+                    lazyEngine = nullptr;
                 idle.reset();
+            }
             if (kernel->identity)
                 idle.setPassThrough();
+            else if (atOnce && firstBlock)
+            {
+                // Made at once before any block: as far as the first block
+                // reads, the rest block by block.
+                lazyLoaded = std::min (std::max (partitions, 1u), idle.partitionsReadBy (blockSize));
+                idle.loadKernelPartitions (kernel->taps.data(), 0, lazyLoaded);
+                lazyEngine = lazyLoaded < std::max (partitions, 1u) ? &idle : nullptr;
+            }
             else
             {
                 const uint32_t steps = loadSteps();
@@ -313,6 +331,8 @@ void QMRFAMEQ<T, U>::beginBlock (bool fadeIn, uint32_t n)
     if (! idleLoaded)
     {
         auto& idle = idleEngine();
+        if (lazyEngine == &idle)
+            lazyEngine = nullptr;
         idle.reset();
         if (kernelIsIdentity)
             idle.setPassThrough();
@@ -337,6 +357,47 @@ void QMRFAMEQ<T, U>::beginBlock (bool fadeIn, uint32_t n)
 }
 
 template <typename T, typename U>
+uint32_t QMRFAMEQ<T, U>::kernelPartitionsToLoad() const noexcept
+{
+    return lazyEngine == nullptr ? 0u : std::max (lazyEngine->getNumPartitions(), 1u) - lazyLoaded;
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::completeKernelLoad()
+{
+    if (lazyEngine == nullptr)
+        return;
+    lazyEngine->loadKernelPartitions (kernel->taps.data(), lazyLoaded, kernelPartitionsToLoad());
+    lazyEngine = nullptr;
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::settleLazyLoad()
+{
+    // Before any block a new design always completes and switches in at the
+    // first block, so neither engine's old kernel is read again.
+    if (firstBlock || lazyEngine == &idleEngine())
+        lazyEngine = nullptr;
+    else
+        completeKernelLoad();
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::loadLazily (uint32_t n) noexcept
+{
+    auto& engine = *lazyEngine;
+    const uint32_t total = std::max (engine.getNumPartitions(), 1u);
+    const uint64_t share = (2ull * total * n + designSpreadSamples - 1) / designSpreadSamples;
+    const uint64_t target = std::max<uint64_t> (engine.partitionsReadBy (engine.getTime() + n), lazyLoaded + share);
+    const auto end = static_cast<uint32_t> (std::min<uint64_t> (total, target));
+    if (end > lazyLoaded)
+        engine.loadKernelPartitions (kernel->taps.data(), lazyLoaded, end - lazyLoaded);
+    lazyLoaded = end;
+    if (lazyLoaded >= total)
+        lazyEngine = nullptr;
+}
+
+template <typename T, typename U>
 void QMRFAMEQ<T, U>::reset()
 {
     if (engineA == nullptr)
@@ -358,6 +419,8 @@ bool QMRFAMEQ<T, U>::processBlock (QMRAudioBuffer<T>& x, uint32_t n)
     if (flatOnly)
         return false;
     beginBlock (! firstBlock, n);
+    if (lazyEngine != nullptr)
+        loadLazily (n);
 
     if (! fading)
     {

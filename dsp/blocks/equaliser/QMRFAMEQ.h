@@ -19,7 +19,10 @@
 //
 // Once audio runs, a design and the loading of its kernel are spread over
 // the blocks of the next fftSize / 8 samples (at least one step a block, a
-// reset included), so that no single block pays for a whole design.
+// reset included), so that no single block pays for a whole design. A
+// design made at once before the first block loads its kernel only as far
+// as the first block reads it; the rest follows in the next blocks, always
+// ahead of what the engine reads.
 //
 // prepare, prepareFlat and the destructor run on the message thread; the
 // rest on the audio thread, allocating nothing.
@@ -83,6 +86,10 @@ public:
     {
         return firstBlock && stage == JobStage::none && ! designPending && pendingSource == nullptr;
     }
+    // Loads what is left of a kernel that goes in block by block, at once.
+    void completeKernelLoad();
+    // Partitions of an engine's kernel still to be loaded block by block.
+    uint32_t kernelPartitionsToLoad() const noexcept;
     // A design or the loading of its kernel is under way.
     bool isDesigning() const noexcept { return stage != JobStage::none; }
     uint32_t getDesignSpreadSamples() const noexcept { return designSpreadSamples; }
@@ -121,6 +128,10 @@ public:
     bool flatOnly = false;
     // The curve asked for last, still to be read into curve; null once read.
     const CurveSource* pendingSource = nullptr;
+    // The engine whose kernel is still going in, from kernel->taps, and the
+    // partitions it has so far.
+    QMRPartitionedConvolver<T>* lazyEngine = nullptr;
+    uint32_t lazyLoaded = 0;
 
     // Design steps that load a kernel into an engine: one per 2048 taps, at
     // least one, each an equal share of the engine's partitions.
@@ -135,6 +146,12 @@ private:
     void stepJob (bool atOnce = false);
     uint32_t jobSteps() const noexcept;
     void beginBlock (bool fadeIn, uint32_t n);
+    // Before a block of n: the lazy engine's kernel as far as the block reads
+    // it, and at least a share that completes it within half the spread.
+    void loadLazily (uint32_t n) noexcept;
+    // Before kernel->taps change: an active engine still reads them, so it
+    // takes the rest now; an idle one is reloaded anyway and needs none.
+    void settleLazyLoad();
     QMRPartitionedConvolver<T>& activeEngine() noexcept { return engineAActive ? *engineA : *engineB; }
     QMRPartitionedConvolver<T>& idleEngine() noexcept { return engineAActive ? *engineB : *engineA; }
 };

@@ -271,6 +271,24 @@ void QMRPartitionedConvolver<T>::loadKernelPartitions (const T* taps, uint32_t f
 }
 
 template <typename T>
+uint32_t QMRPartitionedConvolver<T>::partitionsReadBy (uint64_t t) const noexcept
+{
+    // Partition 0 carries the head, read from the first sample.
+    uint32_t needed = 1;
+    for (const auto& level : levels)
+    {
+        const uint64_t B = level->size;
+        // Level 0 reads partition k at the end of its block k; the others
+        // from the sample after it on.
+        const uint64_t read = level->immediate ? t / B : (t > B ? (t - 1) / B : 0);
+        const auto count = static_cast<uint32_t> (std::min<uint64_t> (level->count, read));
+        if (count > 0)
+            needed = std::max (needed, level->firstPartition + count);
+    }
+    return needed;
+}
+
+template <typename T>
 void QMRPartitionedConvolver<T>::reset()
 {
     // Blocks are counted from here: spectra of older blocks are never read,

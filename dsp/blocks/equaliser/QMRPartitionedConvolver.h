@@ -45,6 +45,12 @@ public:
     // (the direct head with partition 0), counted over all levels from the
     // smallest. The engine must not process until every partition is in.
     void loadKernelPartitions (const T* taps, uint32_t first, uint32_t count);
+    // How many partitions, from the first, the engine reads in the blocks
+    // that end by `time` samples after its reset: loading that many before
+    // each block serves it as well as the whole kernel would.
+    uint32_t partitionsReadBy (uint64_t time) const noexcept;
+    // Samples since the last reset.
+    uint64_t getTime() const noexcept { return time; }
     void setPassThrough() noexcept { passThrough = true; }
     bool isPassThrough() const noexcept { return passThrough; }
 

@@ -237,6 +237,8 @@ void QMR0526AnalogTape::prepareFirstDesign()
 {
     if (params.anyChanged ({ amountKey, modeKey, mixKey, speedKey, speedModeKey }))
         updateVoicing (params.value (amountKey), params.value (mixKey), speedFactorForResponse());
+    // Off the audio thread: the whole kernel now, not in the first blocks.
+    responseEq.completeKernelLoad();
 }
 
 void QMR0526AnalogTape::process (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gainMeterA, unsigned n)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <random>
 #include <vector>
 
 namespace
@@ -549,4 +550,72 @@ TEST (QMRFAMEQ, HoldsItsLastCurveOnlyBeforeAnyBlock)
     b.setSize (block);
     eq.processBlock (b, block);
     EXPECT_FALSE (eq.holdsItsLastCurveBeforeAnyBlock());
+}
+
+// A design made at once before the first block goes into its engine block by
+// block, ahead of what each block reads, and done within half the spread. It
+// sounds bit for bit like the same design loaded whole: through calls of
+// mixed sizes, a curve change whose design overwrites the taps, and resets.
+TEST (QMRFAMEQ, AKernelLoadedBlockByBlockSoundsLikeOneLoadedWhole)
+{
+    const double fs = 192000.0;
+    const unsigned N = 32768, maxBlock = 512;
+    std::vector<double> first (N / 2), second (N / 2);
+    for (unsigned k = 0; k < N / 2; ++k)
+    {
+        const double o = std::log2 (std::max (k * fs / N, 1.0) / 3000.0);
+        first[k] = 8.0 * std::exp (-o * o / 2.0);
+        second[k] = -5.0 * std::exp (-o * o / 8.0);
+    }
+    struct Plan
+    {
+        std::vector<unsigned> sizes;
+        unsigned changeAt, resetAt;
+    };
+    const std::vector<Plan> plans = {
+        { { 64 }, 3, 400 }, // the second design starts while the first still loads
+        { { 512, 1, 63 }, 60, 7 }, // a reset while it loads
+        { { 37 }, 1000, 1000 }, // neither
+    };
+    for (const auto& plan : plans)
+    {
+        QMRFAMEQ<float> lazy, whole;
+        for (auto* eq : { &lazy, &whole })
+        {
+            eq->prepare (maxBlock, fs, 2, N, false, 1.0);
+            eq->setMagnitudes (first.data());
+        }
+        ASSERT_GT (lazy.kernelPartitionsToLoad(), 0u);
+        whole.completeKernelLoad();
+        ASSERT_EQ (whole.kernelPartitionsToLoad(), 0u);
+
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> u (-0.5f, 0.5f);
+        QMRAudioBuffer<float> a (2), b (2);
+        a.setSize (maxBlock);
+        b.setSize (maxBlock);
+        unsigned loadingUntil = 0;
+        for (unsigned pos = 0, k = 0; pos < 3 * N; ++k)
+        {
+            const unsigned n = plan.sizes[k % plan.sizes.size()];
+            if (k == plan.changeAt)
+                for (auto* eq : { &lazy, &whole })
+                    eq->setMagnitudes (second.data());
+            if (k == plan.resetAt)
+                for (auto* eq : { &lazy, &whole })
+                    eq->reset();
+            for (unsigned i = 0; i < n; ++i)
+                a.channels[0][i] = b.channels[0][i] = u (rng), a.channels[1][i] = b.channels[1][i] = u (rng);
+            lazy.processBlock (a, n);
+            whole.processBlock (b, n);
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned i = 0; i < n; ++i)
+                    ASSERT_EQ (a.channels[c][i], b.channels[c][i]) << "block " << k << " sample " << pos + i;
+            pos += n;
+            if (lazy.kernelPartitionsToLoad() > 0)
+                loadingUntil = pos;
+        }
+        EXPECT_GT (loadingUntil, 0u);
+        EXPECT_LE (loadingUntil, lazy.getDesignSpreadSamples() / 2 + maxBlock);
+    }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -379,4 +380,57 @@ TEST (QMRPartitionedConvolver, ResetMidStreamThenAPiecewiseKernelSwapStartsClean
             const auto y = convolveInCalls (conv, x, sizes, false, at, &f2);
             EXPECT_LT (worstRelativeError (y, x, r2, at, 3), 2e-6) << length;
         }
+}
+
+// A kernel loaded just in time, partitionsReadBy the end of each call, sounds
+// exactly like one loaded whole: partitions not yet loaded hold NaN, so any
+// read of one ahead of its time shows.
+TEST (QMRPartitionedConvolver, PartitionsLoadedJustInTimeSoundLikeAWholeKernel)
+{
+    struct Case
+    {
+        unsigned length;
+        std::vector<unsigned> sizes;
+    };
+    const std::vector<Case> cases = {
+        { 65, { 64 } },    { 1087, { 1, 63, 200 } }, { 8193, { 37 } },
+        { 32768, { 64 } }, { 32768, { 512, 7 } },    { 12345, { 4099, 64 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto taps = decayingKernel (c.length, c.length);
+        std::vector<float> kernel (taps.begin(), taps.end());
+        const std::vector<float> poison (c.length, std::numeric_limits<float>::quiet_NaN());
+        const auto x = noise (6 * 4096 + 333, 5);
+
+        QMRPartitionedConvolver<float> whole (2, c.length), inTime (2, c.length);
+        whole.setKernel (kernel.data());
+        inTime.setKernel (poison.data());
+        inTime.reset();
+        const uint32_t total = std::max (inTime.getNumPartitions(), 1u);
+        uint32_t loaded = 0;
+        auto in = buffer<float> (2, 4099), a = buffer<float> (2, 4099), b = buffer<float> (2, 4099);
+        for (size_t pos = 0, k = 0; pos < x.size(); ++k)
+        {
+            const auto n = static_cast<uint32_t> (std::min<size_t> (c.sizes[k % c.sizes.size()], x.size() - pos));
+            const uint32_t needed = std::min (total, inTime.partitionsReadBy (inTime.getTime() + n));
+            if (needed > loaded)
+                inTime.loadKernelPartitions (kernel.data(), loaded, needed - loaded);
+            loaded = std::max (loaded, needed);
+            for (uint32_t i = 0; i < n; ++i)
+                in.channels[0][i] = in.channels[1][i] = static_cast<float> (x[pos + i]);
+            whole.process (in, a, n);
+            inTime.process (in, b, n);
+            for (uint32_t ch = 0; ch < 2; ++ch)
+                for (uint32_t i = 0; i < n; ++i)
+                    ASSERT_EQ (a.channels[ch][i], b.channels[ch][i]) << c.length << " at " << pos + i;
+            pos += n;
+        }
+        // Well before the whole kernel is read, not all of it had to be in.
+        if (total > 1)
+        {
+            EXPECT_LT (inTime.partitionsReadBy (c.sizes[0]), total) << c.length;
+        }
+        EXPECT_EQ (inTime.partitionsReadBy (UINT64_MAX / 2), total) << c.length;
+    }
 }
