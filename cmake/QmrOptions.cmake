@@ -11,9 +11,10 @@ if(QMR_WARNINGS_AS_ERRORS)
 endif()
 
 # Numerics: no fast-math anywhere, and no silent fused multiply-add in code
-# whose results are fixed to the bit.
+# whose results are fixed to the bit. Math functions need not set errno
+# (nothing reads it), so square roots vectorise; every result stays the same.
 add_library(qmr_numerics INTERFACE)
-target_compile_options(qmr_numerics INTERFACE -fno-fast-math -ffp-contract=off)
+target_compile_options(qmr_numerics INTERFACE -fno-fast-math -ffp-contract=off -fno-math-errno)
 
 # Baseline instruction set for everything outside the per-level kernel units.
 set(QMR_BASELINE_FLAGS -msse2 CACHE STRING "Baseline ISA flags for x86-64")

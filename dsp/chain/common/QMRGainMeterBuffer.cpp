@@ -1,5 +1,6 @@
 #include "dsp/chain/common/QMRGainMeterBuffer.h"
 
+#include "dsp/vector/vQMR_clones.h"
 #include "dsp/vector/vQMR_simd.h"
 
 #include <algorithm>
@@ -40,7 +41,8 @@ void QMRGainMeterBuffer::multiplyBy (const QMRAudioBuffer<double>& g, unsigned n
     }
 }
 
-void QMRGainMeterBuffer::multiplyByRatio (const double* wet, const double* dry, unsigned n, unsigned channel)
+vQMR_CLONES void QMRGainMeterBuffer::multiplyByRatio (const double* wet, const double* dry, unsigned n,
+                                                      unsigned channel)
 {
     if (channel >= gain.numChannels)
         return;

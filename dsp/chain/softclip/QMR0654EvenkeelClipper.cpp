@@ -1,6 +1,7 @@
 #include "dsp/chain/softclip/QMR0654EvenkeelClipper.h"
 
 #include "dsp/blocks/filters/QMRBiquadCoefficients.h"
+#include "dsp/vector/vQMR_clones.h"
 #include "dsp/vector/vQMR_simd.h"
 #include "dsp/vector/vQMR_vectorFunctions.h"
 #include "platform/ipp/IppVectorMath.h"
@@ -197,7 +198,7 @@ double QMR0654EvenkeelClipper::dropDb (double ratio) noexcept
     return 8.685889638065035 * std::log (ratio);
 }
 
-void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g, unsigned m, double d, double b)
+vQMR_CLONES void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g, unsigned m, double d, double b)
 {
     // The same gains as the ramping form, in passes the compiler vectorises
     // where a block lies wholly inside, below or above the knee.
@@ -349,7 +350,7 @@ void QMR0654EvenkeelClipper::computeBrickwall (const QMRAudioBuffer<double>& aud
         vQMR_simd->fillDouble (brickwallGain.channels[c], 1.0, n);
 }
 
-void QMR0654EvenkeelClipper::link (unsigned n)
+vQMR_CLONES void QMR0654EvenkeelClipper::link (unsigned n)
 {
     if (linkMode != 1 && linkMode != 2)
         return;
@@ -542,8 +543,9 @@ void QMR0654EvenkeelClipper::raise (const double* in, double x, double* out, uns
             out[i] = std::pow (in[i], x);
 }
 
-void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector, const QMRAudioBuffer<double>& audio,
-                                      QMRAudioBuffer<double>& gain, unsigned n)
+vQMR_CLONES void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& detector,
+                                                  const QMRAudioBuffer<double>& audio, QMRAudioBuffer<double>& gain,
+                                                  unsigned n)
 {
     n = std::min (n, std::max (blockSize, 1u));
     if (n == 0 || numChannels == 0)

@@ -1,5 +1,6 @@
 #include "dsp/chain/softclip/QMR0654XformerOversampling.h"
 
+#include "dsp/vector/vQMR_clones.h"
 #include "dsp/vector/vQMR_simd.h"
 #include "dsp/vector/vQMR_vectorFunctions.h"
 #include "platform/ipp/ipps.h"
@@ -73,7 +74,8 @@ double QMR0654XformerOversampling::transfer (const QMR0654XFadeData& s, double x
     return y;
 }
 
-void QMR0654XformerOversampling::curveGain (const QMR0654XFadeData& s, const double* x, double* out, unsigned n)
+vQMR_CLONES void QMR0654XformerOversampling::curveGain (const QMR0654XFadeData& s, const double* x, double* out,
+                                                        unsigned n)
 {
     if (s.bypass == 1.0)
     {

@@ -3,6 +3,7 @@
 #include "dsp/blocks/filters/QMRBiquadCoefficients.h"
 #include "dsp/chain/tubetape/QMR0526Tables.h"
 #include "dsp/chain/wow/QMR0381Parameters.h"
+#include "dsp/vector/vQMR_clones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,7 +177,8 @@ int32_t QMR0526AnalogTape::seedFromParameters (const QMRAbstractDSP& dsp)
                                                         : static_cast<int64_t> (wrapped));
 }
 
-void QMR0526AnalogTape::applyTransfer (const double* table, const double* in, double* out, unsigned n) noexcept
+vQMR_CLONES void QMR0526AnalogTape::applyTransfer (const double* table, const double* in, double* out,
+                                                   unsigned n) noexcept
 {
     // The segment index: floor of the position held to the table, which for
     // positions in [0, last - 1] is their truncation. Beyond the ends (and at
@@ -192,7 +194,7 @@ void QMR0526AnalogTape::applyTransfer (const double* table, const double* in, do
     }
 }
 
-void QMR0526AnalogTape::applyTransfer (const float* table, const float* in, float* out, unsigned n) noexcept
+vQMR_CLONES void QMR0526AnalogTape::applyTransfer (const float* table, const float* in, float* out, unsigned n) noexcept
 {
     // As for double, except that infinity and NaN take segment 0.
     constexpr float lastSegment = QMR0526Tables::transferTableLength - 2;
@@ -545,8 +547,8 @@ void QMR0526AnalogTape::trackShapedOffset (unsigned n)
 
 // The wet share through the transfer curve (oversampled or not), metered,
 // with the shaped offset taken out.
-void QMR0526AnalogTape::shapeWet (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gainMeterA, uint32_t channels,
-                                  unsigned n)
+vQMR_CLONES void QMR0526AnalogTape::shapeWet (QMRAudioBuffer<double>& x, QMRGainMeterBuffer* gainMeterA,
+                                              uint32_t channels, unsigned n)
 {
     for (uint32_t c = 0; c < channels; ++c)
     {
@@ -587,7 +589,7 @@ void QMR0526AnalogTape::shapeWet (QMRAudioBuffer<double>& x, QMRGainMeterBuffer*
 }
 
 // Limiter on the sum, applied to the wet share.
-void QMR0526AnalogTape::limitSum (const QMRAudioBuffer<double>& x, uint32_t channels, unsigned n)
+vQMR_CLONES void QMR0526AnalogTape::limitSum (const QMRAudioBuffer<double>& x, uint32_t channels, unsigned n)
 {
     const uint32_t limited = std::min (channels, limiter.numChannels);
     for (uint32_t c = 0; c < limited; ++c)
@@ -614,8 +616,8 @@ void QMR0526AnalogTape::limitSum (const QMRAudioBuffer<double>& x, uint32_t chan
 
 // Dry and wet low cuts, the sum, the bias gain, the output gain and the level
 // compensation.
-void QMR0526AnalogTape::mixIntoOutput (QMRAudioBuffer<double>& x, uint32_t channels, unsigned n,
-                                       bool compensationConstant, double constantO)
+vQMR_CLONES void QMR0526AnalogTape::mixIntoOutput (QMRAudioBuffer<double>& x, uint32_t channels, unsigned n,
+                                                   bool compensationConstant, double constantO)
 {
     const bool outputSteady = steady (gainC);
     const double outputGain = outputSteady && gainC.output > 0.0 ? outputPower (outputBase, gainC.output) : 1.0;

@@ -1,4 +1,6 @@
 #include "dsp/chain/tubetape/QMR0526TapeLevelModulator.h"
+
+#include "dsp/vector/vQMR_clones.h"
 #include "dsp/vector/vQMR_constants.h"
 
 #include "dsp/blocks/filters/QMRBiquadCoefficients.h"
@@ -132,8 +134,8 @@ double QMR0526TapeLevelModulator::curve (double x, double t, double g, double& k
 
 // The same operations as curve(), with both sides of each branch taken and
 // one chosen, so that the loops vectorise.
-void QMR0526TapeLevelModulator::curveTerms (const double* position, double offset, double range, CurveTerms& terms,
-                                            unsigned n) noexcept
+vQMR_CLONES void QMR0526TapeLevelModulator::curveTerms (const double* position, double offset, double range,
+                                                        CurveTerms& terms, unsigned n) noexcept
 {
     termsOfPositions (position, offset, range, terms.threshold.data(), terms.slope.data(), terms.span.data(),
                       terms.c2.data(), terms.c1.data(), terms.c0.data(), n);
@@ -141,8 +143,9 @@ void QMR0526TapeLevelModulator::curveTerms (const double* position, double offse
                 terms.c0.data(), terms.offset.data(), n);
 }
 
-void QMR0526TapeLevelModulator::curveGains (const double* lnLevel, const CurveTerms& terms, double* __restrict knee,
-                                            double* __restrict lnGain, unsigned n) noexcept
+vQMR_CLONES void QMR0526TapeLevelModulator::curveGains (const double* lnLevel, const CurveTerms& terms,
+                                                        double* __restrict knee, double* __restrict lnGain,
+                                                        unsigned n) noexcept
 {
     const double* th = terms.threshold.data();
     const double* gs = terms.slope.data();
@@ -183,7 +186,7 @@ void QMR0526TapeLevelModulator::walk (unsigned n)
     position = p;
 }
 
-unsigned QMR0526TapeLevelModulator::followerCoefficients (const double* knee, unsigned n)
+vQMR_CLONES unsigned QMR0526TapeLevelModulator::followerCoefficients (const double* knee, unsigned n)
 {
     // One pair for the block while the knee rests (mostly at 0 or 1).
     const bool resting = std::all_of (knee, knee + n, [&] (double k) { return k == knee[0]; });
@@ -200,7 +203,7 @@ unsigned QMR0526TapeLevelModulator::followerCoefficients (const double* knee, un
     return m;
 }
 
-void QMR0526TapeLevelModulator::process (QMRAudioBuffer<double>& x, unsigned n)
+vQMR_CLONES void QMR0526TapeLevelModulator::process (QMRAudioBuffer<double>& x, unsigned n)
 {
     depth.processBlock (n);
     if (depth.output == 0.0 && ! depth.isRamping())

@@ -1,6 +1,7 @@
 #include "dsp/chain/wow/QMR0381DSP.h"
 
 #include "dsp/chain/wow/QMR0381Parameters.h"
+#include "dsp/vector/vQMR_clones.h"
 #include "platform/ipp/ipps.h"
 
 #include <algorithm>
@@ -485,8 +486,8 @@ void QMR0381DSP::applyParameters()
         mix.setTarget (value (P::wet) / 100.0);
 }
 
-void QMR0381DSP::computePhases (double* out0, double* out1, double& stored, double mult, const LfoSettings& r,
-                                unsigned m, double ppq)
+vQMR_CLONES void QMR0381DSP::computePhases (double* out0, double* out1, double& stored, double mult,
+                                            const LfoSettings& r, unsigned m, double ppq)
 {
     const double fs = processSampleRate;
     double* inc = scratch.channels[0];
