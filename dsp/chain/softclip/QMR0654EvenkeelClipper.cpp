@@ -192,10 +192,18 @@ double QMR0654EvenkeelClipper::kneeStart (double d) noexcept
     return std::max (0.9432 - std::pow (db, 1.296) * 0.3028, 0.10000000000000007);
 }
 
-double QMR0654EvenkeelClipper::dropDb (double ratio) noexcept
+namespace
+{
+__attribute__ ((always_inline)) inline double dropDbOf (double ratio) noexcept
 {
     // ln times 20 / ln 10: libm's log costs a fraction of its log10.
     return 8.685889638065035 * std::log (ratio);
+}
+} // namespace
+
+double QMR0654EvenkeelClipper::dropDb (double ratio) noexcept
+{
+    return dropDbOf (ratio);
 }
 
 vQMR_CLONES void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g, unsigned m, double d, double b)
@@ -256,19 +264,34 @@ vQMR_CLONES void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g,
     }
 }
 
-double QMR0654EvenkeelClipper::decay (double x) noexcept
+namespace
+{
+__attribute__ ((always_inline)) inline double decayOf (double x) noexcept
 {
     // The release's usual exponents are small: there exp (-x) is its Taylor
-    // series to x^10, whose remainder is under 3e-18.
+    // series to x^10, whose remainder is under 3e-18, summed in pairs of
+    // terms by powers of x^2: a short chain of dependent steps, as the
+    // release takes one per sample.
     if (! (x < 0.125))
         return std::exp (-x);
-    constexpr double c[] = { 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
-                             1.0 / 120.0,     1.0 / 24.0,     1.0 / 6.0,     0.5,          1.0 };
     const double y = -x;
-    double p = c[0];
-    for (int i = 1; i < 10; ++i)
-        p = p * y + c[i];
-    return p * y + 1.0;
+    const double y2 = y * y;
+    const double y4 = y2 * y2;
+    const double y8 = y4 * y4;
+    const double a1 = 0.5 + y * (1.0 / 6.0);
+    const double a2 = 1.0 / 24.0 + y * (1.0 / 120.0);
+    const double a3 = 1.0 / 720.0 + y * (1.0 / 5040.0);
+    const double a4 = 1.0 / 40320.0 + y * (1.0 / 362880.0);
+    const double b1 = a2 + y2 * a3;
+    const double b2 = a4 + y2 * (1.0 / 3628800.0);
+    // The terms after 1 first, so that 1 is added once, at the end.
+    return 1.0 + (((y + y2 * a1) + y4 * b1) + y8 * b2);
+}
+} // namespace
+
+double QMR0654EvenkeelClipper::decay (double x) noexcept
+{
+    return decayOf (x);
 }
 
 void QMR0654EvenkeelClipper::computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m,
@@ -479,19 +502,25 @@ void QMR0654EvenkeelClipper::release (unsigned n)
     // Even the slowest rate (0.01) gives a coefficient that underflows to 0:
     // the envelope is taken as it is.
     const bool instant = -4.605170185988091 * 0.01 / timeScale < -746.0;
-    const auto follow = [&] (double& s, double v) {
+    // The coefficient's exponent 4.605 rate / timeScale, and the ratio s / v
+    // through 1 / v taken ahead in a vector pass: no division on the chain
+    // of dependent steps.
+    const double rateToExponent = 4.605170185988091 / timeScale;
+    const auto follow = [&] (double& s, double v, double inverse) {
         // v == s gives s = v on either branch; taking it here keeps 0/0 out.
         if (v >= s || instant)
             s = v;
         else
         {
-            const double drop = dropDb (s / v);
-            const double rate = std::max (drop * rateScale, 0.01);
-            const double k = decay (4.605170185988091 / (timeScale / rate));
+            const double rate = std::max (dropDbOf (s * inverse) * rateScale, 0.01);
+            const double k = decayOf (rate * rateToExponent);
             s = v + k * (s - v);
         }
         return s;
     };
+    // 1 / v into linkRatio, free after the link.
+    for (uint32_t c = 0; c < numChannels; ++c)
+        vQMR_simd->reciprocalDouble (envelope.channels[c], linkRatio.channels[c], n);
     // Two channels' followers side by side: two independent chains of
     // dependent steps, which the processor overlaps.
     uint32_t c = 0;
@@ -501,10 +530,12 @@ void QMR0654EvenkeelClipper::release (unsigned n)
         double s1 = releaseState[c + 1];
         double* e0 = envelope.channels[c];
         double* e1 = envelope.channels[c + 1];
+        const double* r0 = linkRatio.channels[c];
+        const double* r1 = linkRatio.channels[c + 1];
         for (unsigned i = 0; i < n; ++i)
         {
-            e0[i] = follow (s0, e0[i]);
-            e1[i] = follow (s1, e1[i]);
+            e0[i] = follow (s0, e0[i], r0[i]);
+            e1[i] = follow (s1, e1[i], r1[i]);
         }
         releaseState[c] = s0;
         releaseState[c + 1] = s1;
@@ -513,8 +544,9 @@ void QMR0654EvenkeelClipper::release (unsigned n)
     {
         double s = releaseState[c];
         double* e = envelope.channels[c];
+        const double* r = linkRatio.channels[c];
         for (unsigned i = 0; i < n; ++i)
-            e[i] = follow (s, e[i]);
+            e[i] = follow (s, e[i], r[i]);
         releaseState[c] = s;
     }
 }
