@@ -1,6 +1,7 @@
 #include "dsp/vector/vQMR_FFT.h"
 
 #include "dsp/vector/vQMR_simd.h"
+#include "platform/ipp/QMRFFTSplit.h"
 
 #include <cmath>
 #include <cstring>
@@ -82,8 +83,6 @@ template <typename T>
 FFTData<0, T>::FFTData (uint32_t n) : FFTDataBase<T> (n)
 {
     this->setUp();
-    workB = QMRArray<T> (n);
-    workA = QMRArray<T> (n);
 }
 
 template <typename T>
@@ -131,28 +130,24 @@ template class FFTData<0, double>;
 
 void forwardRealFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* in, float* re, float* im)
 {
-    ippsFFTFwd_RToPerm_32f (in, fft->workB.data(), fft->spec, fft->workBuffer);
-    vQMR_simd->interleavedToSplitFloat (fft->workB.data(), re, im, uint32_t (fft->size) / 2);
+    qmrFFTFwd_RToSplit_32f (in, re, im, fft->spec, fft->workBuffer);
 }
 
 void forwardRealDouble (const std::unique_ptr<FFTData<0, double>>& fft, const double* in, double* re, double* im)
 {
-    ippsFFTFwd_RToPerm_64f (in, fft->workB.data(), fft->spec, fft->workBuffer);
-    vQMR_simd->interleavedToSplitDouble (fft->workB.data(), re, im, uint32_t (fft->size) / 2);
+    qmrFFTFwd_RToSplit_64f (in, re, im, fft->spec, fft->workBuffer);
 }
 
 void inverseRealUnscaledFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* re, const float* im,
                                float* out)
 {
-    ippsRealToCplx_32f (re, im, reinterpret_cast<Ipp32fc*> (fft->workA.data()), fft->size / 2);
-    ippsFFTInv_PermToR_32f (fft->workA.data(), out, fft->spec, fft->workBuffer);
+    qmrFFTInv_SplitToR_32f (re, im, out, fft->spec, fft->workBuffer);
 }
 
 void inverseRealUnscaledDouble (const std::unique_ptr<FFTData<0, double>>& fft, const double* re, const double* im,
                                 double* out)
 {
-    ippsRealToCplx_64f (re, im, reinterpret_cast<Ipp64fc*> (fft->workA.data()), fft->size / 2);
-    ippsFFTInv_PermToR_64f (fft->workA.data(), out, fft->spec, fft->workBuffer);
+    qmrFFTInv_SplitToR_64f (re, im, out, fft->spec, fft->workBuffer);
 }
 
 void inverseRealFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* re, const float* im, float* out)

@@ -55,9 +55,8 @@ struct RealSpec<double>
     using Type = IppsFFTSpec_R_64f;
 };
 
-// Real FFT in the Perm layout with its two zeroed work arrays of n values:
-// A, the packed input of the inverse, and B, the packed output of the
-// forward transform.
+// Real FFT, its spectrum split into re and im (im[0] the Nyquist bin, as in
+// the Perm layout).
 template <typename T>
 class FFTData<0, T> final : public FFTDataBase<T>
 {
@@ -70,8 +69,6 @@ public:
     IppStatus init (int order, int flag, IppHintAlgorithm hint, Ipp8u* specMemory, Ipp8u* initBuffer) override;
 
     typename RealSpec<T>::Type* spec = nullptr;
-    QMRArray<T> workA;
-    QMRArray<T> workB;
 };
 
 // Complex FFT of doubles on split arrays.

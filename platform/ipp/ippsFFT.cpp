@@ -1,4 +1,5 @@
 #include "platform/ipp/IppInternal.h"
+#include "platform/ipp/QMRFFTSplit.h"
 #include "platform/ipp/ipps.h"
 
 #include <fftw3.h>
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <new>
@@ -298,34 +300,78 @@ void scale (T* data, std::size_t count, double factor)
         data[i] *= s;
 }
 
+// A real transform's scratch: FFTW's n / 2 + 1 bins, then an aligned real
+// array of n.
 template <typename T>
-IppStatus forwardReal (const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffer)
+struct RealScratch
+{
+    RealScratch (Ipp8u* pBuffer, std::size_t count)
+    {
+        std::uint8_t* scratch = IppInternal::alignUp (pBuffer);
+        bins = reinterpret_cast<typename Fftw<T>::Complex*> (scratch);
+        real = reinterpret_cast<T*> (scratch + IppInternal::roundUp ((count / 2 + 1) * 2 * sizeof (T)));
+    }
+    T* flat() const noexcept { return reinterpret_cast<T*> (bins); }
+    typename Fftw<T>::Complex* bins;
+    T* real;
+};
+
+// The checks every real transform starts with: its arrays, spec and buffer.
+template <typename T>
+IppStatus openReal (std::initializer_list<const void*> arrays, const void* handle, const Ipp8u* pBuffer,
+                    const Spec*& spec)
+{
+    for (const void* a : arrays)
+        if (a == nullptr)
+            return ippStsNullPtrErr;
+    if (handle == nullptr || pBuffer == nullptr)
+        return ippStsNullPtrErr;
+    return checkSpec (handle, sizeof (T) == 4 ? Kind::real32 : Kind::real64, spec);
+}
+
+// pSrc forward into the scratch's bins. FFTW reads the input as it is when
+// it has the planned alignment; otherwise through the aligned scratch copy.
+// The input is not changed.
+template <typename T>
+void forwardIntoBins (const Spec& spec, const T* pSrc, const RealScratch<T>& scratch)
 {
     using F = Fftw<T>;
-    if (pSrc == nullptr || pDst == nullptr || handle == nullptr || pBuffer == nullptr)
-        return ippStsNullPtrErr;
-    const Spec* spec = nullptr;
-    if (const IppStatus st = checkSpec (handle, sizeof (T) == 4 ? Kind::real32 : Kind::real64, spec); st != ippStsNoErr)
-        return st;
-
-    const int n = spec->n;
-    const auto count = static_cast<std::size_t> (n);
-    std::uint8_t* scratch = IppInternal::alignUp (pBuffer);
-    auto* bins = reinterpret_cast<typename F::Complex*> (scratch);
-    auto* real = reinterpret_cast<T*> (scratch + IppInternal::roundUp ((count / 2 + 1) * 2 * sizeof (T)));
-
-    // FFTW reads the input as it is when it has the planned alignment;
-    // otherwise through the aligned scratch copy. The input is not changed.
     T* in = const_cast<T*> (pSrc);
     if (! F::planned (in))
     {
-        std::memcpy (real, pSrc, count * sizeof (T));
-        in = real;
+        std::memcpy (scratch.real, pSrc, static_cast<std::size_t> (spec.n) * sizeof (T));
+        in = scratch.real;
     }
-    F::execR2c (static_cast<typename F::Plan> (spec->plans.forward), in, bins);
+    F::execR2c (static_cast<typename F::Plan> (spec.plans.forward), in, scratch.bins);
+}
+
+// The scratch's bins (ours to overwrite) back into pDst, straight when it
+// has the planned alignment.
+template <typename T>
+void inverseFromBins (const Spec& spec, const RealScratch<T>& scratch, T* pDst)
+{
+    using F = Fftw<T>;
+    const auto count = static_cast<std::size_t> (spec.n);
+    T* out = F::planned (pDst) ? pDst : scratch.real;
+    F::execC2r (static_cast<typename F::Plan> (spec.plans.inverse), scratch.bins, out);
+    if (out != pDst)
+        std::memcpy (pDst, out, count * sizeof (T));
+    scale (pDst, count, spec.scaleInverse);
+}
+
+template <typename T>
+IppStatus forwardReal (const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffer)
+{
+    const Spec* spec = nullptr;
+    if (const IppStatus st = openReal<T> ({ pSrc, pDst }, handle, pBuffer, spec); st != ippStsNoErr)
+        return st;
+    const int n = spec->n;
+    const auto count = static_cast<std::size_t> (n);
+    const RealScratch<T> scratch (pBuffer, count);
+    forwardIntoBins (*spec, pSrc, scratch);
 
     // Perm: R0, R(n/2), then R1, I1, ... as FFTW stores bins 1 ... n/2 - 1.
-    const T* flat = reinterpret_cast<const T*> (bins);
+    const T* flat = scratch.flat();
     pDst[0] = flat[0];
     if (n > 1)
     {
@@ -339,20 +385,13 @@ IppStatus forwardReal (const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffe
 template <typename T>
 IppStatus inverseReal (const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffer)
 {
-    using F = Fftw<T>;
-    if (pSrc == nullptr || pDst == nullptr || handle == nullptr || pBuffer == nullptr)
-        return ippStsNullPtrErr;
     const Spec* spec = nullptr;
-    if (const IppStatus st = checkSpec (handle, sizeof (T) == 4 ? Kind::real32 : Kind::real64, spec); st != ippStsNoErr)
+    if (const IppStatus st = openReal<T> ({ pSrc, pDst }, handle, pBuffer, spec); st != ippStsNoErr)
         return st;
-
     const int n = spec->n;
     const auto count = static_cast<std::size_t> (n);
-    std::uint8_t* scratch = IppInternal::alignUp (pBuffer);
-    auto* bins = reinterpret_cast<typename F::Complex*> (scratch);
-    auto* real = reinterpret_cast<T*> (scratch + IppInternal::roundUp ((count / 2 + 1) * 2 * sizeof (T)));
-
-    T* flat = reinterpret_cast<T*> (bins);
+    const RealScratch<T> scratch (pBuffer, count);
+    T* flat = scratch.flat();
     flat[0] = pSrc[0];
     flat[1] = T (0);
     if (n > 1)
@@ -361,14 +400,62 @@ IppStatus inverseReal (const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffe
         flat[n] = pSrc[1];
         flat[n + 1] = T (0);
     }
+    inverseFromBins (*spec, scratch, pDst);
+    return ippStsNoErr;
+}
 
-    // The half spectrum is ours to overwrite; the output goes straight to
-    // pDst when it has the planned alignment.
-    T* out = F::planned (pDst) ? pDst : real;
-    F::execC2r (static_cast<typename F::Plan> (spec->plans.inverse), bins, out);
-    if (out != pDst)
-        std::memcpy (pDst, out, count * sizeof (T));
-    scale (pDst, count, spec->scaleInverse);
+// The split forms: the same plans on the same values, the spectrum moved
+// between FFTW's bins and re / im in one pass.
+template <typename T>
+IppStatus forwardRealSplit (const T* pSrc, T* pRe, T* pIm, const void* handle, Ipp8u* pBuffer)
+{
+    const Spec* spec = nullptr;
+    if (const IppStatus st = openReal<T> ({ pSrc, pRe, pIm }, handle, pBuffer, spec); st != ippStsNoErr)
+        return st;
+    const int n = spec->n;
+    const std::size_t half = static_cast<std::size_t> (n) / 2;
+    const RealScratch<T> scratch (pBuffer, static_cast<std::size_t> (n));
+    forwardIntoBins (*spec, pSrc, scratch);
+
+    const T* flat = scratch.flat();
+    pRe[0] = flat[0];
+    pIm[0] = n > 1 ? flat[n] : T (0);
+    for (std::size_t k = 1; k < half; ++k)
+    {
+        pRe[k] = flat[2 * k];
+        pIm[k] = flat[2 * k + 1];
+    }
+    if (half > 0)
+    {
+        scale (pRe, half, spec->scaleForward);
+        scale (pIm, half, spec->scaleForward);
+    }
+    return ippStsNoErr;
+}
+
+template <typename T>
+IppStatus inverseRealSplit (const T* pRe, const T* pIm, T* pDst, const void* handle, Ipp8u* pBuffer)
+{
+    const Spec* spec = nullptr;
+    if (const IppStatus st = openReal<T> ({ pRe, pIm, pDst }, handle, pBuffer, spec); st != ippStsNoErr)
+        return st;
+    const int n = spec->n;
+    const std::size_t half = static_cast<std::size_t> (n) / 2;
+    const RealScratch<T> scratch (pBuffer, static_cast<std::size_t> (n));
+    T* flat = scratch.flat();
+    flat[0] = pRe[0];
+    flat[1] = T (0);
+    for (std::size_t k = 1; k < half; ++k)
+    {
+        flat[2 * k] = pRe[k];
+        flat[2 * k + 1] = pIm[k];
+    }
+    if (n > 1)
+    {
+        flat[n] = pIm[0];
+        flat[n + 1] = T (0);
+    }
+    inverseFromBins (*spec, scratch, pDst);
     return ippStsNoErr;
 }
 
@@ -487,5 +574,29 @@ extern "C"
                                    const IppsFFTSpec_C_64f* pFFTSpec, Ipp8u* pBuffer)
     {
         return transformComplex (pSrcRe, pSrcIm, pDstRe, pDstIm, pFFTSpec, pBuffer, false);
+    }
+
+    IppStatus qmrFFTFwd_RToSplit_32f (const Ipp32f* pSrc, Ipp32f* pRe, Ipp32f* pIm, const IppsFFTSpec_R_32f* pFFTSpec,
+                                      Ipp8u* pBuffer)
+    {
+        return forwardRealSplit (pSrc, pRe, pIm, pFFTSpec, pBuffer);
+    }
+
+    IppStatus qmrFFTFwd_RToSplit_64f (const Ipp64f* pSrc, Ipp64f* pRe, Ipp64f* pIm, const IppsFFTSpec_R_64f* pFFTSpec,
+                                      Ipp8u* pBuffer)
+    {
+        return forwardRealSplit (pSrc, pRe, pIm, pFFTSpec, pBuffer);
+    }
+
+    IppStatus qmrFFTInv_SplitToR_32f (const Ipp32f* pRe, const Ipp32f* pIm, Ipp32f* pDst,
+                                      const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
+    {
+        return inverseRealSplit (pRe, pIm, pDst, pFFTSpec, pBuffer);
+    }
+
+    IppStatus qmrFFTInv_SplitToR_64f (const Ipp64f* pRe, const Ipp64f* pIm, Ipp64f* pDst,
+                                      const IppsFFTSpec_R_64f* pFFTSpec, Ipp8u* pBuffer)
+    {
+        return inverseRealSplit (pRe, pIm, pDst, pFFTSpec, pBuffer);
     }
 }

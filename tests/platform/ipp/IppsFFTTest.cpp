@@ -1,4 +1,5 @@
 #include "support/AudioThreadGuard.h"
+#include "platform/ipp/QMRFFTSplit.h"
 #include "platform/ipp/ipps.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,14 @@ struct RealFFT<float>
     {
         return ippsFFTInv_PermToR_32f (s, d, p, b);
     }
+    static IppStatus fwdSplit (const float* s, float* re, float* im, const Spec* p, Ipp8u* b)
+    {
+        return qmrFFTFwd_RToSplit_32f (s, re, im, p, b);
+    }
+    static IppStatus invSplit (const float* re, const float* im, float* d, const Spec* p, Ipp8u* b)
+    {
+        return qmrFFTInv_SplitToR_32f (re, im, d, p, b);
+    }
     static constexpr double tolerance = 2e-6;
 };
 
@@ -58,6 +67,14 @@ struct RealFFT<double>
     static IppStatus inv (const double* s, double* d, const Spec* p, Ipp8u* b)
     {
         return ippsFFTInv_PermToR_64f (s, d, p, b);
+    }
+    static IppStatus fwdSplit (const double* s, double* re, double* im, const Spec* p, Ipp8u* b)
+    {
+        return qmrFFTFwd_RToSplit_64f (s, re, im, p, b);
+    }
+    static IppStatus invSplit (const double* re, const double* im, double* d, const Spec* p, Ipp8u* b)
+    {
+        return qmrFFTInv_SplitToR_64f (re, im, d, p, b);
     }
     static constexpr double tolerance = 1e-13;
 };
@@ -322,6 +339,56 @@ TYPED_TEST (IppsRealFFT, AnyAlignmentAndInPlaceGiveIdenticalResults)
         EXPECT_EQ (std::memcmp (data, referenceBack.data(), n * sizeof (T)), 0);
     }
     ippFree (aligned);
+}
+
+// The split entries are the Perm transforms with the spectrum split: the
+// same values to the bit, at every length and scaling, aligned or not.
+TYPED_TEST (IppsRealFFT, SplitEntriesGiveThePermTransformsBitForBit)
+{
+    using T = TypeParam;
+    using F = RealFFT<T>;
+    for (const int flag : { IPP_FFT_NODIV_BY_ANY, IPP_FFT_DIV_INV_BY_N, IPP_FFT_DIV_FWD_BY_N, IPP_FFT_DIV_BY_SQRTN })
+        for (int order = 1; order <= 13; ++order)
+        {
+            const RealSetup<T> fft (order, flag);
+            const auto n = static_cast<std::size_t> (1) << order;
+            const auto values = randomValues (2 * n, static_cast<unsigned> (order));
+            for (const std::size_t offset : { 0u, 1u })
+            {
+                std::vector<T> x (n + 1), perm (n), re (n / 2 + 1), im (n / 2 + 1), back (n + 1), splitBack (n + 1);
+                for (std::size_t i = 0; i < n; ++i)
+                    x[offset + i] = static_cast<T> (values[i]);
+                ASSERT_EQ (fft.forward (x.data() + offset, perm.data()), ippStsNoErr);
+                ASSERT_EQ (
+                    F::fwdSplit (x.data() + offset, re.data() + offset, im.data() + offset, fft.spec, fft.buffer),
+                    ippStsNoErr);
+                for (std::size_t k = 0; k < n / 2; ++k)
+                {
+                    ASSERT_EQ (re[offset + k], perm[2 * k]) << n << " bin " << k;
+                    ASSERT_EQ (im[offset + k], perm[2 * k + 1]) << n << " bin " << k;
+                }
+                // Another spectrum back, through both forms.
+                for (std::size_t k = 0; k < n / 2; ++k)
+                {
+                    re[offset + k] = perm[2 * k] = static_cast<T> (values[n + 2 * k]);
+                    im[offset + k] = perm[2 * k + 1] = static_cast<T> (values[n + 2 * k + 1]);
+                }
+                const auto im0 = im[offset];
+                ASSERT_EQ (fft.inverse (perm.data(), back.data() + offset), ippStsNoErr);
+                ASSERT_EQ (F::invSplit (re.data() + offset, im.data() + offset, splitBack.data() + offset, fft.spec,
+                                        fft.buffer),
+                           ippStsNoErr);
+                ASSERT_EQ (im[offset], im0) << "the spectrum is only read";
+                for (std::size_t i = 0; i < n; ++i)
+                    ASSERT_EQ (splitBack[offset + i], back[offset + i]) << n << " sample " << i;
+            }
+        }
+    const RealSetup<T> fft (4);
+    T a[16] = {}, b[8] = {}, c[8] = {};
+    EXPECT_EQ (F::fwdSplit (nullptr, b, c, fft.spec, fft.buffer), ippStsNullPtrErr);
+    EXPECT_EQ (F::fwdSplit (a, b, nullptr, fft.spec, fft.buffer), ippStsNullPtrErr);
+    EXPECT_EQ (F::invSplit (b, c, a, fft.spec, nullptr), ippStsNullPtrErr);
+    EXPECT_EQ (F::invSplit (b, nullptr, a, fft.spec, fft.buffer), ippStsNullPtrErr);
 }
 
 TYPED_TEST (IppsRealFFT, TransformsAllocateNothing)
