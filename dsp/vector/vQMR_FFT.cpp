@@ -83,6 +83,8 @@ template <typename T>
 FFTData<0, T>::FFTData (uint32_t n) : FFTDataBase<T> (n)
 {
     this->setUp();
+    workB = QMRArray<T> (n);
+    workA = QMRArray<T> (n);
 }
 
 template <typename T>

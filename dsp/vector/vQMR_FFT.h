@@ -56,7 +56,10 @@ struct RealSpec<double>
 };
 
 // Real FFT, its spectrum split into re and im (im[0] the Nyquist bin, as in
-// the Perm layout).
+// the Perm layout), with its two zeroed work arrays of n values: A, for the
+// packed input of the inverse, and B, for the packed output of the forward
+// transform. The transforms go through the layer's split entries, which
+// give the same values in one pass, and leave A and B as they are.
 template <typename T>
 class FFTData<0, T> final : public FFTDataBase<T>
 {
@@ -69,6 +72,8 @@ public:
     IppStatus init (int order, int flag, IppHintAlgorithm hint, Ipp8u* specMemory, Ipp8u* initBuffer) override;
 
     typename RealSpec<T>::Type* spec = nullptr;
+    QMRArray<T> workA;
+    QMRArray<T> workB;
 };
 
 // Complex FFT of doubles on split arrays.

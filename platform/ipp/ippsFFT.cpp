@@ -359,49 +359,68 @@ void inverseFromBins (const Spec& spec, const RealScratch<T>& scratch, T* pDst)
     scale (pDst, count, spec.scaleInverse);
 }
 
+// A real forward transform after its checks: pSrc into the scratch's bins,
+// then lay (bins as n + 2 values, n, spec) writes the caller's layout.
+template <typename T, typename Lay>
+IppStatus forwardThen (std::initializer_list<const void*> arrays, const T* pSrc, const void* handle, Ipp8u* pBuffer,
+                       Lay lay)
+{
+    const Spec* spec = nullptr;
+    if (const IppStatus st = openReal<T> (arrays, handle, pBuffer, spec); st != ippStsNoErr)
+        return st;
+    const RealScratch<T> scratch (pBuffer, static_cast<std::size_t> (spec->n));
+    forwardIntoBins (*spec, pSrc, scratch);
+    lay (static_cast<const T*> (scratch.flat()), spec->n, *spec);
+    return ippStsNoErr;
+}
+
+// A real inverse transform after its checks: fill (bins as n + 2 values, n)
+// writes the caller's spectrum into the scratch's bins, then into pDst.
+template <typename T, typename Fill>
+IppStatus inverseAfter (std::initializer_list<const void*> arrays, T* pDst, const void* handle, Ipp8u* pBuffer,
+                        Fill fill)
+{
+    const Spec* spec = nullptr;
+    if (const IppStatus st = openReal<T> (arrays, handle, pBuffer, spec); st != ippStsNoErr)
+        return st;
+    const RealScratch<T> scratch (pBuffer, static_cast<std::size_t> (spec->n));
+    T* flat = scratch.flat();
+    // FFTW's bins 0 and n/2 are real.
+    flat[1] = T (0);
+    if (spec->n > 1)
+        flat[spec->n + 1] = T (0);
+    fill (flat, spec->n);
+    inverseFromBins (*spec, scratch, pDst);
+    return ippStsNoErr;
+}
+
 template <typename T>
 IppStatus forwardReal (const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffer)
 {
-    const Spec* spec = nullptr;
-    if (const IppStatus st = openReal<T> ({ pSrc, pDst }, handle, pBuffer, spec); st != ippStsNoErr)
-        return st;
-    const int n = spec->n;
-    const auto count = static_cast<std::size_t> (n);
-    const RealScratch<T> scratch (pBuffer, count);
-    forwardIntoBins (*spec, pSrc, scratch);
-
     // Perm: R0, R(n/2), then R1, I1, ... as FFTW stores bins 1 ... n/2 - 1.
-    const T* flat = scratch.flat();
-    pDst[0] = flat[0];
-    if (n > 1)
-    {
-        pDst[1] = flat[n];
-        std::memcpy (pDst + 2, flat + 2, (count - 2) * sizeof (T));
-    }
-    scale (pDst, count, spec->scaleForward);
-    return ippStsNoErr;
+    return forwardThen ({ pSrc, pDst }, pSrc, handle, pBuffer, [pDst] (const T* flat, int n, const Spec& spec) {
+        const auto count = static_cast<std::size_t> (n);
+        pDst[0] = flat[0];
+        if (n > 1)
+        {
+            pDst[1] = flat[n];
+            std::memcpy (pDst + 2, flat + 2, (count - 2) * sizeof (T));
+        }
+        scale (pDst, count, spec.scaleForward);
+    });
 }
 
 template <typename T>
 IppStatus inverseReal (const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffer)
 {
-    const Spec* spec = nullptr;
-    if (const IppStatus st = openReal<T> ({ pSrc, pDst }, handle, pBuffer, spec); st != ippStsNoErr)
-        return st;
-    const int n = spec->n;
-    const auto count = static_cast<std::size_t> (n);
-    const RealScratch<T> scratch (pBuffer, count);
-    T* flat = scratch.flat();
-    flat[0] = pSrc[0];
-    flat[1] = T (0);
-    if (n > 1)
-    {
-        std::memcpy (flat + 2, pSrc + 2, (count - 2) * sizeof (T));
-        flat[n] = pSrc[1];
-        flat[n + 1] = T (0);
-    }
-    inverseFromBins (*spec, scratch, pDst);
-    return ippStsNoErr;
+    return inverseAfter ({ pSrc, pDst }, pDst, handle, pBuffer, [pSrc] (T* flat, int n) {
+        flat[0] = pSrc[0];
+        if (n > 1)
+        {
+            std::memcpy (flat + 2, pSrc + 2, (static_cast<std::size_t> (n) - 2) * sizeof (T));
+            flat[n] = pSrc[1];
+        }
+    });
 }
 
 // The split forms: the same plans on the same values, the spectrum moved
@@ -409,54 +428,37 @@ IppStatus inverseReal (const T* pSrc, T* pDst, const void* handle, Ipp8u* pBuffe
 template <typename T>
 IppStatus forwardRealSplit (const T* pSrc, T* pRe, T* pIm, const void* handle, Ipp8u* pBuffer)
 {
-    const Spec* spec = nullptr;
-    if (const IppStatus st = openReal<T> ({ pSrc, pRe, pIm }, handle, pBuffer, spec); st != ippStsNoErr)
-        return st;
-    const int n = spec->n;
-    const std::size_t half = static_cast<std::size_t> (n) / 2;
-    const RealScratch<T> scratch (pBuffer, static_cast<std::size_t> (n));
-    forwardIntoBins (*spec, pSrc, scratch);
-
-    const T* flat = scratch.flat();
-    pRe[0] = flat[0];
-    pIm[0] = n > 1 ? flat[n] : T (0);
-    for (std::size_t k = 1; k < half; ++k)
-    {
-        pRe[k] = flat[2 * k];
-        pIm[k] = flat[2 * k + 1];
-    }
-    if (half > 0)
-    {
-        scale (pRe, half, spec->scaleForward);
-        scale (pIm, half, spec->scaleForward);
-    }
-    return ippStsNoErr;
+    return forwardThen ({ pSrc, pRe, pIm }, pSrc, handle, pBuffer, [pRe, pIm] (const T* flat, int n, const Spec& spec) {
+        const std::size_t half = static_cast<std::size_t> (n) / 2;
+        pRe[0] = flat[0];
+        pIm[0] = n > 1 ? flat[n] : T (0);
+        for (std::size_t k = 1; k < half; ++k)
+        {
+            pRe[k] = flat[2 * k];
+            pIm[k] = flat[2 * k + 1];
+        }
+        if (half > 0)
+        {
+            scale (pRe, half, spec.scaleForward);
+            scale (pIm, half, spec.scaleForward);
+        }
+    });
 }
 
 template <typename T>
 IppStatus inverseRealSplit (const T* pRe, const T* pIm, T* pDst, const void* handle, Ipp8u* pBuffer)
 {
-    const Spec* spec = nullptr;
-    if (const IppStatus st = openReal<T> ({ pRe, pIm, pDst }, handle, pBuffer, spec); st != ippStsNoErr)
-        return st;
-    const int n = spec->n;
-    const std::size_t half = static_cast<std::size_t> (n) / 2;
-    const RealScratch<T> scratch (pBuffer, static_cast<std::size_t> (n));
-    T* flat = scratch.flat();
-    flat[0] = pRe[0];
-    flat[1] = T (0);
-    for (std::size_t k = 1; k < half; ++k)
-    {
-        flat[2 * k] = pRe[k];
-        flat[2 * k + 1] = pIm[k];
-    }
-    if (n > 1)
-    {
-        flat[n] = pIm[0];
-        flat[n + 1] = T (0);
-    }
-    inverseFromBins (*spec, scratch, pDst);
-    return ippStsNoErr;
+    return inverseAfter ({ pRe, pIm, pDst }, pDst, handle, pBuffer, [pRe, pIm] (T* flat, int n) {
+        const std::size_t half = static_cast<std::size_t> (n) / 2;
+        flat[0] = pRe[0];
+        for (std::size_t k = 1; k < half; ++k)
+        {
+            flat[2 * k] = pRe[k];
+            flat[2 * k + 1] = pIm[k];
+        }
+        if (n > 1)
+            flat[n] = pIm[0];
+    });
 }
 
 IppStatus transformComplex (const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64f* pDstRe, Ipp64f* pDstIm,

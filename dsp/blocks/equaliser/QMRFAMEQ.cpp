@@ -277,20 +277,16 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
             auto& idle = idleEngine();
             const uint32_t partitions = idle.getNumPartitions();
             if (loadNext == 0)
-            {
-                if (lazyEngine == &idle)
-                    lazyEngine = nullptr;
-                idle.reset();
-            }
+                resetIdleEngine();
             if (kernel->identity)
                 idle.setPassThrough();
             else if (atOnce && firstBlock)
             {
                 // Made at once before any block: as far as the first block
                 // reads, the rest block by block.
-                lazyLoaded = std::min (std::max (partitions, 1u), idle.partitionsReadBy (blockSize));
+                lazyLoaded = std::min (loadUnits (idle), idle.partitionsReadBy (blockSize));
                 idle.loadKernelPartitions (kernel->taps.data(), 0, lazyLoaded);
-                lazyEngine = lazyLoaded < std::max (partitions, 1u) ? &idle : nullptr;
+                lazyEngine = lazyLoaded < loadUnits (idle) ? &idle : nullptr;
             }
             else
             {
@@ -331,9 +327,7 @@ void QMRFAMEQ<T, U>::beginBlock (bool fadeIn, uint32_t n)
     if (! idleLoaded)
     {
         auto& idle = idleEngine();
-        if (lazyEngine == &idle)
-            lazyEngine = nullptr;
-        idle.reset();
+        resetIdleEngine();
         if (kernelIsIdentity)
             idle.setPassThrough();
         else
@@ -359,7 +353,7 @@ void QMRFAMEQ<T, U>::beginBlock (bool fadeIn, uint32_t n)
 template <typename T, typename U>
 uint32_t QMRFAMEQ<T, U>::kernelPartitionsToLoad() const noexcept
 {
-    return lazyEngine == nullptr ? 0u : std::max (lazyEngine->getNumPartitions(), 1u) - lazyLoaded;
+    return lazyEngine == nullptr ? 0u : loadUnits (*lazyEngine) - lazyLoaded;
 }
 
 template <typename T, typename U>
@@ -369,6 +363,14 @@ void QMRFAMEQ<T, U>::completeKernelLoad()
         return;
     lazyEngine->loadKernelPartitions (kernel->taps.data(), lazyLoaded, kernelPartitionsToLoad());
     lazyEngine = nullptr;
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::resetIdleEngine() noexcept
+{
+    if (lazyEngine == &idleEngine())
+        lazyEngine = nullptr;
+    idleEngine().reset();
 }
 
 template <typename T, typename U>
@@ -386,7 +388,7 @@ template <typename T, typename U>
 void QMRFAMEQ<T, U>::loadLazily (uint32_t n) noexcept
 {
     auto& engine = *lazyEngine;
-    const uint32_t total = std::max (engine.getNumPartitions(), 1u);
+    const uint32_t total = loadUnits (engine);
     const uint64_t share = (2ull * total * n + designSpreadSamples - 1) / designSpreadSamples;
     const uint64_t target = std::max<uint64_t> (engine.partitionsReadBy (engine.getTime() + n), lazyLoaded + share);
     const auto end = static_cast<uint32_t> (std::min<uint64_t> (total, target));

@@ -8,6 +8,7 @@
 #include "dsp/blocks/equaliser/QMRPartitionedConvolver.h"
 #include "dsp/vector/QMRArray.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -149,6 +150,14 @@ private:
     // Before a block of n: the lazy engine's kernel as far as the block reads
     // it, and at least a share that completes it within half the spread.
     void loadLazily (uint32_t n) noexcept;
+    // The idle engine back to silence, no longer loaded block by block.
+    void resetIdleEngine() noexcept;
+    // Loads that make up an engine's kernel: its partitions, the head with
+    // the first (one, when the kernel is the head alone).
+    static uint32_t loadUnits (const QMRPartitionedConvolver<T>& engine) noexcept
+    {
+        return std::max (engine.getNumPartitions(), 1u);
+    }
     // Before kernel->taps change: an active engine still reads them, so it
     // takes the rest now; an idle one is reloaded anyway and needs none.
     void settleLazyLoad();

@@ -108,6 +108,17 @@ TEST (vQMR_FFT, LengthsThatAreNotPowersOfTwoAreRefused)
     EXPECT_EQ (big.order, 12);
 }
 
+TEST (vQMR_FFT, NewWorkArraysAreZeroedAndAligned)
+{
+    FFTData<0, float> f (16);
+    ASSERT_EQ (f.workA.size(), 16u);
+    ASSERT_EQ (f.workB.size(), 16u);
+    for (uint32_t i = 0; i < 16; ++i)
+        EXPECT_TRUE (f.workA[i] == 0.0f && f.workB[i] == 0.0f);
+    EXPECT_EQ (reinterpret_cast<uintptr_t> (f.workA.data()) % 16, 0u);
+    EXPECT_EQ (reinterpret_cast<uintptr_t> (f.workB.data()) % 16, 0u);
+}
+
 TEST (vQMR_FFT, ImpulseGivesAFlatSpectrumInPermLayoutAndComesBack)
 {
     auto f = std::make_unique<FFTData<0, float>> (8);
