@@ -8,12 +8,14 @@ cd "$(dirname "$0")/.."
 # The release and sanitizer builds share JUCE's objects through ccache: paths
 # relative to the tree, and the build folder left out of the hash.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# shellcheck source=tools/phase.sh
+. tools/phase.sh
 
 jobs=${QMR_JOBS:-$(nproc)}
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_SANITIZE=address,undefined \
     -DQMR_WARNINGS_AS_ERRORS="${QMR_WARNINGS_AS_ERRORS:-OFF}" \
     -DQMR_BUILD_PLUGINS=ON -DQMR_BUILD_TOOLS=ON -DQMR_BUILD_BENCH=OFF
-cmake --build build-asan --parallel "$jobs" --target qmr_asan_tests
+phase "asan build" cmake --build build-asan --parallel "$jobs" --target qmr_asan_tests
 
 # A refused allocation returns null, so tests of allocation failure see bad_alloc.
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
@@ -23,6 +25,6 @@ xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset")
 fi
-"${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan -LE gui
-# Desktop tests share one X server (see tools/run-tests.sh): up to three runs each.
-"${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan -L gui --repeat until-pass:3
+phase "asan tests" "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan -LE gui
+# Desktop tests share one X server (see tools/run-tests.sh): up to three runs each, retries printed.
+phase "asan desktop tests" "${xvfb[@]}" tools/ctest-retrying.sh build-asan --parallel "$jobs" -L asan -L gui

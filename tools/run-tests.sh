@@ -5,26 +5,31 @@ cd "$(dirname "$0")/.."
 # The release and sanitizer builds share JUCE's objects through ccache: paths
 # relative to the tree, and the build folder left out of the hash.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# shellcheck source=tools/phase.sh
+. tools/phase.sh
+start=$SECONDS
+trap 'print_phases; echo "$(printf "%-34s %5d s" "whole run" $((SECONDS - start)))"' EXIT
 
-tools/install-deps.sh
+phase "packages" tools/install-deps.sh
 
 # Our C++ sources are formatted as .clang-format says.
-tools/check-format.sh
+phase "format check" tools/check-format.sh
 
 # QMR_WARNINGS_AS_ERRORS=ON (as CI sets it) turns warnings in our code into errors.
 export QMR_WARNINGS_AS_ERRORS="${QMR_WARNINGS_AS_ERRORS:-OFF}"
 jobs=${QMR_JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_WARNINGS_AS_ERRORS="$QMR_WARNINGS_AS_ERRORS"
-cmake --build build --parallel "$jobs"
+phase "release build" cmake --build build --parallel "$jobs"
 
 xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset")
 fi
-"${xvfb[@]}" ctest --test-dir build --output-on-failure --parallel "$jobs" -LE gui
+phase "release tests" "${xvfb[@]}" ctest --test-dir build --output-on-failure --parallel "$jobs" -LE gui
 # Desktop tests share one X server with the windows of the others: one that
-# another test's window or pointer disturbed is run again (up to three runs).
-"${xvfb[@]}" ctest --test-dir build --output-on-failure --parallel "$jobs" -L gui --repeat until-pass:3
+# another test's window or pointer disturbed is run again (up to three runs),
+# and printed with its first failure.
+phase "release desktop tests" "${xvfb[@]}" tools/ctest-retrying.sh build --parallel "$jobs" -L gui
 
 # The thread-safety stress tests again, under ThreadSanitizer.
 tools/run-tsan-tests.sh
@@ -33,4 +38,4 @@ tools/run-tsan-tests.sh
 tools/run-asan-tests.sh
 
 # Every reader of outside input under libFuzzer (ASan + UBSan), a few seconds each.
-tools/fuzz.sh --check "${QMR_FUZZ_SECONDS:-5}"
+phase "fuzz build and check" tools/fuzz.sh --check "${QMR_FUZZ_SECONDS:-5}"

@@ -6,12 +6,14 @@ cd "$(dirname "$0")/.."
 # The release and sanitizer builds share JUCE's objects through ccache: paths
 # relative to the tree, and the build folder left out of the hash.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# shellcheck source=tools/phase.sh
+. tools/phase.sh
 
 jobs=${QMR_JOBS:-$(nproc)}
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_SANITIZE=thread \
     -DQMR_WARNINGS_AS_ERRORS="${QMR_WARNINGS_AS_ERRORS:-OFF}" \
     -DQMR_BUILD_PLUGINS=ON -DQMR_BUILD_TOOLS=ON -DQMR_BUILD_BENCH=OFF
-cmake --build build-tsan --parallel "$jobs" --target qmr_tsan_tests
+phase "tsan build" cmake --build build-tsan --parallel "$jobs" --target qmr_tsan_tests
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 # Some of them open an OpenGL window: give them a display when there is none.
@@ -19,4 +21,4 @@ xvfb=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset")
 fi
-"${xvfb[@]}" ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L tsan
+phase "tsan tests" "${xvfb[@]}" ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L tsan
