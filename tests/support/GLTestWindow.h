@@ -12,6 +12,8 @@
 //     EXPECT_TRUE(qmrtest::matchesGolden(p, "tests/ui/x/golden/name.png"));
 //
 // Goldens: QMR_UPDATE_GOLDENS=1 rewrites them; a mismatch writes <build>/<name>.actual.png.
+#include "support/EventWait.h"
+
 #include <juce_opengl/juce_opengl.h>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -62,7 +64,7 @@ public:
     void close();
 
     // Pumps messages until n more frames were rendered; false after the timeout.
-    bool waitForFrames (int n, int timeoutMs = 20000);
+    bool waitForFrames (int n, int timeoutMs = qmrtest::kEventWaitMs);
     // Runs fn on the render thread with the context current and waits for it.
     void runOnRenderThread (std::function<void()> fn);
     // The window's pixels as drawn by the next frame (after onRender).

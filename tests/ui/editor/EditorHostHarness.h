@@ -197,7 +197,7 @@ public:
     juce::ComponentPeer* peer() const { return editor != nullptr ? editor->getPeer() : nullptr; }
 
     // Pumps messages until n more frames were composited; false after the timeout.
-    bool waitForFrames (int n, int timeoutMs = 20000)
+    bool waitForFrames (int n, int timeoutMs = qmrtest::kEventWaitMs)
     {
         int target;
         {
@@ -213,7 +213,7 @@ public:
     }
 
     // Pumps messages until the condition holds; false after the timeout.
-    static bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
+    static bool pumpUntil (const std::function<bool()>& done, int timeoutMs = qmrtest::kEventWaitMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + juce::uint32 (timeoutMs);
         while (! done())
@@ -226,7 +226,7 @@ public:
     }
 
     // The next composited frame as the window shows it (empty after the timeout).
-    qmrtest::Pixels capture (int timeoutMs = 20000)
+    qmrtest::Pixels capture (int timeoutMs = qmrtest::kEventWaitMs)
     {
         {
             const std::lock_guard<std::mutex> l (lock);
@@ -260,7 +260,8 @@ public:
 
     // Runs fn on the render thread between two frames and waits for it: render-thread state is
     // read there.
-    bool onRenderThread (const std::function<void (juce::TKVAudioProcessorEditor&)>& fn, int timeoutMs = 20000)
+    bool onRenderThread (const std::function<void (juce::TKVAudioProcessorEditor&)>& fn,
+                         int timeoutMs = qmrtest::kEventWaitMs)
     {
         auto done = std::make_shared<std::atomic<bool>> (false);
         if (! pumpUntil ([&] { return processor.mEditorRenderQueue.isOpen(); }, timeoutMs))

@@ -75,21 +75,25 @@ TEST_F (EditorLifetime, OpensAndClosesTwoHundredTimesWhileAudioRuns)
             case 1: // a few ticks
                 qmrtest::GLTestWindow::pump (1 + i % 20);
                 break;
-            case 2: // drawn for a while
-                if (host.waitForFrames (2, 5000))
-                    ++drawn;
+            case 2: // drawn for a while: as long as the frames take
+                ASSERT_TRUE (host.waitForFrames (2)) << "no frames at opening " << i;
+                ++drawn;
                 break;
             case 3:
             {
                 // Closed while the render thread is inside a frame.
                 std::atomic<bool> inFrame { false };
-                if (host.waitForFrames (1, 5000)
-                    && host.processor.mEditorRenderQueue.pushWaiting ([&] (TKVAudioProcessorEditor*) {
-                           inFrame.store (true);
-                           std::this_thread::sleep_for (std::chrono::milliseconds (5));
-                       })
-                    && editortest::EditorHost::pumpUntil ([&] { return inFrame.load(); }, 5000))
-                    ++closedInFrame;
+                ASSERT_TRUE (host.waitForFrames (1)) << "no frame at opening " << i;
+                // The audio thread's pushes may fill the ring until the next frame drains it.
+                ASSERT_TRUE (editortest::EditorHost::pumpUntil ([&] {
+                    return host.processor.mEditorRenderQueue.pushWaiting ([&] (TKVAudioProcessorEditor*) {
+                        inFrame.store (true);
+                        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                    });
+                }));
+                ASSERT_TRUE (editortest::EditorHost::pumpUntil ([&] { return inFrame.load(); }))
+                    << "the render thread never ran the pushed call at opening " << i;
+                ++closedInFrame;
                 break;
             }
         }

@@ -27,7 +27,7 @@ protected:
         editortest::EditorTest::TearDown();
     }
 
-    static bool eventually (const std::function<bool()>& done, int timeoutMs = 20000)
+    static bool eventually (const std::function<bool()>& done, int timeoutMs = qmrtest::kEventWaitMs)
     {
         return editortest::EditorHost::pumpUntil (done, timeoutMs);
     }

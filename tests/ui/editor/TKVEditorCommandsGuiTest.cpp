@@ -174,9 +174,9 @@ TEST_F (CommandsThroughThePeer, MidiLearnFromTheBannerMenuMapsAControllerAndEnds
 
     // Learn for the control with the keyboard focus.
     editor.mControls[2]->grabKeyboardFocus();
-    ASSERT_TRUE (messagepump::pumpUntil ([&] { return processor.mMidiLearnTarget.load() == 2; }, 2000));
+    ASSERT_TRUE (messagepump::pumpUntil ([&] { return processor.mMidiLearnTarget.load() == 2; }));
     host->sendMidi (juce::MidiMessage::controllerEvent (1, 74, 90));
-    ASSERT_TRUE (messagepump::pumpUntil ([&] { return ! editor.mMidiMap.empty(); }, 5000));
+    ASSERT_TRUE (messagepump::pumpUntil ([&] { return ! editor.mMidiMap.empty(); }));
     EXPECT_EQ (editor.mMidiMap, (P::MidiMap { { { P::controller, 74 }, 2 } }));
     const auto menu = editor.buildMidiLearnMenu();
     const auto* item = menutest::findItem (menu, "CC #74: Comp");
@@ -190,7 +190,7 @@ TEST_F (CommandsThroughThePeer, MidiLearnFromTheBannerMenuMapsAControllerAndEnds
     for (auto& c : editor.mControls)
         EXPECT_FALSE (c->learnMode) << c->index;
     auto& pulse = editor.mBannerToolbar->getButton (juce::midiLearnButton).getPainter()->animations.at (1);
-    EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! pulse.running.load(); }, 5000)) << "the pulse stopped";
+    EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! pulse.running.load(); })) << "the pulse stopped";
 
     // Learning is over: another controller maps nothing.
     host->sendMidi (juce::MidiMessage::controllerEvent (1, 75, 20));

@@ -144,7 +144,7 @@ TEST_F (MenuWindows, AMenuReplacedByANewerOneLeavesItsStateAlone)
     }
     ASSERT_TRUE (checked);
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! editor->menuOpen; }, 2000));
+    EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! editor->menuOpen; }));
     EXPECT_FALSE (editor->mCPUUsage[0]->mEnabled.load());
     EXPECT_EQ (editor->mBannerToolbar->getButton (juce::diagnosticsButton).getState(), 0u);
 }
@@ -179,7 +179,7 @@ TEST_F (MenuWindows, AControlsListClosedByTheContextMenuLeavesItOpen)
     }
     ASSERT_TRUE (checked);
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! editor->menuOpen; }, 2000));
+    EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! editor->menuOpen; }));
 }
 
 TEST_F (MenuWindows, AnEditorClosedUnderAnOpenMenu)
@@ -214,7 +214,7 @@ TEST_F (MenuWindows, ALearnedControllerShowsInTheMenuAndClearingItReachesTheStat
 
     // Learn for the focused control.
     editor->mControls[2]->grabKeyboardFocus();
-    ASSERT_TRUE (messagepump::pumpUntil ([&] { return processor.mMidiLearnTarget.load() == 2; }, 2000));
+    ASSERT_TRUE (messagepump::pumpUntil ([&] { return processor.mMidiLearnTarget.load() == 2; }));
     processor.mMidiLearn.store (true);
     juce::AudioBuffer<float> buffer (2, 256);
     buffer.clear();

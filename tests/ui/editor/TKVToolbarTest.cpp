@@ -91,7 +91,7 @@ TEST_F (Toolbars, ClicksReachTheEditorWithTheirIds)
         EXPECT_EQ (editor->lastCommand.id, c.id);
         // A command's menu closes before the next click.
         PopupMenu::dismissAllActiveMenus();
-        EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! editor->menuOpen; }, 2000));
+        EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! editor->menuOpen; }));
     }
 }
 

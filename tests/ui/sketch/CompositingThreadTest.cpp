@@ -47,7 +47,7 @@ TEST (CompositingThreads, TicksPublishWhileTheRenderThreadComposites)
                 break;
         }
     };
-    ASSERT_TRUE (w->window().waitForFrames (120, 60000));
+    ASSERT_TRUE (w->window().waitForFrames (120));
     EXPECT_GE (w->framesComposited(), 100);
     w->onTick = nullptr;
     w.reset(); // the context closes: everything left is released on the render thread

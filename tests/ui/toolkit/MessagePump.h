@@ -1,6 +1,8 @@
 #pragma once
 // Dispatching JUCE's messages from a test's main thread (the message thread),
 // as the message loop would.
+#include "support/EventWait.h"
+
 #include <juce_events/juce_events.h>
 
 namespace juce
@@ -21,7 +23,7 @@ inline void pump (int milliseconds)
 
 // Dispatches messages until the condition holds; false after the timeout.
 template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 5000)
+bool pumpUntil (Condition condition, int timeoutMs = qmrtest::kEventWaitMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + juce::uint32 (timeoutMs);
     while (! condition())
