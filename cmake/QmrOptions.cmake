@@ -97,3 +97,11 @@ function(qmr_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE qmr_warnings qmr_numerics ${ARG_PRIVATE_DEPS})
 endfunction()
+
+# Executables (tests, benchmarks, tools) link with lld where it is installed: the same programs
+# in under half of GNU ld's time, which counts with some 250 of them over the test builds. The
+# plug-ins keep the system's linker.
+find_program(QMR_LLD ld.lld)
+if(QMR_LLD)
+    add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-fuse-ld=lld>")
+endif()

@@ -7,7 +7,7 @@ if [ $# -gt 0 ]; then
     packages=("$@")
 else
     packages=(
-        cmake ninja-build g++ pkg-config ccache clang-format
+        cmake ninja-build g++ pkg-config ccache clang-format lld
         juce-modules-source fst-dev nlohmann-json3-dev
         libfftw3-dev libsleef-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libicu-dev
         libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
