@@ -98,6 +98,15 @@ void GLTestWindow::initialiseJuce()
         desktoptest::createWindowManagerAtoms();
         keepDriverLoaded();
         juceInitialiser() = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        // A benchmark has no test environment to tear down: JUCE shuts down at exit, before
+        // the statics made until now are destroyed. Its list of objects to delete at shutdown
+        // is made first (by an object of that kind), so that the list outlives the shutdown.
+        {
+            struct ListMaker : juce::DeletedAtShutdown
+            {
+            } listMaker;
+        }
+        std::atexit ([] { juceInitialiser().reset(); });
     }
 }
 
