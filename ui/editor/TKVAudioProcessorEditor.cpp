@@ -1324,8 +1324,8 @@ void TKVAudioProcessorEditor::renderOpenGL()
     };
 
     glEnable (GL_MULTISAMPLE);
-    // Until the first layout picture is uploaded the window shows its theme's background, not the
-    // controls on the grey clear colour.
+    // Until the first layout picture is uploaded the window shows its theme's background under the
+    // controls, not the grey clear colour.
     const bool noLayoutYet = OpenGLImageType::getFrameBufferFrom (mLayoutImage) == nullptr;
     const uint32_t clear = noLayoutYet ? mLookAndFeel->palette.find (TKVColorPalette::backgroundColourId).first
                                        : 0xFF333333u;
@@ -1361,7 +1361,7 @@ void TKVAudioProcessorEditor::renderOpenGL()
         }
 
     const Frame* frame = mFrames.read();
-    if (frame == nullptr || OpenGLImageType::getFrameBufferFrom (mLayoutImage) == nullptr)
+    if (frame == nullptr)
     {
         popTarget();
         return;
