@@ -53,6 +53,7 @@ inline const std::vector<std::vector<Texts>> hudLabels {
     { texts ("Comp", "압축", "圧縮", "Comp", "Comp", "Comp", "Comp", "ضغط", "压缩", "壓縮", "דחיסה"),
       texts ("Clip", "클립", "クリップ", "Clip", "Écrêt", "Clip", "Recorte", "قص", "削波", "削波", "קטימה"),
       texts ("Tape", "테이프", "テープ", "Fita", "Bande", "Nastro", "Cinta", "شريط", "磁带", "磁帶", "סרט") },
-    { texts ("Listen", "듣기", "試聴", "Ouvir", "Écoute", "Ascolto", "Escucha", "استماع", "监听", "監聽", "האזנה") },
+    { texts ("Listen", "듣기", "試聴", "Ouvir", "Écoute", "Ascolto", "Escucha", "استماع", "监听", "監聽", "האזנה"),
+      texts ("Output", "출력", "出力", "Saída", "Sortie", "Uscita", "Salida", "الإخراج", "输出", "輸出", "יציאה") },
 };
 } // namespace artwork

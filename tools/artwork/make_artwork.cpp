@@ -218,7 +218,7 @@ juce::Rectangle<float> unionOf (std::initializer_list<int> indexes)
     return u;
 }
 
-const uint32_t kInkLight = 0xFF3B3A36, kInkDark = 0xFFDAD6CE;
+const uint32_t kInkLight = 0xFF22211F, kInkDark = 0xFFDAD6CE, kMeterFace = 0xFF1E1F22;
 
 json labelItem (const std::string& text, const std::string& code, float size, float cx, float y)
 {
@@ -283,14 +283,18 @@ json background (bool advanced)
                                    { { "fill", flat (0x12000000) }, { "stroke", { 0x2E000000u, 1 } } },
                                    { { "fill", flat (0x33000000) }, { "stroke", { 0x24FFFFFFu, 1 } } }));
 
-    // Meter wells beside the sliders, the same in both themes; the displays' plates.
+    // Meter wells beside the sliders, the same in both themes; the displays' plates cover their whole
+    // rectangle, so that nothing a display draws reaches past its plate. The needle meter has a dark
+    // face in both themes.
     for (const auto& [id, meter] : meterDescriptions)
     {
         if (meter.isMeter)
             items.push_back (item (roundRect ({ meter.bounds.getRight() - 9, meter.bounds.getY() + 89, 5, 220 }, 2),
                                    "?", { { "fill", flat (0xFF17181A) } }));
+        else if (meter.elementKind == 1)
+            items.push_back (item (roundRect (meter.bounds, 4), "?", { { "fill", flat (kMeterFace) } }));
         else if (advanced || meter.bounds.getRight() <= 492)
-            items.push_back (item (roundRect (meter.bounds.reduced (2), 4), "?", { { "fill", flat (0x1A000000) } },
+            items.push_back (item (roundRect (meter.bounds, 4), "?", { { "fill", flat (0x1A000000) } },
                                    { { "fill", flat (0x40000000) } }));
     }
 
@@ -304,7 +308,7 @@ json background (bool advanced)
 
     // A rough hand-drawn underline of the stage group.
     SkPath underline;
-    underline.moveTo (unionOf ({ 2, 3, 4 }).getX() + 6, 359).lineTo (unionOf ({ 2, 3, 4 }).getRight() - 6, 359);
+    underline.moveTo (unionOf ({ 2, 3, 4 }).getX() + 6, 363).lineTo (unionOf ({ 2, 3, 4 }).getRight() - 6, 363);
     json rough = item (underline, "?", { { "stroke", { 0x66000000u, 1.5 } }, { "dash", { { 6, 2 }, 0 } } },
                        { { "stroke", { 0x66FFFFFFu, 1.5 } }, { "dash", { { 6, 2 }, 0 } } });
     rough["shake"] = { 8, 1.2 };
@@ -321,22 +325,26 @@ json background (bool advanced)
     return items;
 }
 
+constexpr float kGroupBaseline = 356;
+
 json groupLabels (const std::string& code, bool advanced)
 {
     json items = json::array();
     const float stageCentre = unionOf ({ 2, 3, 4 }).getCentreX();
-    items.push_back (
-        labelItem (artwork::groupLabels[0].at (code), code, 10, getParameterDescription (1).bounds.getCentreX(), 352));
-    items.push_back (
-        labelItem (artwork::groupLabels[0].at (code), code, 10, getParameterDescription (6).bounds.getCentreX(), 352));
-    items.push_back (labelItem (artwork::groupLabels[1].at (code), code, 11, stageCentre, 352));
-    items.push_back (
-        labelItem (artwork::groupLabels[2].at (code), code, 10, getParameterDescription (5).bounds.getCentreX(), 352));
-    items.push_back (labelItem (artwork::groupLabels[3].at (code), code, 10, 461, 20));
+    items.push_back (labelItem (artwork::groupLabels[0].at (code), code, 10,
+                                getParameterDescription (1).bounds.getCentreX(), kGroupBaseline));
+    items.push_back (labelItem (artwork::groupLabels[0].at (code), code, 10,
+                                getParameterDescription (6).bounds.getCentreX(), kGroupBaseline));
+    items.push_back (labelItem (artwork::groupLabels[1].at (code), code, 11, stageCentre, kGroupBaseline));
+    items.push_back (labelItem (artwork::groupLabels[2].at (code), code, 10,
+                                getParameterDescription (5).bounds.getCentreX(), kGroupBaseline));
+    // Below the meter, its mode box and the mode box's label, clear of the task button above the meter.
+    items.push_back (labelItem (artwork::groupLabels[3].at (code), code, 10, 461, 172));
     if (advanced)
     {
         items.push_back (labelItem (artwork::advancedGroupLabels[0].at (code), code, 12, 592, 198));
-        items.push_back (labelItem (artwork::advancedGroupLabels[1].at (code), code, 10, 592, 450));
+        // Beside the two trims: above them the labels of each fill the gap under the ordering list.
+        items.push_back (labelItem (artwork::advancedGroupLabels[1].at (code), code, 10, 663, 474));
     }
     return items;
 }
@@ -344,9 +352,18 @@ json groupLabels (const std::string& code, bool advanced)
 json parameterLabel (int index, const std::string& code)
 {
     const auto& row = getParameterDescription (uint32_t (index));
-    const float y = row.pane == 0 ? row.bounds.getY() + 330 : row.bounds.getY() - 4;
-    return json::array (
-        { labelItem (artwork::parameterLabels[size_t (index)].at (code), code, 10, row.bounds.getCentreX(), y) });
+    // Sliders: under the panel, clear of its shadow; the needle meter's mode box: under the box, since
+    // the meter sits right above it; the others above their box.
+    float y = row.pane == 0 ? row.bounds.getY() + 335 : row.bounds.getY() - 4;
+    if (index == 7)
+        y = row.bounds.getBottom() + 12;
+    // The side column's labels keep inside the column, clear of the shadow at its left edge.
+    const std::string& text = artwork::parameterLabels[size_t (index)].at (code);
+    float size = 10;
+    if (row.pane == 1)
+        if (const float width = textOutline (text, code, size, 0, 0).getBounds().width(); width > 48)
+            size *= 48 / width;
+    return json::array ({ labelItem (text, code, size, row.bounds.getCentreX(), y) });
 }
 
 // Tick marks and numbers at the slider's scale positions.
@@ -354,16 +371,20 @@ json parameterBackground (int index)
 {
     const auto& row = getParameterDescription (uint32_t (index));
     json items = json::array();
+    // The groove's lanes beside the meter wells are too narrow for a number, so the numbers stand
+    // in the groove's middle just under their ticks (the thumb passes over them), the ticks at its
+    // inner edges.
+    const auto groove = row.outlineBounds + row.bounds.getPosition();
     for (const auto& mark : row.scaleLabels)
     {
         const float y = (mark.top + mark.bottom) * 0.5f;
         SkPath tick;
-        tick.moveTo (row.bounds.getX() + 2, y).lineTo (row.bounds.getX() + 7, y);
-        tick.moveTo (row.bounds.getRight() - 7, y).lineTo (row.bounds.getRight() - 2, y);
+        tick.moveTo (groove.getX() + 2, y).lineTo (groove.getX() + 6, y);
+        tick.moveTo (groove.getRight() - 6, y).lineTo (groove.getRight() - 2, y);
         items.push_back (item (tick, "?", { { "stroke", { 0x80000000u, 1 } } }, { { "stroke", { 0x80FFFFFFu, 1 } } }));
         char text[16];
         std::snprintf (text, sizeof (text), "%g", double (mark.value));
-        items.push_back (labelItem (text, "en", 7, row.bounds.getX() + 5, y + 9));
+        items.push_back (labelItem (text, "en", 7, groove.getCentreX(), y + 7.5f));
     }
     return items;
 }
@@ -401,11 +422,16 @@ json valueNames (int index, int value, const std::string& code)
     return json::array ({ labelItem (text, code, 9, area.getCentreX(), area.getCentreY() + 3) });
 }
 
-json hudLabel (size_t r, size_t c, const std::string& code)
+// One HUD button face's label: the text in ink on the HUD's light face, and an undrawn box of the
+// same height for every label, so that the button, which centres the drawing's bounds, puts every
+// baseline at the same height.
+json hudLabel (const std::string& text, const std::string& code)
 {
-    const float cx = 80 + float (c) * 90, y = 400 + float (r) * 20;
-    return json::array ({ item (textOutline (artwork::hudLabels[r][c].at (code), code, 10, cx, y), "?",
-                                { { "fill", flat (0xFFF5F3EF) } }) });
+    constexpr float cx = 100, y = 400;
+    const SkPath outline = textOutline (text, code, 10, cx, y);
+    const SkRect b = outline.getBounds();
+    const SkPath box = SkPath::Rect (SkRect::MakeLTRB (b.fLeft, y - 11, b.fRight, y + 4));
+    return json::array ({ item (box, "?", json::object()), item (outline, "?", { { "fill", flat (kInkLight) } }) });
 }
 
 json armFlag()
@@ -443,9 +469,11 @@ json description (bool englishOnly)
             for (size_t v = 0; v < getParameterDescription (uint32_t (i)).valueStrings.size(); ++v)
                 if (auto names = valueNames (i, int (v), code); ! names.is_null())
                     doc["param-string-translations"][std::to_string (i)][std::to_string (v)][code] = names;
-        for (size_t r = 0; r < artwork::hudLabels.size(); ++r)
-            for (size_t c = 0; c < artwork::hudLabels[r].size(); ++c)
-                doc["hud-controls"][std::to_string (r)][std::to_string (c)][code] = hudLabel (r, c, code);
+        // Row 0 steps the ordering, row 1 the meter mode.
+        for (int v = 0; v < 6; ++v)
+            doc["hud-controls"]["0"][std::to_string (v)][code] = hudLabel (valueName (9, v, code), code);
+        for (size_t c = 0; c < artwork::hudLabels[1].size(); ++c)
+            doc["hud-controls"]["1"][std::to_string (c)][code] = hudLabel (artwork::hudLabels[1][c].at (code), code);
     }
     if (englishOnly)
         doc["md5"] = "00000000000000000000000000000000";

@@ -1324,7 +1324,13 @@ void TKVAudioProcessorEditor::renderOpenGL()
     };
 
     glEnable (GL_MULTISAMPLE);
-    glClearColor (float (0x33) / 255.0f, float (0x33) / 255.0f, float (0x33) / 255.0f, 1.0f);
+    // Until the first layout picture is uploaded the window shows its theme's background under the
+    // controls, not the grey clear colour.
+    const bool noLayoutYet = OpenGLImageType::getFrameBufferFrom (mLayoutImage) == nullptr;
+    const uint32_t clear = noLayoutYet ? mLookAndFeel->palette.find (TKVColorPalette::backgroundColourId).first
+                                       : 0xFF333333u;
+    glClearColor (float ((clear >> 16) & 0xFFu) / 255.0f, float ((clear >> 8) & 0xFFu) / 255.0f,
+                  float (clear & 0xFFu) / 255.0f, 1.0f);
     glClear (GL_COLOR_BUFFER_BIT);
 
     // The layout picture is asked for when the layers, the size or the scale

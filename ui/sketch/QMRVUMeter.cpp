@@ -279,7 +279,8 @@ void QMRVUMeter::setPower (float p)
 
 void QMRVUMeter::themeChanged()
 {
-    textColour = toARGB ({ 1.0f, 1.0f, 1.0f, 0.4f });
+    // The scale's numbers and unit read at 0.8 on the meter's dark face; the marks keep 0.4.
+    textColour = toARGB ({ 1.0f, 1.0f, 1.0f, 0.8f });
     unitStyle.textColour = labelStyle.textColour = textColour;
     shapeTexts();
 }

@@ -86,7 +86,8 @@ std::vector<TKVColorPalette::Entry> TKVColorPalette::getDefaultColours (int them
         { raisedPanelColourId, pick (0xFFF2F2F2u, 0xFF393939u) },
         { recessedPanelColourId, pick (0xFFF2F2F2u, 0xFF2A2A2Au) },
         { juce::PopupMenu::textColourId, pick (0xD9000000u, 0xD9FFFFFFu) },
-        { juce::PopupMenu::highlightedTextColourId, pick (0xD9000000u, 0xD9FFFFFFu) },
+        // Opaque white on the dark theme's blue highlight: the translucent text white reads at 4.3:1.
+        { juce::PopupMenu::highlightedTextColourId, pick (0xD9000000u, 0xFFFFFFFFu) },
         { juce::PopupMenu::highlightedBackgroundColourId, pick (0x4C3388FFu, 0xA6408FFFu) },
         { juce::PopupMenu::backgroundColourId, pick (0xFFF2F2F2u, 0xFF2A2A2Au) },
         { juce::TooltipWindow::backgroundColourId, pick (0xFFF2F2F2u, 0xFF383838u) },

@@ -181,6 +181,12 @@ void TKVControl::Painter::paint (SkCanvas* canvas)
     const bool ownDrawings = ! mRow.hasBackgroundLayer();
     if (ownDrawings)
     {
+        // The label and scale fade no further than the value text, so that they stay readable.
+        const float labelAlpha = (1.0f - d.inactiveAmount * 0.25f) * flash;
+        if (labelAlpha != 1.0f && mRow.styleCode != 3)
+            canvas->saveLayerAlphaf (nullptr, labelAlpha);
+        paintValueLayers (canvas, &d);
+        canvas->restoreToCount (saveCount);
         const float layerAlpha = (1.0f - d.inactiveAmount * 0.6f) * flash;
         if (layerAlpha != 1.0f && mRow.styleCode != 3)
             canvas->saveLayerAlphaf (nullptr, layerAlpha);
@@ -193,9 +199,6 @@ void TKVControl::Painter::paint (SkCanvas* canvas)
         const uint32_t lockColour = lightness (colour) < 0.8f ? 0x73808080u : 0x73FFFFFFu;
         canvas->drawPath (mMarkerPath, strokePaint (lockColour));
     }
-
-    if (ownDrawings)
-        paintValueLayers (canvas, &d);
 
     paintControl (canvas, d);
 

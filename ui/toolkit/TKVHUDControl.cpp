@@ -27,9 +27,13 @@ TKVHUDControl::TKVHUDControl (const HUDLayout& layout) : mLayout (layout), mDesc
         mButtons.push_back (std::move (button));
         mRemembered.push_back (row.remember && ! row.items.empty() ? row.items[0].value : 0.0f);
     }
+    std::vector<Rectangle<float>> faces;
     for (const auto& b : mButtons)
+    {
         b->clicked.connect (this, &TKVHUDControl::onButtonClicked);
-    setPainter (std::make_shared<Painter>());
+        faces.push_back (b->getBounds().toFloat());
+    }
+    setPainter (std::make_shared<Painter> (std::move (faces)));
 }
 
 TKVHUDControl::~TKVHUDControl()
@@ -93,6 +97,10 @@ float TKVHUDControl::getRememberedValue (size_t row) const
     return row < mRemembered.size() ? mRemembered[row] : 0.0f;
 }
 
+TKVHUDControl::Painter::Painter (std::vector<Rectangle<float>> buttonRects) : buttons (std::move (buttonRects))
+{
+}
+
 void TKVHUDControl::Painter::paint (SkCanvas* canvas)
 {
     const std::shared_ptr<Scaffold> sc = scaffold.lock();
@@ -104,8 +112,18 @@ void TKVHUDControl::Painter::paint (SkCanvas* canvas)
     canvas->clipRRect (frame, true);
     SkPaint fill;
     fill.setAntiAlias (true);
-    fill.setColor (0x0D000000);
+    fill.setColor (faceColour);
     canvas->drawRRect (frame, fill);
+    SkPaint outline;
+    outline.setAntiAlias (true);
+    outline.setStyle (SkPaint::kStroke_Style);
+    outline.setStrokeWidth (1.0f);
+    outline.setColor (buttonOutlineColour);
+    for (const auto& b : buttons)
+        canvas->drawRRect (
+            SkRRect::MakeRectXY (
+                SkRect::MakeXYWH (b.getX() + 0.5f, b.getY() + 0.5f, b.getWidth() - 1, b.getHeight() - 1), 2, 2),
+            outline);
     SkPaint stroke;
     stroke.setAntiAlias (true);
     stroke.setStyle (SkPaint::kStroke_Style);

@@ -71,11 +71,21 @@ public:
     // (parameter index, normalised value).
     TKVSignals::Signal<void (int, float)> valueSelected;
 
-    // Clipped to the rounded bounds: a faint fill and a soft 1-pixel frame.
+    // The strip's light face, the same in both themes, since the button labels are drawn in one
+    // colouring; each button sits on it in a 1-pixel outline.
+    static constexpr uint32_t faceColour = 0xFFEFECE6;
+    static constexpr uint32_t buttonOutlineColour = 0x59000000;
+
+    // Clipped to the rounded bounds: the face, a soft 1-pixel frame and the buttons' outlines
+    // (rectangles in the strip's coordinates).
     class Painter : public PainterBase
     {
     public:
+        explicit Painter (std::vector<Rectangle<float>> buttonRects);
         void paint (SkCanvas* canvas) override;
+
+    private:
+        const std::vector<Rectangle<float>> buttons;
     };
 
 private:

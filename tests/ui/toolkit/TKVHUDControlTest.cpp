@@ -138,20 +138,23 @@ TEST_F (HUDTest, TooltipsNameTheItemAndTheParameter)
 
 TEST_F (HUDTest, FacesComeFromTheDescriptionPerRowAndItem)
 {
-    TKVHUDControl hud (testLayout());
+    HUDLayout layout = testLayout();
+    layout.buttons[1].items.push_back ({ 1, "Gain Reduction" });
+    TKVHUDControl hud (layout);
     hud.setLanguage (TKVLanguage::English);
-    for (unsigned state = 0; state < 3; ++state)
-    {
-        hud.getButtons()[0]->setState (state, false);
-        const auto content = hud.getButtons()[0]->getPainter()->getContent();
-        ASSERT_NE (content, nullptr);
-        ASSERT_NE (content->drawing, nullptr);
-        EXPECT_FALSE (content->drawing->items.empty()) << "row 0, item " << state;
-    }
-    hud.getButtons()[1]->setState (1, false);
+    for (unsigned row = 0; row < 2; ++row)
+        for (unsigned state = 0; state < (row == 0 ? 3u : 2u); ++state)
+        {
+            hud.getButtons()[row]->setState (state, false);
+            const auto content = hud.getButtons()[row]->getPainter()->getContent();
+            ASSERT_NE (content, nullptr);
+            ASSERT_NE (content->drawing, nullptr);
+            EXPECT_FALSE (content->drawing->items.empty()) << "row " << row << ", item " << state;
+        }
+    hud.getButtons()[1]->setState (2, false);
     const auto missing = hud.getButtons()[1]->getPainter()->getContent();
     ASSERT_NE (missing, nullptr);
-    EXPECT_TRUE (missing->drawing->items.empty()) << "the description has no row 1, item 1: an empty face";
+    EXPECT_TRUE (missing->drawing->items.empty()) << "the description has no row 1, item 2: an empty face";
 }
 
 TEST_F (HUDTest, TheFrameUpdateReachesTheButtons)

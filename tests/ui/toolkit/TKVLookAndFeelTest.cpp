@@ -222,6 +222,7 @@ TEST_F (LookAndFeelFixture, AThemeChangeReappliesThePalette)
         { PopupMenu::highlightedBackgroundColourId, 0x4C3388FF, 0xA6408FFF },
         { TooltipWindow::backgroundColourId, 0xFFF2F2F2, 0xFF383838 },
         { TKVColorPalette::textColourId, 0xD9000000, 0xD9FFFFFF },
+        { PopupMenu::highlightedTextColourId, 0xD9000000, 0xFFFFFFFF },
         { TKVColorPalette::accentColourId, 0xFF19B05F, 0xFF19B05F },
     };
     laf->setTheme (1);

@@ -1,0 +1,154 @@
+// The editor's face is legible: over the built drawing description and translation overlay and the
+// layout tables, in both themes, every language, every state the painters draw and both scales,
+// no text touches another drawn item and every text reaches a contrast of 4.5:1.
+#include "ArtworkScene.h"
+
+#include "tools/artwork/TKVArtworkTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+using namespace legibility;
+
+namespace
+{
+const json& description()
+{
+    static const json doc = readGzipJson (QMR_ARTWORK_DESCRIPTION);
+    return doc;
+}
+
+const json& overlay()
+{
+    static const json doc = readGzipJson (QMR_ARTWORK_OVERLAY);
+    return doc;
+}
+
+std::string join (const std::vector<std::string>& lines)
+{
+    return std::accumulate (lines.begin(), lines.end(), std::string(),
+                            [] (std::string a, const std::string& b) { return a + b + "\n"; });
+}
+
+std::vector<std::string> checkView (const json& desc, const json& over, const View& v, float scale)
+{
+    const std::string where = "language " + v.language + ", theme " + (v.dark ? "dark" : "light") + ", state "
+        + stateName (v.state) + (v.hudState != 0 ? " (HUD state " + std::to_string (v.hudState) + ")" : "") + ", "
+        + (v.advanced ? "pane open" : "pane closed") + ", scale " + std::to_string (int (scale));
+    return check (buildScene (desc, over, v), scale, where);
+}
+} // namespace
+
+TEST (ArtworkLegibility, EveryTextIsClearAndReadableInEveryLanguageThemeStateAndScale)
+{
+    std::vector<std::string> failures;
+    size_t views = 0;
+    for (const auto& language : artwork::languageCodes)
+        for (bool dark : { false, true })
+            for (bool advanced : { false, true })
+                for (State state : { State::normal, State::hovered, State::selected, State::locked, State::inactive })
+                    for (int hud = 0; hud < (state == State::selected ? 6 : 1); ++hud)
+                        for (float scale : { 1.0f, 2.0f })
+                        {
+                            View v { language, dark, advanced, state, state == State::selected ? hud + 1 : 0 };
+                            if (state == State::selected && hud == 5)
+                                v.hudState = 0; // the remembered row back on its first state
+                            const auto found = checkView (description(), overlay(), v, scale);
+                            failures.insert (failures.end(), found.begin(), found.end());
+                            ++views;
+                        }
+    EXPECT_EQ (views, size_t (12 * 2 * 2 * 10 * 2));
+    EXPECT_TRUE (failures.empty()) << failures.size() << " failures:\n" << join (failures);
+}
+
+TEST (ArtworkLegibility, EveryLanguageHasItsLabelsInTheScene)
+{
+    for (const auto& language : artwork::languageCodes)
+    {
+        const auto scene = buildScene (description(), overlay(), { language, false, true, State::normal, 0 });
+        size_t texts = 0;
+        for (const auto& item : scene)
+            texts += item.text ? 1 : 0;
+        // Group labels, the controls' labels and scales, value names and the two HUD labels.
+        EXPECT_GT (texts, size_t (40)) << language;
+    }
+}
+
+// A test document in the description's format with one label drawn over by a plate and one label
+// in a colour too faint for its background: the check names both, and no other.
+TEST (ArtworkLegibility, TheCheckFindsADeliberateOverlapAndALowContrastColour)
+{
+    const auto rect = [] (float x, float y, float w, float h, json style) {
+        return json { { "default", std::move (style) }, { "bounds", { x, y, w, h } } };
+    };
+    json doc;
+    doc["bg"] = json::array ({ rect (0, 0, 692, 482, { { "fill", { "f", 0xFFE8E4DDu } } }),
+                               rect (50, 100, 40, 20, { { "fill", { "f", 0xFFF3F0EAu } } }) });
+    doc["clump-labels"]["en"] = json::array ({
+        rect (60, 104, 20, 8, { { "fill", { "f", 0xFF3B3A36u } } }), // clear, dark ink on the plate
+        rect (80, 104, 20, 8, { { "fill", { "f", 0xFF3B3A36u } } }), // crosses the plate's right edge
+        rect (200, 200, 30, 8, { { "fill", { "f", 0xFFC8C4BCu } } }), // light grey on light grey
+    });
+    const json none = json::object();
+    std::vector<std::string> failures;
+    for (float scale : { 1.0f, 2.0f })
+    {
+        View v;
+        auto scene = buildScene (doc, none, v);
+        // Only the document's own items: the layout's places are left out of this test.
+        scene.erase (std::remove_if (scene.begin(), scene.end(),
+                                     [] (const Item& i) {
+                                         return i.name.rfind ("background", 0) != 0
+                                             && i.name.rfind ("group label", 0) != 0;
+                                     }),
+                     scene.end());
+        const auto found = check (scene, scale, "test, scale " + std::to_string (int (scale)));
+        failures.insert (failures.end(), found.begin(), found.end());
+    }
+    ASSERT_EQ (failures.size(), 4u) << join (failures);
+    for (int s = 0; s < 2; ++s)
+    {
+        EXPECT_NE (failures[size_t (2 * s)].find ("\"group label[1]\" overlaps \"background[1]\""), std::string::npos)
+            << failures[size_t (2 * s)];
+        EXPECT_NE (failures[size_t (2 * s + 1)].find ("\"group label[2]\" has contrast 1."), std::string::npos)
+            << failures[size_t (2 * s + 1)];
+    }
+}
+
+TEST (ArtworkLegibility, ContrastFollowsTheWcagFormula)
+{
+    EXPECT_NEAR (contrast (0xFF000000u, 0xFFFFFFFFu), 21.0f, 1e-3f);
+    EXPECT_NEAR (contrast (0xFF777777u, 0xFFFFFFFFu), 4.48f, 0.01f);
+    EXPECT_NEAR (contrast (0xFFFFFFFFu, 0xFFFFFFFFu), 1.0f, 1e-6f);
+    EXPECT_EQ (over (0x80FFFFFFu, 0xFF000000u), 0xFF808080u);
+}
+
+// The palette's text colours on the panels they are drawn on (toolbars, popups, tooltips).
+TEST (ArtworkLegibility, PaletteTextsReadOnTheirPanels)
+{
+    using P = juce::TKVColorPalette;
+    const std::vector<std::tuple<const char*, int, int>> pairs {
+        { "text on background", P::textColourId, P::backgroundColourId },
+        { "text on panel", P::textColourId, P::panelColourId },
+        { "text on raised panel", P::textColourId, P::raisedPanelColourId },
+        { "text on recessed panel", P::textColourId, P::recessedPanelColourId },
+        { "popup text", juce::PopupMenu::textColourId, juce::PopupMenu::backgroundColourId },
+        { "tooltip text", juce::TooltipWindow::textColourId, juce::TooltipWindow::backgroundColourId },
+    };
+    for (bool dark : { false, true })
+    {
+        for (const auto& [name, text, panel] : pairs)
+        {
+            const uint32_t under = over (themeColour (panel, dark), 0xFF000000u);
+            EXPECT_GE (contrast (over (themeColour (text, dark), under), under), minimumContrast)
+                << name << (dark ? ", dark" : ", light");
+        }
+        const uint32_t popup = over (themeColour (juce::PopupMenu::backgroundColourId, dark), 0xFF000000u);
+        const uint32_t highlighted = over (themeColour (juce::PopupMenu::highlightedBackgroundColourId, dark), popup);
+        EXPECT_GE (
+            contrast (over (themeColour (juce::PopupMenu::highlightedTextColourId, dark), highlighted), highlighted),
+            minimumContrast)
+            << "highlighted popup text" << (dark ? ", dark" : ", light");
+    }
+}
