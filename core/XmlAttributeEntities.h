@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace juce
+{
+
+// JUCE's XML reader builds an attribute value by appending to a String, which
+// costs the length so far at every entity: a chunk whose attributes hold many
+// entities takes quadratic time to parse. These two steps decode the entities
+// of every attribute value in one linear pass first, put a short token in the
+// value's place for the parser, and set the decoded values on the parsed
+// elements. Any thread.
+class XmlAttributeEntities
+{
+public:
+    // The text with each attribute value that holds an entity (or starts like a
+    // token) replaced by a token; decoded receives the values, by token number.
+    // False, with nothing decoded, for a text whose entities JUCE would not read
+    // as one of the predefined or a numeric character reference, or that
+    // declares a document type (which may declare entities): such a chunk is
+    // not one of ours.
+    static bool extract (std::string_view text, std::string& out, std::vector<String>& decoded);
+
+    // Puts the decoded values back in place of their tokens, at every depth.
+    static void restore (XmlElement& element, const std::vector<String>& decoded);
+};
+
+} // namespace juce
