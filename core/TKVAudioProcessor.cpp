@@ -1179,7 +1179,8 @@ void TKVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName ("MYPLUGINSETTINGS"))
         return;
-    XmlAttributeEntities::restore (*xml, decoded);
+    if (! XmlAttributeEntities::restore (*xml, decoded))
+        return;
 
     if (auto* child = xml->getChildByName ("PluginState"))
     {

@@ -166,6 +166,11 @@ bool XmlAttributeEntities::extract (std::string_view text, std::string& out, std
                         return false;
                     }
                 }
+                if (decoded.size() == maxValues)
+                {
+                    decoded.clear();
+                    return false;
+                }
                 copyTo (j + 1);
                 out += tokenMark;
                 out += std::to_string (decoded.size());
@@ -179,21 +184,30 @@ bool XmlAttributeEntities::extract (std::string_view text, std::string& out, std
     return true;
 }
 
-void XmlAttributeEntities::restore (XmlElement& element, const std::vector<String>& decoded)
+bool XmlAttributeEntities::restore (XmlElement& element, const std::vector<String>& decoded)
 {
     if (decoded.empty())
-        return;
-    for (int a = 0; a < element.getNumAttributes(); ++a)
+        return true;
+    const int count = element.getNumAttributes();
+    for (int a = 0; a < count; ++a)
     {
         const String& value = element.getAttributeValue (a);
         if (value.isEmpty() || value[0] != (juce_wchar) tokenMark)
             continue;
         const auto index = (size_t) value.substring (1).getLargeIntValue();
-        if (index < decoded.size() && value.substring (1) == String ((int64) index))
-            element.setAttribute (element.getAttributeName (a), decoded[index]);
+        if (index >= decoded.size() || value.substring (1) != String ((int64) index))
+            continue;
+        // setAttribute sets the first of a name: a repeated one would get another's value.
+        const String name = element.getAttributeName (a);
+        for (int b = 0; b < count; ++b)
+            if (b != a && element.getAttributeName (b) == name)
+                return false;
+        element.setAttribute (name, decoded[index]);
     }
     for (auto* child : element.getChildIterator())
-        restore (*child, decoded);
+        if (! restore (*child, decoded))
+            return false;
+    return true;
 }
 
 } // namespace juce

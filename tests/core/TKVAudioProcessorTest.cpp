@@ -1,5 +1,6 @@
 #include "ProcessorTestSupport.h"
 
+#include "core/XmlAttributeEntities.h"
 #include "product/TKVParameterDescription.h"
 #include "product/range/TKVParameterRange.h"
 
@@ -926,6 +927,8 @@ TEST_F (ProcessorTest, EntitiesInAttributesRestoreAsJuceReadsThem)
         { R"(LastPresetRecorded="&bogus;")", false },
         { R"(LastPresetRecorded="&#xZZ;")", false },
         { R"(LastPresetRecorded="&#123456789012345;")", false },
+        // Repeated names: JUCE keeps both, and the decoded value could land on the other.
+        { R"(LastPresetRecorded="a" LastPresetRecorded="&amp;")", false },
     };
     for (const auto& c : cases)
     {
@@ -961,6 +964,15 @@ TEST_F (ProcessorTest, ChunksOverTheBoundAreRefusedAndEntityLadenOnesBelowItRest
     // Over the bound: refused unread.
     const auto large = chunkWith (std::string (P::maxStateChunkBytes, 'x'));
     p.setStateInformation (large.getData(), (int) large.getSize());
+    EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("LastPresetRecorded"), "kept");
+
+    // More values with entities than a chunk of ours has: refused.
+    std::string many;
+    for (size_t i = 0; i <= juce::XmlAttributeEntities::maxValues; ++i)
+        many += " A" + std::to_string (i) + "=\"&amp;\"";
+    const auto crowded = rawChunkOf (R"(<MYPLUGINSETTINGS><PluginState LastPresetRecorded="new")" + many
+                                     + "/></MYPLUGINSETTINGS>");
+    p.setStateInformation (crowded.getData(), (int) crowded.getSize());
     EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("LastPresetRecorded"), "kept");
 
     // Just below it: 160,000 entities, read in one pass.
