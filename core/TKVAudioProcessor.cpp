@@ -1,5 +1,6 @@
 #include "core/TKVAudioProcessor.h"
 
+#include "core/XmlAttributeEntities.h"
 #include "core/XmlNestingCheck.h"
 
 #include "dsp/vector/vQMR_simd.h"
@@ -110,6 +111,21 @@ std::string_view chunkText (const void* data, int sizeInBytes)
     return { static_cast<const char*> (data) + 8, (size_t) std::min (sizeInBytes - 8, stated) };
 }
 
+// A chunk as copyXmlToBinary makes it, around a text.
+MemoryBlock chunkOf (std::string_view text)
+{
+    MemoryOutputStream out (text.size() + 9);
+    out.writeInt (0);
+    out.writeInt (0);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    MemoryBlock chunk (out.getData(), out.getDataSize());
+    auto* header = static_cast<uint32*> (chunk.getData());
+    header[0] = ByteOrder::swapIfBigEndian ((uint32) 0x21324356);
+    header[1] = ByteOrder::swapIfBigEndian ((uint32) text.size());
+    return chunk;
+}
+
 // JUCE keeps bytes that are not UTF-8 in a String as they came but writes
 // them back decoded, so a chunk holding such bytes would restore one state
 // and save another; an overlong form ("\xc1\x8c" for "L") even shortens the
@@ -136,13 +152,7 @@ MemoryBlock chunkWithUtf8Text (std::string_view text)
     if (encodedSize == read.size()
         && std::memcmp (static_cast<const char*> (out.getData()) + 8, read.data(), read.size()) == 0)
         return {};
-    out.writeByte (0);
-
-    MemoryBlock chunk (out.getData(), out.getDataSize());
-    auto* header = static_cast<uint32*> (chunk.getData());
-    header[0] = ByteOrder::swapIfBigEndian ((uint32) 0x21324356);
-    header[1] = ByteOrder::swapIfBigEndian ((uint32) encodedSize);
-    return chunk;
+    return chunkOf ({ static_cast<const char*> (out.getData()) + 8, encodedSize });
 }
 
 // JUCE's single-line writer (copyXmlToBinary) crashes on an element with
@@ -1134,7 +1144,9 @@ void TKVAudioProcessor::getStateInformation (MemoryBlock& destData)
 
 void TKVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    // Far larger than any chunk of ours (12 values, the MIDI map, the locks):
+    // refused unread, and the current state stays.
+    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxStateChunkBytes)
         return;
     // The checks read the text as the parser will: bytes that are not UTF-8
     // decode to other characters ("\xbc" to "<"), so they run after decoding.
@@ -1150,8 +1162,24 @@ void TKVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     if (hasProcessingInstructionInsideAnElement (chunkText (data, sizeInBytes)))
         return;
+    // Entities in attribute values are decoded here in one pass (JUCE's reader
+    // takes quadratic time over them) and set back after parsing.
+    std::string tokenised;
+    std::vector<String> decoded;
+    const auto text = chunkText (data, sizeInBytes);
+    if (! XmlAttributeEntities::extract (text.substr (0, text.find ('\0')), tokenised, decoded))
+        return;
+    MemoryBlock tokenChunk;
+    if (! decoded.empty())
+    {
+        tokenChunk = chunkOf (tokenised);
+        data = tokenChunk.getData();
+        sizeInBytes = (int) tokenChunk.getSize();
+    }
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName ("MYPLUGINSETTINGS"))
+        return;
+    if (! XmlAttributeEntities::restore (*xml, decoded))
         return;
 
     if (auto* child = xml->getChildByName ("PluginState"))

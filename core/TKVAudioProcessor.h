@@ -259,6 +259,8 @@ public:
 
     void getStateInformation (MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // A chunk larger than this is refused unread (a real one is under 1 kB).
+    static constexpr int maxStateChunkBytes = 1024 * 1024;
 
     CurveData getResponseCurve (CurveData::Type) const override { return {}; }
 

@@ -40,8 +40,11 @@ void createIfMissing (const File& file)
 {
     if (file.existsAsFile())
         return;
-    const Result result = file.create();
-    if (result.failed())
+    // Another instance creating the folders or the file at the same time is no failure.
+    Result result = Result::ok();
+    for (int attempt = 0; attempt < 4 && ! file.existsAsFile(); ++attempt)
+        result = file.create();
+    if (! file.existsAsFile())
         throw std::runtime_error ("TKVPresetController: could not create " + file.getFullPathName().toStdString() + ": "
                                   + result.getErrorMessage().toStdString());
 }
@@ -386,6 +389,7 @@ void TKVPresetController::savePreset (const String& name, const String& note, co
 {
     const File file = getUserFileForWriting();
     createIfMissing (file);
+    TKVPresetFileIO::WriteLock lock (file);
     Json doc = TKVPresetFileIO::readDocumentFile (file);
 
     if (! hasUsableSections (doc))
@@ -430,6 +434,7 @@ void TKVPresetController::savePreset (const String& name, const String& note, co
     }
 
     TKVPresetFileIO::writeDocument (file, doc);
+    lock.release();
     loadPresetFiles();
 
     if (const auto index = findPresetIndex (uuid); index.isValid())
@@ -468,6 +473,7 @@ void TKVPresetController::editPreset (const String& uuid, const String& name, co
         return;
 
     const File file = getUserFileForWriting();
+    TKVPresetFileIO::WriteLock lock (file);
     Json doc = TKVPresetFileIO::readDocumentFile (file, true);
 
     const auto found = TKVPresetFileIO::findPresets (doc, 1, uuid);
@@ -482,6 +488,7 @@ void TKVPresetController::editPreset (const String& uuid, const String& name, co
         preset["uuid"] = toUtf8 (uuid);
 
     TKVPresetFileIO::writeDocument (file, doc);
+    lock.release();
     if (getLastPresetRecorded() == uuid)
         mNameChanged.emit (name, false);
     loadPresetFiles();
@@ -500,12 +507,14 @@ void TKVPresetController::deletePreset (unsigned int index)
     if (! file.existsAsFile())
         return;
 
+    TKVPresetFileIO::WriteLock lock (file);
     Json doc = TKVPresetFileIO::readDocumentFile (file);
     const auto found = TKVPresetFileIO::findPresets (doc, 1, uuid);
     for (auto it = found.rbegin(); it != found.rend(); ++it)
         it->presets->erase (it->position);
 
     TKVPresetFileIO::writeDocument (file, doc);
+    lock.release();
     loadPresetFiles();
 }
 
@@ -522,6 +531,7 @@ void TKVPresetController::movePreset (unsigned int index, int32_t position)
     if (! file.existsAsFile())
         return;
 
+    TKVPresetFileIO::WriteLock lock (file);
     Json doc = TKVPresetFileIO::readDocumentFile (file);
     const auto found = TKVPresetFileIO::findPresets (doc, 1, uuid);
     std::set<const Json*> moved;
@@ -538,6 +548,7 @@ void TKVPresetController::movePreset (unsigned int index, int32_t position)
     }
 
     TKVPresetFileIO::writeDocument (file, doc);
+    lock.release();
     loadPresetFiles();
 }
 
@@ -549,10 +560,12 @@ void TKVPresetController::setDefaultPreset (unsigned int index)
 
     const File file = getUserFileForWriting();
     createIfMissing (file);
+    TKVPresetFileIO::WriteLock lock (file);
     Json doc = TKVPresetFileIO::readDocumentFile (file);
     doc[productKey]["favorite"] = toUtf8 (uuid);
 
     TKVPresetFileIO::writeDocument (file, doc);
+    lock.release();
     mDefaultIndex = index;
     loadPresetFiles();
     mDefaultChanged.emit();

@@ -76,10 +76,12 @@ public:
     // The open flag of a listed section (the browser's); out of range: nothing.
     void setSectionOpen (unsigned int section, bool open);
 
-    // Editing the user file. Each reads, changes and rewrites the whole file
-    // and reloads. A file that cannot be parsed or has the wrong shape, a
-    // missing documents folder and a failed write throw before anything is
-    // reported; the file then stays as it was.
+    // Editing the user file. Each takes the file's lock, reads the file as it
+    // is now, applies its change to that, rewrites the whole file and
+    // reloads, so changes of other instances in between are kept. A lock not
+    // had in time throws TKVPresetFileBusy; a file that cannot be parsed or
+    // has the wrong shape, a missing documents folder and a failed write
+    // throw too, before anything is reported; the file then stays as it was.
     void savePreset (const String& name, const String& note, const String& url, const String& uuid,
                      const Values& values);
     String saveNewPreset (const String& name, const String& note, const String& url, const Values& values);

@@ -174,8 +174,27 @@ void TKVPresetFileIO::readFile (const TKVPresetFile& file, int inputChannels, in
         if (root.is_object() && root.contains (legacyKey) && ! root.contains (productKey))
         {
             root[productKey] = root[legacyKey];
+            std::unique_ptr<WriteLock> lock;
+            try
+            {
+                lock = std::make_unique<WriteLock> (f);
+            }
+            catch (const std::exception&)
+            {
+                // Busy or no lock: the migrated document is used, the file left for later.
+                readDocument (root, file.kind, inputChannels, outputChannels, lists);
+                return;
+            }
+            // Migrated from the file as it is now that no other instance writes it.
+            String locked;
+            if (loadText (f, locked) == Load::text && locked.isNotEmpty() && locked != text)
+            {
+                root = parse (locked);
+                if (root.is_object() && root.contains (legacyKey) && ! root.contains (productKey))
+                    root[productKey] = root[legacyKey];
+            }
             // The migrated document is used as it stands when the file cannot be rewritten.
-            if (writeText (f, serialise (root)))
+            if (root.is_object() && root.contains (productKey) && writeText (f, serialise (root)))
             {
                 String again;
                 if (loadText (f, again) == Load::text && again.isNotEmpty())
@@ -315,21 +334,37 @@ bool TKVPresetFileIO::writeText (const File& file, const std::string& text)
         bytes += text[i];
     }
 
-    TemporaryFile temp (file, TemporaryFile::useHiddenFile);
-    {
-        FileOutputStream out (temp.getFile());
-        if (out.failedToOpen())
-            return false;
-        if (! out.write (bytes.data(), bytes.size()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    // A short write (a full disk, a size limit) shows in the size only.
-    if (temp.getFile().getSize() != static_cast<int64> (bytes.size()))
-        return false;
-    return temp.overwriteTargetFileWithTemporary();
+    return QMRDataFile::replace (file.getFullPathName().toStdString(), bytes);
+}
+
+TKVPresetFileBusy::TKVPresetFileBusy()
+    : std::runtime_error ("Another instance is changing the user preset file at this moment. Nothing was changed; "
+                          "please try again.")
+{
+}
+
+File TKVPresetFileIO::getLockFile (const File& file)
+{
+    const File target (String::fromUTF8 (QMRDataFile::resolveLinks (file.getFullPathName().toStdString()).c_str()));
+    return target.getSiblingFile ("." + target.getFileName() + ".lock");
+}
+
+TKVPresetFileIO::WriteLock::WriteLock (const File& file)
+    : mLock (std::make_unique<QMRFileLock> (getLockFile (file).getFullPathName().toStdString(), lockTimeout))
+{
+    if (mLock->timedOut())
+        throw TKVPresetFileBusy();
+    if (! mLock->locked())
+        throw std::runtime_error ("TKVPresetFileIO: no lock file can be made beside "
+                                  + file.getFullPathName().toStdString());
+    QMRDataFile::removeStaleTemporaries (file.getFullPathName().toStdString());
+}
+
+TKVPresetFileIO::WriteLock::~WriteLock() = default;
+
+void TKVPresetFileIO::WriteLock::release() noexcept
+{
+    mLock.reset();
 }
 
 void TKVPresetFileIO::writeDocument (const File& file, const Json& document)

@@ -5,13 +5,25 @@
 #include <juce_core/juce_core.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+class QMRFileLock;
+
 namespace juce
 {
+
+// Thrown when another instance (in this or another process) holds a preset
+// file's lock for longer than a change may wait; nothing was changed.
+struct TKVPresetFileBusy : std::runtime_error
+{
+    TKVPresetFileBusy();
+};
 
 // Reading and writing of the preset files: the JSON layout, the channel
 // filter, the value conversion, the legacy root key and the exact text a
@@ -50,6 +62,31 @@ public:
         damaged // a pipe, device or folder in its place, too large, or unreadable
     };
 
+    // Held around one read-change-write of a preset file (an advisory lock
+    // beside the file, ".<name>.lock"), so that changes made at once by
+    // several instances all reach the file. Stale temporaries of earlier
+    // writes are removed once it is held. Throws TKVPresetFileBusy after
+    // lockTimeout, std::runtime_error when there can be no lock file.
+    class WriteLock
+    {
+    public:
+        explicit WriteLock (const File& file);
+        ~WriteLock();
+        WriteLock (const WriteLock&) = delete;
+        WriteLock& operator= (const WriteLock&) = delete;
+
+        // Lets go before the end of the scope (before a reload).
+        void release() noexcept;
+
+    private:
+        std::unique_ptr<QMRFileLock> mLock;
+    };
+
+    static constexpr std::chrono::milliseconds lockTimeout { 3000 };
+
+    // The lock file of a preset file: beside the file a link names.
+    static File getLockFile (const File& file);
+
     // A preset file's text, read without blocking (BOMs as JUCE reads them).
     static Load loadText (const File& file, String& text);
 
@@ -75,8 +112,9 @@ public:
     static std::string serialise (const Json& document);
 
     // Writes UTF-8 text without a byte-order mark and with CR LF line ends
-    // through a hidden temporary file in the same folder. False on failure,
-    // which leaves the file as it was.
+    // through a hidden temporary file beside it (beside the target of a
+    // link, which stays a link). False on failure, which leaves the file as
+    // it was.
     static bool writeText (const File& file, const std::string& text);
 
     // serialise + writeText; throws std::runtime_error when the write fails.

@@ -63,8 +63,9 @@ run_one() {
         mkdir -p "$work"
     fi
     local status=0
-    # A generous time-out: a loaded machine stalls a run now and then.
-    "$bin" -max_total_time="$seconds" -timeout=120 -print_final_stats=1 \
+    # Inputs up to 4 MB, past any corpus entry; a generous time-out per input
+    # (a loaded machine stalls a run now and then), but one a stall still hits.
+    "$bin" -max_total_time="$seconds" -max_len=4194304 -timeout=60 -print_final_stats=1 \
         -dict="$src/$t.dict" -artifact_prefix="build-fuzz/artifacts/$t/" \
         "$work" "$src/corpus/$t" >"$logs/$t.log" 2>&1 || status=$?
     [ "$check" -eq 1 ] && rm -rf "$work"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -7,6 +8,7 @@
 // it is a regular file no larger than a limit. The file is opened without
 // blocking, so a named pipe, a device or a folder in its place is refused at
 // once instead of hanging the caller or filling its memory.
+// Writes replace a file whole: a hidden temporary beside it, renamed over it.
 // Any thread but the audio thread.
 class QMRDataFile
 {
@@ -22,4 +24,41 @@ public:
 
     // On ok, out holds the bytes; otherwise it is left untouched.
     static Status read (const std::string& path, std::size_t maxBytes, std::string& out);
+
+    // The file a path finally names: symbolic links in its last component
+    // followed (a dangling link gives its target); the path itself otherwise.
+    static std::string resolveLinks (const std::string& path);
+
+    // Replaces the file at resolveLinks (path) with bytes through a hidden
+    // temporary file beside it (".<name>.tmp-XXXXXX"), synced and renamed over
+    // it; a link stays a link. A new file gets newFileMode, a replaced one keeps
+    // its mode. False on any failure, which leaves the file as it was and
+    // removes the temporary.
+    static bool replace (const std::string& path, const std::string& bytes, unsigned newFileMode = 0644);
+
+    // Removes the temporaries that replace (and JUCE's TemporaryFile before
+    // it) leave beside resolveLinks (path) when a write is cut short. Call
+    // only while holding the file's lock, so no write of ours is under way.
+    static void removeStaleTemporaries (const std::string& path);
+};
+
+// An exclusive advisory lock (flock) on a lock file, waited for at most a
+// fixed time. Released by the destructor. Any thread but the audio thread.
+class QMRFileLock
+{
+public:
+    QMRFileLock (const std::string& lockPath, std::chrono::milliseconds timeout) noexcept;
+    ~QMRFileLock();
+    QMRFileLock (const QMRFileLock&) = delete;
+    QMRFileLock& operator= (const QMRFileLock&) = delete;
+
+    bool locked() const noexcept { return mLocked; }
+    // Not locked because another holder kept the lock past the time-out (not
+    // because the lock file could not be opened).
+    bool timedOut() const noexcept { return mTimedOut; }
+
+private:
+    int mFd = -1;
+    bool mLocked = false;
+    bool mTimedOut = false;
 };

@@ -1,15 +1,12 @@
 #include "platform/registry/QMRRegistryStore.h"
 
 #include "platform/files/QMRDataFile.h"
-#include "platform/json/QMRJsonNesting.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
+#include <chrono>
+#include <mutex>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -19,68 +16,6 @@ constexpr const char* kTypeKey = "type";
 constexpr const char* kDataKey = "data";
 constexpr const char* kDwordType = "dword";
 constexpr const char* kStringType = "sz";
-
-// Owns a file descriptor and closes it on every path.
-class ScopedFd
-{
-public:
-    explicit ScopedFd (int fd) noexcept : mFd (fd) {}
-    ~ScopedFd() { reset(); }
-    ScopedFd (const ScopedFd&) = delete;
-    ScopedFd& operator= (const ScopedFd&) = delete;
-
-    int get() const noexcept { return mFd; }
-    bool valid() const noexcept { return mFd >= 0; }
-    int release() noexcept
-    {
-        const int fd = mFd;
-        mFd = -1;
-        return fd;
-    }
-    void reset() noexcept
-    {
-        if (mFd >= 0)
-            ::close (mFd);
-        mFd = -1;
-    }
-
-private:
-    int mFd;
-};
-
-// Holds an exclusive lock on a file for the read-modify-write of a key.
-class ScopedFileLock
-{
-public:
-    explicit ScopedFileLock (const std::string& path) noexcept
-        : mFd (::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        if (! mFd.valid())
-            return;
-
-        while (::flock (mFd.get(), LOCK_EX) != 0)
-        {
-            if (errno != EINTR)
-            {
-                mFd.reset();
-                return;
-            }
-        }
-        mLocked = true;
-    }
-
-    ~ScopedFileLock()
-    {
-        if (mLocked)
-            ::flock (mFd.get(), LOCK_UN);
-    }
-
-    bool locked() const noexcept { return mLocked; }
-
-private:
-    ScopedFd mFd;
-    bool mLocked = false;
-};
 
 bool isValidComponent (const std::string& c)
 {
@@ -119,21 +54,82 @@ bool splitKeyPath (const std::string& keyPath, std::vector<std::string>& parts)
 // A key file larger than this is taken as damaged.
 constexpr std::size_t kMaxKeyFileBytes = 16 * 1024 * 1024;
 
-// The key file's content; anything unreadable (a pipe, device or folder in
-// its place, too large) counts as an empty key.
-nlohmann::json loadKey (const std::string& path)
+// How long a write waits for another process's write of the same key.
+constexpr std::chrono::milliseconds kLockTimeout { 1000 };
+
+// The deepest a key file of ours nests is 3 ("values", a value, its fields).
+constexpr int kMaxKeyDepth = 8;
+
+// Writers of this process queue here, so that only other processes make a
+// write wait for the file lock (which polls, and so is not fair).
+std::mutex& processWriteMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// What was found at a key file's path.
+enum class KeyState
+{
+    missing,
+    whole, // read and parsed as it stands
+    damaged // unreadable, not a file, too large, not a JSON object, or parts nested too deep
+};
+
+// The key file's content; what cannot be read counts as an empty key, and
+// values nested deeper than any of ours are dropped (the rest is kept).
+nlohmann::json loadKey (const std::string& path, KeyState& state)
 {
     std::string text;
-    if (QMRDataFile::read (path, kMaxKeyFileBytes, text) != QMRDataFile::Status::ok)
+    const auto status = QMRDataFile::read (path, kMaxKeyFileBytes, text);
+    state = status == QMRDataFile::Status::missing ? KeyState::missing : KeyState::damaged;
+    if (status != QMRDataFile::Status::ok)
         return nlohmann::json::object();
 
-    // Nested deeper than any key of ours: damaged, and unsafe to write back.
-    if (QMRJsonNesting::nestsDeeperThan (text, QMRJsonNesting::documentLimit))
-        return nlohmann::json::object();
-    auto parsed = nlohmann::json::parse (text, nullptr, false);
+    // The parser keeps its own stack; a document built deeper could not be
+    // written back or destroyed without deep recursion, so deep parts are skipped.
+    bool dropped = false;
+    const nlohmann::json::parser_callback_t keepShallow = [&dropped] (int depth, nlohmann::json::parse_event_t event,
+                                                                      nlohmann::json&) {
+        if (depth > kMaxKeyDepth
+            && (event == nlohmann::json::parse_event_t::object_start
+                || event == nlohmann::json::parse_event_t::array_start
+                || event == nlohmann::json::parse_event_t::value))
+        {
+            dropped = true;
+            return false;
+        }
+        return true;
+    };
+    auto parsed = nlohmann::json::parse (text, keepShallow, false);
     if (parsed.is_discarded() || ! parsed.is_object())
         return nlohmann::json::object();
+    if (! dropped)
+        state = KeyState::whole;
     return parsed;
+}
+
+nlohmann::json loadKey (const std::string& path)
+{
+    KeyState state {};
+    return loadKey (path, state);
+}
+
+// Moves a damaged key file aside ("<name>.damaged", "<name>.damaged-2", ...)
+// so that nothing it held is lost when the key is written anew.
+bool moveAside (const std::string& path)
+{
+    for (int n = 1; n < 1000; ++n)
+    {
+        const std::string backup = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string (n));
+        struct stat info
+        {
+        };
+        if (::lstat (backup.c_str(), &info) == 0)
+            continue;
+        return ::rename (path.c_str(), backup.c_str()) == 0;
+    }
+    return false;
 }
 
 // Creates the folder and its parents; another writer creating them at the same time is no failure.
@@ -149,48 +145,10 @@ bool createFolder (const juce::File& folder)
     return folder.isDirectory();
 }
 
-bool writeAll (int fd, const std::string& text)
+void reportFailedWrite (const std::string& keyPath, const std::string& valueName, const char* why)
 {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0)
-    {
-        const auto n = ::write (fd, data, left);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t> (n);
-    }
-    return true;
-}
-
-// Writes the text to a temporary beside the target and renames it over the target.
-bool replaceFileAtomically (const std::string& path, const std::string& text, const std::string& folder)
-{
-    std::string tempName = path + ".tmp-XXXXXX";
-    std::vector<char> tempPath (tempName.begin(), tempName.end());
-    tempPath.push_back ('\0');
-
-    ScopedFd fd (::mkostemp (tempPath.data(), O_CLOEXEC));
-    if (! fd.valid())
-        return false;
-
-    const bool written = writeAll (fd.get(), text) && ::fsync (fd.get()) == 0;
-    const bool closed = ::close (fd.release()) == 0;
-    if (! written || ! closed || ::rename (tempPath.data(), path.c_str()) != 0)
-    {
-        ::unlink (tempPath.data());
-        return false;
-    }
-
-    ScopedFd dir (::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        ::fsync (dir.get());
-    return true;
+    juce::Logger::writeToLog ("QMRRegistryStore: " + juce::String::fromUTF8 (valueName.c_str()) + " in "
+                              + juce::String::fromUTF8 (keyPath.c_str()) + " was not written: " + why);
 }
 } // namespace
 
@@ -315,12 +273,24 @@ bool QMRRegistryStore::writeValue (Root root, const std::string& keyPath, const 
         if (! createFolder (folder))
             return false;
 
-        const auto path = file.getFullPathName().toStdString();
-        const ScopedFileLock lock (path + ".lock");
+        // A key file that is a link is written through to its target.
+        const auto path = QMRDataFile::resolveLinks (file.getFullPathName().toStdString());
+        const std::lock_guard<std::mutex> inProcess (processWriteMutex());
+        const QMRFileLock lock (path + ".lock", kLockTimeout);
         if (! lock.locked())
+        {
+            reportFailedWrite (keyPath, valueName, "another process holds the key's lock");
             return false;
+        }
+        QMRDataFile::removeStaleTemporaries (path);
 
-        auto key = loadKey (path);
+        KeyState state {};
+        auto key = loadKey (path, state);
+        if (state == KeyState::damaged && ! moveAside (path))
+        {
+            reportFailedWrite (keyPath, valueName, "the damaged key file could not be moved aside");
+            return false;
+        }
         auto& values = key[kValuesKey];
         if (! values.is_object())
             values = nlohmann::json::object();
@@ -340,7 +310,10 @@ bool QMRRegistryStore::writeValue (Root root, const std::string& keyPath, const 
 
         // Throws for text that is not UTF-8; the catch below turns that into a failed write.
         const auto text = key.dump (4) + "\n";
-        return replaceFileAtomically (path, text, folder.getFullPathName().toStdString());
+        if (QMRDataFile::replace (path, text, 0600))
+            return true;
+        reportFailedWrite (keyPath, valueName, "the key file could not be replaced");
+        return false;
     }
     catch (...)
     {

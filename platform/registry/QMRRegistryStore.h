@@ -10,8 +10,12 @@
 // place of the registry. Each key is one JSON file below the store root:
 // "SOFTWARE\Quillmoor\0712" lives in <root>/SOFTWARE/Quillmoor/0712.json.
 // Writes replace the file atomically under an exclusive file lock, so
-// concurrent writers in several processes lose no value. No operation
-// throws; the result says whether it succeeded.
+// concurrent writers in several processes lose no value; a write waits for
+// the lock only briefly and then fails (and says so in the log), reads take
+// no lock. A key file that is a link is written through to its target. One
+// that cannot be read or parsed is moved aside ("<file>.damaged") before it
+// is written anew; values nested deeper than any of ours are dropped, the
+// others kept. No operation throws; the result says whether it succeeded.
 class QMRRegistryStore
 {
 public:

@@ -1,5 +1,6 @@
 #include "ProcessorTestSupport.h"
 
+#include "core/XmlAttributeEntities.h"
 #include "product/TKVParameterDescription.h"
 #include "product/range/TKVParameterRange.h"
 
@@ -905,4 +906,83 @@ TEST_F (ProcessorTest, EditorRingsCarryTransportOnlyWhileOpen)
     EXPECT_EQ (redraws, 1);
     EXPECT_EQ (resets, 1);
     hooks = saved;
+}
+
+TEST_F (ProcessorTest, EntitiesInAttributesRestoreAsJuceReadsThem)
+{
+    struct Case
+    {
+        const char* attributes; // of the PluginState element
+        bool restored;
+    };
+    const Case cases[] = {
+        { R"(LastPresetRecorded="{&quot;0&quot;:true}")", true },
+        { R"(LastPresetRecorded="&AMP;&Lt;&gt;&apos;&quot;")", true },
+        { R"(LastPresetRecorded="&#65;&#x42;&#X1F600;&#0;&#233;")", true },
+        { R"(LastPresetRecorded='say &quot;hi&quot; "there"')", true },
+        { "LastPresetRecorded=\"\x01"
+          "0\" Other=\"&lt;\"",
+          true },
+        { R"(LastPresetRecorded="plain" Other="a&gt;b")", true },
+        { R"(LastPresetRecorded="&bogus;")", false },
+        { R"(LastPresetRecorded="&#xZZ;")", false },
+        { R"(LastPresetRecorded="&#123456789012345;")", false },
+        // Repeated names: JUCE keeps both, and the decoded value could land on the other.
+        { R"(LastPresetRecorded="a" LastPresetRecorded="&amp;")", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        P p;
+        p.mPluginState.mXml.setAttribute ("LastPresetRecorded", "kept");
+        const std::string text = std::string ("<MYPLUGINSETTINGS><PluginState ") + c.attributes
+            + " InstantiationVersion=\"1\"/></MYPLUGINSETTINGS>";
+        const auto chunk = rawChunkOf (text);
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        if (! c.restored)
+        {
+            EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("LastPresetRecorded"), "kept");
+            continue;
+        }
+        const auto juces = parseXML (String::fromUTF8 (text.c_str()));
+        ASSERT_NE (juces, nullptr);
+        const auto* state = juces->getChildByName ("PluginState");
+        for (const char* name : { "LastPresetRecorded", "Other" })
+            EXPECT_EQ (p.mPluginState.mXml.getStringAttribute (name), state->getStringAttribute (name)) << name;
+    }
+}
+
+TEST_F (ProcessorTest, ChunksOverTheBoundAreRefusedAndEntityLadenOnesBelowItRestore)
+{
+    P p;
+    p.mPluginState.mXml.setAttribute ("LastPresetRecorded", "kept");
+    const auto chunkWith = [] (const std::string& locks) {
+        return rawChunkOf (R"(<MYPLUGINSETTINGS><PluginState LastPresetRecorded="new" ParameterLockStates=")" + locks
+                           + R"("/></MYPLUGINSETTINGS>)");
+    };
+
+    // Over the bound: refused unread.
+    const auto large = chunkWith (std::string (P::maxStateChunkBytes, 'x'));
+    p.setStateInformation (large.getData(), (int) large.getSize());
+    EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("LastPresetRecorded"), "kept");
+
+    // More values with entities than a chunk of ours has: refused.
+    std::string many;
+    for (size_t i = 0; i <= juce::XmlAttributeEntities::maxValues; ++i)
+        many += " A" + std::to_string (i) + "=\"&amp;\"";
+    const auto crowded = rawChunkOf (R"(<MYPLUGINSETTINGS><PluginState LastPresetRecorded="new")" + many
+                                     + "/></MYPLUGINSETTINGS>");
+    p.setStateInformation (crowded.getData(), (int) crowded.getSize());
+    EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("LastPresetRecorded"), "kept");
+
+    // Just below it: 160,000 entities, read in one pass.
+    std::string locks;
+    for (int i = 0; i < 160000; ++i)
+        locks += "&quot;";
+    const auto laden = chunkWith (locks);
+    ASSERT_LT (laden.getSize(), (size_t) P::maxStateChunkBytes);
+    p.setStateInformation (laden.getData(), (int) laden.getSize());
+    EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("LastPresetRecorded"), "new");
+    EXPECT_EQ (p.mPluginState.mXml.getStringAttribute ("ParameterLockStates"), String::repeatedString ("\"", 160000));
+    EXPECT_EQ (p.getParameterLockStates(), (std::array<bool, 12> {}));
 }

@@ -100,4 +100,13 @@ inline void writeBytes (const juce::File& file, const std::string& bytes)
     QMR_FUZZ_CHECK (file.replaceWithData (bytes.data(), bytes.size()));
 }
 
+// Removes the copies the store moves a damaged key file aside to ("<file>.damaged", "-2", ...),
+// so that inputs do not pile them up.
+inline void removeDamagedCopies (const juce::File& keyFile)
+{
+    for (const auto& copy : keyFile.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                         keyFile.getFileName() + ".damaged*"))
+        copy.deleteFile();
+}
+
 } // namespace fuzz

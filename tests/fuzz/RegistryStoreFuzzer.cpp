@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& h = fuzz::harness<Harness>();
     const std::string bytes (reinterpret_cast<const char*> (data), size);
     h.keyFile.deleteFile();
+    fuzz::removeDamagedCopies (h.keyFile);
     fuzz::writeBytes (h.keyFile, bytes);
 
     const auto names = namesIn (bytes);

@@ -3,9 +3,10 @@
 // bytes of an input give the length of the maker's key file (little-endian);
 // the rest is the product's.
 //
-// Invariants: every choice reads as one of its values and the language as a
-// language; the repairs written back are stable (a second reader finds the
-// same values and writes nothing); a value valid in the files is kept.
+// Invariants: every choice reads as one of its values, the language as a
+// language and the window size as a zoom step; the repairs written back are
+// stable (a second reader finds the same values and writes nothing); a value
+// valid in the files is kept.
 
 #include "FuzzSupport.h"
 
@@ -13,7 +14,9 @@
 #include "ui/editor/TKVUserPrefs.h"
 #include "ui/sketch/GPUInfo.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const std::string product (reinterpret_cast<const char*> (data + 2 + makerSize), size - 2 - makerSize);
     h.makerFile.deleteFile();
     h.productFile.deleteFile();
+    fuzz::removeDamagedCopies (h.makerFile);
+    fuzz::removeDamagedCopies (h.productFile);
     fuzz::writeBytes (h.makerFile, maker);
     fuzz::writeBytes (h.productFile, product);
 
@@ -77,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (const auto id : choices)
         QMR_FUZZ_CHECK (! first.getPrefCurrentValueName (id).empty());
     QMR_FUZZ_CHECK (first.language.value >= TKVLanguage::English && first.language.value <= TKVLanguage::None);
+    QMR_FUZZ_CHECK (std::find (std::begin (TKVUserPrefs::UIScalePref::steps),
+                               std::end (TKVUserPrefs::UIScalePref::steps), first.uiScale.value)
+                    != std::end (TKVUserPrefs::UIScalePref::steps));
 
     const std::string makerAfter = fuzz::readBytes (h.makerFile);
     const std::string productAfter = fuzz::readBytes (h.productFile);

@@ -146,9 +146,8 @@ TKVAudioProcessorEditor::Size TKVAudioProcessorEditor::computeSize (float scale,
 TKVAudioProcessorEditor::ZoomSteps TKVAudioProcessorEditor::getZoomSteps (int current, unsigned minimumWidth,
                                                                           unsigned baseWidth)
 {
-    static constexpr int zooms[] = { 80, 100, 120, 140, 200 };
     std::vector<int> kept;
-    for (int z : zooms)
+    for (int z : TKVUserPrefs::UIScalePref::steps)
         if (float (z) / 100.0f * float (baseWidth) >= float (minimumWidth))
             kept.push_back (z);
 

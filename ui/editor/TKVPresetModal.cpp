@@ -1,5 +1,6 @@
 #include "ui/editor/TKVPresetModal.h"
 
+#include "core/TKVPresetFileIO.h"
 #include "product/TKVProductStrings.h"
 #include "ui/editor/TKVPresetDeleteModal.h"
 #include "ui/editor/TKVPresetEditModal.h"
@@ -266,20 +267,28 @@ const char* const TKVPresetModal::saveFailure =
     "The preset could not be saved: the user preset file cannot be read or written.";
 const char* const TKVPresetModal::deleteFailure =
     "The preset could not be deleted: the user preset file cannot be read or written.";
+const char* const TKVPresetModal::busyFailure =
+    "The user preset file is busy: another instance is saving to it. Nothing was changed; try again.";
 
 bool TKVPresetModal::runGuarded (const std::function<bool()>& operations, const String& failure)
 {
     bool done = false;
+    String message = failure;
     try
     {
         done = operations();
+    }
+    catch (const TKVPresetFileBusy&)
+    {
+        done = false;
+        message = busyFailure;
     }
     catch (const std::exception&)
     {
         done = false;
     }
     if (! done)
-        showError (failure);
+        showError (message);
     return done;
 }
 

@@ -126,6 +126,8 @@ protected:
 
     static const char* const saveFailure;
     static const char* const deleteFailure;
+    // Shown instead when another instance held the file's lock too long.
+    static const char* const busyFailure;
 
     static bool isChecked (const TKVComponentWithLabel<TKVTextButton>& checkBox);
 

@@ -155,6 +155,14 @@ std::string TKVUserPrefs::UIScalePref::getValueName (int v) const
     return std::string (uiScaleLabel (v)) + " (" + digits + "x)";
 }
 
+int TKVUserPrefs::UIScalePref::fromStored (int stored) const
+{
+    for (const int step : steps)
+        if (stored == step)
+            return stored;
+    return getDefault();
+}
+
 std::string TKVUserPrefs::LanguagePref::getValueName (int v) const
 {
     return TKVLanguage::getName (static_cast<TKVLanguage::Language> (v));

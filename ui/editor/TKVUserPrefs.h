@@ -164,7 +164,7 @@ public:
     using GranularityPref = ChoicePref<Granularity>;
     using HoverMarkersPref = ChoicePref<HoverMarkers>;
 
-    // The window size in percent, used as stored.
+    // The window size in percent, one of the zoom steps.
     class UIScalePref final : public Pref<int, int>
     {
     public:
@@ -173,7 +173,9 @@ public:
         // "Standard (1.0x)", "Custom (1.4x)", ...
         std::string getValueName (int v) const override;
         int getDefault() const override { return 100; }
-        int fromStored (int stored) const override { return stored; }
+        // The zoom steps; any other stored value is repaired to the default.
+        static constexpr int steps[] = { 80, 100, 120, 140, 200 };
+        int fromStored (int stored) const override;
         int toStored (int v) const override { return v; }
     };
 

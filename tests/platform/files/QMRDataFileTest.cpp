@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -89,4 +93,118 @@ TEST_F (DataFileTest, TheLimitIsInclusive)
     EXPECT_EQ (QMRDataFile::read (path, 1000, out), Status::ok);
     EXPECT_EQ (out.size(), 1000u);
     EXPECT_EQ (QMRDataFile::read (path, 999, out), Status::tooLarge);
+}
+
+namespace
+{
+bool isLink (const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
+std::string readAll (const std::string& path)
+{
+    std::string out;
+    return QMRDataFile::read (path, 1 << 20, out) == Status::ok ? out : "(unreadable)";
+}
+
+// The names in a folder that begin with a dot (temporaries and lock files).
+std::vector<std::string> hiddenNames (const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir (folder.c_str()))
+    {
+        while (const dirent* entry = ::readdir (dir))
+        {
+            const std::string name = entry->d_name;
+            if (name.size() > 2 && name[0] == '.')
+                names.push_back (name);
+        }
+        ::closedir (dir);
+    }
+    std::sort (names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+TEST_F (DataFileTest, ReplaceWritesThroughLinksAndKeepsThem)
+{
+    ASSERT_EQ (::mkdir ((folder + "/synced").c_str(), 0700), 0);
+    const auto target = writeFile ("synced/presets.json", "old");
+    ASSERT_EQ (::chmod (target.c_str(), 0640), 0);
+    const auto absolute = folder + "/absolute.json";
+    ASSERT_EQ (::symlink (target.c_str(), absolute.c_str()), 0);
+    const auto relative = folder + "/relative.json";
+    ASSERT_EQ (::symlink ("synced/presets.json", relative.c_str()), 0);
+    const auto chained = folder + "/chained.json";
+    ASSERT_EQ (::symlink ("relative.json", chained.c_str()), 0);
+    const auto dangling = folder + "/dangling.json";
+    ASSERT_EQ (::symlink ("synced/new.json", dangling.c_str()), 0);
+    const auto plain = folder + "/plain.json";
+
+    struct Case
+    {
+        std::string path, target;
+    };
+    const Case cases[] = {
+        { absolute, target }, { relative, target }, { chained, target }, { dangling, folder + "/synced/new.json" },
+        { plain, plain },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = "written through " + c.path;
+        EXPECT_EQ (QMRDataFile::resolveLinks (c.path), c.target) << c.path;
+        ASSERT_TRUE (QMRDataFile::replace (c.path, text)) << c.path;
+        EXPECT_EQ (isLink (c.path), c.path != plain) << c.path;
+        EXPECT_EQ (readAll (c.target), text) << c.path;
+        EXPECT_TRUE (hiddenNames (folder).empty()) << c.path;
+        EXPECT_TRUE (hiddenNames (folder + "/synced").empty()) << c.path;
+    }
+    struct stat info
+    {
+    };
+    ASSERT_EQ (::stat (target.c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u); // a replaced file keeps its mode
+}
+
+TEST_F (DataFileTest, StaleTemporariesOfOursAreRemovedAndNothingElse)
+{
+    const auto path = writeFile ("QmrUserPresets.json", "{}");
+    const char* stale[] = { ".QmrUserPresets.json.tmp-a1B2c3", ".QmrUserPresets_temp1a2b3c4d.json",
+                            ".QmrUserPresets_tempffffffff.json" };
+    const char* kept[] = { ".QmrUserPresets.json.lock", ".QmrUserPresets.json.tmp-toolong1", ".Other.json.tmp-a1B2c3",
+                           ".QmrUserPresets_temp.txt", "QmrUserPresets.json.tmp-a1B2c3" };
+    for (const char* name : stale)
+        writeFile (name, std::string (1000, 'x'));
+    for (const char* name : kept)
+        writeFile (name, "x");
+
+    QMRDataFile::removeStaleTemporaries (path);
+    for (const char* name : stale)
+        EXPECT_EQ (readAll (folder + "/" + name), "(unreadable)") << name;
+    for (const char* name : kept)
+        EXPECT_EQ (readAll (folder + "/" + name), "x") << name;
+    EXPECT_EQ (readAll (path), "{}");
+}
+
+TEST_F (DataFileTest, ALockHeldElsewhereIsWaitedForOnlyUntilTheTimeOut)
+{
+    const auto lockPath = folder + "/file.lock";
+    {
+        const QMRFileLock first (lockPath, std::chrono::milliseconds (0));
+        ASSERT_TRUE (first.locked());
+        // Another open file description conflicts like another process would.
+        const QMRFileLock second (lockPath, std::chrono::milliseconds (50));
+        EXPECT_FALSE (second.locked());
+        EXPECT_TRUE (second.timedOut());
+    }
+    const QMRFileLock again (lockPath, std::chrono::milliseconds (0));
+    EXPECT_TRUE (again.locked());
+
+    const QMRFileLock nowhere (folder + "/missing/file.lock", std::chrono::milliseconds (50));
+    EXPECT_FALSE (nowhere.locked());
+    EXPECT_FALSE (nowhere.timedOut());
 }

@@ -1,8 +1,12 @@
 #include "platform/registry/QMRRegistryStore.h"
 
+#include "platform/files/QMRDataFile.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -171,7 +175,7 @@ TEST_F (RegistryStoreTest, DamagedFileReadsAsEmptyUntilTheNextWrite)
     EXPECT_EQ (n, 2u);
 }
 
-TEST_F (RegistryStoreTest, DeeplyNestedFileReadsAsEmptyAndTheNextWriteReplacesIt)
+TEST_F (RegistryStoreTest, DeeplyNestedPartsAreDroppedAndTheOtherValuesKept)
 {
     QMRRegistryStore store (mFolder);
     const auto file = store.getKeyFile (kProductKey);
@@ -182,12 +186,15 @@ TEST_F (RegistryStoreTest, DeeplyNestedFileReadsAsEmptyAndTheNextWriteReplacesIt
     ASSERT_TRUE (file.replaceWithData (deep.data(), deep.size()));
 
     std::uint32_t n = 7;
-    EXPECT_FALSE (store.readDword (Root::currentUser, kProductKey, "A", n));
-    EXPECT_EQ (n, 7u);
+    EXPECT_TRUE (store.readDword (Root::currentUser, kProductKey, "A", n));
+    EXPECT_EQ (n, 1u);
     ASSERT_TRUE (store.writeDword (Root::currentUser, kProductKey, "B", 2));
     EXPECT_TRUE (store.readDword (Root::currentUser, kProductKey, "B", n));
     EXPECT_EQ (n, 2u);
+    EXPECT_TRUE (store.readDword (Root::currentUser, kProductKey, "A", n));
+    EXPECT_EQ (n, 1u);
     EXPECT_LT (file.getSize(), 1000);
+    EXPECT_EQ (file.getSiblingFile ("0712.json.damaged").getSize(), static_cast<juce::int64> (deep.size()));
 }
 
 TEST_F (RegistryStoreTest, WriteReplacesTheFileAndLeavesNoTemporary)
@@ -306,4 +313,97 @@ TEST_F (RegistryStoreTest, AKeyFileThatIsNotAPlainFileReadsAsEmptyWithoutWaiting
         EXPECT_EQ (n, 5u);
     }
     ::alarm (0);
+}
+
+TEST_F (RegistryStoreTest, ALockHeldElsewhereFailsTheWriteAfterAShortWaitAndReadsGoOn)
+{
+    QMRRegistryStore store (mFolder);
+    ASSERT_TRUE (store.writeDword (Root::currentUser, kProductKey, "A", 1));
+    const auto file = store.getKeyFile (kProductKey);
+    const auto before = file.loadFileAsString();
+    {
+        // Another process writing the key (another open file description conflicts alike).
+        const QMRFileLock held (file.getFullPathName().toStdString() + ".lock", std::chrono::milliseconds (0));
+        ASSERT_TRUE (held.locked());
+        EXPECT_FALSE (store.writeDword (Root::currentUser, kProductKey, "B", 2));
+        std::uint32_t n = 0;
+        EXPECT_TRUE (store.readDword (Root::currentUser, kProductKey, "A", n));
+        EXPECT_EQ (n, 1u);
+        EXPECT_EQ (file.loadFileAsString(), before);
+    }
+    EXPECT_TRUE (store.writeDword (Root::currentUser, kProductKey, "B", 2));
+}
+
+TEST_F (RegistryStoreTest, AKeyFileThatCannotBeReadIsMovedAsideAndReadableValuesAreKept)
+{
+    const std::string whole = "{\"values\": {\"Other\": {\"type\": \"dword\", \"data\": 9}}}";
+    struct Case
+    {
+        const char* name;
+        std::function<std::string()> content; // the file's bytes
+        unsigned mode;
+        bool otherKept, backedUp;
+    };
+    const Case cases[] = {
+        { "whole", [&] { return whole; }, 0600, true, false },
+        { "nested 100000 deep beside the values",
+          [&] {
+              return "{\"deep\": " + std::string (100000, '[') + std::string (100000, ']') + ", " + whole.substr (1);
+          },
+          0600, true, true },
+        { "no permission", [&] { return whole; }, 0000, false, true },
+        { "over 16 MB", [&] { return whole + std::string (16 * 1024 * 1024, ' '); }, 0600, false, true },
+        { "cut short", [&] { return whole.substr (0, whole.size() - 4); }, 0600, false, true },
+        { "not an object", [] { return std::string ("[1, 2]"); }, 0600, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.mode == 0000 && ::geteuid() == 0)
+            continue; // root reads any file
+        SCOPED_TRACE (c.name);
+        QMRRegistryStore store (mFolder);
+        const auto file = store.getKeyFile (kMakerKey);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        const std::string bytes = c.content();
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), c.mode), 0);
+
+        ASSERT_TRUE (store.writeDword (Root::currentUser, kMakerKey, "Mine", 1));
+        std::uint32_t n = 0;
+        EXPECT_TRUE (store.readDword (Root::currentUser, kMakerKey, "Mine", n));
+        EXPECT_EQ (n, 1u);
+        n = 0;
+        EXPECT_EQ (store.readDword (Root::currentUser, kMakerKey, "Other", n), c.otherKept);
+        EXPECT_EQ (n, c.otherKept ? 9u : 0u);
+
+        const auto backup = file.getSiblingFile ("Quillmoor.json.damaged");
+        EXPECT_EQ (backup.existsAsFile(), c.backedUp);
+        if (c.backedUp)
+        {
+            ::chmod (backup.getFullPathName().toRawUTF8(), 0600);
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (backup.loadFileAsData (kept));
+            EXPECT_TRUE (kept.toString().toStdString() == bytes); // left as it was
+        }
+        file.getParentDirectory().deleteRecursively();
+    }
+}
+
+TEST_F (RegistryStoreTest, AKeyFileThatIsALinkStaysALink)
+{
+    QMRRegistryStore store (mFolder);
+    const auto file = store.getKeyFile (kProductKey);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    const auto target = mFolder.getChildFile ("synced/0712.json");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+
+    ASSERT_TRUE (store.writeDword (Root::currentUser, kProductKey, "A", 1));
+    ASSERT_TRUE (store.writeDword (Root::currentUser, kProductKey, "B", 2));
+    EXPECT_TRUE (file.isSymbolicLink());
+    EXPECT_TRUE (target.loadFileAsString().contains ("\"B\""));
+    EXPECT_TRUE (target.loadFileAsString().contains ("\"A\""));
+    std::uint32_t n = 0;
+    EXPECT_TRUE (store.readDword (Root::currentUser, kProductKey, "A", n));
+    EXPECT_EQ (n, 1u);
 }

@@ -3,6 +3,8 @@
 // and in the user preset file.
 #include "PresetDialogTestSupport.h"
 
+#include "core/TKVPresetFileIO.h"
+#include "platform/files/QMRDataFile.h"
 #include "ui/editor/TKVPresetDeleteModal.h"
 #include "ui/editor/TKVPresetEditModal.h"
 #include "ui/editor/TKVPresetReplaceModal.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 using dialogtest::DialogFixture;
@@ -392,6 +395,34 @@ TEST_F (PresetDialogs, AFileThatCannotBeReadOrWrittenShowsAnErrorAndLosesNothing
                 EXPECT_EQ (count (name), 1) << name;
         }
     }
+}
+
+// Another instance holding the user file's lock past the time-out: the dialog says the file is
+// busy, stays open and loses nothing; confirming again once the lock is free saves.
+TEST_F (PresetDialogs, ABusyFileSaysSoAndASecondTrySaves)
+{
+    restart();
+    open (juce::makeDialogRequest (TKVPresetModal::saveKind));
+    ASSERT_NE (dialog, nullptr);
+    if (! focusFirst())
+        GTEST_SKIP() << "the X server gave the test window no keyboard focus";
+    type ("Fresh");
+    const std::string before = folders.readUser();
+    {
+        const QMRFileLock held (juce::TKVPresetFileIO::getLockFile (folders.userFile()).getFullPathName().toStdString(),
+                                std::chrono::milliseconds (0));
+        ASSERT_TRUE (held.locked());
+        EXPECT_NO_THROW (pressReturn());
+        settle();
+        ASSERT_NE (dialog, nullptr) << "the dialog stays open";
+        EXPECT_TRUE (dialog->getErrorMessage().startsWith ("The user preset file is busy"))
+            << dialog->getErrorMessage();
+        EXPECT_TRUE (closes.empty());
+        EXPECT_EQ (folders.readUser(), before);
+    }
+    EXPECT_NO_THROW (pressReturn());
+    settle();
+    EXPECT_EQ (count ("Fresh"), 1);
 }
 
 // The editor may destroy a dialog in answer to its close request, before the request returns.

@@ -226,20 +226,55 @@ TEST_F (UserPrefsTest, RepairRules)
           &kMaker,
           "DarkMode",
           "dword:1" },
-        { "UIScale used as stored",
+        { "UIScale zoom step kept",
+          { { &kProduct, "UIScale", false, 140, "" } },
+          Prefs::UIScale,
+          140,
+          &kProduct,
+          "UIScale",
+          "dword:140" },
+        { "UIScale off the steps",
           { { &kProduct, "UIScale", false, 137, "" } },
           Prefs::UIScale,
-          137,
+          100,
           &kProduct,
           "UIScale",
-          "dword:137" },
-        { "UIScale never repaired",
+          "dword:100" },
+        { "UIScale negative",
           { { &kProduct, "UIScale", false, -5, "" } },
           Prefs::UIScale,
-          -5,
+          100,
           &kProduct,
           "UIScale",
-          "dword:-5" },
+          "dword:100" },
+        { "UIScale zero",
+          { { &kProduct, "UIScale", false, 0, "" } },
+          Prefs::UIScale,
+          100,
+          &kProduct,
+          "UIScale",
+          "dword:100" },
+        { "UIScale too small",
+          { { &kProduct, "UIScale", false, 24, "" } },
+          Prefs::UIScale,
+          100,
+          &kProduct,
+          "UIScale",
+          "dword:100" },
+        { "UIScale too large",
+          { { &kProduct, "UIScale", false, 401, "" } },
+          Prefs::UIScale,
+          100,
+          &kProduct,
+          "UIScale",
+          "dword:100" },
+        { "UIScale huge",
+          { { &kProduct, "UIScale", false, 100000, "" } },
+          Prefs::UIScale,
+          100,
+          &kProduct,
+          "UIScale",
+          "dword:100" },
         { "Language lower case",
           { { &kMaker, "Language", true, 0, "english" } },
           Prefs::Language,
@@ -488,7 +523,7 @@ TEST_F (UserPrefsTest, TwoProcessesSettingAtOnceKeepBothValues)
                 if (p == 0)
                     prefs.darkMode.set (TKVUserPrefs::DarkMode::On);
                 else
-                    prefs.uiScale.set (120 + i);
+                    prefs.uiScale.set (TKVUserPrefs::UIScalePref::steps[i % 5]);
             }
             ::_exit (0);
         }
@@ -502,5 +537,5 @@ TEST_F (UserPrefsTest, TwoProcessesSettingAtOnceKeepBothValues)
     }
     const TKVUserPrefs prefs (false);
     EXPECT_EQ (prefs.darkMode.value, TKVUserPrefs::DarkMode::On);
-    EXPECT_EQ (prefs.uiScale.value, 139);
+    EXPECT_EQ (prefs.uiScale.value, 200);
 }
