@@ -147,7 +147,7 @@ TEST_P (PresetDialogPicture, MatchesGolden)
     background.setBounds (0, 0, kW, kH);
     TKVModalViewer viewer;
     viewer.setBounds (0, 0, kW, kH);
-    viewer.getPainter()->alpha.store (0.925f);
+    viewer.getPainter()->sizeFactor.store (0.925f); // as the editor shows a dialog; the dim stays at 0.5
     viewer.setModalSettings (request);
     viewer.showContent (dialog);
     w.root().addAndMakeVisible (background);
