@@ -121,15 +121,22 @@ bool anyMouseButtonHeld()
 }
 
 // The one menu waiting for its press to end. It hears the release through the desktop's
-// mouse listeners, and polls as well for a press that ends where no component hears it. Never
-// destroyed; it holds a menu only while one waits.
-class PendingMenu : private MouseListener, private Timer
+// mouse listeners, and polls as well for a press that ends where no component hears it. It goes
+// with JUCE's shutdown (a waiting menu is dropped) and is made again when next asked for.
+class PendingMenu : private MouseListener, private Timer, private DeletedAtShutdown
 {
 public:
     static PendingMenu& get()
     {
-        static auto* const pending = new PendingMenu();
-        return *pending;
+        if (instance == nullptr)
+            instance = new PendingMenu();
+        return *instance;
+    }
+
+    ~PendingMenu() override
+    {
+        take();
+        instance = nullptr;
     }
 
     void wait (PopupMenu newMenu, const PopupMenu::Options& newOptions,
@@ -175,9 +182,8 @@ private:
         // After the release's own dispatch, which still sees the button down.
         const int request = ++requests;
         MessageManager::callAsync ([request] {
-            auto& pending = get();
-            if (pending.requests == request)
-                pending.showIfReleased();
+            if (instance != nullptr && instance->requests == request)
+                instance->showIfReleased();
         });
     }
 
@@ -197,6 +203,7 @@ private:
         shown->menu.showMenuAsync (shown->options, shown->callback.release());
     }
 
+    static inline PendingMenu* instance = nullptr;
     std::unique_ptr<Waiting> waiting;
     int requests = 0;
 };
