@@ -393,6 +393,12 @@ void TKVAudioProcessorEditor::setModal (TKVModalState state, bool push, const TK
     if (int32_t (state) == mModalState.load() && sameSettings (settings, mModalSettings))
         return;
 
+    // A dialog covered by another comes back as it was left.
+    TKVModalViewer::ModalSettings covered = mModalSettings;
+    if (push && mModalState.load() == presetDialogModal)
+        if (const auto shown = std::dynamic_pointer_cast<TKVPresetModal> (mModalViewer->getContent()))
+            covered = shown->getRequestAsShown();
+
     switch (state)
     {
         case noModal:
@@ -429,7 +435,7 @@ void TKVAudioProcessorEditor::setModal (TKVModalState state, bool push, const TK
     }
 
     if (push)
-        mModalStack.push_back ({ mModalState.load(), mModalSettings });
+        mModalStack.push_back ({ mModalState.load(), std::move (covered) });
     mModalState.store (int32_t (state));
     mModalSettings = settings;
 }
@@ -486,7 +492,7 @@ void TKVAudioProcessorEditor::showModalContent (std::shared_ptr<Component> conte
                                                 TKVModalViewer::ModalSettings settings)
 {
     mModalViewer->closeContent();
-    mModalViewer->getPainter()->alpha.store (sizeFactor);
+    mModalViewer->getPainter()->sizeFactor.store (sizeFactor);
     mModalViewer->markDirty();
     mModalViewer->setModalSettings (settings);
     mModalViewer->showContent (std::move (content));
@@ -496,7 +502,17 @@ void TKVAudioProcessorEditor::showModalContent (std::shared_ptr<Component> conte
     mModalViewer->setVisible (true);
     mModalViewer->open.store (true);
     if (mModalViewer->isShowing())
-        mModalViewer->grabKeyboardFocus();
+    {
+        // The panel's first focus entry takes the keys, so that typing and Tab stay inside it.
+        Component* first = nullptr;
+        if (const auto& shown = mModalViewer->getContent())
+            if (const auto traverser = shown->createKeyboardFocusTraverser())
+                first = traverser->getDefaultComponent (shown.get());
+        if (first != nullptr && first->isShowing())
+            first->grabKeyboardFocus();
+        else
+            mModalViewer->grabKeyboardFocus();
+    }
     for (auto& control : mControls)
         control->setMidiLearnHighlight (true);
 }
@@ -1290,7 +1306,9 @@ void TKVAudioProcessorEditor::renderOpenGL()
 
     mSketch.processMeterMessages();
 
-    if (mGLState.load() != 2 && ! passesGLVersionTest())
+    // A quad program that failed to compile or link would composite nothing: that is the
+    // same as no OpenGL 3.2.
+    if ((mGLState.load() != 2 && ! passesGLVersionTest()) || (mGPUContext != nullptr && ! mGPUContext->isUsable()))
     {
         mGLState.store (1);
         return;
@@ -1707,7 +1725,9 @@ void TKVAudioProcessorEditor::launchMenu (PopupMenu menu, Point<int> point, Menu
                        .withStandardItemHeight (22);
     if (minimumWidth > 0)
         options = options.withMinimumWidth (minimumWidth);
-    menu.showMenuAsync (options, ModalCallbackFunction::forComponent (handleMenuResult, this, target));
+    // A button or a right press asks on its press: the menu opens after the release.
+    TKVPopupMenu::showWhenReleased (std::move (menu), options,
+                                    ModalCallbackFunction::forComponent (handleMenuResult, this, target));
 }
 
 void TKVAudioProcessorEditor::handleMenuResult (int result, TKVAudioProcessorEditor* editor, MenuTarget target)

@@ -187,6 +187,11 @@ std::shared_ptr<TKVComponentWithLabel<TKVTextButton>> TKVPresetModal::makeCheckB
     return box;
 }
 
+TKVModalViewer::ModalSettings TKVPresetModal::getRequestAsShown() const
+{
+    return mRequest;
+}
+
 bool TKVPresetModal::isChecked (const TKVComponentWithLabel<TKVTextButton>& checkBox)
 {
     return checkBox.getChild().getState() == 1;

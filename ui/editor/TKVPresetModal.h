@@ -78,6 +78,9 @@ public:
     virtual void confirm() = 0;
     // Asks to close this dialog.
     virtual void cancel();
+    // The request that builds this dialog again as it stands, for when a dialog stacked over it
+    // closes; the request it was built from unless a dialog keeps what was typed into it.
+    virtual TKVModalViewer::ModalSettings getRequestAsShown() const;
 
     const std::vector<std::shared_ptr<Component>>& getFocusOrder() const noexcept { return mFocusOrder; }
     // The error text's current text; empty when no error was shown.

@@ -30,12 +30,19 @@ TKVPresetSaveModal::TKVPresetSaveModal (std::shared_ptr<TKVPresetController> con
                                         String settingsLink, TKVModalViewer::ModalSettings request, int editorWidth)
     : TKVPresetModal (std::move (controller), values, std::move (settingsLink), std::move (request), editorWidth)
 {
+    const auto text = [this] (int key) {
+        const QMRChecked<std::string> entry = getSettingText (mRequest, key);
+        return entry.isValid() ? String::fromUTF8 (entry.get().c_str()) : String();
+    };
     addTitle ("Create New Preset");
-    mName = makeNameField ({}, "New Preset");
+    mName = makeNameField (text (nameKey), "New Preset");
     addItem (mName);
-    mNote = makeNoteField ({});
+    mNote = makeNoteField (text (noteKey));
     addItem (mNote);
     mMakeDefault = makeCheckBox ("Make Default");
+    if (const auto found = mRequest.settings.find (makeDefaultKey);
+        found != mRequest.settings.end() && bool (found->second))
+        mMakeDefault->getChild().setState (1, false);
     addItem (mMakeDefault);
     mUrl = makeUrlField();
     addItem (mUrl);
@@ -46,6 +53,15 @@ TKVPresetSaveModal::TKVPresetSaveModal (std::shared_ptr<TKVPresetController> con
 }
 
 TKVPresetSaveModal::~TKVPresetSaveModal() = default;
+
+TKVModalViewer::ModalSettings TKVPresetSaveModal::getRequestAsShown() const
+{
+    TKVModalViewer::ModalSettings request = mRequest;
+    request.settings[nameKey] = mName->getEditor().getText();
+    request.settings[noteKey] = mNote->getEditor().getText();
+    request.settings[makeDefaultKey] = isChecked (*mMakeDefault);
+    return request;
+}
 
 void TKVPresetSaveModal::confirm()
 {

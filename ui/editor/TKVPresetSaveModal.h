@@ -16,6 +16,9 @@ public:
 
     // Saves, or asks for the replace dialog on a name clash; an empty name is an error.
     void confirm() override;
+    // The request with the name, note and make-default choice as typed, which the dialog
+    // starts with when built from it.
+    TKVModalViewer::ModalSettings getRequestAsShown() const override;
 
     TKVTextEditorWithLabel& getNameField() const { return *mName; }
     TKVTextEditorWithLabel& getNoteField() const { return *mNote; }

@@ -239,7 +239,8 @@ void TKVPresetView::showPresetMenu (QMRChecked<std::string> uuid)
     PopupMenu menu = makePresetMenu (index, target);
     PopupMenu::dismissAllActiveMenus();
     menuShown.emit (true);
-    menu.showMenuAsync (options, ModalCallbackFunction::forComponent (menuFinished, this, target));
+    TKVPopupMenu::showWhenReleased (std::move (menu), options,
+                                    ModalCallbackFunction::forComponent (menuFinished, this, target));
 }
 
 void TKVPresetView::onMenuResult (int result, std::string uuid)

@@ -3,7 +3,9 @@
 #include "ui/sketch/QMRSketchUtilities.h"
 #include "ui/sketch/SkiaCanvasWithBackingTexture.h"
 #include "ui/toolkit/TKVComponent.h"
+#include "ui/toolkit/TKVSketchControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -171,11 +173,15 @@ void QMRSketch::SkiaDrawLayer::releaseSurface() noexcept
 // ---------------------------------------------------------------------------
 // QMRSketch
 
-QMRSketch::QMRSketch (int id, ConstructionFlags flags)
-    : elementId (id),
+QMRSketch::QMRSketch (int id, ConstructionFlags flags) : QMRSketch (QMRSketchElementDescription::get (id), flags)
+{
+}
+
+QMRSketch::QMRSketch (const QMRSketchElementDescription& row, ConstructionFlags flags)
+    : elementId (row.id),
       lazyRedraw (flags.lazyRedraw),
-      description (&QMRSketchElementDescription::get (id)),
-      keepsLightStyle (isInLightStyleBand (*description)),
+      description (&row),
+      keepsLightStyle (isInLightStyleBand (row)),
       renderTimeDecay (std::exp (-0.30701143f))
 {
 }
@@ -328,9 +334,11 @@ bool QMRSketch::hitTest (float x, float y) const
 void QMRSketch::setSketchControls (std::vector<std::shared_ptr<juce::TKVComponent>> controls)
 {
     sketchControls.clear();
-    // Only sketch controls bound to a parameter of the element's list are
-    // kept. No component of the toolkit is a sketch control, so none is.
-    controls.clear();
+    const auto& listed = description->parameterList;
+    for (auto& component : controls)
+        if (auto control = std::dynamic_pointer_cast<juce::TKVSketchControl> (component))
+            if (std::find (listed.begin(), listed.end(), int32_t (control->index)) != listed.end())
+                sketchControls.push_back (std::move (control));
 }
 
 void QMRSketch::setLayerFlag (bool hide)

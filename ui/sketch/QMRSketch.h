@@ -103,6 +103,8 @@ public:
     };
 
     QMRSketch (int elementId, ConstructionFlags flags);
+    // An element of a row outside the table; the row must outlive the element.
+    QMRSketch (const QMRSketchElementDescription& row, ConstructionFlags flags);
     virtual ~QMRSketch();
 
     QMRSketch (const QMRSketch&) = delete;

@@ -44,10 +44,14 @@ const char* SingleQuadRender::fragmentSource()
            "}\n";
 }
 
-SingleQuadRender::SingleQuadRender()
+SingleQuadRender::SingleQuadRender() : SingleQuadRender (vertexSource(), fragmentSource())
+{
+}
+
+SingleQuadRender::SingleQuadRender (const char* vertex, const char* fragment)
 {
     GLStateSaver saved ({ GL_VERTEX_ARRAY_BINDING, GL_ARRAY_BUFFER_BINDING, GL_ELEMENT_ARRAY_BUFFER_BINDING }, true);
-    shader = std::make_shared<Shader> (vertexSource(), fragmentSource());
+    shader = std::make_shared<Shader> (vertex, fragment);
     const char* names[] = { "Loc", "ViewportSize", "TextureOffset", "TextureScale", "ExtraAlpha" };
     for (size_t i = 0; i < 5; ++i)
         shader->uniformLocations[i] = shader->getUniformLocation (names[i]);

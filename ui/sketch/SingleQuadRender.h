@@ -12,6 +12,8 @@ public:
     // Builds the program, the vertex and index buffers and the vertex array; leaves the
     // vertex-array and buffer bindings as they were.
     SingleQuadRender();
+    // The same with other program sources.
+    SingleQuadRender (const char* vertexSource, const char* fragmentSource);
 
     // Draws the texture at its position relative to the current target, with its alpha.
     // Leaves the program, texture and vertex array bound; blending is the caller's.

@@ -5,8 +5,17 @@ namespace juce
 {
 using namespace juce::gl;
 
-TKVGPUContext::TKVGPUContext() : quad (std::make_shared<SingleQuadRender>())
+TKVGPUContext::TKVGPUContext()
+    : quad (injectShaderFailure().load()
+                ? std::make_shared<SingleQuadRender> (SingleQuadRender::vertexSource(), "#version 150\nnot glsl;\n")
+                : std::make_shared<SingleQuadRender>())
 {
+}
+
+std::atomic<bool>& TKVGPUContext::injectShaderFailure()
+{
+    static std::atomic<bool> inject { false };
+    return inject;
 }
 
 void TKVGPUContext::bind (const TKVRenderTarget& target)

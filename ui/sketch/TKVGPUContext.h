@@ -6,6 +6,7 @@
 #include "ui/sketch/GLStateSaver.h"
 #include "ui/sketch/SingleQuadRender.h"
 #include "ui/sketch/TKVRenderTarget.h"
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -37,6 +38,10 @@ public:
 
     // False when the quad program failed to compile or link: nothing would show.
     bool isUsable() const { return quad && quad->isValid(); }
+
+    // Test seam: while set, contexts made from then on build their quad from a fragment stage
+    // that does not compile, as a driver that rejects the program would.
+    static std::atomic<bool>& injectShaderFailure();
 
     std::shared_ptr<SingleQuadRender> quad;
     std::deque<TKVRenderTarget*> targetStack;

@@ -18,7 +18,7 @@ namespace juce
 // released later from the message loop, so a content may ask for its own closing from inside
 // one of its handlers.
 //
-// Threads: message thread; the render thread reads only the painter's atomic alpha and the
+// Threads: message thread; the render thread reads only the painter's atomics and the
 // open flag.
 class TKVModalViewer : public TKVMetaComponentWithBackground, public AsyncUpdater, public TKVSignals::Trackable
 {
@@ -40,7 +40,8 @@ public:
         // or less, 255 for 1 or more.
         static uint8_t alphaByte (float alpha) noexcept;
 
-        std::atomic<float> alpha { 0.5f }; // written by the editor per panel
+        std::atomic<float> alpha { 0.5f }; // the dim's opacity
+        std::atomic<float> sizeFactor { 1.0f }; // the panel's size as a share of the editor's
     };
 
     TKVModalViewer();

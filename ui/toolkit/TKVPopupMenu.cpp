@@ -107,5 +107,123 @@ void addHeader (PopupMenu& menu, const String& title)
 {
     menu.addCustomItem (-1, std::make_unique<Header> (title), nullptr, title);
 }
+
+namespace
+{
+bool anyMouseButtonHeld()
+{
+    if (ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return true;
+    for (const auto& source : Desktop::getInstance().getMouseSources())
+        if (source.isDragging())
+            return true;
+    return false;
+}
+
+// The one menu waiting for its press to end. It hears the release through the desktop's
+// mouse listeners, and polls as well for a press that ends where no component hears it. It goes
+// with JUCE's shutdown (a waiting menu is dropped) and is made again when next asked for.
+class PendingMenu : private MouseListener, private Timer, private DeletedAtShutdown
+{
+public:
+    static PendingMenu& get()
+    {
+        if (instance == nullptr)
+            instance = new PendingMenu();
+        return *instance;
+    }
+
+    ~PendingMenu() override
+    {
+        take();
+        instance = nullptr;
+    }
+
+    void wait (PopupMenu newMenu, const PopupMenu::Options& newOptions,
+               std::unique_ptr<ModalComponentManager::Callback> newCallback)
+    {
+        cancel();
+        waiting = std::make_unique<Waiting> (Waiting { std::move (newMenu), newOptions, std::move (newCallback),
+                                                       newOptions.getTargetComponent() != nullptr });
+        Desktop::getInstance().addGlobalMouseListener (this);
+        startTimer (30);
+    }
+
+    // A waiting menu is dropped and its callback gets 0.
+    void cancel()
+    {
+        if (auto dropped = take())
+            if (dropped->callback != nullptr)
+                dropped->callback->modalStateFinished (0);
+    }
+
+    bool isWaiting() const noexcept { return waiting != nullptr; }
+
+private:
+    struct Waiting
+    {
+        PopupMenu menu;
+        PopupMenu::Options options;
+        std::unique_ptr<ModalComponentManager::Callback> callback;
+        bool hadTarget;
+    };
+
+    std::unique_ptr<Waiting> take()
+    {
+        if (waiting == nullptr)
+            return {};
+        stopTimer();
+        Desktop::getInstance().removeGlobalMouseListener (this);
+        return std::move (waiting);
+    }
+
+    void mouseUp (const MouseEvent&) override
+    {
+        // After the release's own dispatch, which still sees the button down.
+        const int request = ++requests;
+        MessageManager::callAsync ([request] {
+            if (instance != nullptr && instance->requests == request)
+                instance->showIfReleased();
+        });
+    }
+
+    void timerCallback() override { showIfReleased(); }
+
+    void showIfReleased()
+    {
+        if (waiting == nullptr || anyMouseButtonHeld())
+            return;
+        auto shown = take();
+        if (shown->hadTarget && shown->options.getTargetComponent() == nullptr)
+        {
+            if (shown->callback != nullptr)
+                shown->callback->modalStateFinished (0);
+            return;
+        }
+        shown->menu.showMenuAsync (shown->options, shown->callback.release());
+    }
+
+    static inline PendingMenu* instance = nullptr;
+    std::unique_ptr<Waiting> waiting;
+    int requests = 0;
+};
+} // namespace
+
+void showWhenReleased (PopupMenu menu, const PopupMenu::Options& options, ModalComponentManager::Callback* callback)
+{
+    std::unique_ptr<ModalComponentManager::Callback> owned (callback);
+    if (anyMouseButtonHeld())
+    {
+        PendingMenu::get().wait (std::move (menu), options, std::move (owned));
+        return;
+    }
+    PendingMenu::get().cancel();
+    menu.showMenuAsync (options, owned.release());
+}
+
+bool isWaitingForRelease()
+{
+    return PendingMenu::get().isWaiting();
+}
 } // namespace TKVPopupMenu
 } // namespace juce

@@ -54,5 +54,13 @@ private:
 
 // Adds a Header with the title as a custom item of id -1, without a sub-menu.
 void addHeader (PopupMenu& menu, const String& title);
+
+// Shows the menu asynchronously (the callback is taken over), but only once no mouse button is
+// held: a menu asked for by a press opens after that press's release, so the release cannot
+// choose an item that opened under the pointer. A newer request replaces one still waiting,
+// whose callback then gets 0, as does one whose target component went away meanwhile.
+void showWhenReleased (PopupMenu menu, const PopupMenu::Options& options, ModalComponentManager::Callback* callback);
+// True while a menu waits for a release.
+bool isWaitingForRelease();
 } // namespace TKVPopupMenu
 } // namespace juce

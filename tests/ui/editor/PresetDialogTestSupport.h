@@ -171,6 +171,9 @@ private:
         }
         void requested (juce::TKVModalViewer::ModalSettings r)
         {
+            // The covered dialog comes back as it was left.
+            if (! fixture->stack.empty() && fixture->dialog != nullptr)
+                fixture->stack.back() = fixture->dialog->getRequestAsShown();
             juce::MessageManager::callAsync ([f = fixture, r] {
                 f->stack.push_back (r);
                 f->rebuild();

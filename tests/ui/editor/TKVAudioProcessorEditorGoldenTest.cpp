@@ -72,6 +72,8 @@ TEST_P (EditorGolden, MatchesGolden)
         case dialog:
             editor.setModal (Modal::presetBrowserModal, true, {});
             editor.requestDialog (juce::makeDialogRequest (0));
+            // The name field takes the keys as the dialog opens; without them no caret blinks.
+            editor.mModalViewer->grabKeyboardFocus();
             break;
     }
     const int width = (c.view == paneOpen ? 692 : 492) * c.host;

@@ -1,7 +1,7 @@
 // The editor's tick and frame in a host-like window (Mesa under Xvfb): the meter sketch without
-// a prepared host, GPU drawing turned off by an old driver, a modal panel over the sketch, the
-// layout picture at a new host scale and after a theme change, the repaint throttle, and a
-// context made anew.
+// a prepared host, GPU drawing turned off by an old driver or a quad program that fails, a modal
+// panel over the sketch, the layout picture at a new host scale and after a theme change, the
+// repaint throttle, and a context made anew.
 #include "EditorHostHarness.h"
 
 #include "ui/editor/TKVPresetModal.h"
@@ -24,6 +24,7 @@ protected:
     void TearDown() override
     {
         TKVAudioProcessorEditor::glVersionOverride().store (nullptr);
+        juce::TKVGPUContext::injectShaderFailure().store (false);
         editortest::EditorTest::TearDown();
     }
 
@@ -40,6 +41,35 @@ bool layoutShown (editortest::EditorHost& host)
         return host.editor->mLayoutPaints.load() > 0 && host.layoutImageWidth.load() > 0 && host.framesComposited() > 2;
     });
 }
+// The context goes and no frame gets as far as compositing; JUCE paints the window then: grey
+// with one line of light text across its middle, the controls not drawn.
+void expectDrawingOffWithTheMessage (editortest::EditorHost& host, TKVAudioProcessorEditor& editor)
+{
+    ASSERT_TRUE (editortest::EditorHost::pumpUntil (
+        [&] { return editor.mGLState.load() == 1 && ! editor.mOpenGLContext.isAttached(); }));
+    qmrtest::GLTestWindow::pump (100);
+    EXPECT_EQ (host.framesComposited(), 0);
+    EXPECT_EQ (editor.mGLState.load(), 1);
+
+    const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds(), false);
+    const juce::Image::BitmapData pixels (snapshot, juce::Image::BitmapData::readOnly);
+    int light = 0, other = 0;
+    for (int y = 0; y < snapshot.getHeight(); ++y)
+        for (int x = 0; x < snapshot.getWidth(); ++x)
+        {
+            const auto c = pixels.getPixelColour (x, y);
+            if (c.getBrightness() > 0.6f)
+            {
+                ++light;
+                EXPECT_NEAR (y, snapshot.getHeight() / 2, 12);
+            }
+            else if (c.getARGB() != 0xff333333)
+                other += c.getBrightness() < 0.15f ? 1 : 0;
+        }
+    EXPECT_GT (light, 50);
+    EXPECT_EQ (other, 0);
+}
+
 } // namespace
 
 TEST_F (EditorRender, AHostThatNeverPreparesGetsTheDefaultSketchFromTheSeventhFrame)
@@ -103,31 +133,21 @@ TEST_F (EditorRender, AnOldDriverTurnsGPUDrawingOffAndTheWindowSaysWhy)
 {
     TKVAudioProcessorEditor::glVersionOverride().store ("3.1.0 Mesa 22.3.6");
     editortest::EditorHost host;
-    auto& editor = host.open();
-    ASSERT_TRUE (eventually ([&] { return editor.mGLState.load() == 1 && ! editor.mOpenGLContext.isAttached(); }));
-    // No frame got as far as compositing, and none comes now.
-    qmrtest::GLTestWindow::pump (100);
-    EXPECT_EQ (host.framesComposited(), 0);
-    EXPECT_EQ (editor.mGLState.load(), 1);
+    expectDrawingOffWithTheMessage (host, host.open());
+}
 
-    // JUCE paints the window now: grey with one line of light text across its middle.
-    const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds(), false);
-    const juce::Image::BitmapData pixels (snapshot, juce::Image::BitmapData::readOnly);
-    int light = 0, other = 0;
-    for (int y = 0; y < snapshot.getHeight(); ++y)
-        for (int x = 0; x < snapshot.getWidth(); ++x)
-        {
-            const auto c = pixels.getPixelColour (x, y);
-            if (c.getBrightness() > 0.6f)
-            {
-                ++light;
-                EXPECT_NEAR (y, snapshot.getHeight() / 2, 12);
-            }
-            else if (c.getARGB() != 0xff333333)
-                other += c.getBrightness() < 0.15f ? 1 : 0;
-        }
-    EXPECT_GT (light, 50);
-    EXPECT_EQ (other, 0);
+TEST_F (EditorRender, AShaderThatFailedToCompileLeftTheEditorBlankNowItSaysItNeedsOpenGL)
+{
+    juce::TKVGPUContext::injectShaderFailure().store (true);
+    std::atomic<int> blocks { 0 };
+    editortest::EditorHost host;
+    host.startAudio ([&] { blocks.fetch_add (1); });
+    expectDrawingOffWithTheMessage (host, host.open());
+
+    // The plug-in goes on processing under the message.
+    const int before = blocks.load();
+    EXPECT_TRUE (eventually ([&] { return blocks.load() > before + 4; }));
+    host.stopAudio();
 }
 
 TEST_F (EditorRender, AModalPanelStopsTheSketchWhileTheLayersGoOnCompositing)
@@ -235,8 +255,9 @@ TEST_F (EditorRender, AStalledRenderThreadStallsNoTickAndGetsTheNewestFrame)
 
 TEST_F (EditorRender, AContextMadeAnewKeepsTheMetersFed)
 {
+    std::atomic<int> blocks { 0 };
     editortest::EditorHost host;
-    host.startAudio();
+    host.startAudio ([&] { blocks.fetch_add (1); });
     auto& editor = host.open();
     ASSERT_TRUE (eventually (
         [&] { return editor.mLastAudioParams.params.meterMessaging != nullptr && host.sketchBuilt.load(); }));

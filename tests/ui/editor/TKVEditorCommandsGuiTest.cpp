@@ -1,13 +1,20 @@
 // Commands through the editor window's peer in a host-like harness with audio running: ctrl- and
-// alt-clicks on the toolbars, and MIDI learn switched on and off from the banner button's menu
-// around a controller sent through the processor.
+// alt-clicks on the toolbars, MIDI learn switched on and off from the banner button's menu
+// around a controller sent through the processor, a held press on a menu button, and a preset
+// dialog typed into from the moment it opens.
 #include "EditorHostHarness.h"
 #include "EditorMenuTestSupport.h"
 #include "ui/toolkit/MessagePump.h"
 
 #include "product/range/TKVParameterRange.h"
+#include "ui/editor/TKVPresetReplaceModal.h"
+#include "ui/editor/TKVPresetSaveModal.h"
+#include "ui/toolkit/TKVTextButtonRow.h"
+#include "ui/toolkit/TKVTextEditorWithLabel.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using Editor = juce::TKVAudioProcessorEditor;
 
@@ -197,4 +204,223 @@ TEST_F (CommandsThroughThePeer, MidiLearnFromTheBannerMenuMapsAControllerAndEnds
     EXPECT_TRUE (host->waitForFrames (3));
     messagepump::pump (100);
     EXPECT_EQ (processor.mPluginState.getMidiMap(), (P::MidiMap { { { P::controller, 74 }, 2 } }));
+}
+
+// Near the bottom of the screen JUCE opens a button's menu above the press point with its last
+// item under the pointer, and takes a release more than 250 ms after the menu appeared as a
+// choice: one held click on the MIDI learn button switched learning on, one on "Show Plugin
+// Options" opened the manual. The menu now opens once the press is over, and only a click in it
+// chooses.
+TEST_F (CommandsThroughThePeer, AHeldPressOnAMenuButtonNoLongerChoosesTheItemThatOpensUnderThePointer)
+{
+    menutest::FakeDesktop fake;
+    host = std::make_unique<editortest::EditorHost>();
+    host->startAudio();
+    auto& editor = host->open (200, 1080 - 482 - 8);
+    editor.toFront (true);
+    ASSERT_TRUE (host->waitForFrames (2));
+    auto* peer = host->peer();
+    ASSERT_NE (peer, nullptr);
+    auto& desktop = juce::Desktop::getInstance();
+
+    struct Case
+    {
+        const char* what;
+        int button;
+        std::function<bool()> chosen;
+    };
+    const Case cases[] = {
+        { "plugin options", juce::pluginOptionsButton, [&] { return ! fake.opened.empty(); } },
+        { "MIDI learn", juce::midiLearnButton, [&] { return editor.mMidiLearnActive; } },
+    };
+    using M = juce::ModifierKeys;
+    const auto source = juce::MouseInputSource::InputSourceType::mouse;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (messagepump::pumpUntil ([&] { return ! editor.menuOpen; }, 2000));
+        editor.toFront (true);
+        const auto inContent = centreOf (c.button);
+        const auto local = editor.getLocalPoint (&editor.mContent, inContent);
+        const auto screen = editor.localPointToGlobal (local).roundToInt();
+        // JUCE's menus follow the real pointer: it rests on the button.
+        juce::Desktop::setMousePosition (screen);
+        messagepump::pump (50);
+        const int before = desktop.getNumComponents();
+
+        M::currentModifiers = M();
+        peer->handleMouseEvent (source, local, M(), 0.0f, 0.0f, time += 300);
+        M::currentModifiers = M (M::leftButtonModifier);
+        peer->handleMouseEvent (source, local, M (M::leftButtonModifier), 0.5f, 0.0f, time += 20);
+        messagepump::pump (1000); // held for a second
+        M::currentModifiers = M();
+        peer->handleMouseEvent (source, local, M(), 0.0f, 0.0f, time += 1000);
+
+        ASSERT_TRUE (messagepump::pumpUntil ([&] { return desktop.getNumComponents() > before || c.chosen(); }, 2000))
+            << "no menu came up";
+        messagepump::pump (400);
+        EXPECT_FALSE (c.chosen()) << "the release of the opening press chose an item";
+        if (c.chosen() || ! juce::Process::isForegroundProcess())
+            continue;
+        ASSERT_TRUE (editor.menuOpen);
+        auto* window = desktop.getComponent (desktop.getNumComponents() - 1);
+        ASSERT_NE (window, nullptr);
+        ASSERT_TRUE (window->getScreenBounds().contains (screen)) << "the menu opens over the button";
+
+        // A click in the menu chooses the item under the pointer.
+        auto* menuPeer = window->getPeer();
+        ASSERT_NE (menuPeer, nullptr);
+        const auto inMenu = window->getLocalPoint (nullptr, screen).toFloat();
+        M::currentModifiers = M (M::leftButtonModifier);
+        menuPeer->handleMouseEvent (source, inMenu, M (M::leftButtonModifier), 0.5f, 0.0f, time += 20);
+        messagepump::pump (30);
+        M::currentModifiers = M();
+        menuPeer->handleMouseEvent (source, inMenu, M(), 0.0f, 0.0f, time += 20);
+        EXPECT_TRUE (messagepump::pumpUntil (c.chosen, 2000)) << "a click in the menu chooses";
+        messagepump::pumpUntil ([&] { return ! editor.menuOpen; }, 2000);
+    }
+    juce::Desktop::setMousePosition ({ 1900, 1060 });
+}
+
+namespace
+{
+class DialogsThroughThePeer : public CommandsThroughThePeer
+{
+protected:
+    void key (const juce::KeyPress& k)
+    {
+        auto* peer = host->peer();
+        ASSERT_NE (peer, nullptr);
+        peer->handleKeyUpOrDown (true);
+        peer->handleKeyPress (k);
+        peer->handleKeyUpOrDown (false);
+        messagepump::pump (10);
+    }
+    void type (const juce::String& text)
+    {
+        for (const juce::juce_wchar c : text)
+            key (juce::KeyPress (int (c), juce::ModifierKeys(), c));
+    }
+    void tab (bool backwards = false)
+    {
+        key (juce::KeyPress (juce::KeyPress::tabKey,
+                             backwards ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys::noModifiers, 0));
+    }
+
+    template <typename Dialog>
+    Dialog* shown() const
+    {
+        return dynamic_cast<Dialog*> (host->editor->mModalViewer->getContent().get());
+    }
+    template <typename Dialog>
+    Dialog* waitFor()
+    {
+        messagepump::pumpUntil ([&] { return shown<Dialog>() != nullptr; }, 5000);
+        return shown<Dialog>();
+    }
+
+    // The server's focus events for the window come on their own time, and one that came in
+    // the middle of the test would put the keys back where they were: let them come first.
+    Editor& openFocused()
+    {
+        auto& editor = openWithAudio();
+        messagepump::pumpUntil ([&] { return editor.getPeer() != nullptr && editor.getPeer()->isFocused(); }, 2000);
+        messagepump::pump (300);
+        return editor;
+    }
+
+    // The browser's 'n', as a user presses it with the browser in front.
+    juce::TKVPresetSaveModal* newPresetFromTheBrowser()
+    {
+        auto& editor = *host->editor;
+        if (editor.getModalState() != Modal::presetBrowserModal)
+            click (centreOf (juce::presetsButton));
+        EXPECT_EQ (editor.getModalState(), Modal::presetBrowserModal);
+        editor.mPresetView->grabKeyboardFocus();
+        key (juce::KeyPress ('n', juce::ModifierKeys(), 'n'));
+        return waitFor<juce::TKVPresetSaveModal>();
+    }
+
+    // The editor opened and its browser's 'n' pressed; null when no dialog came.
+    juce::TKVPresetSaveModal* openAndAskForANewPreset()
+    {
+        openFocused();
+        return newPresetFromTheBrowser();
+    }
+    bool backInTheBrowser()
+    {
+        return messagepump::pumpUntil ([&] { return host->editor->getModalState() == Modal::presetBrowserModal; },
+                                       5000);
+    }
+
+    static bool focused (const std::shared_ptr<juce::Component>& c) { return c->hasKeyboardFocus (false); }
+    using Modal = Editor::TKVModalState;
+};
+} // namespace
+
+// The viewer took the keyboard focus: typing went nowhere and Tab asked the editor's traverser,
+// whose controls the panel covers. The dialog's first field now takes the keys as it opens.
+TEST_F (DialogsThroughThePeer, ADialogOpenedByNWasOutOfTheKeyboardsReachNowItTakesTypedTextAtOnce)
+{
+    auto* save = openAndAskForANewPreset();
+    ASSERT_NE (save, nullptr);
+    auto& editor = *host->editor;
+    if (! editor.hasKeyboardFocus (true))
+        GTEST_SKIP() << "the X server gave the editor window no keyboard focus";
+    const auto& order = save->getFocusOrder();
+    ASSERT_GE (order.size(), 4u);
+    EXPECT_TRUE (focused (order.front()));
+
+    type ("Loud Bass");
+    EXPECT_EQ (save->getNameField().getEditor().getText(), "Loud Bass");
+    tab();
+    EXPECT_TRUE (focused (order[1])) << "Tab moves within the dialog";
+    type ("warm");
+    EXPECT_EQ (save->getNoteField().getEditor().getText(), "warm");
+    tab (true);
+    tab (true);
+    EXPECT_TRUE (focused (order.back())) << "shift-Tab wraps from the first field to Cancel";
+    tab();
+    EXPECT_TRUE (focused (order.front()));
+
+    key (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (backInTheBrowser());
+    int saved = 0;
+    for (const auto& p : host->processor.mPresetController->getPresets())
+        saved += p.name == "Loud Bass" ? 1 : 0;
+    EXPECT_EQ (saved, 1);
+}
+
+// Cancel in "Replace?" rebuilt the new-preset dialog from its first request: what was typed was
+// gone. It comes back as it was left.
+TEST_F (DialogsThroughThePeer, CancelInReplaceEmptiedTheSaveDialogNowItKeepsNameAndNotes)
+{
+    auto* save = openAndAskForANewPreset();
+    ASSERT_NE (save, nullptr);
+    auto& editor = *host->editor;
+    if (! editor.hasKeyboardFocus (true))
+        GTEST_SKIP() << "the X server gave the editor window no keyboard focus";
+    type ("Held Tape");
+    ASSERT_EQ (save->getNameField().getEditor().getText(), "Held Tape");
+    key (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (backInTheBrowser());
+
+    save = newPresetFromTheBrowser();
+    ASSERT_NE (save, nullptr);
+    type ("Held Tape");
+    tab();
+    type ("second take");
+    ASSERT_EQ (save->getNoteField().getEditor().getText(), "second take");
+    key (juce::KeyPress (juce::KeyPress::returnKey));
+    auto* replace = waitFor<juce::TKVPresetReplaceModal>();
+    ASSERT_NE (replace, nullptr);
+
+    auto& cancel = *static_cast<juce::TKVTextButtonRow&> (*replace->getItems().back()).getButton (1);
+    click (editor.mContent.getLocalPoint (&cancel, cancel.getLocalBounds().getCentre()).toFloat());
+    save = waitFor<juce::TKVPresetSaveModal>();
+    ASSERT_NE (save, nullptr);
+    EXPECT_EQ (save->getNameField().getEditor().getText(), "Held Tape");
+    EXPECT_EQ (save->getNoteField().getEditor().getText(), "second take");
+    EXPECT_TRUE (focused (save->getFocusOrder().front()));
 }

@@ -497,9 +497,22 @@ TEST_F (EditorModal, TheViewerCoversTheWidthOfThePane)
         const int width = paneOpen ? 692 : 492;
         EXPECT_EQ (editor->mModalViewer->getBounds(), juce::Rectangle<int> (0, 0, width, 482));
         EXPECT_EQ (editor->mModalViewer->getDismissButton().getBounds(), juce::Rectangle<int> (width - 32, 4, 28, 28));
-        EXPECT_FLOAT_EQ (editor->mModalViewer->getPainter()->alpha.load(), 0.925f);
+        EXPECT_FLOAT_EQ (editor->mModalViewer->getPainter()->sizeFactor.load(), 0.925f);
         editor->popModal();
     }
+}
+
+// The panel's size factor went into the dim's alpha (236 of 255): the editor all but vanished.
+TEST_F (EditorModal, ThePanelFactorNoLongerDimsTheEditorAwayTheDimStaysAtHalf)
+{
+    auto editor = open();
+    const auto& painter = *editor->mModalViewer->getPainter();
+    editor->setModal (Modal::presetBrowserModal, true, {});
+    editor->requestDialog (newPreset());
+    ASSERT_TRUE (editor->mModalViewer->open.load());
+    EXPECT_FLOAT_EQ (painter.alpha.load(), 0.5f);
+    EXPECT_EQ (juce::TKVModalViewer::Painter::alphaByte (painter.alpha.load()), 128);
+    EXPECT_FLOAT_EQ (painter.sizeFactor.load(), 0.925f);
 }
 
 // A dialog's Cancel asks for its own closing from inside its button's emission: the dialog lives

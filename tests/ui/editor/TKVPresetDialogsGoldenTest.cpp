@@ -122,9 +122,12 @@ TEST_P (PresetDialogPicture, MatchesGolden)
     const bool error = c.kind == 5;
     auto request = makeDialogRequest (error ? int (TKVPresetModal::saveKind) : c.kind);
     request.settings[TKVPresetModal::uuidKey] = String ("u-") + script.name;
-    request.settings[TKVPresetModal::nameKey] = String::fromUTF8 (script.presetName);
-    request.settings[TKVPresetModal::noteKey] = String::fromUTF8 (script.note);
-    request.settings[TKVPresetModal::makeDefaultKey] = false;
+    if (c.kind == TKVPresetModal::replaceKind)
+    {
+        request.settings[TKVPresetModal::nameKey] = String::fromUTF8 (script.presetName);
+        request.settings[TKVPresetModal::noteKey] = String::fromUTF8 (script.note);
+        request.settings[TKVPresetModal::makeDefaultKey] = false;
+    }
     const TKVPresetController::Values values { 1, 3.5f, 140, 90, 100, 120, -2, 1, 70, 2, 0, 0 };
     const auto dialog = createPresetModal (
         controller, values, "https://www.quillmoor.com/mx-704/3.14.0?in=3.5&c=140&cl=90&t=120&out=-2", request, kW);
@@ -144,7 +147,7 @@ TEST_P (PresetDialogPicture, MatchesGolden)
     background.setBounds (0, 0, kW, kH);
     TKVModalViewer viewer;
     viewer.setBounds (0, 0, kW, kH);
-    viewer.getPainter()->alpha.store (0.925f);
+    viewer.getPainter()->sizeFactor.store (0.925f); // as the editor shows a dialog; the dim stays at 0.5
     viewer.setModalSettings (request);
     viewer.showContent (dialog);
     w.root().addAndMakeVisible (background);

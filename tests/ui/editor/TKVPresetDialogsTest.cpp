@@ -158,12 +158,14 @@ TEST_F (PresetDialogs, AnEmptyNameIsAnErrorAndSavesNothing)
     }
 }
 
-TEST_F (PresetDialogs, ANameClashOffersReplaceAndCancelReturnsToAnEmptyNewPresetDialog)
+TEST_F (PresetDialogs, ANameClashOffersReplaceAndCancelReturnsToTheNewPresetDialogAsItWasLeft)
 {
     open (juce::makeDialogRequest (TKVPresetModal::saveKind));
     if (! focusFirst())
         GTEST_SKIP() << "the X server gave the test window no keyboard focus";
     type ("Loud Bass");
+    tab();
+    type ("darker");
     pressReturn();
     settle();
 
@@ -176,8 +178,11 @@ TEST_F (PresetDialogs, ANameClashOffersReplaceAndCancelReturnsToAnEmptyNewPreset
 
     clickButton (1); // Cancel
     settle();
-    ASSERT_NE (dynamic_cast<juce::TKVPresetSaveModal*> (dialog.get()), nullptr);
-    EXPECT_EQ (editorOf (dialog->getFocusOrder().front().get()).getText(), "");
+    auto* save = dynamic_cast<juce::TKVPresetSaveModal*> (dialog.get());
+    ASSERT_NE (save, nullptr);
+    EXPECT_EQ (save->getNameField().getEditor().getText(), "Loud Bass");
+    EXPECT_EQ (save->getNoteField().getEditor().getText(), "darker");
+    EXPECT_EQ (save->getMakeDefault().getChild().getState(), 0u);
     EXPECT_EQ (count ("Loud Bass"), 1);
 }
 

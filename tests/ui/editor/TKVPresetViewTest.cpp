@@ -4,6 +4,7 @@
 #include "../toolkit/MessagePump.h"
 #include "PresetBrowserTestSupport.h"
 #include "ui/editor/TKVPresetView.h"
+#include "ui/toolkit/TKVPopupMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,8 @@ TEST_F (PresetViewTest, MenusHaveTwoShapesAndDismissingRequestsNothing)
     ASSERT_NE (r, nullptr);
     click (at (*r, { 60, r->getHeight() / 2 }), ModifierKeys::rightButtonModifier);
     EXPECT_EQ (requests.menus, std::vector<bool> { true });
+    pump(); // it opens once the press is released
+    EXPECT_FALSE (TKVPopupMenu::isWaitingForRelease());
     PopupMenu::dismissAllActiveMenus();
     pump();
     EXPECT_EQ (requests.menus, (std::vector<bool> { true, false }));

@@ -3,7 +3,10 @@
 #include "dsp/blocks/metering/MeterMessaging.h"
 
 #include "platform/skia/SkTestSupport.h"
+#include "core/TKVAudioParameter.h"
+#include "product/TKVParameterDescription.h"
 #include "ui/toolkit/TKVComponent.h"
+#include "ui/toolkit/TKVSketchControl.h"
 
 #include <juce_events/juce_events.h>
 
@@ -11,6 +14,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using sktest::Raster;
 
@@ -308,18 +312,44 @@ TEST (SketchElement, HitTestIsTheClosedRectangle)
         EXPECT_EQ (e.hitTest (c.x, c.y), c.hit) << c.x << ", " << c.y;
 }
 
-TEST (SketchElement, SketchControlsKeepNoPlainComponent)
+TEST (SketchElement, SetSketchControlsNoLongerDropsTheSketchControlsOfTheRow)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    std::vector<std::unique_ptr<juce::TKVAudioParameter>> parameters;
+    const auto sketchControl = [&] (uint32_t index) {
+        const auto& row = getParameterDescription (index);
+        parameters.push_back (std::make_unique<juce::TKVAudioParameter> (juce::String (index), row.versionHint,
+                                                                         row.name, row.defaultValue, row.defaultValue));
+        return std::make_shared<juce::TKVSketchControl> (*parameters.back(), index, nullptr);
+    };
+
+    // A row listing parameters 3 and 7; the product's rows list none.
+    QMRSketchElementDescription row = QMRSketchElementDescription::get (sidebarMeterId);
+    row.parameterList = { 7, 3 };
+    QMRSketch e (row, {});
+    EXPECT_EQ (e.elementId, sidebarMeterId);
+    EXPECT_EQ (e.description, &row);
+
+    const auto three = sketchControl (3), five = sketchControl (5), seven = sketchControl (7);
+    const auto plain = std::make_shared<juce::TKVComponent>();
+    e.setSketchControls ({ plain, three, nullptr, five, seven });
+    ASSERT_EQ (e.sketchControls.size(), 2u);
+    EXPECT_EQ (e.sketchControls[0], three); // in the order given
+    EXPECT_EQ (e.sketchControls[1], seven);
+    EXPECT_EQ (plain.use_count(), 1); // not held on
+    EXPECT_EQ (five.use_count(), 1);
+
+    // A second call replaces the kept ones.
+    e.setSketchControls ({ seven });
+    ASSERT_EQ (e.sketchControls.size(), 1u);
+    EXPECT_EQ (e.sketchControls[0], seven);
+    EXPECT_EQ (three.use_count(), 1);
+
     for (const int id : { 0, 5, 6 })
     {
-        QMRSketch e (id, {});
-        auto a = std::make_shared<juce::TKVComponent>();
-        auto b = std::make_shared<juce::TKVComponent>();
-        e.setSketchControls ({ a, b, nullptr });
-        EXPECT_TRUE (e.sketchControls.empty()) << id;
-        EXPECT_EQ (a.use_count(), 1); // not held on
-        EXPECT_EQ (b.use_count(), 1);
+        QMRSketch productElement (id, {});
+        productElement.setSketchControls ({ three, seven, plain });
+        EXPECT_TRUE (productElement.sketchControls.empty()) << id;
     }
 }
 
