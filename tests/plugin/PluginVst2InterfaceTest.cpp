@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
@@ -65,8 +66,17 @@ enum Opcode : int32_t
     effGetNumMidiOutputChannels = 79,
 };
 
-constexpr int32_t audioMasterVersion = 1, audioMasterIOChanged = 13, audioMasterGetSampleRate = 16,
-                  audioMasterGetBlockSize = 17, audioMasterGetCurrentProcessLevel = 23;
+// The transport a host returns from audioMasterGetTime.
+struct TimeInfo
+{
+    double samplePos, sampleRate, nanoSeconds, ppqPos, tempo, barStartPos, cycleStartPos, cycleEndPos;
+    int32_t timeSigNumerator, timeSigDenominator, smpteOffset, smpteFrameRate, samplesToNextClock, flags;
+};
+constexpr int32_t transportPlaying = 1 << 1, ppqPosValid = 1 << 9, tempoValid = 1 << 10, timeSigValid = 1 << 13;
+constexpr int32_t processLevelRealtime = 2, processLevelOffline = 4;
+
+constexpr int32_t audioMasterVersion = 1, audioMasterGetTime = 7, audioMasterIOChanged = 13,
+                  audioMasterGetSampleRate = 16, audioMasterGetBlockSize = 17, audioMasterGetCurrentProcessLevel = 23;
 constexpr int32_t highestHostOpcode = 49;
 
 constexpr double rate = 48000.0;
@@ -106,6 +116,9 @@ public:
     RawVst2& operator= (const RawVst2&) = delete;
 
     Effect* effect() const { return mEffect; }
+    // What the host answers to audioMasterGetCurrentProcessLevel, and whether its transport rolls.
+    std::atomic<int32_t> processLevel { processLevelOffline };
+    bool playing = false;
     intptr_t dispatch (int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f)
     {
         return mEffect->dispatcher (mEffect, opcode, index, value, ptr, opt);
@@ -146,6 +159,8 @@ public:
                 outs[c] = result[c].data();
             }
             mEffect->processReplacing (mEffect, ins, outs, (int32_t) n);
+            if (playing)
+                mPlayedSamples += (double) n;
             for (size_t c = 0; c < 2; ++c)
                 out[c].insert (out[c].end(), result[c].begin(), result[c].end());
         }
@@ -181,13 +196,28 @@ private:
             case audioMasterVersion: return 2400;
             case audioMasterGetSampleRate: return (intptr_t) rate;
             case audioMasterGetBlockSize: return block;
-            case audioMasterGetCurrentProcessLevel: return 4;
+            case audioMasterGetCurrentProcessLevel: return self != nullptr ? self->processLevel.load() : 0;
+            case audioMasterGetTime: return self != nullptr ? (intptr_t) self->timeInfo() : 0;
             case audioMasterIOChanged: return 1;
             default: return 0;
         }
     }
 
+    const TimeInfo* timeInfo()
+    {
+        mTime = TimeInfo {};
+        mTime.samplePos = mPlayedSamples;
+        mTime.sampleRate = rate;
+        mTime.tempo = 120.0;
+        mTime.ppqPos = mPlayedSamples / rate * 2.0;
+        mTime.timeSigNumerator = mTime.timeSigDenominator = 4;
+        mTime.flags = ppqPosValid | tempoValid | timeSigValid | (playing ? transportPlaying : 0);
+        return &mTime;
+    }
+
     static inline thread_local RawVst2* creating = nullptr;
+    TimeInfo mTime {};
+    double mPlayedSamples = 0.0;
     void* mLibrary = nullptr;
     Effect* mEffect = nullptr;
     std::mutex mMutex;
@@ -368,35 +398,74 @@ std::vector<char> savedChunk()
 }
 } // namespace
 
-TEST (PluginVst2CallOrders, TheOutputFromTheFirstSampleIsTheSameInEveryOrderAndRun)
+namespace
+{
+// Both output channels of one fresh instance: `order` before the first block, then the test
+// signal with the transport rolling from its first sample.
+std::array<std::vector<float>, 2> renderFresh (const CallOrder& order, const std::vector<char>& chunk, int32_t level)
+{
+    RawVst2 plugin;
+    if (plugin.effect() == nullptr)
+        return {};
+    plugin.processLevel = level;
+    order.before (plugin, chunk);
+    plugin.playing = true;
+    auto out = plugin.render (testSignal());
+    plugin.suspend();
+    return out;
+}
+
+void expectSameOutput (const std::array<std::vector<float>, 2>& out, const std::array<std::vector<float>, 2>& reference)
+{
+    for (size_t c = 0; c < 2; ++c)
+    {
+        ASSERT_EQ (out[c].size(), reference[c].size());
+        const auto diff = std::mismatch (out[c].begin(), out[c].end(), reference[c].begin());
+        auto last = out[c].size();
+        while (last > 0 && out[c][last - 1] == reference[c][last - 1])
+            --last;
+        float peak = 0.0f;
+        for (size_t i = 0; i < out[c].size(); ++i)
+            peak = std::max (peak, std::abs (out[c][i] - reference[c][i]));
+        EXPECT_TRUE (diff.first == out[c].end())
+            << "channel " << c << " differs from sample " << (diff.first - out[c].begin()) << " to " << last
+            << " by up to " << peak;
+    }
+}
+
+struct HostRun
+{
+    const char* name;
+    int32_t level;
+};
+
+void PrintTo (const HostRun& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+class PluginVst2CallOrders : public ::testing::TestWithParam<HostRun>
+{
+};
+} // namespace
+
+TEST_P (PluginVst2CallOrders, TheOutputFromTheFirstSampleIsTheSameInEveryOrderAndRun)
 {
     const auto chunk = savedChunk();
     ASSERT_FALSE (chunk.empty());
-    const auto input = testSignal();
-
-    std::array<std::vector<float>, 2> reference;
-    for (int run = 0; run < 2; ++run)
-    {
+    const auto& run = GetParam();
+    const auto reference = renderFresh (callOrders[0], chunk, run.level);
+    ASSERT_FALSE (reference[0].empty());
+    ASSERT_NE (reference[0], testSignal());
+    for (int repeat = 0; repeat < 2; ++repeat)
         for (const auto& order : callOrders)
         {
-            SCOPED_TRACE (std::string (order.name) + " run " + std::to_string (run));
-            RawVst2 plugin;
-            ASSERT_NE (plugin.effect(), nullptr);
-            order.before (plugin, chunk);
-            const auto out = plugin.render (input);
-            plugin.suspend();
-            if (reference[0].empty())
-            {
-                reference = out;
-                ASSERT_NE (reference[0], input);
-                continue;
-            }
-            for (size_t c = 0; c < 2; ++c)
-            {
-                const auto diff = std::mismatch (out[c].begin(), out[c].end(), reference[c].begin());
-                EXPECT_TRUE (diff.first == out[c].end())
-                    << "channel " << c << " differs from sample " << (diff.first - out[c].begin());
-            }
+            SCOPED_TRACE (std::string (order.name) + " run " + std::to_string (repeat));
+            expectSameOutput (renderFresh (order, chunk, run.level), reference);
         }
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P (Hosts, PluginVst2CallOrders,
+                          ::testing::Values (HostRun { "Offline", processLevelOffline },
+                                             HostRun { "Realtime", processLevelRealtime }),
+                          [] (const ::testing::TestParamInfo<HostRun>& p) { return std::string (p.param.name); });
