@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # By hand, not in CI: runs Debian's Ardour 7 headless (dummy backend, sine
 # input) with N tracks, each with one instance of the plug-in, rolls a few
-# seconds, optionally exports, closes, and counts the runs that abort.
+# seconds, optionally exports, closes, and counts the runs that abort; with
+# export, it also counts the distinct exported files.
 #
-#   tools/ardour-instances-check.sh [-b build] [-f VST3|LXVST|NONE] [-n tracks] [-r runs] [-e 0|1]
+#   tools/ardour-instances-check.sh [-b build] [-f VST3|LXVST|NONE] [-n tracks] [-r runs] [-e 0|1] [-c 0|388]
 #
 # -f NONE runs the same session without any plug-in, as the host's own
-# baseline. The plug-ins are copied under a temporary HOME, so ~/.vst3 and
-# ~/.vst stay untouched. Needs the "ardour" package.
+# baseline. -c runs a plain JUCE control plug-in in place of the product, one
+# that reports that latency (configure with -DQMR_BUILD_HOST_CONTROLS=ON).
+# The plug-ins are copied under a temporary HOME, so ~/.vst3 and ~/.vst stay
+# untouched. Needs the "ardour" package.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-build=build format=VST3 tracks=9 runs=4 export=1
-while getopts "b:f:n:r:e:" opt; do
+build=build format=VST3 tracks=9 runs=4 export=1 control=""
+while getopts "b:f:n:r:e:c:" opt; do
     case $opt in
         b) build=$OPTARG ;;
         f) format=$OPTARG ;;
         n) tracks=$OPTARG ;;
         r) runs=$OPTARG ;;
         e) export=$OPTARG ;;
+        c) control=$OPTARG ;;
         *) exit 2 ;;
     esac
 done
@@ -26,6 +30,10 @@ command -v ardour7-lua >/dev/null || { echo "ardour7-lua not found (apt-get inst
 
 name="Qmr MX-704 3 K7"
 artefacts="$build/plugin/QmrPlugin_artefacts/Release"
+if [ -n "$control" ]; then
+    name="Qmr Control L$control"
+    artefacts="$build/tests/plugin/control/QmrControl${control}_artefacts/Release"
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 home="$work/home"
@@ -82,7 +90,15 @@ for r in $(seq 1 "$runs"); do
     rc=$?
     closed=$(grep -c '^closed' "$log")
     [ "$rc" -ne 0 ] || [ "$closed" -eq 0 ] && aborts=$((aborts + 1))
-    echo "run $r: exit $rc, closed $closed $(grep -E 'free\(\)|corrupted|double free|not found' "$log" | head -1)"
+    # The audio data only: the file's header holds the export's date.
+    sum="" wav=$(ls "$work/session$r/export/"*.wav 2>/dev/null | head -1)
+    if [ -n "$wav" ]; then
+        data=$(grep -bao data "$wav" | head -1 | cut -d: -f1)
+        sum=$(tail -c +$((data + 9)) "$wav" | md5sum | cut -c1-12)
+        echo "$sum" >>"$work/exports"
+    fi
+    echo "run $r: exit $rc, closed $closed $sum $(grep -E 'free\(\)|corrupted|double free|not found' "$log" | head -1)"
 done
-echo "$format x$tracks export=$export: $aborts of $runs runs failed"
+echo "$format x$tracks export=$export ${control:+control L$control}: $aborts of $runs runs failed"
+[ -f "$work/exports" ] && echo "exports: $(sort -u "$work/exports" | wc -l) distinct of $(wc -l <"$work/exports")"
 [ "$aborts" -eq 0 ]
