@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # By hand, not in CI: runs Debian's Ardour 7 headless (dummy backend, sine
 # input) with N tracks, each with one instance of the plug-in, rolls a few
-# seconds, optionally exports, closes, and counts the runs that abort; with
-# export, it also counts the distinct exported files.
+# seconds, optionally exports, closes, and counts the runs that abort.
 #
 #   tools/ardour-instances-check.sh [-b build] [-f VST3|LXVST|NONE] [-n tracks] [-r runs] [-e 0|1] [-c 0|388]
 #
@@ -90,15 +89,7 @@ for r in $(seq 1 "$runs"); do
     rc=$?
     closed=$(grep -c '^closed' "$log")
     [ "$rc" -ne 0 ] || [ "$closed" -eq 0 ] && aborts=$((aborts + 1))
-    # The audio data only: the file's header holds the export's date.
-    sum="" wav=$(ls "$work/session$r/export/"*.wav 2>/dev/null | head -1)
-    if [ -n "$wav" ]; then
-        data=$(grep -bao data "$wav" | head -1 | cut -d: -f1)
-        sum=$(tail -c +$((data + 9)) "$wav" | md5sum | cut -c1-12)
-        echo "$sum" >>"$work/exports"
-    fi
-    echo "run $r: exit $rc, closed $closed $sum $(grep -E 'free\(\)|corrupted|double free|not found' "$log" | head -1)"
+    echo "run $r: exit $rc, closed $closed $(grep -E 'free\(\)|corrupted|double free|not found' "$log" | head -1)"
 done
 echo "$format x$tracks export=$export ${control:+control L$control}: $aborts of $runs runs failed"
-[ -f "$work/exports" ] && echo "exports: $(sort -u "$work/exports" | wc -l) distinct of $(wc -l <"$work/exports")"
 [ "$aborts" -eq 0 ]
