@@ -9,8 +9,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -167,14 +165,6 @@ public:
         return out;
     }
 
-    // Waits until the plug-in has called back with `opcode`.
-    bool waitForCallback (int32_t opcode)
-    {
-        std::unique_lock<std::mutex> lock (mMutex);
-        return mCondition.wait_for (lock, std::chrono::seconds (20), [&] {
-            return std::find (mCallbacks.begin(), mCallbacks.end(), opcode) != mCallbacks.end();
-        });
-    }
     std::vector<int32_t> callbacks()
     {
         const std::lock_guard<std::mutex> lock (mMutex);
@@ -189,7 +179,6 @@ private:
         {
             const std::lock_guard<std::mutex> lock (self->mMutex);
             self->mCallbacks.push_back (opcode);
-            self->mCondition.notify_all();
         }
         switch (opcode)
         {
@@ -221,7 +210,6 @@ private:
     void* mLibrary = nullptr;
     Effect* mEffect = nullptr;
     std::mutex mMutex;
-    std::condition_variable mCondition;
     std::vector<int32_t> mCallbacks;
 };
 
@@ -316,15 +304,25 @@ TEST_F (PluginVst2Interface, BypassByItsNumberPassesTheInputThroughDelayed)
     plugin->suspend();
 }
 
-TEST_F (PluginVst2Interface, ALatencyChangeIsAnnouncedAsIoChanged)
+TEST_F (PluginVst2Interface, TheLatencySetOnResumeIsInTheEffectAndNotAnnouncedAgain)
 {
+    // The host reads initialDelay with the resume; an audioMasterIOChanged after it
+    // would come from the plug-in's own thread while the host processes.
     plugin->setUp();
     plugin->resume();
     EXPECT_GT (plugin->effect()->initialDelay, 0);
-    EXPECT_TRUE (plugin->waitForCallback (audioMasterIOChanged));
+    plugin->render (testSignal());
+    plugin->suspend();
+    plugin->setUp();
+    plugin->resume();
+    EXPECT_GT (plugin->effect()->initialDelay, 0);
+    plugin->render (testSignal());
     plugin->suspend();
     for (const auto opcode : plugin->callbacks())
+    {
+        EXPECT_NE (opcode, audioMasterIOChanged);
         EXPECT_LE (opcode, highestHostOpcode) << "the plug-in called back with an opcode no host knows";
+    }
 }
 
 namespace
