@@ -3,22 +3,25 @@
 # input) with N tracks, each with one instance of the plug-in, rolls a few
 # seconds, optionally exports, closes, and counts the runs that abort.
 #
-#   tools/ardour-instances-check.sh [-b build] [-f VST3|LXVST|NONE] [-n tracks] [-r runs] [-e 0|1]
+#   tools/ardour-instances-check.sh [-b build] [-f VST3|LXVST|NONE] [-n tracks] [-r runs] [-e 0|1] [-c 0|388]
 #
 # -f NONE runs the same session without any plug-in, as the host's own
-# baseline. The plug-ins are copied under a temporary HOME, so ~/.vst3 and
-# ~/.vst stay untouched. Needs the "ardour" package.
+# baseline. -c runs a plain JUCE control plug-in in place of the product, one
+# that reports that latency (configure with -DQMR_BUILD_HOST_CONTROLS=ON).
+# The plug-ins are copied under a temporary HOME, so ~/.vst3 and ~/.vst stay
+# untouched. Needs the "ardour" package.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-build=build format=VST3 tracks=9 runs=4 export=1
-while getopts "b:f:n:r:e:" opt; do
+build=build format=VST3 tracks=9 runs=4 export=1 control=""
+while getopts "b:f:n:r:e:c:" opt; do
     case $opt in
         b) build=$OPTARG ;;
         f) format=$OPTARG ;;
         n) tracks=$OPTARG ;;
         r) runs=$OPTARG ;;
         e) export=$OPTARG ;;
+        c) control=$OPTARG ;;
         *) exit 2 ;;
     esac
 done
@@ -26,6 +29,10 @@ command -v ardour7-lua >/dev/null || { echo "ardour7-lua not found (apt-get inst
 
 name="Qmr MX-704 3 K7"
 artefacts="$build/plugin/QmrPlugin_artefacts/Release"
+if [ -n "$control" ]; then
+    name="Qmr Control L$control"
+    artefacts="$build/tests/plugin/control/QmrControl${control}_artefacts/Release"
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 home="$work/home"
@@ -84,5 +91,5 @@ for r in $(seq 1 "$runs"); do
     [ "$rc" -ne 0 ] || [ "$closed" -eq 0 ] && aborts=$((aborts + 1))
     echo "run $r: exit $rc, closed $closed $(grep -E 'free\(\)|corrupted|double free|not found' "$log" | head -1)"
 done
-echo "$format x$tracks export=$export: $aborts of $runs runs failed"
+echo "$format x$tracks export=$export ${control:+control L$control}: $aborts of $runs runs failed"
 [ "$aborts" -eq 0 ]

@@ -1,2 +1,2 @@
-#define FST2VST 1
-#include <pluginterfaces/fst/aeffect.h>
+#pragma once
+#include "QMRVst2Interface.h"
