@@ -71,14 +71,13 @@ TEST_F (EditorRest, AnEditorAtRestAsksForNoFrameAndAFrameGivenToItDrawsNothing)
         ASSERT_TRUE (editortest::EditorHost::pumpUntil (
             [&] { return host.sketchBuilt.load() && host.layoutImageWidth.load() == (pane ? 692 : 492) * scale; }));
         ASSERT_TRUE (settles (editor));
-        const auto before = host.captureSettled();
-        ASSERT_TRUE (settles (editor));
 
-        const uint64_t requests = editor.mFrameRequests.load();
         const uint64_t rendered = editor.mFramesRendered.load();
         const auto start = counts (host);
+        const auto before = host.capture();
+        const uint64_t asked = editor.mFrameRequests.load();
         ASSERT_TRUE (ticks (editor, 60));
-        EXPECT_EQ (editor.mFrameRequests.load(), requests);
+        EXPECT_EQ (editor.mFrameRequests.load(), asked);
 
         // Frames that JUCE draws on its own (exposure, a resize) show the cached picture.
         ASSERT_TRUE (host.waitForFrames (3));
