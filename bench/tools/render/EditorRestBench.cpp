@@ -29,7 +29,8 @@
 //                                    ratio_to_plain (against the plain editor's median)
 //   editor_first_frame/scale:<n>     from asking the plug-in for its editor (construction and
 //                                    setVisible) until its window shows a picture of the full
-//                                    size with more than one colour
+//                                    size with more than one colour (at scale 2 the window
+//                                    reaches past a 1920-pixel screen: run with a 2560 x 1600 one)
 // QMR_BENCH_VST3 names another VST3 bundle to measure in place of the built one.
 namespace juce
 {
