@@ -70,6 +70,8 @@ public:
     virtual unsigned long getEditorWindow() { return 0; }
     // Resizes the window that holds the editor, as when its user drags the window's edge.
     virtual void setEditorWindowSize (int, int) {}
+    // The host's display scale for the editor (1 is 100 %), as a host passes it.
+    virtual void setEditorScale (float) {}
 
     // The index of the parameter with this ID, or else with this name; -1 if none.
     int findParameter (const juce::String& idOrName);

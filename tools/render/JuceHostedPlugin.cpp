@@ -215,4 +215,10 @@ void JuceHostedPlugin::setEditorWindowSize (int width, int height)
         mEditor->setSize (width, height);
 }
 
+void JuceHostedPlugin::setEditorScale (float scale)
+{
+    if (mEditor != nullptr)
+        mEditor->setScaleFactor (scale);
+}
+
 } // namespace qmr::render

@@ -32,6 +32,7 @@ public:
     void idleEditor() override;
     unsigned long getEditorWindow() override;
     void setEditorWindowSize (int width, int height) override;
+    void setEditorScale (float scale) override;
 
 protected:
     JuceHostedPlugin() = default;

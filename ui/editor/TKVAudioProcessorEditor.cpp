@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -1039,6 +1040,66 @@ namespace
 constexpr int64_t repaintIntervalNs = 4000000;
 // Larger layout pictures are refused (the GL texture could not hold them).
 constexpr int maximumLayoutSide = 16384;
+// A frame redraws at most this many areas (each is one pass over the layers).
+constexpr size_t maximumAreas = 6;
+
+// Clips the areas to the window and joins those that overlap or nearly touch; while there are
+// too many, joins the two whose union adds the least.
+void mergeAreas (std::vector<Rectangle<int>>& areas, Rectangle<int> window)
+{
+    for (auto& a : areas)
+        a = a.getIntersection (window);
+    areas.erase (std::remove_if (areas.begin(), areas.end(), [] (const Rectangle<int>& a) { return a.isEmpty(); }),
+                 areas.end());
+    const auto size = [] (const Rectangle<int>& a) { return int64_t (a.getWidth()) * int64_t (a.getHeight()); };
+    for (bool joined = true; joined;)
+    {
+        joined = false;
+        for (size_t i = 0; i < areas.size() && ! joined; ++i)
+            for (size_t j = i + 1; j < areas.size() && ! joined; ++j)
+                if (areas[i].expanded (8).intersects (areas[j]))
+                {
+                    areas[i] = areas[i].getUnion (areas[j]);
+                    areas.erase (areas.begin() + std::ptrdiff_t (j));
+                    joined = true;
+                }
+        if (! joined && areas.size() > maximumAreas)
+        {
+            size_t bi = 0, bj = 1;
+            int64_t least = std::numeric_limits<int64_t>::max();
+            for (size_t i = 0; i < areas.size(); ++i)
+                for (size_t j = i + 1; j < areas.size(); ++j)
+                {
+                    const int64_t added = size (areas[i].getUnion (areas[j])) - size (areas[i]) - size (areas[j]);
+                    if (added < least)
+                    {
+                        least = added;
+                        bi = i;
+                        bj = j;
+                    }
+                }
+            areas[bi] = areas[bi].getUnion (areas[bj]);
+            areas.erase (areas.begin() + std::ptrdiff_t (bj));
+            joined = true;
+        }
+    }
+}
+
+// Appends the geometry and scaffold of every node, in tree order; true when a scaffold has
+// content to repaint.
+bool flattenNodes (const std::vector<TKVSkiaComponent::RenderNode>& nodes,
+                   std::vector<TKVSkiaComponent::NodeGeometry>& geometry, std::vector<const void*>& scaffolds)
+{
+    bool dirty = false;
+    for (const auto& node : nodes)
+    {
+        geometry.push_back (node.geometry);
+        scaffolds.push_back (node.scaffold.get());
+        dirty = (node.scaffold != nullptr && node.scaffold->dirty.load()) || dirty;
+        dirty = flattenNodes (node.children, geometry, scaffolds) || dirty;
+    }
+    return dirty;
+}
 
 // Every field but the meter hub.
 bool sameAudioParams (const TKVAudioProcessor::AudioParamsForUI& a,
@@ -1162,13 +1223,60 @@ void TKVAudioProcessorEditor::timerCallback()
     }
     else
     {
+        const bool change = frameMayChange (frame);
         mFrames.publish();
-        if (mOpenGLContext.isAttached() && steadyNanoseconds() - mLastRenderStart.load() >= repaintIntervalNs)
+        if (change)
+            mSettleTicks = 2;
+        if (change || mSettleTicks > 0)
+            mFrameWanted = true;
+        if (! change && mSettleTicks > 0)
+            --mSettleTicks;
+        if (mFrameWanted && mOpenGLContext.isAttached()
+            && steadyNanoseconds() - mLastRenderStart.load() >= repaintIntervalNs)
+        {
+            mFrameWanted = false;
+            mFrameRequests.fetch_add (1);
             mOpenGLContext.triggerRepaint();
+        }
     }
+    mTicks.fetch_add (1);
 
     mTempo.changed = mTempo.increased = mTempo.decreased = false;
     mTempo.previous = mTempo.tempo;
+}
+
+bool TKVAudioProcessorEditor::frameMayChange (const Frame& frame)
+{
+    bool change = mRenderWantsFrame.exchange (false);
+    change = mSketch.takeFrameRequest() || change;
+    change = change || mProcessor->mEditorRenderQueue.size() > 0 || mProcessor->mAudioParamsForUI[1].hasNewRecord()
+        || mGLState.load() != 2 || mLayoutImageDirty.load();
+
+    const int paints = mLayoutPaints.load();
+    change = change || paints != mLastLayoutPaints;
+    mLastLayoutPaints = paints;
+    if (const auto& hub = mLastAudioParams.params.meterMessaging)
+    {
+        const uint32_t pushes = hub->getPushCount();
+        change = change || pushes != mLastMeterPushes;
+        mLastMeterPushes = pushes;
+    }
+
+    const void* ring = frame.ringData.get();
+    change = change || ring != mLastRing || frame.ringComponent != mLastRingComponent || frame.covered != mLastCovered;
+    mLastRing = ring;
+    mLastRingComponent = frame.ringComponent;
+    mLastCovered = frame.covered;
+
+    std::vector<TKVSkiaComponent::NodeGeometry> geometry;
+    std::vector<const void*> scaffolds;
+    geometry.reserve (mLastGeometry.size());
+    scaffolds.reserve (mLastScaffolds.size());
+    const bool dirty = flattenNodes (frame.nodes, geometry, scaffolds);
+    change = change || dirty || geometry != mLastGeometry || scaffolds != mLastScaffolds;
+    mLastGeometry = std::move (geometry);
+    mLastScaffolds = std::move (scaffolds);
+    return change;
 }
 
 void TKVAudioProcessorEditor::takeAudioParams()
@@ -1275,8 +1383,26 @@ void TKVAudioProcessorEditor::newOpenGLContextCreated()
     }
     mGPUContext = std::make_unique<TKVGPUContext>();
     mGPUContext->setContentScale (mUIScaleFactor.load());
+    mRedrawAll = true;
     mSketchScale = 0.0f;
     mLayoutImageDirty.store (true);
+}
+
+namespace
+{
+void clearTo (uint32_t argb)
+{
+    glClearColor (float ((argb >> 16) & 0xFFu) / 255.0f, float ((argb >> 8) & 0xFFu) / 255.0f,
+                  float (argb & 0xFFu) / 255.0f, 1.0f);
+    glClear (GL_COLOR_BUFFER_BIT);
+}
+} // namespace
+
+uint32_t TKVAudioProcessorEditor::windowClearColour() const
+{
+    if (OpenGLImageType::getFrameBufferFrom (mLayoutImage) == nullptr)
+        return mLookAndFeel->palette.find (TKVColorPalette::backgroundColourId).first;
+    return 0xFF333333u;
 }
 
 void TKVAudioProcessorEditor::renderOpenGL()
@@ -1343,12 +1469,8 @@ void TKVAudioProcessorEditor::renderOpenGL()
     glEnable (GL_MULTISAMPLE);
     // Until the first layout picture is uploaded the window shows its theme's background under the
     // controls, not the grey clear colour.
-    const bool noLayoutYet = OpenGLImageType::getFrameBufferFrom (mLayoutImage) == nullptr;
-    const uint32_t clear = noLayoutYet ? mLookAndFeel->palette.find (TKVColorPalette::backgroundColourId).first
-                                       : 0xFF333333u;
-    glClearColor (float ((clear >> 16) & 0xFFu) / 255.0f, float ((clear >> 8) & 0xFFu) / 255.0f,
-                  float (clear & 0xFFu) / 255.0f, 1.0f);
-    glClear (GL_COLOR_BUFFER_BIT);
+    const uint32_t clear = windowClearColour();
+    const auto clearWindow = [clear] { clearTo (clear); };
 
     // The layout picture is asked for when the layers, the size or the scale
     // changed, and uploaded once the timer painted it; until then the last
@@ -1370,16 +1492,19 @@ void TKVAudioProcessorEditor::renderOpenGL()
             if (updateLayoutImage (*picture) != 2)
             {
                 mGLState.store (1);
+                clearWindow();
                 popTarget();
                 return;
             }
             if (auto* sketch = mSketch.getSketch())
                 sketch->fullRefresh = true;
+            mRedrawAll = true;
         }
 
     const Frame* frame = mFrames.read();
-    if (frame == nullptr)
+    if (frame == nullptr || mGPUContext == nullptr)
     {
+        clearWindow();
         popTarget();
         return;
     }
@@ -1399,28 +1524,29 @@ void TKVAudioProcessorEditor::renderOpenGL()
             }
         }
         mSketch.applyPendingSettings (mOpenGLContext);
+        mSketch.drawSketch();
     }
 
-    drawLayoutImage (w, h);
-
+    const bool cached = ensureWindowCache (w, h);
+    TKVRenderTarget& root = cached ? *mWindowCache : *mWindowTarget;
+    drawDamagedAreas (*frame, root, drawSketch, w, h);
     if (drawSketch)
-        mSketch.renderSketch();
+        mSketch.finishSketchFrame();
 
-    glEnable (GL_BLEND);
+    if (cached && mWindowCache->texture != nullptr)
+    {
+        // The window shows the cache as it is: copied, not blended.
+        glDisable (GL_BLEND);
+        mGPUContext->quad->draw (*mWindowCache->texture);
+        glEnable (GL_BLEND);
+    }
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindBuffer (GL_ARRAY_BUFFER, 0);
-    glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, 0);
-
-    const auto overlayRing = mFocusRingParent->getRing();
-    mFocusRingParent->updateRingData (overlayRing != nullptr && overlayRing == frame->ringData ? *frame->ringData
-                                                                                               : hiddenRing());
-
-    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    compositeFrame (*frame);
-    glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    mRenderWantsFrame.store (layersWantFrame (frame->nodes) || mLayoutUploaded != mLayoutGeneration
+                             || mSketch.getSketch() == nullptr);
     popTarget();
 
     mGLState.store (2);
+    mFramesRendered.fetch_add (1);
     if (frameComposited)
     {
         glBindFramebuffer (GL_FRAMEBUFFER, 0);
@@ -1428,6 +1554,152 @@ void TKVAudioProcessorEditor::renderOpenGL()
     }
     if (usage != nullptr)
         usage->endMeasurement (1, 60.0);
+}
+
+bool TKVAudioProcessorEditor::ensureWindowCache (int width, int height)
+{
+    if (mWindowCache != nullptr && mWindowCache->framebuffer != 0 && mWindowCache->texture != nullptr
+        && mWindowCache->texture->name != 0 && int (mWindowCache->width) == width
+        && int (mWindowCache->height) == height)
+        return true;
+    if (mWindowCache != nullptr)
+        mWindowCache->releaseRequested.store (true);
+    mWindowCache = std::make_shared<TKVRenderTarget> (0.0f, 0.0f, float (width), float (height));
+    mGPUContext->addResource (mWindowCache);
+    if (! mWindowCache->attachTexture())
+    {
+        mWindowCache->releaseRequested.store (true);
+        mWindowCache.reset();
+        return false;
+    }
+    // A new cache holds nothing yet.
+    mTopLayers.clear();
+    return true;
+}
+
+void TKVAudioProcessorEditor::drawDamagedAreas (const Frame& frame, TKVRenderTarget& root, bool drawSketch, int w,
+                                                int h)
+{
+    using namespace gl;
+    auto* gpu = mGPUContext.get();
+    const Rectangle<int> window (0, 0, w, h);
+
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindBuffer (GL_ARRAY_BUFFER, 0);
+    glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, 0);
+    const auto overlayRing = mFocusRingParent->getRing();
+    mFocusRingParent->updateRingData (overlayRing != nullptr && overlayRing == frame.ringData ? *frame.ringData
+                                                                                              : hiddenRing());
+
+    for (const auto& node : frame.nodes)
+        if (node.scaffold != nullptr)
+            node.scaffold->update (node);
+    for (const auto& node : frame.nodes)
+        if (node.scaffold != nullptr)
+            node.scaffold->prepareTree (gpu);
+
+    // What changed: the layers that were repainted, moved or restacked (where they were and
+    // where they are), and the sketch elements drawn this frame.
+    mDamage.clear();
+    mNextLayerAreas.clear();
+    collectDamage (frame.nodes, nullptr);
+    std::swap (mLayerAreas, mNextLayerAreas);
+
+    std::vector<const void*> top;
+    top.reserve (frame.nodes.size());
+    for (const auto& node : frame.nodes)
+        top.push_back (node.scaffold.get());
+    std::vector<const void*> shown;
+    auto* sketch = drawSketch ? mSketch.getSketch() : nullptr;
+    if (sketch != nullptr)
+    {
+        for (const auto& e : sketch->visibleElements)
+            shown.push_back (e.get());
+        for (const auto& area : sketch->drawnAreas)
+            mDamage.push_back (area);
+        mElementDraws.fetch_add (sketch->drawnAreas.size());
+    }
+    const bool everything = &root != mWindowCache.get() || top != mTopLayers || shown != mShownElements
+        || sketch != mLastSketch || drawSketch != mLastSketchDrawn || mRedrawAll;
+    mTopLayers = std::move (top);
+    mShownElements = std::move (shown);
+    mLastSketch = sketch;
+    mLastSketchDrawn = drawSketch;
+    mRedrawAll = false;
+    if (everything)
+        mDamage.assign (1, window);
+    mergeAreas (mDamage, window);
+
+    gpu->pushRenderTarget (&root);
+    if (! mDamage.empty())
+        mFramesDrawn.fetch_add (1);
+    for (const auto& area : mDamage)
+    {
+        gpu->setClipArea (&area);
+        clearTo (windowClearColour());
+        drawLayoutImage (w, h);
+        if (drawSketch)
+        {
+            mSketch.compositeSketch (&area);
+            gpu->setClipArea (&area);
+        }
+        glEnable (GL_BLEND);
+        glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        for (const auto& node : frame.nodes)
+            if (node.scaffold != nullptr)
+                node.scaffold->composite (gpu);
+    }
+    gpu->setClipArea (nullptr);
+    gpu->popRenderTarget();
+    mLayerRepaints.store (gpu->repaints);
+    // Every layer's change is on the screen now, also where no area met it.
+    clearStructureChanged (frame.nodes);
+}
+
+void TKVAudioProcessorEditor::collectDamage (const std::vector<TKVSkiaComponent::RenderNode>& nodes,
+                                             Rectangle<int>* treeArea)
+{
+    for (const auto& node : nodes)
+    {
+        auto* scaffold = node.scaffold.get();
+        if (scaffold == nullptr)
+            continue;
+        LayerArea area;
+        if (const auto tex = std::static_pointer_cast<TKVTexture> (scaffold->texture.lock()))
+            area.own = Rectangle<float> (tex->x, tex->y, tex->drawWidth, tex->drawHeight).getSmallestIntegerContainer();
+        area.tree = area.own;
+        collectDamage (scaffold->children, &area.tree);
+        if (scaffold->structureChanged)
+        {
+            const auto before = mLayerAreas.find (scaffold);
+            const auto changed = before != mLayerAreas.end() ? before->second.tree.getUnion (area.tree) : area.tree;
+            if (! changed.isEmpty())
+                mDamage.push_back (changed);
+        }
+        mNextLayerAreas[scaffold] = area;
+        if (treeArea != nullptr)
+            *treeArea = treeArea->getUnion (area.tree);
+    }
+}
+
+void TKVAudioProcessorEditor::clearStructureChanged (const std::vector<TKVSkiaComponent::RenderNode>& nodes)
+{
+    for (const auto& node : nodes)
+        if (node.scaffold != nullptr)
+        {
+            node.scaffold->structureChanged = false;
+            clearStructureChanged (node.scaffold->children);
+        }
+}
+
+bool TKVAudioProcessorEditor::layersWantFrame (const std::vector<TKVSkiaComponent::RenderNode>& nodes) const
+{
+    for (const auto& node : nodes)
+        if (const auto* scaffold = node.scaffold.get())
+            if (scaffold->dirty.load() || (scaffold->framesSinceMove > 0) || layersWantFrame (scaffold->children))
+                return true;
+    return false;
 }
 
 void TKVAudioProcessorEditor::takeSketchAudioParams()
@@ -1495,25 +1767,10 @@ void TKVAudioProcessorEditor::drawLayoutImage (int width, int height)
     if (buffer == nullptr || buffer->getTextureID() == 0)
         return;
     const auto previousArray = bindLayoutCopyArray();
-    glBindFramebuffer (GL_FRAMEBUFFER, 0);
     glBindTexture (GL_TEXTURE_2D, buffer->getTextureID());
     mOpenGLContext.copyTexture ({ 0, 0, width, height }, { 0, 0, width, height }, width, height, false);
     glBindTexture (GL_TEXTURE_2D, 0);
     glBindVertexArray (previousArray);
-}
-
-void TKVAudioProcessorEditor::compositeFrame (const Frame& frame)
-{
-    auto* gpu = mGPUContext.get();
-    for (const auto& node : frame.nodes)
-        if (node.scaffold != nullptr)
-            node.scaffold->update (node);
-    for (const auto& node : frame.nodes)
-        if (node.scaffold != nullptr)
-            node.scaffold->prepareTree (gpu);
-    for (const auto& node : frame.nodes)
-        if (node.scaffold != nullptr)
-            node.scaffold->composite (gpu);
 }
 
 void TKVAudioProcessorEditor::openGLContextClosing()
@@ -1534,6 +1791,8 @@ void TKVAudioProcessorEditor::releaseGPUObjects()
         gl::glDeleteVertexArrays (1, &mLayoutCopyArray);
     mLayoutCopyArray = 0;
     mWindowTarget.reset();
+    mWindowCache.reset();
+    mRedrawAll = true;
 }
 
 //==============================================================================

@@ -38,6 +38,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace juce
@@ -489,9 +490,53 @@ public:
     // bound. Tests read the window back here; set it before the editor is
     // shown, or later through ring 2.
     std::function<void()> frameComposited;
-    // Render thread, parts of a frame (the frame benchmark times them one by one).
+    // Render thread, part of a frame: copies the layout image over the bound framebuffer (of
+    // that size).
     void drawLayoutImage (int width, int height);
-    void compositeFrame (const Frame& frame);
+
+    // A frame draws only what changed: the window's picture is kept in a cache target, each
+    // frame redraws the areas (window pixels, y down) whose layers changed and copies the cache
+    // to the window. A frame with no change only copies; the timer asks for a frame only when
+    // something may have changed (input, values, meter data, animations, layers).
+    std::shared_ptr<TKVRenderTarget> mWindowCache; // render thread
+    struct LayerArea
+    {
+        Rectangle<int> own, tree;
+    };
+    std::unordered_map<const void*, LayerArea> mLayerAreas, mNextLayerAreas; // render thread, by scaffold
+    std::vector<const void*> mTopLayers; // render thread: the last frame's top-level scaffolds
+    std::vector<const void*> mShownElements; // render thread: the sketch elements shown last frame
+    const void* mLastSketch = nullptr; // render thread
+    bool mLastSketchDrawn = false; // render thread
+    bool mRedrawAll = true; // render thread: the next frame redraws the whole window
+    std::vector<Rectangle<int>> mDamage; // render thread: the areas the last frame redrew
+    std::atomic<bool> mRenderWantsFrame { true }; // the last frame left work for the next one
+    std::atomic<uint64_t> mFramesRendered { 0 }; // frames that reached the window
+    std::atomic<uint64_t> mFramesDrawn { 0 }; // frames that redrew any area
+    std::atomic<uint64_t> mElementDraws { 0 }; // sketch elements drawn
+    std::atomic<uint64_t> mLayerRepaints { 0 }; // layer pictures repainted by the current GPU context
+    std::atomic<uint64_t> mFrameRequests { 0 }; // repaints the timer asked for
+    std::atomic<uint64_t> mTicks { 0 }; // timer ticks
+    // Message thread: what the last tick saw, to tell a change.
+    std::vector<TKVSkiaComponent::NodeGeometry> mLastGeometry;
+    std::vector<const void*> mLastScaffolds;
+    uint32_t mLastMeterPushes = 0;
+    int mLastLayoutPaints = 0;
+    const void* mLastRing = nullptr;
+    Component* mLastRingComponent = nullptr;
+    bool mLastCovered = false;
+    bool mFrameWanted = true;
+    int mSettleTicks = 0;
+    // Message thread: whether anything the next frame would show may have changed.
+    bool frameMayChange (const Frame& frame);
+    // Render thread: the areas whose layers changed since the last frame (after prepareTree).
+    void collectDamage (const std::vector<TKVSkiaComponent::RenderNode>& nodes, Rectangle<int>* treeArea);
+    bool ensureWindowCache (int width, int height);
+    // Render thread: the colour under the layout picture (the theme's background until it is in).
+    uint32_t windowClearColour() const;
+    void drawDamagedAreas (const Frame& frame, TKVRenderTarget& root, bool drawSketch, int width, int height);
+    bool layersWantFrame (const std::vector<TKVSkiaComponent::RenderNode>& nodes) const;
+    static void clearStructureChanged (const std::vector<TKVSkiaComponent::RenderNode>& nodes);
 
     // Keyboard focus, mouse and file drop
     //

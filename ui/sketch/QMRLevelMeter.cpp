@@ -80,6 +80,7 @@ void QMRLevelMeter::setValueMapping (std::function<float (float)> mapping)
 
 void QMRLevelMeter::advance (float dt)
 {
+    const float shown = displayValue, lampShown = lampValue;
     if (ballisticsEnabled)
     {
         const bool attacking = inverted ? targetValue < currentValue : targetValue > currentValue;
@@ -100,7 +101,9 @@ void QMRLevelMeter::advance (float dt)
     if (clampDisplay)
         v = v > 0.0f ? std::min (v, 1.0f) : 0.0f;
     displayValue = v;
-    layers[0].redrawState = std::max (layers[0].redrawState, static_cast<int> (redrawPending));
+    // The bar shows these two: it is redrawn when either moved.
+    if (! (displayValue == shown && lampValue == lampShown))
+        layers[0].redrawState = std::max (layers[0].redrawState, static_cast<int> (redrawPending));
 }
 
 void QMRLevelMeter::reset()

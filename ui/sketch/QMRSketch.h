@@ -157,6 +157,8 @@ public:
     std::shared_ptr<SkiaCanvasWithBackingTexture> backingCanvas;
     std::vector<SkiaDrawLayer> layers;
     float renderTimeAverage = 0.0f;
+    // Draws left out because the smoothed drawing time was over its budget.
+    uint32_t budgetSkips = 0;
 
     // The dimmed element's opacity, 0.4.
     static constexpr uint8_t dimmedAlpha = 102;

@@ -81,7 +81,10 @@ QMRSoftClipCurve::QMRSoftClipCurve (int, const TKSketchAudioParams& params, floa
         if (c != nullptr)
             drawMarker (c);
     });
-    defineSkiaDrawLayerAnimatesContinuously (2);
+    defineSkiaDrawLayerAnimates (2, [this] {
+        const SkPoint p = markerPoint();
+        return p.fX != drawnMarker.fX || p.fY != drawnMarker.fY;
+    });
     makePaints();
 }
 
@@ -267,6 +270,7 @@ void QMRSoftClipCurve::drawMarker (SkCanvas* canvas) const
 {
     const float h = description->h;
     const SkPoint p = markerPoint();
+    drawnMarker = p;
     if (p.fY == h && p.fX == 0.0f)
         return;
     SkPath path;

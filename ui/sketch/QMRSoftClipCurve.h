@@ -70,4 +70,6 @@ private:
     SkPath tracePath;
     SkRect segmentArea; // device pixels
     SkPaint strokePaint, glowPaint, headPaint, markerPaint;
+    // Where the marker's layer last drew it: it is redrawn only when the marker moves.
+    mutable SkPoint drawnMarker { -1.0f, -1.0f };
 };

@@ -114,7 +114,7 @@ QMRVUMeter::QMRVUMeter (int, const TKSketchAudioParams& params, bool)
         if (c != nullptr)
             drawNeedles (c);
     });
-    defineSkiaDrawLayerAnimatesContinuously (1);
+    defineSkiaDrawLayerAnimates (1, [this] { return needlePositions != drawnNeedles || lampValue != drawnLamp; });
     setFonts (7, 12.0f, 9.0f);
 }
 
@@ -384,6 +384,8 @@ void QMRVUMeter::drawScale (SkCanvas* canvas) const
 
 void QMRVUMeter::drawNeedles (SkCanvas* canvas) const
 {
+    drawnNeedles = needlePositions;
+    drawnLamp = lampValue;
     SkPaint line;
     line.setAntiAlias (true);
     line.setStyle (SkPaint::kStroke_Style);

@@ -101,4 +101,7 @@ private:
     juce::TKVShapedText unitText;
     std::vector<juce::TKVShapedText> labelTexts;
     float labelCapHeight = 0.0f;
+    // What the needles' layer last drew: it is redrawn only when these move.
+    mutable std::vector<float> drawnNeedles;
+    mutable float drawnLamp = -1.0f;
 };

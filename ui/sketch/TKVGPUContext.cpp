@@ -21,6 +21,14 @@ std::atomic<bool>& TKVGPUContext::injectShaderFailure()
 void TKVGPUContext::bind (const TKVRenderTarget& target)
 {
     glBindFramebuffer (GL_FRAMEBUFFER, target.framebuffer);
+    if (clipped && targetStack.size() == clipDepth)
+    {
+        glEnable (GL_SCISSOR_TEST);
+        glScissor (clipArea.getX() - int (target.x), int (target.height) - (clipArea.getBottom() - int (target.y)),
+                   clipArea.getWidth(), clipArea.getHeight());
+    }
+    else
+        glDisable (GL_SCISSOR_TEST);
     glViewport (0, 0, int (target.width), int (target.height));
     quad->targetX = target.x;
     quad->targetY = target.y;
@@ -31,9 +39,9 @@ void TKVGPUContext::bind (const TKVRenderTarget& target)
 void TKVGPUContext::pushRenderTarget (TKVRenderTarget* target)
 {
     bindings.save ({ GL_VERTEX_ARRAY_BINDING, GL_TEXTURE_BINDING_2D });
+    targetStack.push_back (target);
     if (target != nullptr)
         bind (*target);
-    targetStack.push_back (target);
 }
 
 void TKVGPUContext::popRenderTarget()
@@ -47,6 +55,8 @@ void TKVGPUContext::popRenderTarget()
             bind (*top);
         return;
     }
+    if (clipped)
+        glDisable (GL_SCISSOR_TEST);
     bindings.restore();
     bindings.clear();
     auto flagged = std::stable_partition (
@@ -55,6 +65,28 @@ void TKVGPUContext::popRenderTarget()
     for (auto it = flagged; it != resources.end(); ++it)
         (*it)->release();
     resources.erase (flagged, resources.end());
+}
+
+void TKVGPUContext::setClipArea (const Rectangle<int>* area)
+{
+    clipped = area != nullptr;
+    if (clipped)
+        clipArea = *area;
+    clipDepth = std::max<size_t> (1, targetStack.size());
+    if (! targetStack.empty() && targetStack.back() != nullptr)
+        bind (*targetStack.back());
+    else if (! clipped)
+        glDisable (GL_SCISSOR_TEST);
+}
+
+bool TKVGPUContext::isClippedAway (const TKVTexture& t) const
+{
+    if (! clipped || targetStack.size() != clipDepth || targetStack.back() == nullptr)
+        return false;
+    const auto& root = *targetStack.back();
+    const auto area =
+        Rectangle<float> (t.x - root.x, t.y - root.y, t.drawWidth, t.drawHeight).getSmallestIntegerContainer();
+    return ! area.intersects (clipArea);
 }
 
 void TKVGPUContext::addResource (std::shared_ptr<TKVGPUReleasable> resource)

@@ -36,6 +36,12 @@ public:
     // Device pixels per layout pixel.
     float getPixelScale() const { return renderScale * contentScale; }
 
+    // While set, the target on top of the stack (the next one pushed when the stack is empty)
+    // draws only inside area (its pixels, y down): a scissor, and quads that miss it are left
+    // out (isClippedAway). Targets pushed above it draw unclipped.
+    void setClipArea (const Rectangle<int>* area);
+    bool isClippedAway (const TKVTexture& texture) const;
+
     // False when the quad program failed to compile or link: nothing would show.
     bool isUsable() const { return quad && quad->isValid(); }
 
@@ -44,12 +50,17 @@ public:
     static std::atomic<bool>& injectShaderFailure();
 
     std::shared_ptr<SingleQuadRender> quad;
+    // Layer pictures repainted and uploaded through this context.
+    uint64_t repaints = 0;
     std::deque<TKVRenderTarget*> targetStack;
     std::vector<std::shared_ptr<TKVGPUReleasable>> resources;
     GLStateSaver bindings;
 
 private:
     void bind (const TKVRenderTarget& target);
+    bool clipped = false;
+    size_t clipDepth = 0;
+    Rectangle<int> clipArea;
     float renderScale = 1.0f, contentScale = 1.0f;
 };
 } // namespace juce

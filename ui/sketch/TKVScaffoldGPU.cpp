@@ -148,7 +148,10 @@ void TKVSkiaComponent::Scaffold::prepareGPU (TKVGPUContext* context)
     devicePosition = device;
 
     if (contentDirty || clipMoved)
+    {
         repaintPicture (*this, canvas, surfaceIsNew, *tex, target.get());
+        ++context->repaints;
+    }
     else if (moved)
     {
         // Only moved: place the picture painted for the old sub-pixel offset.
@@ -165,7 +168,10 @@ void TKVSkiaComponent::Scaffold::prepareGPU (TKVGPUContext* context)
         if (framesSinceMove < 3)
             ++framesSinceMove;
         else
+        {
             repaintPicture (*this, canvas, false, *tex, target.get());
+            ++context->repaints;
+        }
     }
 
     if (target && target->texture)
@@ -206,11 +212,11 @@ void TKVSkiaComponent::Scaffold::composite (TKVGPUContext* context)
             compositeChildren();
             context->popRenderTarget();
         }
-        if (target->texture)
+        if (target->texture && ! context->isClippedAway (*target->texture))
             context->quad->draw (*target->texture);
         return;
     }
-    if (tex)
+    if (tex && ! context->isClippedAway (*tex))
         context->quad->draw (*tex);
     structureChanged = false;
     compositeChildren();

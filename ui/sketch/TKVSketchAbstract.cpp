@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 TKVSketchAbstract::TKVSketchAbstract (Settings s) : settings (s), gpuMode (s.gpuMode)
 {
@@ -179,6 +180,7 @@ bool TKVSketchAbstract::drawWithinBudget (QMRSketch& element, const std::functio
 {
     if (! (element.renderTimeAverage < renderBudgetMs))
     {
+        ++element.budgetSkips;
         element.renderTimeAverage *= element.renderTimeDecay;
         return false;
     }
@@ -205,66 +207,125 @@ bool TKVSketchAbstract::drawElementGuarded (QMRSketch& element, const std::funct
     }
 }
 
+bool TKVSketchAbstract::isComposited (const QMRSketch& element, int minGroup, int maxGroup) const
+{
+    return failedElements.count (element.elementId) == 0 && element.drawGroup >= minGroup
+        && element.drawGroup <= maxGroup && element.description->kind != 4 && element.backingCanvas != nullptr;
+}
+
+bool TKVSketchAbstract::isDue (QMRSketch& element, bool animate) const
+{
+    bool wanted = element.needsFullRedraw || element.needsComposite;
+    const bool anyState = ! element.lazyRedraw || fullRefresh;
+    for (auto& layer : element.layers)
+    {
+        if (animate && layer.animates && layer.animates())
+            layer.redrawState = QMRSketch::redrawNow;
+        wanted = wanted
+            || (anyState ? layer.redrawState != QMRSketch::clean : layer.redrawState == QMRSketch::redrawNow);
+    }
+    return wanted;
+}
+
 void TKVSketchAbstract::renderToFramebuffer (int minGroup, int maxGroup)
+{
+    drawDueElements (minGroup, maxGroup);
+    compositeElements (minGroup, maxGroup);
+}
+
+void TKVSketchAbstract::drawDueElements (int minGroup, int maxGroup)
+{
+    drawnAreas.clear();
+    if (gpuContext == nullptr)
+        return;
+    GLint viewport[4] {};
+    glGetIntegerv (GL_VIEWPORT, viewport);
+    for (auto& e : visibleElements)
+    {
+        auto& element = *e;
+        if (! isComposited (element, minGroup, maxGroup) || ! isDue (element, true))
+            continue;
+        auto& canvas = *element.backingCanvas;
+        const uint32_t skips = element.budgetSkips;
+        const bool gpuCanvas = canvas.gpuMode;
+        juce::GLStateSaver bindings;
+        if (gpuCanvas)
+            bindings.save ({ GL_FRAMEBUFFER_BINDING, GL_TEXTURE_BINDING_2D, GL_VERTEX_ARRAY_BINDING });
+        try
+        {
+            canvas.drawElement (element, fullRefresh);
+        }
+        catch (...)
+        {
+            failedElements.insert (element.elementId);
+        }
+        if (gpuCanvas)
+        {
+            glViewport (viewport[0], viewport[1], viewport[2], viewport[3]);
+            glEnable (GL_BLEND);
+            glBlendEquation (GL_FUNC_ADD);
+            glBlendColor (0, 0, 0, 0);
+            bindings.restore();
+        }
+        // A skipped draw changed nothing; a failed one leaves the element out from now on.
+        if (element.budgetSkips != skips)
+            continue;
+        ++elementDraws;
+        if (const auto& t = canvas.texture)
+            drawnAreas.push_back (
+                juce::Rectangle<float> (t->x, t->y, t->drawWidth, t->drawHeight).getSmallestIntegerContainer());
+    }
+}
+
+void TKVSketchAbstract::compositeElements (int minGroup, int maxGroup, const juce::Rectangle<int>* area)
 {
     if (gpuContext == nullptr)
         return;
     GLint framebuffer = 0;
     glGetIntegerv (GL_FRAMEBUFFER_BINDING, &framebuffer);
-    GLint viewport[4] {};
-    glGetIntegerv (GL_VIEWPORT, viewport);
+    // The window target stands for whatever the caller bound: the window or its cache.
     const auto window = juce::TKVRenderTarget::forWindow();
+    window->framebuffer = (GLuint) framebuffer;
+    gpuContext->setClipArea (area);
     gpuContext->pushRenderTarget (window.get());
-
     for (auto& e : visibleElements)
     {
         auto& element = *e;
-        if (failedElements.count (element.elementId) != 0 || element.drawGroup < minGroup
-            || element.drawGroup > maxGroup || element.description->kind == 4 || element.backingCanvas == nullptr)
+        if (! isComposited (element, minGroup, maxGroup))
             continue;
         auto& canvas = *element.backingCanvas;
-        bool wanted = element.needsFullRedraw || element.needsComposite;
-        const bool anyState = ! element.lazyRedraw || fullRefresh;
-        for (auto& layer : element.layers)
-        {
-            if (layer.animates && layer.animates())
-                layer.redrawState = QMRSketch::redrawNow;
-            wanted = wanted
-                || (anyState ? layer.redrawState != QMRSketch::clean : layer.redrawState == QMRSketch::redrawNow);
-        }
-        if (wanted)
-        {
-            const bool gpuCanvas = canvas.gpuMode;
-            juce::GLStateSaver bindings;
-            if (gpuCanvas)
-                bindings.save ({ GL_FRAMEBUFFER_BINDING, GL_TEXTURE_BINDING_2D, GL_VERTEX_ARRAY_BINDING });
-            try
-            {
-                canvas.drawElement (element, fullRefresh);
-            }
-            catch (...)
-            {
-                failedElements.insert (element.elementId);
-            }
-            if (gpuCanvas)
-            {
-                glViewport (viewport[0], viewport[1], viewport[2], viewport[3]);
-                glEnable (GL_BLEND);
-                glBlendEquation (GL_FUNC_ADD);
-                glBlendColor (0, 0, 0, 0);
-                bindings.restore();
-            }
-            if (failedElements.count (element.elementId) != 0)
-                continue;
-        }
+        if (! canvas.isValid() || canvas.texture == nullptr)
+            continue;
+        const auto& t = *canvas.texture;
+        if (gpuContext->isClippedAway (t))
+            continue;
         glEnable (GL_BLEND);
         glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        if (canvas.isValid() && canvas.texture != nullptr)
-            gpuContext->quad->draw (*canvas.texture);
+        gpuContext->quad->draw (t);
     }
-
     gpuContext->popRenderTarget();
+    gpuContext->setClipArea (nullptr);
     glBindFramebuffer (GL_FRAMEBUFFER, (GLuint) framebuffer);
+}
+
+bool TKVSketchAbstract::wantsFrame() const
+{
+    if (parameterAnimation.running.load() || parameterAnimation.finishedFlag.load())
+        return true;
+    for (auto& e : visibleElements)
+    {
+        auto& element = *e;
+        if (! isComposited (element, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+            continue;
+        if (element.needsFullRedraw || element.needsComposite)
+            return true;
+        for (const auto& layer : element.layers)
+            if ((layer.animates && layer.animates())
+                || (element.lazyRedraw ? layer.redrawState == QMRSketch::redrawNow
+                                       : layer.redrawState != QMRSketch::clean))
+                return true;
+    }
+    return false;
 }
 
 void TKVSketchAbstract::releaseGPUResources()

@@ -110,6 +110,15 @@ public:
     // Draws the due visible elements of draw groups [minGroup, maxGroup];
     // an element whose drawing throws stays blank from then on.
     void renderToFramebuffer (int minGroup, int maxGroup);
+    // The two halves of renderToFramebuffer. drawDueElements draws what is due without
+    // compositing and appends each drawn element's texture rectangle (window pixels, y down)
+    // to drawnAreas. compositeElements composites every shown element into the bound
+    // framebuffer, only those whose texture meets area when one is given.
+    void drawDueElements (int minGroup, int maxGroup);
+    void compositeElements (int minGroup, int maxGroup, const juce::Rectangle<int>* area = nullptr);
+    // Whether a frame with no new input would still draw: an element asks to be drawn, a layer
+    // animates, or the mirror still eases.
+    bool wantsFrame() const;
     // Draws one element within the time budget; draw does the drawing and
     // may throw. Returns whether it drew.
     static bool drawWithinBudget (QMRSketch& element, const std::function<void()>& draw);
@@ -179,6 +188,9 @@ public:
     float interfaceScale = 1.0f;
     std::chrono::steady_clock::time_point lastFullRefresh {};
     bool fullRefresh = true;
+    // Render thread: what drawDueElements drew in its last call, and elements drawn so far.
+    std::vector<juce::Rectangle<int>> drawnAreas;
+    uint64_t elementDraws = 0;
     // Gives the keyboard focus back to the editor (Escape).
     std::function<void()> focusParentEditor;
 
@@ -188,6 +200,8 @@ private:
     // Raster canvases in place of GPU ones when the GPU back end is missing.
     bool rasterFallback = false;
 
+    bool isDue (QMRSketch& element, bool animate) const;
+    bool isComposited (const QMRSketch& element, int minGroup, int maxGroup) const;
     bool dispatchMouseEvent (int i, int type, const juce::MouseEvent& event, std::vector<ParameterChange>& changes);
     void setMirrorValue (int i, float x);
 };

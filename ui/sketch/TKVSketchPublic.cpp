@@ -51,7 +51,10 @@ void TKVSketchPublic::writeParameterPair (int i, float newest, float before) noe
         return;
     const uint64_t pair = TKVSketchAbstract::packPair (newest, before);
     if (parameterPairs[(size_t) i].exchange (pair) != pair)
+    {
         parameterPairsChanged.exchange (true);
+        frameRequested.store (true);
+    }
 }
 
 void TKVSketchPublic::publishHighlights (Highlights map)
@@ -59,16 +62,19 @@ void TKVSketchPublic::publishHighlights (Highlights map)
     highlightMaps.publish (std::move (map));
     highlightPublished.store (true);
     highlightMapChanged.exchange (true);
+    frameRequested.store (true);
 }
 
 void TKVSketchPublic::focusGained (FocusChangeType)
 {
     hasKeyboardFocus = true;
+    frameRequested.store (true);
 }
 
 void TKVSketchPublic::focusLost (FocusChangeType)
 {
     hasKeyboardFocus = false;
+    frameRequested.store (true);
     const std::lock_guard<std::recursive_mutex> lock (mutex);
     if (sketch != nullptr)
         sketch->focusedElement.store (-1);
@@ -117,6 +123,7 @@ void TKVSketchPublic::applyChange (const TKVSketchAbstract::ParameterChange& c)
 bool TKVSketchPublic::handleSketchMouseEvent (int type, const juce::MouseEvent& event)
 {
     const std::lock_guard<std::recursive_mutex> lock (mutex);
+    frameRequested.store (true);
     if (sketch == nullptr)
         return false;
     changes.clear();
@@ -160,6 +167,7 @@ bool TKVSketchPublic::isInterestedInFileDrag (const juce::StringArray& files)
 void TKVSketchPublic::filesDropped (const juce::StringArray& files, int x, int y)
 {
     const std::lock_guard<std::recursive_mutex> lock (mutex);
+    frameRequested.store (true);
     changes.clear();
     if (sketch != nullptr)
         sketch->filesDropped (files, x, y, changes);
@@ -344,12 +352,43 @@ void TKVSketchPublic::applyAllSettings()
 
 void TKVSketchPublic::renderSketch()
 {
+    drawSketch();
+    compositeSketch (nullptr);
+    finishSketchFrame();
+}
+
+void TKVSketchPublic::drawSketch()
+{
+    if (sketch != nullptr)
+        sketch->drawDueElements (std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
+void TKVSketchPublic::compositeSketch (const juce::Rectangle<int>* area)
+{
+    if (sketch != nullptr)
+        sketch->compositeElements (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), area);
+}
+
+bool TKVSketchPublic::takeFrameRequest() noexcept
+{
+    bool wanted = frameRequested.exchange (false);
+    for (const bool pending :
+         { pendingAdvancedPane.changed.load(), pendingLanguage.changed.load(), pendingDarkMode.changed.load(),
+           pendingMetering.changed.load(), pendingDoubleClickKeyEntry.changed.load(), pendingIndex.changed.load(),
+           parameterPairsChanged.load(), highlightMapChanged.load() })
+        wanted = wanted || pending;
+    return wanted;
+}
+
+void TKVSketchPublic::finishSketchFrame()
+{
     if (sketch == nullptr)
         return;
     auto& s = *sketch;
-    s.renderToFramebuffer (std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     s.parameterAnimation.tick();
     s.fullRefresh = false;
+    if (s.wantsFrame())
+        frameRequested.store (true);
 
     if (! hasKeyboardFocus.load())
         return;
@@ -368,6 +407,7 @@ void TKVSketchPublic::renderSketch()
             return;
         ring = next;
     }
+    frameRequested.store (true);
     setRing (next.bounds, next.cornerRadius, next.colour);
 }
 

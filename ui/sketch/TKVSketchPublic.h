@@ -86,6 +86,17 @@ public:
     void applyPendingSettingsAndRender (float scale);
     void applyAllSettings();
     void renderSketch();
+    // renderSketch in three steps, so that a caller can composite only parts of the window:
+    // drawSketch draws the due elements (the sketch's drawnAreas lists them), compositeSketch
+    // composites the shown ones that meet area (all without one), finishSketchFrame ends the
+    // frame (animation tick, focus ring) and notes whether the sketch wants another frame.
+    void drawSketch();
+    void compositeSketch (const juce::Rectangle<int>* area);
+    void finishSketchFrame();
+
+    // Any thread: whether the sketch needs a frame (input, a setting or a value given since the
+    // last call, or what the last frame left to do); clears the request.
+    bool takeFrameRequest() noexcept;
 
     // The focus ring the last frame asked for, in this component's
     // coordinates, with its corner radius and colour.
@@ -116,6 +127,7 @@ public:
     std::shared_ptr<MeterMessaging> meterHub;
     std::array<std::atomic<uint64_t>, TKVSketchAbstract::numParameters> parameterPairs {};
     std::atomic<bool> parameterPairsChanged { false };
+    std::atomic<bool> frameRequested { true };
     std::vector<std::shared_ptr<juce::TKVComponent>> sketchControls;
 
     Pending<bool> pendingAdvancedPane;

@@ -1,11 +1,13 @@
 // The editor in a host-like window with audio playing in real time (Mesa under Xvfb):
 // - open: from making the editor to its first composited frame, and to the first frame that
 //   shows the layout picture;
-// - frame: one render-thread frame at 60 Hz with every meter moving, at host scale 1 and 2, the
-//   controls idle or one slider dragged through the window, split into the layout copy, the
-//   sketch and the compositing (each part ended with glFinish, so llvmpipe's work counts where
-//   it is asked for);
+// - frame: one whole render-thread frame (the callback's start to the end of the GPU's work
+//   before the swap, ended with glFinish) at the timer's pace with every meter moving, at host
+//   scale 1 and 2, the advanced pane closed or open, the controls idle or one slider dragged
+//   through the window; counters: the median and the worst frame, and the sketch's draws left
+//   out for their budget;
 // - tick: one timer tick while the host automates all 12 parameters every tick;
+// - restTick: one timer tick of an editor at rest, and the frames it asked for;
 // - memory: the heap growth over 100 open and close cycles with frames drawn;
 // - menu frame: one timer tick and the next whole frame (ended with glFinish), the pane open so
 //   that all seven meters move, while the context menu's window is open over the editor (and
@@ -19,10 +21,12 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 using juce::TKVAudioProcessorEditor;
 
@@ -61,60 +65,6 @@ void open (benchmark::State& state)
         host.close();
     }
     state.counters["to_layout_ms"] = toLayout / double (state.iterations());
-}
-
-// One frame's parts, timed on the render thread before the frame's own drawing.
-struct FrameParts
-{
-    double layout = 0.0, sketch = 0.0, composite = 0.0;
-};
-
-FrameParts timeFrameParts (editortest::EditorHost& host)
-{
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    FrameParts parts;
-    host.processor.mEditorRenderQueue.pushWaiting ([&] (TKVAudioProcessorEditor* e) {
-        using namespace juce::gl;
-        const auto* frame = e->mFrames.read();
-        if (frame != nullptr && e->mGPUContext != nullptr && e->mWindowTarget != nullptr)
-        {
-            GLint viewport[4] {};
-            glGetIntegerv (GL_VIEWPORT, viewport);
-            e->mGPUContext->pushRenderTarget (e->mWindowTarget.get());
-            glFinish();
-            const double t0 = nowMs();
-            e->drawLayoutImage (viewport[2], viewport[3]);
-            glFinish();
-            const double t1 = nowMs();
-            if (! frame->covered)
-            {
-                e->mSketch.applyPendingSettings (e->mOpenGLContext);
-                e->mSketch.renderSketch();
-            }
-            glFinish();
-            const double t2 = nowMs();
-            glEnable (GL_BLEND);
-            glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            e->compositeFrame (*frame);
-            glFinish();
-            const double t3 = nowMs();
-            glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            e->mGPUContext->popRenderTarget();
-            parts = { t1 - t0, t2 - t1, t3 - t2 };
-        }
-        const std::lock_guard<std::mutex> l (lock);
-        finished = true;
-        done.notify_all();
-    });
-    editortest::EditorHost::pumpUntil (
-        [&] {
-            const std::lock_guard<std::mutex> l (lock);
-            return finished;
-        },
-        10000);
-    return parts;
 }
 
 // A slider's drag through the window's peer, one step per frame, back and forth.
@@ -165,16 +115,47 @@ struct SliderDrag
     juce::int64 time = 100000;
 };
 
+// The sketch's draws left out for their budget so far (render thread).
+uint64_t budgetSkips (editortest::EditorHost& host)
+{
+    uint64_t skips = 0;
+    host.onRenderThread ([&] (TKVAudioProcessorEditor& e) {
+        if (auto* sketch = e.mSketch.getSketch())
+            for (const auto& element : sketch->elements)
+                skips += element->budgetSkips;
+    });
+    return skips;
+}
+
 void frame (benchmark::State& state)
 {
     environment();
     const float hostScale = float (state.range (0));
     const bool drag = state.range (1) != 0;
+    const bool pane = state.range (2) != 0;
+    // Render thread: each whole frame, from the callback's start to the end of the GPU's work
+    // before the swap.
+    std::mutex lock;
+    std::vector<double> frames;
     editortest::EditorHost host;
+    host.onRender = [&] (TKVAudioProcessorEditor& e) {
+        juce::gl::glFinish();
+        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+        const std::lock_guard<std::mutex> l (lock);
+        frames.push_back (double (now - e.mLastRenderStart.load()) / 1.0e6);
+    };
+    const auto composited = [&] {
+        const std::lock_guard<std::mutex> l (lock);
+        return frames.size();
+    };
     host.startAudio();
     auto& editor = host.open();
+    editor.setAdvancedPaneOpen (pane, true);
     editor.setScaleFactor (hostScale);
-    editortest::EditorHost::pumpUntil ([&] { return host.layoutImageWidth.load() == int (492 * hostScale); }, 10000);
+    editortest::EditorHost::pumpUntil (
+        [&] { return host.layoutImageWidth.load() == int (float (pane ? 692 : 492) * hostScale); }, 10000);
     host.waitForFrames (30);
     std::unique_ptr<SliderDrag> slider;
     if (drag)
@@ -183,22 +164,30 @@ void frame (benchmark::State& state)
         if (slider->control == nullptr)
             state.SkipWithError ("no slider");
     }
-    FrameParts sum;
+    const uint64_t skipsBefore = budgetSkips (host);
+    std::vector<double> measured;
     for (auto _ : state)
     {
         if (slider != nullptr)
             slider->step();
-        host.waitForFrames (1);
-        const auto parts = timeFrameParts (host);
-        state.SetIterationTime ((parts.layout + parts.sketch + parts.composite) / 1000.0);
-        sum.layout += parts.layout;
-        sum.sketch += parts.sketch;
-        sum.composite += parts.composite;
+        // The frames the editor's timer asks for (every meter moves in each).
+        const size_t target = composited() + 1;
+        editortest::EditorHost::pumpUntil ([&] { return composited() >= target; }, 10000);
+        double ms = 0.0;
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            ms = frames.back();
+        }
+        measured.push_back (ms);
+        state.SetIterationTime (ms / 1000.0);
     }
-    const double n = double (state.iterations());
-    state.counters["layout_ms"] = sum.layout / n;
-    state.counters["sketch_ms"] = sum.sketch / n;
-    state.counters["composite_ms"] = sum.composite / n;
+    std::sort (measured.begin(), measured.end());
+    if (! measured.empty())
+    {
+        state.counters["median_ms"] = measured[measured.size() / 2];
+        state.counters["worst_ms"] = measured.back();
+    }
+    state.counters["budget_skips"] = double (budgetSkips (host) - skipsBefore);
     slider.reset();
     host.close();
 }
@@ -220,6 +209,22 @@ void tick (benchmark::State& state)
         state.ResumeTiming();
         editor.timerCallback();
     }
+    host.close();
+}
+
+// One timer tick of an editor at rest (no audio, nothing moving), the pane closed or open.
+void restTick (benchmark::State& state)
+{
+    environment();
+    editortest::EditorHost host;
+    auto& editor = host.open();
+    editor.setAdvancedPaneOpen (state.range (0) != 0, true);
+    host.waitForFrames (30);
+    editortest::EditorHost::pumpUntil ([&] { return false; }, 1000);
+    const uint64_t requests = editor.mFrameRequests.load();
+    for (auto _ : state)
+        editor.timerCallback();
+    state.counters["frames_asked"] = double (editor.mFrameRequests.load() - requests);
     host.close();
 }
 
@@ -306,15 +311,18 @@ void menuFrame (benchmark::State& state)
 
 BENCHMARK (open)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (frame)
-    ->ArgNames ({ "host", "drag" })
-    ->Args ({ 1, 0 })
-    ->Args ({ 1, 1 })
-    ->Args ({ 2, 0 })
-    ->Args ({ 2, 1 })
+    ->ArgNames ({ "host", "drag", "pane" })
+    ->Args ({ 1, 0, 0 })
+    ->Args ({ 1, 0, 1 })
+    ->Args ({ 1, 1, 0 })
+    ->Args ({ 2, 0, 0 })
+    ->Args ({ 2, 0, 1 })
+    ->Args ({ 2, 1, 1 })
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond)
     ->Iterations (120);
 BENCHMARK (tick)->Unit (benchmark::kMicrosecond)->Iterations (2000);
+BENCHMARK (restTick)->ArgName ("pane")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond)->Iterations (2000);
 BENCHMARK (memory)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (menuFrame)
     ->ArgName ("menu")

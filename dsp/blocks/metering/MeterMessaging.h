@@ -98,6 +98,8 @@ public:
     // Stores replaced but not yet freed.
     size_t getNumRetiredStores() const;
     bool hasStore (MeterKey key) const;
+    // Records pushed so far (any thread): a reader that sees it unchanged has nothing new.
+    uint32_t getPushCount() const noexcept { return pushCount.load (std::memory_order_acquire); }
 
     std::atomic<bool> overflowed { false };
     std::atomic<bool> hasListeners { false };
@@ -122,6 +124,7 @@ private:
     // of pushes under way.
     std::unique_ptr<std::atomic<DataStore*>[]> liveStores;
     std::atomic<uint32_t> pushesInFlight { 0 };
+    std::atomic<uint32_t> pushCount { 0 };
     std::vector<std::unique_ptr<DataStore>> retired;
 };
 
@@ -145,6 +148,7 @@ bool MeterMessaging::push (MeterKey key, Fill&& fill) noexcept
         {
             fill (*record);
             fifo->commitWrite();
+            pushCount.fetch_add (1, std::memory_order_release);
             pushed = true;
         }
         else

@@ -196,7 +196,8 @@ public:
 
     juce::ComponentPeer* peer() const { return editor != nullptr ? editor->getPeer() : nullptr; }
 
-    // Pumps messages until n more frames were composited; false after the timeout.
+    // Pumps messages until n more frames were composited; false after the timeout. The editor
+    // draws only when something changed, so frames are asked for while waiting.
     bool waitForFrames (int n, int timeoutMs = qmrtest::kEventWaitMs)
     {
         int target;
@@ -206,10 +207,18 @@ public:
         }
         return pumpUntil (
             [&] {
+                requestFrame();
                 const std::lock_guard<std::mutex> l (lock);
                 return frames >= target;
             },
             timeoutMs);
+    }
+
+    // Asks the open editor's context for a frame.
+    void requestFrame()
+    {
+        if (editor != nullptr && editor->mOpenGLContext.isAttached())
+            editor->mOpenGLContext.triggerRepaint();
     }
 
     // Pumps messages until the condition holds; false after the timeout.
@@ -235,6 +244,7 @@ public:
         }
         pumpUntil (
             [&] {
+                requestFrame();
                 const std::lock_guard<std::mutex> l (lock);
                 return captured != nullptr;
             },

@@ -102,7 +102,8 @@ TEST (MetersRealtime, ASteadyFrameOfDrawingAllocatesAFixedAmount)
         fed.draw();
     }
     // Per element: what a frame of drawing allocates. Only the drawing
-    // layer allocates (its snapshots and masks), the same every frame.
+    // layer allocates (its snapshots and masks): no frame more than the
+    // first, and less once a meter's value stays (its layer is not redrawn).
     std::vector<uint64_t> first (fed.sketch.elements.size());
     for (int f = 0; f < 30; ++f)
     {
@@ -120,7 +121,7 @@ TEST (MetersRealtime, ASteadyFrameOfDrawingAllocatesAFixedAmount)
                              (unsigned long long) n);
             }
             else
-                EXPECT_EQ (n, first[i]) << "element " << fed.sketch.elements[i]->elementId << " frame " << f;
+                EXPECT_LE (n, first[i]) << "element " << fed.sketch.elements[i]->elementId << " frame " << f;
         }
     }
 }

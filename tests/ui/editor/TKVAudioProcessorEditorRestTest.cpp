@@ -1,0 +1,150 @@
+// What the editor draws, counted in frames and layers (Mesa under Xvfb): at rest it asks for no
+// frame and a frame it is given redraws nothing; with the meters moving, a frame redraws the
+// meters only, over the cached layers.
+#include "EditorHostHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using juce::TKVAudioProcessorEditor;
+
+namespace
+{
+class EditorRest : public editortest::EditorTest
+{
+};
+
+// Pumps until the timer has asked for no frame over `ticks` ticks in a row.
+bool settles (TKVAudioProcessorEditor& editor, uint64_t ticks = 30)
+{
+    uint64_t requests = editor.mFrameRequests.load(), since = editor.mTicks.load();
+    return editortest::EditorHost::pumpUntil ([&] {
+        const uint64_t now = editor.mFrameRequests.load();
+        if (now != requests)
+        {
+            requests = now;
+            since = editor.mTicks.load();
+        }
+        return editor.mTicks.load() - since >= ticks;
+    });
+}
+
+bool ticks (TKVAudioProcessorEditor& editor, uint64_t n)
+{
+    const uint64_t end = editor.mTicks.load() + n;
+    return editortest::EditorHost::pumpUntil ([&] { return editor.mTicks.load() >= end; });
+}
+
+// What the editor's frames drew so far (read without asking for a frame).
+struct Counts
+{
+    uint64_t drawn = 0, layerRepaints = 0, elementDraws = 0;
+    int layoutPaints = 0;
+};
+
+Counts counts (editortest::EditorHost& host)
+{
+    const auto& e = *host.editor;
+    return { e.mFramesDrawn.load(), e.mLayerRepaints.load(), e.mElementDraws.load(), e.mLayoutPaints.load() };
+}
+} // namespace
+
+TEST_F (EditorRest, AnEditorAtRestAsksForNoFrameAndAFrameGivenToItDrawsNothing)
+{
+    struct Case
+    {
+        bool pane;
+        int scale;
+    };
+    for (const auto [pane, scale] : { Case { false, 1 }, Case { true, 1 }, Case { true, 2 } })
+    {
+        SCOPED_TRACE (std::string (pane ? "pane open" : "pane closed") + ", host scale " + std::to_string (scale));
+        editortest::EditorHost host;
+        auto& editor = host.open();
+        editor.setAdvancedPaneOpen (pane, true);
+        editor.setScaleFactor (float (scale));
+        ASSERT_TRUE (editortest::EditorHost::pumpUntil (
+            [&] { return host.sketchBuilt.load() && host.layoutImageWidth.load() == (pane ? 692 : 492) * scale; }));
+        ASSERT_TRUE (settles (editor));
+
+        const uint64_t rendered = editor.mFramesRendered.load();
+        const auto start = counts (host);
+        const auto before = host.capture();
+        const uint64_t asked = editor.mFrameRequests.load();
+        ASSERT_TRUE (ticks (editor, 60));
+        EXPECT_EQ (editor.mFrameRequests.load(), asked);
+
+        // Frames that JUCE draws on its own (exposure, a resize) show the cached picture.
+        ASSERT_TRUE (host.waitForFrames (3));
+        const auto after = host.capture();
+        const auto end = counts (host);
+        EXPECT_GT (editor.mFramesRendered.load(), rendered);
+        EXPECT_EQ (end.drawn, start.drawn);
+        EXPECT_EQ (end.layerRepaints, start.layerRepaints);
+        EXPECT_EQ (end.elementDraws, start.elementDraws);
+        EXPECT_EQ (end.layoutPaints, start.layoutPaints);
+        EXPECT_TRUE (after.argb == before.argb);
+    }
+}
+
+TEST_F (EditorRest, MovingMetersRedrawOnlyTheMeterElementsOverTheCachedLayers)
+{
+    // Written on the render thread until the editor closes: the areas of each drawn frame and
+    // of the meter elements shown in it.
+    std::mutex lock;
+    std::vector<juce::Rectangle<int>> damage;
+    int64_t damagedPixels = 0, windowPixels = 0;
+    int framesDrawn = 0;
+    editortest::EditorHost host;
+    host.onRender = [&] (TKVAudioProcessorEditor& e) {
+        static thread_local uint64_t lastDrawn = 0;
+        const uint64_t drawn = e.mFramesDrawn.load();
+        if (drawn == lastDrawn)
+            return;
+        lastDrawn = drawn;
+        const std::lock_guard<std::mutex> l (lock);
+        ++framesDrawn;
+        windowPixels = int64_t (e.mLayoutImageSize.width) * e.mLayoutImageSize.height;
+        for (const auto& a : e.mDamage)
+        {
+            damage.push_back (a);
+            damagedPixels += int64_t (a.getWidth()) * a.getHeight();
+        }
+    };
+    auto& editor = host.open();
+    editor.setAdvancedPaneOpen (true, true);
+    ASSERT_TRUE (editortest::EditorHost::pumpUntil (
+        [&] { return host.sketchBuilt.load() && host.layoutImageWidth.load() == 692; }));
+    ASSERT_TRUE (settles (editor));
+    const auto start = counts (host);
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        damage.clear();
+        damagedPixels = 0;
+        framesDrawn = 0;
+    }
+
+    // The signal swells, so every meter moves in every frame.
+    host.startAudio();
+    ASSERT_TRUE (editortest::EditorHost::pumpUntil ([&] {
+        const std::lock_guard<std::mutex> l (lock);
+        return framesDrawn >= 30;
+    }));
+    host.stopAudio();
+    const auto end = counts (host);
+
+    EXPECT_GT (end.elementDraws, start.elementDraws);
+    EXPECT_EQ (end.layerRepaints, start.layerRepaints) << "a layer other than the meters was repainted";
+    EXPECT_EQ (end.layoutPaints, start.layoutPaints);
+    const std::lock_guard<std::mutex> l (lock);
+    ASSERT_GT (windowPixels, 0);
+    // Each frame redrew parts of the window, never all of it.
+    EXPECT_LT (damagedPixels, int64_t (framesDrawn) * windowPixels * 3 / 4);
+    for (const auto& a : damage)
+        EXPECT_LT (int64_t (a.getWidth()) * a.getHeight(), windowPixels) << a.toString();
+}
