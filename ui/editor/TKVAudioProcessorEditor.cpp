@@ -1392,9 +1392,9 @@ namespace
 {
 void clearTo (uint32_t argb)
 {
-    glClearColor (float ((argb >> 16) & 0xFFu) / 255.0f, float ((argb >> 8) & 0xFFu) / 255.0f,
-                  float (argb & 0xFFu) / 255.0f, 1.0f);
-    glClear (GL_COLOR_BUFFER_BIT);
+    gl::glClearColor (float ((argb >> 16) & 0xFFu) / 255.0f, float ((argb >> 8) & 0xFFu) / 255.0f,
+                      float (argb & 0xFFu) / 255.0f, 1.0f);
+    gl::glClear (gl::GL_COLOR_BUFFER_BIT);
 }
 } // namespace
 
