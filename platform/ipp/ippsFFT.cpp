@@ -3,7 +3,7 @@
 #include "platform/ipp/ipps.h"
 
 #include <fftw3.h>
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include <dlfcn.h>
 
@@ -513,6 +513,86 @@ void interleave (const float* x0, const float* x1, float* z, std::size_t n) noex
         storeInterleaved (z + 2 * t, _mm_loadu_ps (x0 + t), _mm_loadu_ps (x1 + t));
 }
 
+// The same moves eight values at a time, on processors with AVX2. The
+// arithmetic is the same as the four-wide form's, so are the results.
+const bool haveAvx2 = __builtin_cpu_supports ("avx2");
+
+#define QMR_AVX2 __attribute__ ((target ("avx2")))
+
+QMR_AVX2 inline void deinterleave8 (const float* p, __m256& re, __m256& im) noexcept
+{
+    const __m256 lo = _mm256_loadu_ps (p), hi = _mm256_loadu_ps (p + 8);
+    re = _mm256_castpd_ps (
+        _mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0))), 0xd8));
+    im = _mm256_castpd_ps (
+        _mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1))), 0xd8));
+}
+
+QMR_AVX2 inline void storeInterleaved8 (float* p, __m256 re, __m256 im) noexcept
+{
+    re = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (re), 0xd8));
+    im = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (im), 0xd8));
+    _mm256_storeu_ps (p, _mm256_unpacklo_ps (re, im));
+    _mm256_storeu_ps (p + 8, _mm256_unpackhi_ps (re, im));
+}
+
+QMR_AVX2 inline __m256 reverse8 (__m256 v) noexcept
+{
+    return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0));
+}
+
+// n a multiple of 8.
+QMR_AVX2 void interleave8 (const float* x0, const float* x1, float* z, std::size_t n) noexcept
+{
+    for (std::size_t t = 0; t < n; t += 8)
+        storeInterleaved8 (z + 2 * t, _mm256_loadu_ps (x0 + t), _mm256_loadu_ps (x1 + t));
+}
+
+QMR_AVX2 void deinterleaveInto8 (const float* z, float* x0, float* x1, std::size_t n) noexcept
+{
+    for (std::size_t t = 0; t < n; t += 8)
+    {
+        __m256 a, b;
+        deinterleave8 (z + 2 * t, a, b);
+        _mm256_storeu_ps (x0 + t, a);
+        _mm256_storeu_ps (x1 + t, b);
+    }
+}
+
+// Both spectra from Z's bins k and n - k, from bin k on while eight fit
+// below n / 2; returns the next bin.
+QMR_AVX2 std::size_t splitPairBins8 (const float* b, std::size_t n, std::size_t k, float* re0, float* im0, float* re1,
+                                     float* im1) noexcept
+{
+    const __m256 h = _mm256_set1_ps (0.5f);
+    for (; k + 8 <= n / 2; k += 8)
+    {
+        __m256 zr, zi, mr, mi;
+        deinterleave8 (b + 2 * k, zr, zi);
+        deinterleave8 (b + 2 * (n - k - 7), mr, mi);
+        mr = reverse8 (mr);
+        mi = reverse8 (mi);
+        _mm256_storeu_ps (re0 + k, _mm256_mul_ps (h, _mm256_add_ps (zr, mr)));
+        _mm256_storeu_ps (im0 + k, _mm256_mul_ps (h, _mm256_sub_ps (zi, mi)));
+        _mm256_storeu_ps (re1 + k, _mm256_mul_ps (h, _mm256_add_ps (zi, mi)));
+        _mm256_storeu_ps (im1 + k, _mm256_mul_ps (h, _mm256_sub_ps (mr, zr)));
+    }
+    return k;
+}
+
+QMR_AVX2 std::size_t joinPairBins8 (const float* re0, const float* im0, const float* re1, const float* im1, float* b,
+                                    std::size_t n, std::size_t k) noexcept
+{
+    for (; k + 8 <= n / 2; k += 8)
+    {
+        const __m256 r0 = _mm256_loadu_ps (re0 + k), i0 = _mm256_loadu_ps (im0 + k);
+        const __m256 r1 = _mm256_loadu_ps (re1 + k), i1 = _mm256_loadu_ps (im1 + k);
+        storeInterleaved8 (b + 2 * k, _mm256_sub_ps (r0, i1), _mm256_add_ps (i0, r1));
+        storeInterleaved8 (b + 2 * (n - k - 7), reverse8 (_mm256_add_ps (r0, i1)), reverse8 (_mm256_sub_ps (r1, i0)));
+    }
+    return k;
+}
+
 // The pair transforms' scratch: complex arrays a and b of n values each.
 struct PairScratch
 {
@@ -545,7 +625,10 @@ IppStatus forwardPairSplit (const Ipp32f* pSrc0, const Ipp32f* pSrc1, Ipp32f* pR
     const PairScratch scratch (pBuffer, n);
     float* const a = scratch.a;
     float* const b = scratch.b;
-    interleave (pSrc0, pSrc1, a, n);
+    if (haveAvx2 && n % 8 == 0)
+        interleave8 (pSrc0, pSrc1, a, n);
+    else
+        interleave (pSrc0, pSrc1, a, n);
     fftwf_execute_dft (static_cast<fftwf_plan> (spec->plans.pairForward), reinterpret_cast<fftwf_complex*> (a),
                        reinterpret_cast<fftwf_complex*> (b));
     const std::size_t half = n / 2;
@@ -553,7 +636,7 @@ IppStatus forwardPairSplit (const Ipp32f* pSrc0, const Ipp32f* pSrc1, Ipp32f* pR
     pRe1[0] = b[1];
     pIm0[0] = b[n];
     pIm1[0] = b[n + 1];
-    std::size_t k = 1;
+    std::size_t k = haveAvx2 ? splitPairBins8 (b, n, 1, pRe0, pIm0, pRe1, pIm1) : 1;
     const __m128 h = _mm_set1_ps (0.5f);
     for (; k + 4 <= half; k += 4)
     {
@@ -603,7 +686,7 @@ IppStatus inversePairSplit (const Ipp32f* pRe0, const Ipp32f* pIm0, const Ipp32f
     b[1] = pRe1[0];
     b[n] = pIm0[0];
     b[n + 1] = pIm1[0];
-    std::size_t k = 1;
+    std::size_t k = haveAvx2 ? joinPairBins8 (pRe0, pIm0, pRe1, pIm1, b, n, 1) : 1;
     for (; k + 4 <= half; k += 4)
     {
         const __m128 r0 = _mm_loadu_ps (pRe0 + k), i0 = _mm_loadu_ps (pIm0 + k);
@@ -621,7 +704,10 @@ IppStatus inversePairSplit (const Ipp32f* pRe0, const Ipp32f* pIm0, const Ipp32f
     }
     fftwf_execute_dft (static_cast<fftwf_plan> (spec->plans.pairInverse), reinterpret_cast<fftwf_complex*> (b),
                        reinterpret_cast<fftwf_complex*> (a));
-    for (std::size_t t = 0; t < n; t += 4)
+    const std::size_t wide = haveAvx2 ? n / 8 * 8 : 0;
+    if (wide > 0)
+        deinterleaveInto8 (a, pDst0, pDst1, wide);
+    for (std::size_t t = wide; t < n; t += 4)
     {
         __m128 x0, x1;
         deinterleave (a + 2 * t, x0, x1);
