@@ -152,6 +152,18 @@ void inverseRealUnscaledDouble (const std::unique_ptr<FFTData<0, double>>& fft, 
     qmrFFTInv_SplitToR_64f (re, im, out, fft->spec, fft->workBuffer);
 }
 
+void forwardRealPairFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* in0, const float* in1,
+                           float* re0, float* im0, float* re1, float* im1)
+{
+    qmrFFTFwd_RToSplitPair_32f (in0, in1, re0, im0, re1, im1, fft->spec, fft->workBuffer);
+}
+
+void inverseRealUnscaledPairFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* re0, const float* im0,
+                                   const float* re1, const float* im1, float* out0, float* out1)
+{
+    qmrFFTInv_SplitToRPair_32f (re0, im0, re1, im1, out0, out1, fft->spec, fft->workBuffer);
+}
+
 void inverseRealFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* re, const float* im, float* out)
 {
     const uint32_t n = uint32_t (fft->size);

@@ -115,6 +115,13 @@ void inverseRealUnscaledFloat (const std::unique_ptr<FFTData<0, float>>& fft, co
 void inverseRealUnscaledDouble (const std::unique_ptr<FFTData<0, double>>& fft, const double* re, const double* im,
                                 double* out);
 
+// forwardRealFloat and inverseRealUnscaledFloat of two signals at once, in
+// one complex transform: the same spectra and outputs within rounding.
+void forwardRealPairFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* in0, const float* in1,
+                           float* re0, float* im0, float* re1, float* im1);
+void inverseRealUnscaledPairFloat (const std::unique_ptr<FFTData<0, float>>& fft, const float* re0, const float* im0,
+                                   const float* re1, const float* im1, float* out0, float* out1);
+
 // Unscaled forward and 1/n-scaled inverse complex transforms on split arrays
 // of n values.
 void forwardComplexDouble (const std::unique_ptr<FFTData<1, double>>& fft, const double* srcRe, const double* srcIm,

@@ -3,9 +3,11 @@
 #include "platform/ipp/ipps.h"
 
 #include <fftw3.h>
+#include <immintrin.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -35,6 +37,10 @@ struct Fftw<float>
     static Plan c2r (int n, Complex* in, float* out, unsigned f) { return fftwf_plan_dft_c2r_1d (n, in, out, f); }
     static void execR2c (Plan p, float* in, Complex* out) { fftwf_execute_dft_r2c (p, in, out); }
     static void execC2r (Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r (p, in, out); }
+    static Plan dft (int n, Complex* in, Complex* out, int sign, unsigned f)
+    {
+        return fftwf_plan_dft_1d (n, in, out, sign, f);
+    }
 };
 
 template <>
@@ -49,6 +55,10 @@ struct Fftw<double>
     static Plan c2r (int n, Complex* in, double* out, unsigned f) { return fftw_plan_dft_c2r_1d (n, in, out, f); }
     static void execR2c (Plan p, double* in, Complex* out) { fftw_execute_dft_r2c (p, in, out); }
     static void execC2r (Plan p, Complex* in, double* out) { fftw_execute_dft_c2r (p, in, out); }
+    static Plan dft (int n, Complex* in, Complex* out, int sign, unsigned f)
+    {
+        return fftw_plan_dft_1d (n, in, out, sign, f);
+    }
 };
 
 // Estimate planning: quick set-up and the same plan, so the same rounding,
@@ -66,6 +76,10 @@ struct Plans
 {
     void* forward = nullptr;
     void* inverse = nullptr;
+    // Single precision real lengths: complex transforms of the same length,
+    // which take two real signals at once.
+    void* pairForward = nullptr;
+    void* pairInverse = nullptr;
 };
 
 // FFTW's planner is not thread-safe: every plan is made under the cache's
@@ -91,7 +105,7 @@ public:
 
     static void destroy (Kind kind, const Plans& plans)
     {
-        for (void* plan : { plans.forward, plans.inverse })
+        for (void* plan : { plans.forward, plans.inverse, plans.pairForward, plans.pairInverse })
         {
             if (plan == nullptr)
                 continue;
@@ -146,19 +160,24 @@ bool makeRealPlans (int n, Plans& plans)
     return ok;
 }
 
-bool makeComplexPlans (int n, Plans& plans)
+// Complex forward and backward plans of n points.
+template <typename T>
+bool makeComplexPlans (int n, void*& forward, void*& inverse)
 {
-    auto* a = static_cast<fftw_complex*> (fftw_malloc (sizeof (fftw_complex) * static_cast<std::size_t> (n)));
-    auto* b = static_cast<fftw_complex*> (fftw_malloc (sizeof (fftw_complex) * static_cast<std::size_t> (n)));
+    using F = Fftw<T>;
+    auto* a = static_cast<typename F::Complex*> (
+        F::malloc (sizeof (typename F::Complex) * static_cast<std::size_t> (n)));
+    auto* b = static_cast<typename F::Complex*> (
+        F::malloc (sizeof (typename F::Complex) * static_cast<std::size_t> (n)));
     bool ok = false;
     if (a != nullptr && b != nullptr)
     {
-        plans.forward = fftw_plan_dft_1d (n, a, b, FFTW_FORWARD, kPlanFlags);
-        plans.inverse = fftw_plan_dft_1d (n, a, b, FFTW_BACKWARD, kPlanFlags);
-        ok = plans.forward != nullptr && plans.inverse != nullptr;
+        forward = F::dft (n, a, b, FFTW_FORWARD, kPlanFlags);
+        inverse = F::dft (n, a, b, FFTW_BACKWARD, kPlanFlags);
+        ok = forward != nullptr && inverse != nullptr;
     }
-    fftw_free (a);
-    fftw_free (b);
+    F::free (a);
+    F::free (b);
     return ok;
 }
 
@@ -179,9 +198,10 @@ bool plansFor (Kind kind, int n, Plans& result)
     bool ok = false;
     try
     {
-        ok = kind == Kind::real32  ? makeRealPlans<float> (n, plans)
+        ok = kind == Kind::real32
+            ? makeRealPlans<float> (n, plans) && makeComplexPlans<float> (n, plans.pairForward, plans.pairInverse)
             : kind == Kind::real64 ? makeRealPlans<double> (n, plans)
-                                   : makeComplexPlans (n, plans);
+                                   : makeComplexPlans<double> (n, plans.forward, plans.inverse);
         if (ok)
             cache.entries.emplace (key, plans);
     }
@@ -219,6 +239,12 @@ std::size_t realScratchBytes (int n)
     return IppInternal::roundUp ((count / 2 + 1) * 2 * sizeof (T)) + IppInternal::roundUp (count * sizeof (T));
 }
 
+// The pair transforms' scratch: two complex arrays of n.
+std::size_t pairScratchBytes (int n)
+{
+    return 2 * IppInternal::roundUp (static_cast<std::size_t> (n) * sizeof (fftwf_complex));
+}
+
 std::size_t complexScratchBytes (int n)
 {
     return 2 * IppInternal::roundUp (static_cast<std::size_t> (n) * sizeof (fftw_complex));
@@ -239,7 +265,7 @@ IppStatus getSize (Kind kind, int order, int flag, int* pSpecSize, int* pSpecBuf
     if (! validFlag (flag))
         return ippStsFftFlagErr;
     const int n = 1 << order;
-    const std::size_t scratch = kind == Kind::real32 ? realScratchBytes<float> (n)
+    const std::size_t scratch = kind == Kind::real32 ? std::max (realScratchBytes<float> (n), pairScratchBytes (n))
         : kind == Kind::real64                       ? realScratchBytes<double> (n)
                                                      : complexScratchBytes (n);
     const std::size_t buffer = scratch + IppInternal::kAlignment;
@@ -461,6 +487,238 @@ IppStatus inverseRealSplit (const T* pRe, const T* pIm, T* pDst, const void* han
     });
 }
 
+// Four complex values at p as their real and imaginary parts, and back.
+inline void deinterleave (const float* p, __m128& re, __m128& im) noexcept
+{
+    const __m128 lo = _mm_loadu_ps (p), hi = _mm_loadu_ps (p + 4);
+    re = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+    im = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+}
+
+inline void storeInterleaved (float* p, __m128 re, __m128 im) noexcept
+{
+    _mm_storeu_ps (p, _mm_unpacklo_ps (re, im));
+    _mm_storeu_ps (p + 4, _mm_unpackhi_ps (re, im));
+}
+
+inline __m128 reverse (__m128 v) noexcept
+{
+    return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3));
+}
+
+// z = x0 + i x1 for n samples, n a multiple of 4.
+void interleave (const float* x0, const float* x1, float* z, std::size_t n) noexcept
+{
+    for (std::size_t t = 0; t < n; t += 4)
+        storeInterleaved (z + 2 * t, _mm_loadu_ps (x0 + t), _mm_loadu_ps (x1 + t));
+}
+
+// The same moves eight values at a time, on processors with AVX2. The
+// arithmetic is the same as the four-wide form's, so are the results.
+const bool haveAvx2 = __builtin_cpu_supports ("avx2");
+
+#define QMR_AVX2 __attribute__ ((target ("avx2")))
+
+QMR_AVX2 inline void deinterleave8 (const float* p, __m256& re, __m256& im) noexcept
+{
+    const __m256 lo = _mm256_loadu_ps (p), hi = _mm256_loadu_ps (p + 8);
+    re = _mm256_castpd_ps (
+        _mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0))), 0xd8));
+    im = _mm256_castpd_ps (
+        _mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1))), 0xd8));
+}
+
+QMR_AVX2 inline void storeInterleaved8 (float* p, __m256 re, __m256 im) noexcept
+{
+    re = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (re), 0xd8));
+    im = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (im), 0xd8));
+    _mm256_storeu_ps (p, _mm256_unpacklo_ps (re, im));
+    _mm256_storeu_ps (p + 8, _mm256_unpackhi_ps (re, im));
+}
+
+QMR_AVX2 inline __m256 reverse8 (__m256 v) noexcept
+{
+    return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0));
+}
+
+// n a multiple of 8.
+QMR_AVX2 void interleave8 (const float* x0, const float* x1, float* z, std::size_t n) noexcept
+{
+    for (std::size_t t = 0; t < n; t += 8)
+        storeInterleaved8 (z + 2 * t, _mm256_loadu_ps (x0 + t), _mm256_loadu_ps (x1 + t));
+}
+
+QMR_AVX2 void deinterleaveInto8 (const float* z, float* x0, float* x1, std::size_t n) noexcept
+{
+    for (std::size_t t = 0; t < n; t += 8)
+    {
+        __m256 a, b;
+        deinterleave8 (z + 2 * t, a, b);
+        _mm256_storeu_ps (x0 + t, a);
+        _mm256_storeu_ps (x1 + t, b);
+    }
+}
+
+// Both spectra from Z's bins k and n - k, from bin k on while eight fit
+// below n / 2; returns the next bin.
+QMR_AVX2 std::size_t splitPairBins8 (const float* b, std::size_t n, std::size_t k, float* re0, float* im0, float* re1,
+                                     float* im1) noexcept
+{
+    const __m256 h = _mm256_set1_ps (0.5f);
+    for (; k + 8 <= n / 2; k += 8)
+    {
+        __m256 zr, zi, mr, mi;
+        deinterleave8 (b + 2 * k, zr, zi);
+        deinterleave8 (b + 2 * (n - k - 7), mr, mi);
+        mr = reverse8 (mr);
+        mi = reverse8 (mi);
+        _mm256_storeu_ps (re0 + k, _mm256_mul_ps (h, _mm256_add_ps (zr, mr)));
+        _mm256_storeu_ps (im0 + k, _mm256_mul_ps (h, _mm256_sub_ps (zi, mi)));
+        _mm256_storeu_ps (re1 + k, _mm256_mul_ps (h, _mm256_add_ps (zi, mi)));
+        _mm256_storeu_ps (im1 + k, _mm256_mul_ps (h, _mm256_sub_ps (mr, zr)));
+    }
+    return k;
+}
+
+QMR_AVX2 std::size_t joinPairBins8 (const float* re0, const float* im0, const float* re1, const float* im1, float* b,
+                                    std::size_t n, std::size_t k) noexcept
+{
+    for (; k + 8 <= n / 2; k += 8)
+    {
+        const __m256 r0 = _mm256_loadu_ps (re0 + k), i0 = _mm256_loadu_ps (im0 + k);
+        const __m256 r1 = _mm256_loadu_ps (re1 + k), i1 = _mm256_loadu_ps (im1 + k);
+        storeInterleaved8 (b + 2 * k, _mm256_sub_ps (r0, i1), _mm256_add_ps (i0, r1));
+        storeInterleaved8 (b + 2 * (n - k - 7), reverse8 (_mm256_add_ps (r0, i1)), reverse8 (_mm256_sub_ps (r1, i0)));
+    }
+    return k;
+}
+
+// The pair transforms' scratch: complex arrays a and b of n values each.
+struct PairScratch
+{
+    PairScratch (Ipp8u* pBuffer, std::size_t n)
+        : a (reinterpret_cast<float*> (IppInternal::alignUp (pBuffer))),
+          b (a + IppInternal::roundUp (n * sizeof (fftwf_complex)) / sizeof (float))
+    {
+    }
+    float* a;
+    float* b;
+};
+
+// Two real signals as one complex one, z = x0 + i x1: Z's bins k and n - k
+// give both spectra, X0 = (Z[k] + conj Z[n - k]) / 2 and
+// X1 = (Z[k] - conj Z[n - k]) / 2i, and back. Lengths under 4 take the
+// real transforms one by one.
+IppStatus forwardPairSplit (const Ipp32f* pSrc0, const Ipp32f* pSrc1, Ipp32f* pRe0, Ipp32f* pIm0, Ipp32f* pRe1,
+                            Ipp32f* pIm1, const void* handle, Ipp8u* pBuffer)
+{
+    const Spec* spec = nullptr;
+    if (const IppStatus st = openReal<float> ({ pSrc0, pSrc1, pRe0, pIm0, pRe1, pIm1 }, handle, pBuffer, spec);
+        st != ippStsNoErr)
+        return st;
+    const auto n = static_cast<std::size_t> (spec->n);
+    if (n < 4)
+    {
+        forwardRealSplit (pSrc0, pRe0, pIm0, handle, pBuffer);
+        return forwardRealSplit (pSrc1, pRe1, pIm1, handle, pBuffer);
+    }
+    const PairScratch scratch (pBuffer, n);
+    float* const a = scratch.a;
+    float* const b = scratch.b;
+    if (haveAvx2 && n % 8 == 0)
+        interleave8 (pSrc0, pSrc1, a, n);
+    else
+        interleave (pSrc0, pSrc1, a, n);
+    fftwf_execute_dft (static_cast<fftwf_plan> (spec->plans.pairForward), reinterpret_cast<fftwf_complex*> (a),
+                       reinterpret_cast<fftwf_complex*> (b));
+    const std::size_t half = n / 2;
+    pRe0[0] = b[0];
+    pRe1[0] = b[1];
+    pIm0[0] = b[n];
+    pIm1[0] = b[n + 1];
+    std::size_t k = haveAvx2 ? splitPairBins8 (b, n, 1, pRe0, pIm0, pRe1, pIm1) : 1;
+    const __m128 h = _mm_set1_ps (0.5f);
+    for (; k + 4 <= half; k += 4)
+    {
+        __m128 zr, zi, mr, mi;
+        deinterleave (b + 2 * k, zr, zi);
+        deinterleave (b + 2 * (n - k - 3), mr, mi);
+        mr = reverse (mr);
+        mi = reverse (mi);
+        _mm_storeu_ps (pRe0 + k, _mm_mul_ps (h, _mm_add_ps (zr, mr)));
+        _mm_storeu_ps (pIm0 + k, _mm_mul_ps (h, _mm_sub_ps (zi, mi)));
+        _mm_storeu_ps (pRe1 + k, _mm_mul_ps (h, _mm_add_ps (zi, mi)));
+        _mm_storeu_ps (pIm1 + k, _mm_mul_ps (h, _mm_sub_ps (mr, zr)));
+    }
+    for (; k < half; ++k)
+    {
+        const float zr = b[2 * k], zi = b[2 * k + 1];
+        const float mr = b[2 * (n - k)], mi = b[2 * (n - k) + 1];
+        pRe0[k] = 0.5f * (zr + mr);
+        pIm0[k] = 0.5f * (zi - mi);
+        pRe1[k] = 0.5f * (zi + mi);
+        pIm1[k] = 0.5f * (mr - zr);
+    }
+    for (Ipp32f* p : { pRe0, pIm0, pRe1, pIm1 })
+        scale (p, half, spec->scaleForward);
+    return ippStsNoErr;
+}
+
+IppStatus inversePairSplit (const Ipp32f* pRe0, const Ipp32f* pIm0, const Ipp32f* pRe1, const Ipp32f* pIm1,
+                            Ipp32f* pDst0, Ipp32f* pDst1, const void* handle, Ipp8u* pBuffer)
+{
+    const Spec* spec = nullptr;
+    if (const IppStatus st = openReal<float> ({ pRe0, pIm0, pRe1, pIm1, pDst0, pDst1 }, handle, pBuffer, spec);
+        st != ippStsNoErr)
+        return st;
+    const auto n = static_cast<std::size_t> (spec->n);
+    if (n < 4)
+    {
+        inverseRealSplit (pRe0, pIm0, pDst0, handle, pBuffer);
+        return inverseRealSplit (pRe1, pIm1, pDst1, handle, pBuffer);
+    }
+    const PairScratch scratch (pBuffer, n);
+    float* const a = scratch.a;
+    float* const b = scratch.b;
+    const std::size_t half = n / 2;
+    // Z = X0 + i X1 over all n bins, bins 0 and n/2 of each real.
+    b[0] = pRe0[0];
+    b[1] = pRe1[0];
+    b[n] = pIm0[0];
+    b[n + 1] = pIm1[0];
+    std::size_t k = haveAvx2 ? joinPairBins8 (pRe0, pIm0, pRe1, pIm1, b, n, 1) : 1;
+    for (; k + 4 <= half; k += 4)
+    {
+        const __m128 r0 = _mm_loadu_ps (pRe0 + k), i0 = _mm_loadu_ps (pIm0 + k);
+        const __m128 r1 = _mm_loadu_ps (pRe1 + k), i1 = _mm_loadu_ps (pIm1 + k);
+        storeInterleaved (b + 2 * k, _mm_sub_ps (r0, i1), _mm_add_ps (i0, r1));
+        storeInterleaved (b + 2 * (n - k - 3), reverse (_mm_add_ps (r0, i1)), reverse (_mm_sub_ps (r1, i0)));
+    }
+    for (; k < half; ++k)
+    {
+        const float r0 = pRe0[k], i0 = pIm0[k], r1 = pRe1[k], i1 = pIm1[k];
+        b[2 * k] = r0 - i1;
+        b[2 * k + 1] = i0 + r1;
+        b[2 * (n - k)] = r0 + i1;
+        b[2 * (n - k) + 1] = r1 - i0;
+    }
+    fftwf_execute_dft (static_cast<fftwf_plan> (spec->plans.pairInverse), reinterpret_cast<fftwf_complex*> (b),
+                       reinterpret_cast<fftwf_complex*> (a));
+    const std::size_t wide = haveAvx2 ? n / 8 * 8 : 0;
+    if (wide > 0)
+        deinterleaveInto8 (a, pDst0, pDst1, wide);
+    for (std::size_t t = wide; t < n; t += 4)
+    {
+        __m128 x0, x1;
+        deinterleave (a + 2 * t, x0, x1);
+        _mm_storeu_ps (pDst0 + t, x0);
+        _mm_storeu_ps (pDst1 + t, x1);
+    }
+    scale (pDst0, n, spec->scaleInverse);
+    scale (pDst1, n, spec->scaleInverse);
+    return ippStsNoErr;
+}
+
 IppStatus transformComplex (const Ipp64f* pSrcRe, const Ipp64f* pSrcIm, Ipp64f* pDstRe, Ipp64f* pDstIm,
                             const void* handle, Ipp8u* pBuffer, bool forward)
 {
@@ -594,6 +852,19 @@ extern "C"
                                       const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
     {
         return inverseRealSplit (pRe, pIm, pDst, pFFTSpec, pBuffer);
+    }
+
+    IppStatus qmrFFTFwd_RToSplitPair_32f (const Ipp32f* pSrc0, const Ipp32f* pSrc1, Ipp32f* pRe0, Ipp32f* pIm0,
+                                          Ipp32f* pRe1, Ipp32f* pIm1, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
+    {
+        return forwardPairSplit (pSrc0, pSrc1, pRe0, pIm0, pRe1, pIm1, pFFTSpec, pBuffer);
+    }
+
+    IppStatus qmrFFTInv_SplitToRPair_32f (const Ipp32f* pRe0, const Ipp32f* pIm0, const Ipp32f* pRe1,
+                                          const Ipp32f* pIm1, Ipp32f* pDst0, Ipp32f* pDst1,
+                                          const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
+    {
+        return inversePairSplit (pRe0, pIm0, pRe1, pIm1, pDst0, pDst1, pFFTSpec, pBuffer);
     }
 
     IppStatus qmrFFTInv_SplitToR_64f (const Ipp64f* pRe, const Ipp64f* pIm, Ipp64f* pDst,

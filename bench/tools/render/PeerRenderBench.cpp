@@ -58,7 +58,8 @@ struct Setting
     double sampleRate;
     int blockSize;
 };
-const Setting settings[] = { { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 64 }, { 192000.0, 64 } };
+const Setting settings[] = { { 44100.0, 64 }, { 44100.0, 512 }, { 48000.0, 64 },  { 48000.0, 512 },
+                             { 96000.0, 64 }, { 96000.0, 512 }, { 192000.0, 64 }, { 192000.0, 512 } };
 
 int envInt (const char* name, int fallback)
 {
@@ -269,6 +270,18 @@ void printSummary()
                      settings[i].blockSize, r.ours, r.chain, r.chain > 0.0 ? r.ours / r.chain : 0.0, r.stage[0],
                      r.stage[1], r.stage[2], r.referencePeer);
     }
+    // Our cost from 48 to 192 kHz, per block size measured at both.
+    for (int i = 0; i < (int) std::size (settings); ++i)
+        for (int j = 0; j < (int) std::size (settings); ++j)
+        {
+            const auto low = results().find (i), high = results().find (j);
+            if (settings[i].sampleRate != 48000.0 || settings[j].sampleRate != 192000.0
+                || settings[i].blockSize != settings[j].blockSize || low == results().end() || high == results().end()
+                || low->second.ours <= 0.0)
+                continue;
+            std::printf ("ours 48 -> 192 kHz, blocks of %d: %.2fx\n", settings[i].blockSize,
+                         high->second.ours / low->second.ours);
+        }
     std::fflush (stdout);
 }
 } // namespace

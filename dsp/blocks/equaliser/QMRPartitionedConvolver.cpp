@@ -26,6 +26,30 @@ void inverseReal (const std::unique_ptr<vQMR_FFT::FFTData<0, float>>& f, const f
 {
     vQMR_FFT::inverseRealUnscaledFloat (f, re, im, out);
 }
+// Two channels' transforms: single precision in one complex transform,
+// double precision one by one (bit for bit the single transforms).
+void forwardRealPair (const std::unique_ptr<vQMR_FFT::FFTData<0, double>>& f, const double* in0, const double* in1,
+                      double* re0, double* im0, double* re1, double* im1)
+{
+    vQMR_FFT::forwardRealDouble (f, in0, re0, im0);
+    vQMR_FFT::forwardRealDouble (f, in1, re1, im1);
+}
+void forwardRealPair (const std::unique_ptr<vQMR_FFT::FFTData<0, float>>& f, const float* in0, const float* in1,
+                      float* re0, float* im0, float* re1, float* im1)
+{
+    vQMR_FFT::forwardRealPairFloat (f, in0, in1, re0, im0, re1, im1);
+}
+void inverseRealPair (const std::unique_ptr<vQMR_FFT::FFTData<0, double>>& f, const double* re0, const double* im0,
+                      const double* re1, const double* im1, double* out0, double* out1)
+{
+    vQMR_FFT::inverseRealUnscaledDouble (f, re0, im0, out0);
+    vQMR_FFT::inverseRealUnscaledDouble (f, re1, im1, out1);
+}
+void inverseRealPair (const std::unique_ptr<vQMR_FFT::FFTData<0, float>>& f, const float* re0, const float* im0,
+                      const float* re1, const float* im1, float* out0, float* out1)
+{
+    vQMR_FFT::inverseRealUnscaledPairFloat (f, re0, im0, re1, im1, out0, out1);
+}
 void mac (const double* ar, const double* ai, const double* br, const double* bi, double* cr, double* ci, uint32_t n)
 {
     vQMR_vPackedSpectrumMultiplyAccumulateDouble (ar, ai, br, bi, cr, ci, n);
@@ -135,10 +159,10 @@ struct QMRPartitionedConvolver<T>::Level
           accIm (makeBuffer<T> (channels, sizeIn)),
           tail (makeBuffer<T> (channels, sizeIn)),
           output { makeBuffer<T> (channels, sizeIn), makeBuffer<T> (channels, sizeIn) },
-          padded (2 * sizeIn),
+          padded (4 * sizeIn),
           offsets (countIn)
     {
-        std::fill (padded.data(), padded.data() + 2 * sizeIn, T (0));
+        std::fill (padded.data(), padded.data() + 4 * sizeIn, T (0));
     }
 
     uint32_t size;
@@ -162,7 +186,8 @@ struct QMRPartitionedConvolver<T>::Level
     QMRAudioBuffer<T> tail; // second half of the last inverse
     // Read during the current block, and being built for the next one.
     QMRAudioBuffer<T> output[2];
-    // Forward transform input: a block, then zeros that stay.
+    // Forward transform inputs of two channels, 2 * size each: a block,
+    // then zeros that stay.
     QMRArray<T> padded;
     // Where partition k's input spectrum lies for the pending block, and how
     // many partitions have one since the reset.
@@ -211,7 +236,7 @@ QMRPartitionedConvolver<T>::QMRPartitionedConvolver (unsigned channelCount, unsi
     }
     ringCapacity = 2 * maxSize;
     inputRing = makeBuffer<T> (numChannels, ringCapacity);
-    scratch = QMRArray<T> (2 * maxSize);
+    scratch = QMRArray<T> (4 * maxSize);
     reset();
 }
 
@@ -310,10 +335,18 @@ void QMRPartitionedConvolver<T>::forwardStep (Level& level, uint32_t c)
 {
     const uint32_t B = level.size;
     const uint32_t slot = static_cast<uint32_t> (level.block % level.count) * B;
+    const uint32_t from = static_cast<uint32_t> ((level.block * B) % ringCapacity);
     T* x = level.padded.data();
-    const T* src = inputRing.channels[c] + static_cast<uint32_t> ((level.block * B) % ringCapacity);
-    std::memcpy (x, src, B * sizeof (T));
-    forwardReal (level.fft, x, level.spectrumRe.channels[c] + slot, level.spectrumIm.channels[c] + slot);
+    std::memcpy (x, inputRing.channels[c] + from, B * sizeof (T));
+    if (c + 1 >= numChannels)
+    {
+        forwardReal (level.fft, x, level.spectrumRe.channels[c] + slot, level.spectrumIm.channels[c] + slot);
+        return;
+    }
+    T* y = x + 2 * B;
+    std::memcpy (y, inputRing.channels[c + 1] + from, B * sizeof (T));
+    forwardRealPair (level.fft, x, y, level.spectrumRe.channels[c] + slot, level.spectrumIm.channels[c] + slot,
+                     level.spectrumRe.channels[c + 1] + slot, level.spectrumIm.channels[c + 1] + slot);
 }
 
 template <typename T>
@@ -364,14 +397,24 @@ void QMRPartitionedConvolver<T>::inverseStep (Level& level, uint32_t c)
 {
     const uint32_t B = level.size;
     T* x = scratch.data();
-    inverseReal (level.fft, level.accRe.channels[c], level.accIm.channels[c], x);
-    T* next = level.output[level.reading ^ 1u].channels[c];
-    T* tail = level.tail.channels[c];
-    if (level.tailValid)
-        add (x, tail, next, B);
+    T* y = x + 2 * B;
+    const bool pair = c + 1 < numChannels;
+    if (pair)
+        inverseRealPair (level.fft, level.accRe.channels[c], level.accIm.channels[c], level.accRe.channels[c + 1],
+                         level.accIm.channels[c + 1], x, y);
     else
-        std::memcpy (next, x, B * sizeof (T));
-    std::memcpy (tail, x + B, B * sizeof (T));
+        inverseReal (level.fft, level.accRe.channels[c], level.accIm.channels[c], x);
+    for (uint32_t k = 0; k < (pair ? 2u : 1u); ++k)
+    {
+        const T* z = k == 0 ? x : y;
+        T* next = level.output[level.reading ^ 1u].channels[c + k];
+        T* tail = level.tail.channels[c + k];
+        if (level.tailValid)
+            add (z, tail, next, B);
+        else
+            std::memcpy (next, z, B * sizeof (T));
+        std::memcpy (tail, z + B, B * sizeof (T));
+    }
 }
 
 template <typename T>
@@ -380,12 +423,16 @@ void QMRPartitionedConvolver<T>::runSteps (Level& level, uint32_t target)
     const uint32_t C = numChannels;
     for (; level.stepsDone < target; ++level.stepsDone)
     {
+        // A channel pair's transforms run at the pair's first step.
         const uint32_t s = level.stepsDone;
         if (s < C)
-            forwardStep (level, s);
+        {
+            if (s % 2 == 0)
+                forwardStep (level, s);
+        }
         else if (s < C + level.productSteps)
             multiplyStep (level, s - C);
-        else
+        else if ((s - C - level.productSteps) % 2 == 0)
             inverseStep (level, s - C - level.productSteps);
     }
     if (level.stepsDone == level.totalSteps && level.pending)
@@ -427,7 +474,7 @@ void QMRPartitionedConvolver<T>::endHeadBlock (Level& level)
 {
     level.block = time / level.size - 1;
     if (! transformedAhead)
-        for (uint32_t c = 0; c < numChannels; ++c)
+        for (uint32_t c = 0; c < numChannels; c += 2)
             forwardStep (level, c);
     transformedAhead = false;
     for (uint32_t step = 0; step < level.productSteps; ++step)
@@ -479,12 +526,12 @@ void QMRPartitionedConvolver<T>::startHeadBlock (Level& level, bool whole)
     if (whole)
     {
         level.block = j;
-        for (uint32_t c = 0; c < numChannels; ++c)
+        for (uint32_t c = 0; c < numChannels; c += 2)
             forwardStep (level, c);
         transformedAhead = true;
         multiplyAccumulate (level, static_cast<uint32_t> (j % level.count) * B, headRe.data(), headIm.data());
     }
-    for (uint32_t c = 0; c < numChannels; ++c)
+    for (uint32_t c = 0; c < numChannels; c += 2)
         inverseStep (level, c);
     level.tailValid = true;
     level.reading ^= 1u;

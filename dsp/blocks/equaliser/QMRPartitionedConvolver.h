@@ -20,7 +20,9 @@
 //   level l: partitions of B from tap 2B, computed in even steps over the B
 //            samples after their input block is complete (the deadline of
 //            their first output), so that no call pays for a whole level.
-// The last level takes the rest of the kernel. Everything is allocated at
+// The last level takes the rest of the kernel. Channels are transformed in
+// pairs, in single precision as one complex transform (the pair agrees with
+// separate transforms within rounding). Everything is allocated at
 // construction. Audio thread only, but for construction.
 template <typename T>
 class QMRPartitionedConvolver
@@ -74,11 +76,13 @@ private:
     void processChunk (const QMRAudioBuffer<T>& in, QMRAudioBuffer<T>& out, uint32_t offset, uint32_t n);
     // Work of a level's pending block up to `target` steps of its total.
     void runSteps (Level& level, uint32_t target);
+    // The transforms of channel and the next one, if any, together.
     void forwardStep (Level& level, uint32_t channel);
     // The sum of every partition's product over the step's run of bins.
     void multiplyStep (Level& level, uint32_t step);
     // acc += X H for every channel: X at `slot` of the level's spectra.
     void multiplyAccumulate (Level& level, uint32_t slot, const T* hr, const T* hi);
+    // The inverse of channel and the next one, if any, together.
     void inverseStep (Level& level, uint32_t channel);
     void atBoundary (Level& level);
     // Level 0 at the end of its block: products for the next one.
@@ -99,7 +103,8 @@ private:
     // every partition length), written at time mod ringCapacity.
     QMRAudioBuffer<T> inputRing;
     uint32_t ringCapacity = 0;
-    // Transform input and output, twice the largest partition.
+    // Transform inputs and outputs of two channels, twice the largest
+    // partition each.
     QMRArray<T> scratch;
     // Spectrum of the head taps (level 0's transform) and the products of
     // its spill.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -241,6 +242,9 @@ std::vector<double> convolveInCalls (QMRPartitionedConvolver<T>& conv, const std
         maxSize = std::max (maxSize, s);
     auto in = buffer<T> (2, maxSize), out = buffer<T> (2, maxSize);
     std::vector<double> y (x.size());
+    // Single precision transforms channel pairs together: the channels
+    // agree within its rounding, not to the bit.
+    double peak = 0.0, mismatch = 0.0;
     for (size_t pos = 0, k = 0; pos < x.size(); ++k)
     {
         size_t n = std::min<size_t> (sizes[k % sizes.size()], x.size() - pos);
@@ -262,10 +266,16 @@ std::vector<double> convolveInCalls (QMRPartitionedConvolver<T>& conv, const std
         for (size_t i = 0; i < n; ++i)
         {
             y[pos + i] = double (o.channels[0][i]);
-            EXPECT_EQ (o.channels[1][i], -o.channels[0][i]) << pos + i;
+            if (std::is_same_v<T, double>)
+            {
+                EXPECT_EQ (o.channels[1][i], -o.channels[0][i]) << pos + i;
+            }
+            peak = std::max (peak, std::abs (double (o.channels[0][i])));
+            mismatch = std::max (mismatch, std::abs (double (o.channels[1][i]) + o.channels[0][i]));
         }
         pos += n;
     }
+    EXPECT_LE (mismatch, 2e-6 * peak);
     return y;
 }
 

@@ -36,8 +36,13 @@ std::vector<double> run (QMR0654HilbertFilter& h, const std::vector<double>& x, 
             in.channels[1][i] = x[start + i];
         }
         h.process (in, in, static_cast<unsigned> (n));
+        // The FFT form transforms the two channels together in single
+        // precision: they agree within its rounding.
         for (size_t i = 0; i < n; ++i)
-            EXPECT_EQ (in.channels[0][i], -in.channels[1][i]);
+            if (h.usesFft())
+                EXPECT_NEAR (in.channels[0][i], -in.channels[1][i], 2e-6);
+            else
+                EXPECT_EQ (in.channels[0][i], -in.channels[1][i]);
         y.insert (y.end(), in.channels[1], in.channels[1] + n);
     }
     return y;
@@ -58,9 +63,10 @@ std::vector<double> reference (const QMR0654HilbertFilter& h, const std::vector<
 
 // Both forms at every rate's length against the double-precision filter,
 // across blocks of 1 to 150 samples and after a reset, on a signal peaking
-// near 2. Measured worst errors, direct / FFT, with 16-lane vectors:
-// 4.5e-7 / 3.8e-7 (355 taps), 6.4e-7 / 5.6e-7 (385), 8.9e-7 / 4.9e-7 (707),
-// 5.9e-7 / 5.7e-7 (769), 1.05e-6 / 5.8e-7 (1537); with 8 lanes (one sum per
+// near 2. Measured worst errors, direct / FFT (channels transformed in
+// pairs), 16-lane vectors for the direct form: 4.5e-7 / 3.5e-7 (355 taps),
+// 6.4e-7 / 4.9e-7 (385), 8.9e-7 / 5.1e-7 (707), 5.9e-7 / 7.7e-7 (769),
+// 1.05e-6 / 6.0e-7 (1537); with 8 lanes (one sum per
 // output, not two) the direct form reaches 1.85e-6 at 1537 taps. Most of it
 // is the input and taps in single precision, the rest the summing order.
 TEST (HilbertFilter, BothFormsMatchTheDoubleFilter)
