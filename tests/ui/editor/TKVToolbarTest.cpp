@@ -5,6 +5,7 @@
 #include "ui/toolkit/MessagePump.h"
 
 #include "ui/editor/TKVMainToolbar.h"
+#include "ui/toolkit/TKVPopupMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,8 @@ TEST_F (Toolbars, ClicksReachTheEditorWithTheirIds)
         click (centreOf (c.id), c.flags);
         EXPECT_EQ (editor->lastCommand.kind, c.kind);
         EXPECT_EQ (editor->lastCommand.id, c.id);
-        // A command's menu closes before the next click.
+        // A command's menu opens once the press is released, and closes before the next click.
+        EXPECT_TRUE (messagepump::pumpUntil ([] { return ! TKVPopupMenu::isWaitingForRelease(); }));
         PopupMenu::dismissAllActiveMenus();
         EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! editor->menuOpen; }));
     }
