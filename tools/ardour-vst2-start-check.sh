@@ -10,19 +10,20 @@
 # block. Per run: the blocks since the last resume before the export rolls (VST 2.4 only),
 # and where the export differs from the first run's.
 #
-#   tools/ardour-vst2-start-check.sh [-b build] [-f VST3|LXVST] [-r runs] [-k]
+#   tools/ardour-vst2-start-check.sh [-b build] [-f VST3|LXVST] [-r runs] [-s] [-k]
 #
-# -k keeps the work folder (logs, traces, exports) and prints where it is. Needs the
+# -s makes the generator silent while the transport stands; -k keeps the work folder (logs, traces, exports) and prints where it is. Needs the
 # "ardour" package.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-build=build format=LXVST runs=10 keep=0
-while getopts "b:f:r:k" opt; do
+build=build format=LXVST runs=10 keep=0 silent=0
+while getopts "b:f:r:sk" opt; do
     case $opt in
         b) build=$OPTARG ;;
         f) format=$OPTARG ;;
         r) runs=$OPTARG ;;
+        s) silent=1 ;;
         k) keep=1 ;;
         *) exit 2 ;;
     esac
@@ -55,6 +56,7 @@ ardour { ["type"] = "dsp", name = "Qmr Start Signal", category = "Utility", lice
 function dsp_ioconfig () return { { audio_in = 2, audio_out = 2 } } end
 local rate = 48000
 local phase = 0
+local amplitude = AMPLITUDE
 function dsp_init (r) rate = r end
 function dsp_run (ins, outs, n)
   if not Session:transport_rolling () then
@@ -63,7 +65,7 @@ function dsp_run (ins, outs, n)
     local a = {}
     for s = 1, n do
       phase = phase + 220 / rate
-      a[s] = 0.4 * math.sin (2 * math.pi * phase)
+      a[s] = amplitude * math.sin (2 * math.pi * phase)
     end
     for c = 1, #outs do outs[c]:set_table (a, n) end
     return
@@ -77,6 +79,9 @@ function dsp_run (ins, outs, n)
   for c = 1, #outs do outs[c]:set_table (a, n) end
 end
 LUA
+amplitude=0.4
+[ "$silent" -eq 1 ] && amplitude=0
+sed -i "s/AMPLITUDE/$amplitude/" "$home/.config/ardour7/scripts/qmr_start_signal.lua"
 find "$home/.vst3" "$home/.lxvst" -exec touch -d '-1 minute' {} +
 LD_LIBRARY_PATH=/usr/lib/ardour7 HOME="$home" /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/$name.vst3"
 LD_LIBRARY_PATH=/usr/lib/ardour7 HOME="$home" /usr/lib/ardour7/ardour-vst-scanner -q -f "$home/.lxvst/$name.so"

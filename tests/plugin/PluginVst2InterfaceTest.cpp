@@ -424,6 +424,7 @@ struct PreRoll
 {
     int stoppedBlocks = 0;
     bool resumeAfter = false;
+    bool silent = false;
 };
 
 std::vector<float> preRollTone (int blocks)
@@ -445,7 +446,8 @@ std::array<std::vector<float>, 2> renderFresh (const CallOrder& order, const std
     plugin.processLevel = level;
     order.before (plugin, chunk);
     if (preRoll.stoppedBlocks > 0)
-        plugin.render (preRollTone (preRoll.stoppedBlocks));
+        plugin.render (preRoll.silent ? std::vector<float> ((size_t) (preRoll.stoppedBlocks * block), 0.0f)
+                                      : preRollTone (preRoll.stoppedBlocks));
     if (preRoll.resumeAfter)
     {
         plugin.suspend();
@@ -549,4 +551,18 @@ TEST_P (PluginVst2CallOrders, StoppedBlocksBeforeTheRollChangeWhatFollowsIt)
     EXPECT_NE (renderFresh (callOrders[0], chunk, run.level, PreRoll { 9, true }), fresh);
     EXPECT_NE (renderFresh (callOrders[0], chunk, run.level, PreRoll { 9, true }),
                renderFresh (callOrders[0], chunk, run.level, PreRoll { 8, true }));
+}
+
+TEST (PluginVst2ProcessLevel, AnOfflineRollAfterStoppedBlocksGoesOnWithoutTheTransportReset)
+{
+    // Offline the transport start does not reset the chain, so the modulation that ran
+    // through the stopped blocks goes on; a host that tells one format it renders offline
+    // and the other nothing gets two different starts.
+    const auto chunk = savedChunk();
+    ASSERT_FALSE (chunk.empty());
+    expectSameOutput (renderFresh (callOrders[0], chunk, processLevelOffline),
+                      renderFresh (callOrders[0], chunk, processLevelRealtime));
+    const PreRoll silence { 9, false, true };
+    EXPECT_NE (renderFresh (callOrders[0], chunk, processLevelOffline, silence),
+               renderFresh (callOrders[0], chunk, processLevelRealtime, silence));
 }
