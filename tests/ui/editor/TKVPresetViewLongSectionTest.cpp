@@ -16,15 +16,6 @@ namespace
 {
 constexpr int kW = 300, kH = 280, kPresets = 5000;
 
-std::string longSection()
-{
-    std::string text = R"({"MXK7": {"sections": [{"section": "User", "presets": [)";
-    for (int i = 0; i < kPresets; ++i)
-        text += std::string (i ? "," : "") + R"({"name": "Preset )" + std::to_string (i) + R"(", "uuid": "u)"
-            + std::to_string (i) + R"(", "values": {"1": 1}})";
-    return text + "]}]}}";
-}
-
 bool isDark (uint32_t p)
 {
     using P = qmrtest::Pixels;
@@ -95,7 +86,7 @@ TEST_P (LongSection, VisibleRowsDrawAndTheListScrollsToItsEnd)
 {
     const int scale = GetParam();
     buttonpicture::Picture picture (kW, kH, { 0, 0, scale });
-    const std::string text = longSection();
+    const std::string text = presetbrowsertest::userSection (kPresets);
     presetbrowsertest::PresetSetup s (nullptr, text.c_str());
     ASSERT_EQ (s.controller->getPresets().size(), size_t (kPresets));
     s.controller->loadPreset (0, 0, false);
