@@ -419,7 +419,7 @@ json parameterBackground (int index)
         items.push_back (item (tick, "?", { { "stroke", { 0x80000000u, 1 } } }, { { "stroke", { 0x80FFFFFFu, 1 } } }));
         char text[16];
         std::snprintf (text, sizeof (text), "%g", double (mark.value));
-        items.push_back (labelItem (text, "en", 7, groove.getCentreX(), y + 7.5f));
+        items.push_back (labelItem (text, "en", 8, groove.getCentreX(), y + 8));
     }
     return items;
 }
