@@ -45,6 +45,23 @@ int32_t focusParameterAt (uint32_t parameterIndex, int32_t offset)
 __attribute__ ((init_priority (200))) const TKVCheckedMap<int32_t, TKVToolbarButtonLayout> toolbarButtonLayout =
     buildToolbarButtonLayout();
 
+__attribute__ ((init_priority (200))) const juce::HUDLayout hudLayout {
+    { 36.0f, 386.0f, 300.0f, 42.0f },
+    { { false,
+        9,
+        40.0f,
+        390.0f,
+        200.0f,
+        16.0f,
+        { { 0.0f, "Comp > Clip > Tape" },
+          { 1.0f, "Comp > Tape > Clip" },
+          { 2.0f, "Clip > Comp > Tape" },
+          { 3.0f, "Clip > Tape > Comp" },
+          { 4.0f, "Tape > Comp > Clip" },
+          { 5.0f, "Tape > Clip > Comp" } } },
+      { true, 7, 40.0f, 408.0f, 80.0f, 16.0f, { { 0.0f, "Last Meter" }, { 2.0f, "Output Meter" } } } }
+};
+
 __attribute__ ((init_priority (200))) const std::vector<int32_t> focusOrder { 1, 2, 3, 4, 5, 6, 8, 7, 0, 9, 10, 11 };
 
 __attribute__ ((init_priority (200))) const std::vector<int32_t> languageOrder { 0, 6,  3, 4, 5,  1, 2,

@@ -16,6 +16,35 @@ struct TKVToolbarButtonLayout
     int32_t toolbar = 0; // 0 side column of task buttons, 1 main toolbar, 2 banner toolbar
 };
 
+namespace juce
+{
+// One row of the heads-up strip: a button whose states stand for values of one parameter.
+struct HUDButton
+{
+    struct Item
+    {
+        float value = 0.0f; // real units
+        const char* text = ""; // tooltip text of the value; may be empty
+    };
+
+    bool remember = false; // state 0 brings back the last value other than item 1's
+    int32_t parameterIndex = 0;
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f; // editor coordinates
+    std::vector<Item> items;
+};
+
+// The strip's static layout; the bounds' corner is subtracted from every row.
+struct HUDLayout
+{
+    Rectangle<float> bounds;
+    std::vector<HUDButton> buttons;
+};
+} // namespace juce
+
+// The product's heads-up strip: "Ordering" by its six values, and "VU Meter Mode" switching to the
+// output meter and back to the mode used before.
+extern const juce::HUDLayout hudLayout;
+
 // Button identifier to its place; walked in key order by the toolbars.
 // at() throws "invalid map<K, T> key".
 extern const TKVCheckedMap<int32_t, TKVToolbarButtonLayout> toolbarButtonLayout;

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -327,6 +328,48 @@ json background (bool advanced)
 
 constexpr float kGroupBaseline = 356;
 
+// Whether a control's name is drawn by the control itself: only the sliders have room for it inside
+// their bounds, to which the editor clips a control's drawing. The others are named by the layout.
+bool namedByControl (const TKVParameterDescription& row)
+{
+    return row.pane == 0;
+}
+
+// The sliders' names share one size per language: the largest up to 11 at which each fits the
+// lane between the edge bands of its neighbours (the sliders' bounds overlap by 10, and a locked
+// neighbour hatches its own 6 at its edges).
+float sliderNameSize (const std::string& code)
+{
+    constexpr float largest = 11, lane = 34;
+    float size = largest;
+    for (const auto& row : parameterDescriptions)
+        if (namedByControl (row))
+        {
+            const float width = textOutline (artwork::parameterLabels[size_t (row.index)].at (code), code, largest, 0,
+                                             0)
+                                    .getBounds()
+                                    .width();
+            size = std::min (size, largest * lane / width);
+        }
+    return size;
+}
+
+// The name of a control, in ink. Sliders: in the panel's free band above the groove. The needle
+// meter's mode box: under the box, since the meter sits right above it; the others above their
+// box, the side column's inside the column, clear of the shadow at its left edge.
+json controlName (const TKVParameterDescription& row, const std::string& code)
+{
+    const std::string& text = artwork::parameterLabels[size_t (row.index)].at (code);
+    if (namedByControl (row))
+        return labelItem (text, code, sliderNameSize (code), row.bounds.getCentreX(), row.bounds.getY() + 80);
+    float size = 10;
+    if (row.pane == 1)
+        if (const float width = textOutline (text, code, size, 0, 0).getBounds().width(); width > 48)
+            size *= 48 / width;
+    const float y = row.index == 7 ? row.bounds.getBottom() + 12 : row.bounds.getY() - 4;
+    return labelItem (text, code, size, row.bounds.getCentreX(), y);
+}
+
 json groupLabels (const std::string& code, bool advanced)
 {
     json items = json::array();
@@ -346,24 +389,16 @@ json groupLabels (const std::string& code, bool advanced)
         // Beside the two trims: above them the labels of each fill the gap under the ordering list.
         items.push_back (labelItem (artwork::advancedGroupLabels[1].at (code), code, 10, 663, 474));
     }
+    for (const auto& row : parameterDescriptions)
+        if (! namedByControl (row) && (advanced || row.pane < 2))
+            items.push_back (controlName (row, code));
     return items;
 }
 
 json parameterLabel (int index, const std::string& code)
 {
     const auto& row = getParameterDescription (uint32_t (index));
-    // Sliders: under the panel, clear of its shadow; the needle meter's mode box: under the box, since
-    // the meter sits right above it; the others above their box.
-    float y = row.pane == 0 ? row.bounds.getY() + 335 : row.bounds.getY() - 4;
-    if (index == 7)
-        y = row.bounds.getBottom() + 12;
-    // The side column's labels keep inside the column, clear of the shadow at its left edge.
-    const std::string& text = artwork::parameterLabels[size_t (index)].at (code);
-    float size = 10;
-    if (row.pane == 1)
-        if (const float width = textOutline (text, code, size, 0, 0).getBounds().width(); width > 48)
-            size *= 48 / width;
-    return json::array ({ labelItem (text, code, size, row.bounds.getCentreX(), y) });
+    return namedByControl (row) ? json::array ({ controlName (row, code) }) : json::array();
 }
 
 // Tick marks and numbers at the slider's scale positions.
@@ -384,7 +419,7 @@ json parameterBackground (int index)
         items.push_back (item (tick, "?", { { "stroke", { 0x80000000u, 1 } } }, { { "stroke", { 0x80FFFFFFu, 1 } } }));
         char text[16];
         std::snprintf (text, sizeof (text), "%g", double (mark.value));
-        items.push_back (labelItem (text, "en", 7, groove.getCentreX(), y + 7.5f));
+        items.push_back (labelItem (text, "en", 8, groove.getCentreX(), y + 8));
     }
     return items;
 }

@@ -295,9 +295,8 @@ void TKVAudioProcessorEditor::createToolbars()
     mContent.addChild (unowned (mSideStrip), true);
     addAndMakeVisible (mContent);
 
-    const HUDLayout hudLayout = productHUDLayout();
-    mHUD = std::make_shared<TKVHUDControl> (hudLayout);
-    mHUD->setBounds (hudLayout.bounds.toType<int>());
+    mHUD = std::make_shared<TKVHUDControl> (productHUDLayout());
+    mHUD->setBounds (productHUDLayout().bounds.toType<int>());
     mHUD->setLanguage (getLanguage());
     for (const auto& b : mHUD->getButtons())
         b->setTooltipOnHover (tooltips);
@@ -523,24 +522,7 @@ void TKVAudioProcessorEditor::showModalContent (std::shared_ptr<Component> conte
 
 HUDLayout TKVAudioProcessorEditor::productHUDLayout()
 {
-    constexpr int32_t ordering = 9, vuMeterMode = 7;
-    HUDLayout layout;
-    layout.bounds = { 36.0f, 386.0f, 300.0f, 42.0f };
-    layout.buttons.push_back ({ false,
-                                ordering,
-                                40.0f,
-                                390.0f,
-                                200.0f,
-                                16.0f,
-                                { { 0.0f, "Comp > Clip > Tape" },
-                                  { 1.0f, "Comp > Tape > Clip" },
-                                  { 2.0f, "Clip > Comp > Tape" },
-                                  { 3.0f, "Clip > Tape > Comp" },
-                                  { 4.0f, "Tape > Comp > Clip" },
-                                  { 5.0f, "Tape > Clip > Comp" } } });
-    layout.buttons.push_back (
-        { true, vuMeterMode, 40.0f, 408.0f, 80.0f, 16.0f, { { 0.0f, "Last Meter" }, { 2.0f, "Output Meter" } } });
-    return layout;
+    return ::hudLayout;
 }
 
 namespace

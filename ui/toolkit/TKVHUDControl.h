@@ -2,6 +2,7 @@
 
 #include "core/TKVLanguage.h"
 #include "core/base/TKVSignals.h"
+#include "product/TKVEditorLayout.h"
 #include "ui/toolkit/TKVComponent.h"
 #include "ui/toolkit/TKVTextButton.h"
 
@@ -12,28 +13,6 @@
 namespace juce
 {
 class TKDrawingJSON;
-
-// One row of the heads-up strip: a button whose states stand for values of one parameter.
-struct HUDButton
-{
-    struct Item
-    {
-        float value = 0.0f; // real units
-        const char* text = ""; // tooltip text of the value; may be empty
-    };
-
-    bool remember = false; // state 0 brings back the last value other than item 1's
-    int32_t parameterIndex = 0;
-    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f; // editor coordinates
-    std::vector<Item> items;
-};
-
-// The strip's static layout; the bounds' corner is subtracted from every row.
-struct HUDLayout
-{
-    Rectangle<float> bounds;
-    std::vector<HUDButton> buttons;
-};
 
 // The heads-up strip of small multi-state buttons over the main view, one per layout row. A
 // click emits the row's parameter and the normalised value of the clicked state; the editor

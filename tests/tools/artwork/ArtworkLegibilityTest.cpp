@@ -152,3 +152,29 @@ TEST (ArtworkLegibility, PaletteTextsReadOnTheirPanels)
             << "highlighted popup text" << (dark ? ", dark" : ", light");
     }
 }
+
+// The editor clips what a control or a HUD button draws to its bounds: a label put outside them
+// is named as clipped, in each view it shows in.
+TEST (ArtworkLegibility, TheCheckFindsALabelClippedByItsControlOrButton)
+{
+    json doc = description();
+    json clipped = doc["param-labels"]["1"]["en"];
+    for (auto& point : clipped[0]["sk_pts"])
+        point[1] = point[1].get<float>() + 300;
+    clipped[0]["bounds"][1] = clipped[0]["bounds"][1].get<float>() + 300;
+    doc["param-labels"]["1"]["en"] = clipped;
+    json wide = doc["hud-controls"]["1"]["0"]["en"];
+    for (auto& item : wide)
+    {
+        item["bounds"][0] = item["bounds"][0].get<float>() - 60;
+        item["bounds"][2] = item["bounds"][2].get<float>() + 120;
+    }
+    doc["hud-controls"]["1"]["0"]["en"] = wide;
+    const auto found = check (buildScene (doc, overlay(), View()), 1, "test");
+    ASSERT_EQ (found.size(), 2u) << join (found);
+    EXPECT_NE (found[0].find ("\"Input label[0]\" is clipped by the bounds of \"Input\""), std::string::npos)
+        << found[0];
+    EXPECT_NE (found[1].find ("\"HUD row 1 label 0[1]\" is clipped by the bounds of \"HUD row 1 button\""),
+               std::string::npos)
+        << found[1];
+}

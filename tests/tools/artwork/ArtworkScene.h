@@ -196,14 +196,15 @@ struct View
     int hudState = 0; // the state each HUD button shows (its last one when it has fewer)
 };
 
-// The HUD layout of the editor: the strip and its two rows.
-struct HudRow
+// A component clips its drawing to its bounds: the items from `first` on are drawn by one.
+inline void clipTo (std::vector<Item>& scene, size_t first, juce::Rectangle<float> bounds, const std::string& name)
 {
-    juce::Rectangle<float> bounds;
-    int states;
-};
-inline const juce::Rectangle<float> hudStrip { 36, 386, 300, 42 };
-inline const std::vector<HudRow> hudRows { { { 40, 390, 200, 16 }, 6 }, { { 40, 408, 80, 16 }, 2 } };
+    for (size_t k = first; k < scene.size(); ++k)
+    {
+        scene[k].clip = bounds;
+        scene[k].clipName = name;
+    }
+}
 
 // The description holds English, the overlay the other languages.
 inline const json* labels (const json& description, const json& overlay, const std::string& language,
@@ -240,7 +241,7 @@ inline std::vector<Item> buildScene (const json& description, const json& overla
     vuText.name = "needle meter scale";
     vuText.owner = "display 5";
     vuText.text = true;
-    vuText.bounds = { vu.bounds.getX() + 4, vu.bounds.getY() + 2, vu.bounds.getWidth() - 8, 30 };
+    vuText.bounds = { vu.bounds.getX() + 2, vu.bounds.getY() + 2, vu.bounds.getWidth() - 4, 35 };
     vuText.fill = flat (0xCCFFFFFFu);
     scene.push_back (vuText);
 
@@ -253,6 +254,7 @@ inline std::vector<Item> buildScene (const json& description, const json& overla
             continue;
         const std::string owner = "control " + std::to_string (row.index);
         const std::string id = std::to_string (row.index);
+        const size_t firstOfControl = scene.size();
         if (row.pane != 0 && row.index != 9)
             addObstacle (scene, std::string (row.name) + " box", owner, row.bounds.reduced (2));
         addItems (scene, find (description, { "param-bgs", id }), dark, std::string (row.name) + " scale", owner, true,
@@ -291,25 +293,29 @@ inline std::vector<Item> buildScene (const json& description, const json& overla
         }
         if (v.state == State::locked)
             addRect (scene, std::string (row.name) + " lock marks", owner, row.bounds.reduced (3), 0, 0x73808080u, 6);
+        clipTo (scene, firstOfControl, row.bounds, row.name);
     }
 
-    // The HUD strip: its face, each button's outline, fill and label.
-    addRect (scene, "HUD face", "", hudStrip, juce::TKVHUDControl::faceColour);
-    for (size_t r = 0; r < hudRows.size(); ++r)
+    // The HUD strip: its face, each button's outline, fill and label, drawn inside the button.
+    addRect (scene, "HUD face", "", hudLayout.bounds, juce::TKVHUDControl::faceColour);
+    for (size_t r = 0; r < hudLayout.buttons.size(); ++r)
     {
-        const auto& row = hudRows[r];
+        const auto& row = hudLayout.buttons[r];
+        const juce::Rectangle<float> button (row.x, row.y, row.w, row.h);
         const std::string owner = "HUD row " + std::to_string (r);
-        const int state = std::min (v.hudState, row.states - 1);
+        const int state = std::min (v.hudState, int (row.items.size()) - 1);
         uint32_t fill = state != 0 ? 0xFFFFFFFFu : 0;
         if (v.state == State::hovered)
             fill = fill == 0 ? 0x1A000000u : over (0x1A000000u, fill);
-        addRect (scene, owner + " button", owner, row.bounds, fill, juce::TKVHUDControl::buttonOutlineColour, 1);
+        addRect (scene, owner + " button", owner, button, fill, juce::TKVHUDControl::buttonOutlineColour, 1);
         const json* face = labels (description, overlay, code,
                                    { "hud-controls", std::to_string (r), std::to_string (state) });
         if (face == nullptr)
             continue;
-        const auto offset = row.bounds.getCentre() - unionBounds (*face).getCentre();
+        const auto offset = button.getCentre() - unionBounds (*face).getCentre();
+        const size_t first = scene.size();
         addItems (scene, face, false, owner + " label " + std::to_string (state), owner, true, offset);
+        clipTo (scene, first, button, owner + " button");
     }
     return scene;
 }

@@ -2,8 +2,10 @@
 // A legibility check over a flat scene of drawn items in paint order (editor coordinates): every
 // text item must lie clear of every other drawn item except what lies wholly under it (its
 // background) and items of its own owner, and its colour must have a WCAG 2 contrast ratio of at
-// least 4.5:1 against each colour that can lie under it. Bounds are rounded out to whole device
-// pixels at the scale, as anti-aliased drawing touches them.
+// least 4.5:1 against each colour that can lie under it. An item drawn by a component that clips
+// its drawing to its bounds carries them: a text must lie whole inside them, and of any other item
+// only what lies inside them is drawn. Bounds are rounded out to whole device pixels at the scale,
+// as anti-aliased drawing touches them.
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -35,6 +37,10 @@ struct Item
     bool obstacle = false; // drawn by its owner in colours the scene does not know: only its place counts
     std::string owner; // a text may lie in, on and under the items of its own owner
     float alpha = 1; // the layer alpha the painter draws the item with
+    juce::Rectangle<float> clip; // the bounds of the component that draws it; empty: not clipped
+    std::string clipName; // that component's name
+
+    juce::Rectangle<float> drawnBounds() const { return clip.isEmpty() ? bounds : bounds.getIntersection (clip); }
 
     bool strokes() const { return (stroke >> 24) != 0 && strokeWidth > 0; }
     bool draws() const { return fill.draws() || strokes() || obstacle; }
@@ -158,6 +164,11 @@ inline std::vector<std::string> check (const std::vector<Item>& scene, float sca
         const PixelRect tb = pixels (t.bounds, scale);
         if (tb.empty())
             continue;
+        if (! t.clip.isEmpty() && ! pixels (t.clip, scale).contains (tb))
+        {
+            fail (t, "is clipped by the bounds of \"" + t.clipName + "\"");
+            continue;
+        }
         std::vector<uint32_t> under { 0xFF000000u };
         for (size_t j = 0; j < scene.size(); ++j)
         {
@@ -165,7 +176,9 @@ inline std::vector<std::string> check (const std::vector<Item>& scene, float sca
             if (j == i || ! o.draws())
                 continue;
             const float reach = o.strokes() ? o.strokeWidth / 2 : 0.0f;
-            const PixelRect ob = pixels (o.bounds.expanded (reach), scale);
+            const auto drawn = o.clip.isEmpty() ? o.bounds.expanded (reach)
+                                                : o.bounds.expanded (reach).getIntersection (o.clip);
+            const PixelRect ob = pixels (drawn, scale);
             if (! ob.intersects (tb))
                 continue;
             const bool own = ! t.owner.empty() && o.owner == t.owner;
@@ -183,7 +196,7 @@ inline std::vector<std::string> check (const std::vector<Item>& scene, float sca
             }
             // Under the text: a fill that holds it whole is its background; a stroke must pass
             // outside it; anything else crosses it.
-            const bool holds = pixels (o.bounds, scale).contains (tb);
+            const bool holds = pixels (o.drawnBounds(), scale).contains (tb);
             const bool strokeClear = ! o.strokes() || innerPixels (o.bounds.reduced (reach), scale).contains (tb);
             if (! o.soft && ! own && (! holds || ! strokeClear))
                 fail (t, "overlaps \"" + o.name + "\"");

@@ -1,7 +1,7 @@
 // Pictures of the whole editor as its window shows it (composited by its own OpenGL context under
 // Mesa): the pane closed and open, the preset browser open and a preset dialog open, light and
-// dark, host scale 1 and 2; with the pane closed the loaded preset's name in English, Arabic and
-// Japanese. No audio plays, so the meters rest.
+// dark, host scale 1 and 2; with the pane closed and open the loaded preset's name in English,
+// Arabic and Japanese. No audio plays, so the meters rest.
 #include "EditorHostHarness.h"
 #include "PresetBrowserTestSupport.h"
 
@@ -96,6 +96,8 @@ std::vector<Case> cases()
             out.push_back ({ paneClosed, host, theme, "u3", "ar" });
             out.push_back ({ paneClosed, host, theme, "f5", "ja" });
             out.push_back ({ paneOpen, host, theme, "u1", "en" });
+            out.push_back ({ paneOpen, host, theme, "u3", "ar" });
+            out.push_back ({ paneOpen, host, theme, "f5", "ja" });
             out.push_back ({ browser, host, theme, "u3", "ar" });
             out.push_back ({ dialog, host, theme, "u1", "en" });
         }

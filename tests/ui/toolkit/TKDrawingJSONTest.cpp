@@ -1,6 +1,7 @@
 // The shared description, its weak caches, and the translation overlay.
 #include "DrawingTestSupport.h"
 
+#include "product/TKVParameterDescription.h"
 #include "resources/TKVEmbeddedArtwork.h"
 #include "ui/toolkit/TKDrawingData.h"
 #include "ui/toolkit/TKDrawingJSON.h"
@@ -91,8 +92,12 @@ TEST (InstalledOverlay, HoldsTheOtherLanguagesAndTheGeneratorReproducesIt)
     {
         EXPECT_FALSE (overlay.at ("clump-labels").at (code).empty()) << code;
         EXPECT_FALSE (overlay.at ("clump-labels-adv").at (code).empty()) << code;
+        // Every control has its label drawing; only the sliders draw their names themselves, the
+        // layout names the others.
         for (int i = 0; i < 12; ++i)
-            EXPECT_FALSE (overlay.at ("param-labels").at (std::to_string (i)).at (code).empty()) << code << i;
+            EXPECT_EQ (overlay.at ("param-labels").at (std::to_string (i)).at (code).empty(),
+                       parameterDescriptions[size_t (i)].pane != 0)
+                << code << i;
         EXPECT_FALSE (overlay.at ("hud-controls").at ("0").at ("0").at (code).empty()) << code;
     }
     EXPECT_FALSE (overlay.at ("clump-labels").contains ("en"));

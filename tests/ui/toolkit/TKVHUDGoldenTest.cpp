@@ -1,5 +1,6 @@
-// Composited pictures of the HUD strip through the GL test window: its blurred frame and the
-// faces of the description per language, one row on, light and dark, at scale 1 and 2.
+// Composited pictures of the HUD strip through the GL test window, laid out as the editor lays it
+// out: its blurred frame and the faces of the description per language, one row on, light and
+// dark, at scale 1 and 2.
 #include "ButtonPictureSupport.h"
 #include "TKVTextTestSupport.h"
 
@@ -11,17 +12,8 @@ using namespace buttonpicture;
 
 namespace
 {
-constexpr int kW = 220, kH = 44;
+constexpr int kW = 320, kH = 58;
 const TKVLanguage::Language languages[] = { TKVLanguage::English, TKVLanguage::Hebrew, TKVLanguage::Japanese };
-
-HUDLayout pictureLayout()
-{
-    HUDLayout layout;
-    layout.bounds = { 400.0f, 390.0f, 200.0f, 28.0f };
-    layout.buttons.push_back ({ false, 9, 406.0f, 395.0f, 92.0f, 18.0f, { { 0, "" }, { 1, "" }, { 2, "" } } });
-    layout.buttons.push_back ({ false, 7, 504.0f, 395.0f, 90.0f, 18.0f, { { 0, "" } } });
-    return layout;
-}
 } // namespace
 
 class HUDGolden : public testing::TestWithParam<Case>
@@ -42,8 +34,8 @@ TEST_P (HUDGolden, MatchesGolden)
     Picture picture (kW, kH, c);
     Panel panel;
     panel.setBounds (0, 0, kW, kH);
-    TKVHUDControl hud (pictureLayout());
-    hud.setBounds (10, 8, 200, 28);
+    TKVHUDControl hud (hudLayout);
+    hud.setBounds (10, 8, int (hudLayout.bounds.getWidth()), int (hudLayout.bounds.getHeight()));
     hud.setLanguage (languages[c.script]);
     hud.getButtons()[0]->setState (1, false);
     for (const auto& b : hud.getButtons())
