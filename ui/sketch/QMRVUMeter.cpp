@@ -90,9 +90,8 @@ QMRVUMeter::QMRVUMeter (int, const TKSketchAudioParams& params, bool)
     const float w = description->w, h = description->h;
     needleLength = std::min (w / 2.0f / std::sin (halfSweep), h) - 6.0f;
     pivotX = w / 2.0f;
+    pivotY = h + 0.1f * needleLength;
     pivotRadius = 0.2f * needleLength;
-    // The hub sits whole inside the face, 2 px above its lower edge.
-    pivotY = h - pivotRadius - 2.0f;
     taken.setSize (historyCapacity);
     squared.setSize (historyCapacity);
     if (params.processingSampleRate > 0.0)
@@ -411,7 +410,6 @@ void QMRVUMeter::drawNeedles (SkCanvas* canvas) const
     ring.setColor4f ({ 1.0f, 1.0f, 1.0f, 0.35f });
     canvas->drawCircle (lamp.fX, lamp.fY, 2.5f, ring);
 
-    // The unit stands above the hub.
-    const SkPoint origin = unitText.getDrawOrigin (0.0f, 0.0f, description->w, pivotY - pivotRadius - 2.0f, 2);
+    const SkPoint origin = unitText.getDrawOrigin (0.0f, 0.0f, description->w, description->h - 14.0f, 2);
     unitText.draw (canvas, origin.fX, origin.fY);
 }
