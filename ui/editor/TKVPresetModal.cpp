@@ -23,6 +23,13 @@ namespace
 {
 constexpr SkColor white = 0xffffffff;
 
+// The fields and the Cancel button: the accent dark colour at a fifth of its brightness, under
+// the viewer's panel, so that the placeholder and selected text still read on them.
+uint32_t fieldColour (uint32_t accentDark)
+{
+    return Colour (accentDark).withAlpha (uint8_t (255)).interpolatedWith (Colours::black, 0.8f).getARGB();
+}
+
 std::string utf8 (const String& s)
 {
     return s.toStdString();
@@ -128,7 +135,8 @@ std::shared_ptr<TKVTextEditorWithLabel> TKVPresetModal::makeTextField (const Str
     auto field = std::make_shared<TKVTextEditorWithLabel> (Point<int> (192, 26), utf8 (label), 96, Point<int> (8, 4),
                                                            optional);
     TKVTextEditor& editor = field->getEditor();
-    editor.getScaffold()->setColour (TextEditor::backgroundColourId, findColour (TKVColorPalette::accentDarkColourId));
+    editor.getScaffold()->setColour (TextEditor::backgroundColourId,
+                                     fieldColour (findColour (TKVColorPalette::accentDarkColourId)));
     editor.setConsumeReturnAndEscape (false);
     mFocusOrder.push_back (std::shared_ptr<Component> (field, &editor));
     return field;
@@ -237,7 +245,9 @@ void TKVPresetModal::showError (const String& text)
 void TKVPresetModal::addButtonRow (const String& confirmLabel)
 {
     auto row = std::make_shared<TKVTextButtonRow> (80, 24, 6, 8);
-    const Colour accent (findColour (TKVColorPalette::accentDarkColourId));
+    // Save in the accent dark colour, Cancel darker, as the fields.
+    const uint32_t accent = findColour (TKVColorPalette::accentDarkColourId);
+    const uint32_t fills[] = { accent, fieldColour (accent) };
     const String labels[] = { confirmLabel, "Cancel" };
     for (unsigned i = 0; i < 2; ++i)
     {
@@ -248,8 +258,7 @@ void TKVPresetModal::addButtonRow (const String& confirmLabel)
         button.setCyclesOnClick (false);
         button.setWantsKeyboardFocus (true);
         button.getScaffold()->setColour (1, 0xb2ffffff);
-        button.getScaffold()->setColour (0,
-                                         (i == 0 ? accent.interpolatedWith (Colours::white, 0.2f) : accent).getARGB());
+        button.getScaffold()->setColour (0, fills[i]);
         mFocusOrder.push_back (row->getButtons()[i]);
     }
     row->getButton (0)->clicked.connect (this, &TKVPresetModal::confirm);

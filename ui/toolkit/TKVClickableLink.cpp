@@ -30,11 +30,16 @@ void TKVClickableLink::mouseDown (const MouseEvent&)
         TKVBrowserLauncher::open (mLink);
 }
 
+TKVFontSpec TKVClickableLink::Painter::font()
+{
+    return TKVFontSpec (kTextBold, 20.0f, 0xffffffff, 1, 0xff111111, 0.0f);
+}
+
 void TKVClickableLink::Painter::paint (SkCanvas* canvas)
 {
     if (textChanged.exchange (false))
         if (const std::shared_ptr<const std::string> t = text.load())
-            shaped.shape (*t, TKVFontSpec (kTextBold, 20.0f, 0xffffffff, 1, 0xff111111, 0.0f));
+            shaped.shape (*t, font());
 
     if (! shaped.getBlob())
         return;

@@ -34,6 +34,8 @@ public:
         // Centred, 2 pixels above the middle, underlined 3 pixels below the caps' baseline.
         void paint (SkCanvas* canvas) override;
 
+        static TKVFontSpec font();
+
         std::atomic<bool> textChanged { false };
         TKVAtomicSharedPtr<const std::string> text;
         TKVShapedText shaped; // render thread

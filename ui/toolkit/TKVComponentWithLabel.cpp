@@ -23,14 +23,22 @@ TKVComponentWithLabelBase::Painter::Painter (std::string text, bool isOptional, 
 {
 }
 
+TKVFontSpec TKVComponentWithLabelBase::Painter::labelFont()
+{
+    return TKVFontSpec (kTextRegular, 14.0f, 0xFFFFFFFF, 0, 0xff111111, 0.0f);
+}
+
+TKVFontSpec TKVComponentWithLabelBase::Painter::optionalFont()
+{
+    return TKVFontSpec (kTextItalic, 10.0f, 0x88FFFFFF, 2, 0xff111111, 0.0f);
+}
+
 void TKVComponentWithLabelBase::Painter::paint (SkCanvas* canvas)
 {
     const auto l = float (labelArea.getX()), t = float (labelArea.getY());
     const auto r = float (labelArea.getRight()), b = float (labelArea.getBottom());
     if (optional)
-        TKVHelpers::drawShapedText (canvas, l, t, r, b, "Optional",
-                                    TKVFontSpec (kTextItalic, 10.0f, 0x88FFFFFF, 2, 0xff111111, 0.0f), 1);
-    TKVHelpers::drawShapedText (canvas, l, t, r, b, label,
-                                TKVFontSpec (kTextRegular, 14.0f, 0xFFFFFFFF, 0, 0xff111111, 0.0f), 1);
+        TKVHelpers::drawShapedText (canvas, l, t, r, b, "Optional", optionalFont(), 1);
+    TKVHelpers::drawShapedText (canvas, l, t, r, b, label, labelFont(), 1);
 }
 } // namespace juce

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/TKVComponent.h"
+#include "ui/toolkit/TKVFontSpec.h"
 
 #include <memory>
 #include <stdexcept>
@@ -21,6 +22,9 @@ public:
 
         // "Optional" right-aligned, then the label left-aligned, both centred vertically.
         void paint (SkCanvas* canvas) override;
+
+        static TKVFontSpec labelFont();
+        static TKVFontSpec optionalFont();
 
         const std::string label;
         const bool optional;

@@ -21,6 +21,24 @@ uint8_t TKVModalViewer::Painter::alphaByte (float alpha) noexcept
     return uint8_t (std::nearbyint (alpha * 255.0f));
 }
 
+uint32_t TKVModalViewer::Painter::panelColour (uint32_t accentDark) noexcept
+{
+    return Colour (accentDark).withAlpha (uint8_t (255)).interpolatedWith (Colours::black, 0.55f).getARGB();
+}
+
+uint32_t TKVModalViewer::Painter::panelOutlineColour (uint32_t accentDark) noexcept
+{
+    return accentDark | 0xFF000000u;
+}
+
+Rectangle<float> TKVModalViewer::Painter::panelBounds (float width, float height, float sizeFactor) noexcept
+{
+    if (! (sizeFactor > 0.0f))
+        return {};
+    const float w = width * sizeFactor, h = height * sizeFactor;
+    return { (width - w) * 0.5f, (height - h) * 0.5f, w, h };
+}
+
 void TKVModalViewer::Painter::paint (SkCanvas* canvas)
 {
     const uint32_t colour = findColour (TKVColorPalette::accentDarkColourId);
@@ -28,6 +46,26 @@ void TKVModalViewer::Painter::paint (SkCanvas* canvas)
     dim.setColor ((colour & 0x00FFFFFFu) | (uint32_t (alphaByte (alpha.load())) << 24));
     dim.setBlendMode (SkBlendMode::kSrc);
     canvas->drawPaint (dim);
+
+    const std::shared_ptr<Scaffold> sc = scaffold.lock();
+    if (sc == nullptr)
+        return;
+    const Rectangle<float> panel = panelBounds (float (sc->geometry.bounds.getWidth()),
+                                                float (sc->geometry.bounds.getHeight()), sizeFactor.load());
+    if (panel.isEmpty())
+        return;
+    const SkRect area = SkRect::MakeXYWH (panel.getX(), panel.getY(), panel.getWidth(), panel.getHeight());
+    SkPaint fill;
+    fill.setAntiAlias (true);
+    fill.setColor (panelColour (colour));
+    canvas->drawRRect (SkRRect::MakeRectXY (area, panelCornerRadius, panelCornerRadius), fill);
+    SkPaint edge;
+    edge.setAntiAlias (true);
+    edge.setStyle (SkPaint::kStroke_Style);
+    edge.setStrokeWidth (1.0f);
+    edge.setColor (panelOutlineColour (colour));
+    canvas->drawRRect (
+        SkRRect::MakeRectXY (area.makeInset (0.5f, 0.5f), panelCornerRadius - 0.5f, panelCornerRadius - 0.5f), edge);
 }
 
 TKVModalViewer::TKVModalViewer()
@@ -42,6 +80,9 @@ TKVModalViewer::TKVModalViewer()
     mDismissButton->setText (
         dismissGlyph,
         TKVFontSpec (kSymbols, 21.0f, findColour (TKVColorPalette::brightTextColourId), 1, 0xff111111, 0.0f));
+    // On a square of the panel's colour, so that the glyph reads over whatever lies beneath.
+    mDismissButton->getScaffold()->setColour (0,
+                                              Painter::panelColour (findColour (TKVColorPalette::accentDarkColourId)));
     mDismissButton->setTooltipText ("Dismiss");
     mDismissButton->clicked.connect (this, &TKVModalViewer::onDismissClicked);
     setPainter (mPainter);

@@ -30,7 +30,8 @@ public:
         std::map<int, var> settings; // values for the content, passed through untouched
     };
 
-    // Fills the whole layer with the accent dark colour at the alpha, replacing what is there.
+    // Fills the whole layer with the accent dark colour at the alpha, replacing what is there,
+    // then draws the opaque panel the content sits on, centred at the size factor of the layer.
     class Painter : public PainterBase
     {
     public:
@@ -39,9 +40,18 @@ public:
         // The alpha byte of the dim: alpha x 255 rounded to the nearest, halves to even; 0 for 0
         // or less, 255 for 1 or more.
         static uint8_t alphaByte (float alpha) noexcept;
+        // The panel's fill: the accent dark colour at 45 % of its brightness, opaque; dark enough
+        // for white text and its dimmed forms.
+        static uint32_t panelColour (uint32_t accentDark) noexcept;
+        // The panel's edge: the accent dark colour itself.
+        static uint32_t panelOutlineColour (uint32_t accentDark) noexcept;
+        // The panel in a layer of the size: the size factor of it, centred; empty for a factor of
+        // 0 or less.
+        static Rectangle<float> panelBounds (float width, float height, float sizeFactor) noexcept;
+        static constexpr float panelCornerRadius = 6.0f;
 
         std::atomic<float> alpha { 0.5f }; // the dim's opacity
-        std::atomic<float> sizeFactor { 1.0f }; // the panel's size as a share of the editor's
+        std::atomic<float> sizeFactor { 0.0f }; // the panel's size as a share of the editor's; 0 none
     };
 
     TKVModalViewer();

@@ -22,6 +22,7 @@ public:
 
     // The TKVFontSpec of the following runs (at first: font id 1, 14, white, left, no outline).
     void setFont (const TKVFontSpec& spec);
+    const TKVFontSpec& getFont() const { return mFont; }
     // Appends a run in the current spec; the first run after a layout starts a new paragraph.
     void addText (const std::string& utf8);
     // Appends the parts as runs in the current TKVFontSpec, a space after each part that does not

@@ -81,6 +81,8 @@ public:
     bool isPasswordMode() const { return mPasswordMode; }
     bool isReadOnly() const { return mReadOnly; }
     int getInset() const { return mInset; }
+    // The colour of the text as last laid out: the text colour, or the placeholder's.
+    SkColor getShownColour() const { return mShownColour; }
     float getTextX() const { return mTextX; }
     float getTextY() const { return mTextY; }
     int getDragSide() const { return mDragSide; }

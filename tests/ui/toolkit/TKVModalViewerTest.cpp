@@ -220,6 +220,32 @@ TEST_F (ViewerTest, TheDimReplacesWhatLiesInTheLayer)
     EXPECT_EQ (r.at (3, 3), 0u);
 }
 
+// With a size factor the content's panel is drawn opaque and centred, the dim left around it; the
+// Dismiss button stands on a square of the panel's colour.
+TEST_F (ViewerTest, ThePanelIsOpaqueAtTheSizeFactorWithTheDimAroundIt)
+{
+    viewer.setBounds (0, 0, 40, 20);
+    viewer.getScaffold()->update (TKVSkiaComponent::makeRenderNode (viewer, viewer.getLocalBounds().toFloat()));
+    viewer.getPainter()->sizeFactor.store (0.5f);
+    EXPECT_EQ (TKVModalViewer::Painter::panelBounds (40, 20, 0.5f), Rectangle<float> (10, 5, 20, 10));
+    EXPECT_TRUE (TKVModalViewer::Painter::panelBounds (40, 20, 0.0f).isEmpty());
+
+    sktest::Raster r (40, 20);
+    r.canvas()->clear (0xFFFF0000);
+    viewer.getPainter()->paint (r.canvas());
+    const uint32_t accent = viewer.findColour (TKVColorPalette::accentDarkColourId);
+    const uint32_t panel = TKVModalViewer::Painter::panelColour (accent);
+    EXPECT_EQ (panel >> 24, 0xFFu);
+    const uint32_t inside = r.at (20, 10);
+    EXPECT_EQ (sktest::Raster::a (inside), 255u);
+    EXPECT_NEAR (double (sktest::Raster::g (inside)), double ((panel >> 8) & 0xff), 1.0);
+    EXPECT_LT ((panel >> 8) & 0xff, (accent >> 8) & 0xff) << "darker than the dim's colour";
+    EXPECT_EQ (sktest::Raster::a (r.at (3, 2)), 128u) << "the dim around the panel";
+    EXPECT_EQ (sktest::Raster::a (r.at (20, 2)), 128u);
+
+    EXPECT_EQ (viewer.getDismissButton().findColour (0), panel);
+}
+
 TEST_F (ViewerTest, TheFrameUpdateReachesTheDismissButtonWhenShowingOrForced)
 {
     viewer.setModalSettings (dismissable (1));
