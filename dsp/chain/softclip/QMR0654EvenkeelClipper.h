@@ -112,6 +112,8 @@ private:
     void steadyGain (const double* x, double* g, unsigned m, double d, double b);
     void computeBrickwall (const QMRAudioBuffer<double>& audio, const QMRAudioBuffer<double>& gain, unsigned n);
     void link (unsigned n);
+    // The ratio link of two channels without groups, loudest their maximum.
+    void linkPair (const double* loudest, unsigned n);
     void release (unsigned n);
     void raise (const double* in, double x, double* out, unsigned n) const;
 };

@@ -365,6 +365,48 @@ TEST (EvenkeelClipper, MaximumLinkGivesBothChannelsOneSlowGain)
     }
 }
 
+// Two channels take the ratio link's own pass; with a silent third channel
+// (never the loudest) the same two channels go through the general one.
+TEST (EvenkeelClipper, RatioLinkOfTwoChannelsEqualsTheGeneralLinkBitForBit)
+{
+    vQMR_FlushDenormalsGuard ftz;
+    for (unsigned block : { 64u, 17u })
+    {
+        std::vector<std::vector<double>> outputs[2];
+        for (unsigned channels : { 2u, 3u })
+        {
+            auto resetter = std::make_shared<QMRResetter>();
+            QMR0712Clipper rig (QMRAudioParams (channels, block, 48000.0, resetter), 0);
+            resetter->resetAll();
+            rig.setSpeed (0.8);
+            rig.core.linkMode = 1;
+            auto& out = outputs[channels - 2];
+            out.assign (2, {});
+            runBlocks (
+                channels, block, 9600,
+                [] (unsigned c, unsigned i) {
+                    if (c == 2)
+                        return 0.0;
+                    // Channels that take turns at being the louder.
+                    const double swing = 1.0 + 0.9 * std::sin (2.0 * 3.141592653589793 * 3.0 * i / 48000.0);
+                    return sine (c == 0 ? 4.0 * swing : 4.0 * (2.0 - swing), c == 0 ? 220.0 : 330.0, 48000.0, i);
+                },
+                [&] (QMRAudioBuffer<double>& b, unsigned n) { rig.process (b, n); },
+                [&] (unsigned c, unsigned, double v) {
+                    if (c < 2)
+                        out[c].push_back (v);
+                });
+        }
+        for (unsigned c = 0; c < 2; ++c)
+        {
+            ASSERT_EQ (outputs[0][c].size(), outputs[1][c].size());
+            for (size_t i = 0; i < outputs[0][c].size(); ++i)
+                ASSERT_EQ (outputs[0][c][i], outputs[1][c][i]) << block << " " << c << " " << i;
+        }
+        EXPECT_LT (peakOf (outputs[0][0]), ceiling * 1.0001);
+    }
+}
+
 TEST (EvenkeelClipper, StaysFiniteAndBoundedForHostileInput)
 {
     vQMR_FlushDenormalsGuard ftz;
