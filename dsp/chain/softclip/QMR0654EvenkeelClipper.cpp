@@ -194,16 +194,32 @@ double QMR0654EvenkeelClipper::kneeStart (double d) noexcept
 
 namespace
 {
-__attribute__ ((always_inline)) inline double dropDbOf (double ratio) noexcept
+// The release's scales of ln (s / v) in one, and its floor on that scale:
+// the drop in decibels (20 / ln 10 times ln, libm's log costing a fraction
+// of its log10), the rate scale and the exponent per unit of rate.
+struct ReleaseScales
 {
-    // ln times 20 / ln 10: libm's log costs a fraction of its log10.
-    return 8.685889638065035 * std::log (ratio);
+    double lnToExponent;
+    double leastExponent;
+
+    ReleaseScales (double rateScale, double rateToExponent) noexcept
+        : lnToExponent (8.685889638065035 * rateScale * rateToExponent),
+          leastExponent (0.01 * rateToExponent)
+    {
+    }
+};
+
+// Two multiplies fewer on the release's chain of dependent steps than the
+// drop, the rate and its exponent in turn.
+__attribute__ ((always_inline)) inline double releaseExponentOf (double ratio, const ReleaseScales& scales) noexcept
+{
+    return std::max (std::log (ratio) * scales.lnToExponent, scales.leastExponent);
 }
 } // namespace
 
-double QMR0654EvenkeelClipper::dropDb (double ratio) noexcept
+double QMR0654EvenkeelClipper::releaseExponent (double ratio, double rateScale, double rateToExponent) noexcept
 {
-    return dropDbOf (ratio);
+    return releaseExponentOf (ratio, ReleaseScales (rateScale, rateToExponent));
 }
 
 vQMR_CLONES void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g, unsigned m, double d, double b)
@@ -540,14 +556,14 @@ void QMR0654EvenkeelClipper::release (unsigned n)
     // through 1 / v taken ahead in a vector pass: no division on the chain
     // of dependent steps.
     const double rateToExponent = 4.605170185988091 / timeScale;
+    const ReleaseScales scales (rateScale, rateToExponent);
     const auto follow = [&] (double& s, double v, double inverse) {
         // v == s gives s = v on either branch; taking it here keeps 0/0 out.
         if (v >= s || instant)
             s = v;
         else
         {
-            const double rate = std::max (dropDbOf (s * inverse) * rateScale, 0.01);
-            const double k = decayOf (rate * rateToExponent);
+            const double k = decayOf (releaseExponentOf (s * inverse, scales));
             s = v + k * (s - v);
         }
         return s;

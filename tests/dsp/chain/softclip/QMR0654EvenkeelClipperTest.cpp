@@ -472,20 +472,29 @@ TEST (EvenkeelClipper, PowersThroughLogAndExpStayWithinTheirErrorOfLibm)
         }
 }
 
-// The release's drop in decibels as ln times 20 / ln 10 against libm's
-// log10: relative error measured 5.3e-16 (under 3 ulp) over ratios from
-// just above 1 to 1e12.
-TEST (EvenkeelClipper, ReleaseDropThroughLnStaysWithinThreeUlpOfLog10)
+// The release's exponent through ln with its scales in one product, against
+// the drop in decibels, the rate and its exponent in long double: relative
+// error measured 4.8e-16 (about 2 ulp) over ratios from just above 1 to
+// 1e12, the four rates and release times from 1 ms to 20 s.
+TEST (EvenkeelClipper, ReleaseExponentThroughLnStaysWithinThreeUlpOfTheDecibelForm)
 {
-    constexpr unsigned n = 100003;
+    constexpr unsigned n = 20011;
     double worst = 0.0;
-    for (unsigned i = 0; i < n; ++i)
-    {
-        const double r = std::pow (1e12, (i + 0.5) / n) + 1e-12;
-        const double ref = 20.0 * std::log10 (r);
-        worst = std::max (worst, std::abs (QMR0654EvenkeelClipper::dropDb (r) - ref) / ref);
-    }
-    EXPECT_LE (worst, 6e-16);
+    for (double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (double seconds : { 0.001, 0.05, 0.5, 20.0 })
+        {
+            const double rateScale = 1.0 / (5.0 * fs / 48000.0);
+            const double rateToExponent = 4.605170185988091 / (seconds * fs);
+            for (unsigned i = 0; i < n; ++i)
+            {
+                const double r = std::pow (1e12, (i + 0.5) / n) + 1e-12;
+                const long double db = 20.0L * std::log10 (static_cast<long double> (r));
+                const long double ref = std::max (db * rateScale, 0.01L) * rateToExponent;
+                const double x = QMR0654EvenkeelClipper::releaseExponent (r, rateScale, rateToExponent);
+                worst = std::max (worst, static_cast<double> (std::abs (x - ref) / ref));
+            }
+        }
+    EXPECT_LE (worst, 6.7e-16);
 }
 
 // The output clipper takes its gain block as ones without delaying or
