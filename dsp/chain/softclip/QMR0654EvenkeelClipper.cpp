@@ -258,9 +258,9 @@ vQMR_CLONES void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g,
         }
         return;
     }
-    // Mixed: the power of every sample (1 outside the knee, where it is not
-    // used), so that no pass depends on where the knee samples lie.
-    // Each pass one operation or one choice between values already made.
+    // Mixed: the power of every sample (of 1 outside the knee, where it is
+    // not used), in passes of one operation or one choice each, so that no
+    // pass depends on where the knee samples lie.
     for (unsigned i = 0; i < m; ++i)
         base[i] = (e[i] - b) / span;
     for (unsigned i = 0; i < m; ++i)

@@ -225,8 +225,9 @@ vQMR_CLONES void QMR0526TapeLevelModulator::process (QMRAudioBuffer<double>& x, 
 
     const double* d = depth.block.data();
     // The targets do not depend on the follower: their gains and the
-    // follower's coefficients of every channel first, in whole-block passes.
-    unsigned rests[2] = { 1u, 1u };
+    // follower's coefficients of both channels of a pair first, in
+    // whole-block passes.
+    unsigned counts[2] = { 1u, 1u }; // coefficients per channel of the pair
     for (uint32_t c = 0; c < channels; ++c)
     {
         double* v = level.channels[c];
@@ -238,7 +239,7 @@ vQMR_CLONES void QMR0526TapeLevelModulator::process (QMRAudioBuffer<double>& x, 
         curveGains (v, terms, p, gb, n);
         ippsExp_64f (gb, gb, static_cast<int> (n));
         const unsigned m = followerCoefficients (p, n, coefficientBlock.data() + (c % 2) * coefficientStride);
-        rests[c % 2] = m;
+        counts[c % 2] = m;
         // Two channels' followers side by side: two independent chains of
         // dependent steps, which the processor overlaps.
         if (c % 2 == 0 && c + 1 < channels)
@@ -247,7 +248,7 @@ vQMR_CLONES void QMR0526TapeLevelModulator::process (QMRAudioBuffer<double>& x, 
         Follower f[2];
         for (uint32_t k = first; k <= c; ++k)
         {
-            const unsigned r = rests[k % 2];
+            const unsigned r = counts[k % 2];
             const double* up = coefficientBlock.data() + (k % 2) * coefficientStride;
             f[k - first] = { smoothed[k], up, up + r, r == 1 ? 0u : 1u, gainBlock.channels[k] };
         }
