@@ -194,16 +194,32 @@ double QMR0654EvenkeelClipper::kneeStart (double d) noexcept
 
 namespace
 {
-__attribute__ ((always_inline)) inline double dropDbOf (double ratio) noexcept
+// The release's scales of ln (s / v) in one, and its floor on that scale:
+// the drop in decibels (20 / ln 10 times ln, libm's log costing a fraction
+// of its log10), the rate scale and the exponent per unit of rate.
+struct ReleaseScales
 {
-    // ln times 20 / ln 10: libm's log costs a fraction of its log10.
-    return 8.685889638065035 * std::log (ratio);
+    double lnToExponent;
+    double leastExponent;
+
+    ReleaseScales (double rateScale, double rateToExponent) noexcept
+        : lnToExponent (8.685889638065035 * rateScale * rateToExponent),
+          leastExponent (0.01 * rateToExponent)
+    {
+    }
+};
+
+// Two multiplies fewer on the release's chain of dependent steps than the
+// drop, the rate and its exponent in turn.
+__attribute__ ((always_inline)) inline double releaseExponentOf (double ratio, const ReleaseScales& scales) noexcept
+{
+    return std::max (std::log (ratio) * scales.lnToExponent, scales.leastExponent);
 }
 } // namespace
 
-double QMR0654EvenkeelClipper::dropDb (double ratio) noexcept
+double QMR0654EvenkeelClipper::releaseExponent (double ratio, double rateScale, double rateToExponent) noexcept
 {
-    return dropDbOf (ratio);
+    return releaseExponentOf (ratio, ReleaseScales (rateScale, rateToExponent));
 }
 
 vQMR_CLONES void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g, unsigned m, double d, double b)
@@ -242,26 +258,26 @@ vQMR_CLONES void QMR0654EvenkeelClipper::steadyGain (const double* x, double* g,
         }
         return;
     }
-    unsigned k = 0;
+    // Mixed: the power of every sample (of 1 outside the knee, where it is
+    // not used), in passes of one operation or one choice each, so that no
+    // pass depends on where the knee samples lie.
     for (unsigned i = 0; i < m; ++i)
-        if (e[i] > b && e[i] < 1.0)
-            base[k++] = (e[i] - b) / span;
-    kneePowerOf (base, base, k);
-    k = 0;
+        base[i] = (e[i] - b) / span;
+    for (unsigned i = 0; i < m; ++i)
+        base[i] = (e[i] > b) & (e[i] < 1.0) ? base[i] : 1.0;
+    kneePowerOf (base, base, m);
     for (unsigned i = 0; i < m; ++i)
     {
-        const double v = e[i];
-        if (v <= b)
-            g[i] = 1.0;
-        else if (v < 1.0)
-        {
-            const double a = base[k++];
-            const double a2 = a * a;
-            g[i] = (d + c1 * a2 + c2 * a2 * a) / d;
-        }
-        else
-            g[i] = 1.0 / (d * v);
+        const double a = base[i];
+        const double a2 = a * a;
+        base[i] = (d + c1 * a2 + c2 * a2 * a) / d;
     }
+    for (unsigned i = 0; i < m; ++i)
+        g[i] = 1.0 / (d * e[i]);
+    for (unsigned i = 0; i < m; ++i)
+        g[i] = e[i] < 1.0 ? base[i] : g[i];
+    for (unsigned i = 0; i < m; ++i)
+        g[i] = e[i] <= b ? 1.0 : g[i];
 }
 
 namespace
@@ -450,6 +466,11 @@ vQMR_CLONES void QMR0654EvenkeelClipper::link (unsigned n)
         else
             vQMR_simd->maxDouble (weighted, others, others, n);
     }
+    if (numChannels == 2 && ! hasA && ! hasB)
+    {
+        linkPair (others, n);
+        return;
+    }
     for (uint32_t c = 0; c < numChannels; ++c)
     {
         const bool b = inB (c);
@@ -494,6 +515,35 @@ vQMR_CLONES void QMR0654EvenkeelClipper::link (unsigned n)
     }
 }
 
+vQMR_CLONES void QMR0654EvenkeelClipper::linkPair (const double* loudest, unsigned n)
+{
+    // The ratio link of two channels without groups: at every sample the
+    // louder one has a ratio of exactly 1 and stays, so one ratio a sample
+    // goes through the vector log and exp, in whole-block passes.
+    double* e0 = envelope.channels[0];
+    double* e1 = envelope.channels[1];
+    double* r0 = linkRatio.channels[0];
+    double* r1 = linkRatio.channels[1];
+    double* q = scratch.channels[0];
+    for (unsigned i = 0; i < n; ++i)
+        r0[i] = loudest[i] / e0[i];
+    for (unsigned i = 0; i < n; ++i)
+        r1[i] = loudest[i] / e1[i];
+    for (unsigned i = 0; i < n; ++i)
+        q[i] = r0[i] != 1.0 ? r0[i] : r1[i];
+    ippsLn_64f (q, q, static_cast<int> (n));
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const double l = q[i] * 0.7213475204444817;
+        q[i] = l * l * 1.3862943611198906;
+    }
+    ippsExp_64f (q, q, static_cast<int> (n));
+    for (unsigned i = 0; i < n; ++i)
+        e0[i] *= r0[i] != 1.0 ? std::min (q[i], r0[i]) : 1.0;
+    for (unsigned i = 0; i < n; ++i)
+        e1[i] *= r1[i] != 1.0 ? std::min (q[i], r1[i]) : 1.0;
+}
+
 void QMR0654EvenkeelClipper::release (unsigned n)
 {
     const double fs = sampleRate > 0.0 ? sampleRate : 44100.0;
@@ -506,14 +556,14 @@ void QMR0654EvenkeelClipper::release (unsigned n)
     // through 1 / v taken ahead in a vector pass: no division on the chain
     // of dependent steps.
     const double rateToExponent = 4.605170185988091 / timeScale;
+    const ReleaseScales scales (rateScale, rateToExponent);
     const auto follow = [&] (double& s, double v, double inverse) {
         // v == s gives s = v on either branch; taking it here keeps 0/0 out.
         if (v >= s || instant)
             s = v;
         else
         {
-            const double rate = std::max (dropDbOf (s * inverse) * rateScale, 0.01);
-            const double k = decayOf (rate * rateToExponent);
+            const double k = decayOf (releaseExponentOf (s * inverse, scales));
             s = v + k * (s - v);
         }
         return s;
@@ -619,16 +669,19 @@ vQMR_CLONES void QMR0654EvenkeelClipper::process (const QMRAudioBuffer<double>& 
         double* e = envelope.channels[c];
         double* v = scratch.channels[c];
         double* q = linkRatio.channels[c];
+        // One operation a pass, so that each pass vectorises.
         for (unsigned i = 0; i < n; ++i)
-        {
             v[i] = std::max (std::sqrt (re[i] * re[i] + e[i] * e[i]), envelopeFloor);
-            double p = envelopeScale / v[i];
-            if (driveRamps)
-                p /= drive.block[i];
-            else if (d != 1.0)
-                p /= d;
-            q[i] = std::sqrt (std::sqrt (p));
-        }
+        for (unsigned i = 0; i < n; ++i)
+            q[i] = envelopeScale / v[i];
+        if (driveRamps)
+            for (unsigned i = 0; i < n; ++i)
+                q[i] /= drive.block[i];
+        else if (d != 1.0)
+            for (unsigned i = 0; i < n; ++i)
+                q[i] /= d;
+        for (unsigned i = 0; i < n; ++i)
+            q[i] = std::sqrt (std::sqrt (q[i]));
         raisePositive (v, q, e, n);
     }
 

@@ -58,8 +58,10 @@ public:
     // out = x ^ 0.98 for 0 < x < 1, the soft knee's power, as exp (0.98 ln x)
     // through the cheaper vector log; out may be x. Any thread.
     static void kneePowerOf (const double* x, double* out, unsigned n) noexcept;
-    // 20 log10 ratio, the release's drop in decibels. Any thread.
-    static double dropDb (double ratio) noexcept;
+    // The exponent of the release's coefficient for ratio = s / v:
+    // max (20 log10 ratio x rateScale, 0.01) x rateToExponent, as ln ratio
+    // times the scales' product. Any thread.
+    static double releaseExponent (double ratio, double rateScale, double rateToExponent) noexcept;
     // out = x ^ y for x > 0 as exp (y ln x), through the vector log and exp;
     // out may be x but not y. Any thread.
     static void raisePositive (const double* x, const double* y, double* out, unsigned n) noexcept;
@@ -112,6 +114,8 @@ private:
     void steadyGain (const double* x, double* g, unsigned m, double d, double b);
     void computeBrickwall (const QMRAudioBuffer<double>& audio, const QMRAudioBuffer<double>& gain, unsigned n);
     void link (unsigned n);
+    // The ratio link of two channels without groups, loudest their maximum.
+    void linkPair (const double* loudest, unsigned n);
     void release (unsigned n);
     void raise (const double* in, double x, double* out, unsigned n) const;
 };

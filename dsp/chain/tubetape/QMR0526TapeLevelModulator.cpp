@@ -90,7 +90,8 @@ QMR0526TapeLevelModulator::QMR0526TapeLevelModulator (uint32_t blockSize, double
       detectFilter (numChannels, 1, blockSize, fs, false),
       smoothFilter (numChannels, 1, blockSize, fs, false),
       depth (blockSize, fs),
-      coefficientBlock (2 * std::max (blockSize, 1u)),
+      coefficientStride (2 * std::max (blockSize, 1u)),
+      coefficientBlock (2 * coefficientStride),
       positionBlock (blockSize),
       terms (blockSize)
 {
@@ -186,12 +187,11 @@ void QMR0526TapeLevelModulator::walk (unsigned n)
     position = p;
 }
 
-vQMR_CLONES unsigned QMR0526TapeLevelModulator::followerCoefficients (const double* knee, unsigned n)
+vQMR_CLONES unsigned QMR0526TapeLevelModulator::followerCoefficients (const double* knee, unsigned n, double* up)
 {
     // One pair for the block while the knee rests (mostly at 0 or 1).
     const bool resting = std::all_of (knee, knee + n, [&] (double k) { return k == knee[0]; });
     const unsigned m = resting ? 1u : n;
-    double* up = coefficientBlock.data();
     double* down = up + m;
     const double fs = sampleRate;
     for (unsigned i = 0; i < m; ++i)
@@ -224,6 +224,10 @@ vQMR_CLONES void QMR0526TapeLevelModulator::process (QMRAudioBuffer<double>& x, 
     curveTerms (positionBlock.data(), offset, range, terms, n);
 
     const double* d = depth.block.data();
+    // The targets do not depend on the follower: their gains and the
+    // follower's coefficients of both channels of a pair first, in
+    // whole-block passes.
+    unsigned counts[2] = { 1u, 1u }; // coefficients per channel of the pair
     for (uint32_t c = 0; c < channels; ++c)
     {
         double* v = level.channels[c];
@@ -233,20 +237,32 @@ vQMR_CLONES void QMR0526TapeLevelModulator::process (QMRAudioBuffer<double>& x, 
         double* gb = gainBlock.channels[c];
         double* p = kneeBlock.channels[c];
         curveGains (v, terms, p, gb, n);
-        // The targets do not depend on the follower: their gains first, in one pass.
         ippsExp_64f (gb, gb, static_cast<int> (n));
-        const unsigned m = followerCoefficients (p, n);
-        const size_t step = m == 1 ? 0u : 1u;
-        const double* up = coefficientBlock.data();
-        const double* down = up + m;
-        double s = smoothed[c];
-        for (unsigned i = 0; i < n; ++i)
+        const unsigned m = followerCoefficients (p, n, coefficientBlock.data() + (c % 2) * coefficientStride);
+        counts[c % 2] = m;
+        // Two channels' followers side by side: two independent chains of
+        // dependent steps, which the processor overlaps.
+        if (c % 2 == 0 && c + 1 < channels)
+            continue;
+        const uint32_t first = c - c % 2;
+        Follower f[2];
+        for (uint32_t k = first; k <= c; ++k)
         {
-            const double b = gb[i];
-            s = b + (s - b) * (s < b ? up[i * step] : down[i * step]);
-            gb[i] = s - 1.0;
+            const unsigned r = counts[k % 2];
+            const double* up = coefficientBlock.data() + (k % 2) * coefficientStride;
+            f[k - first] = { smoothed[k], up, up + r, r == 1 ? 0u : 1u, gainBlock.channels[k] };
         }
-        smoothed[c] = s;
+        if (c > first)
+            for (unsigned i = 0; i < n; ++i)
+            {
+                f[0].step (i);
+                f[1].step (i);
+            }
+        else
+            for (unsigned i = 0; i < n; ++i)
+                f[0].step (i);
+        for (uint32_t k = first; k <= c; ++k)
+            smoothed[k] = f[k - first].s;
     }
     smoothFilter.process (gainBlock, n);
     for (uint32_t c = 0; c < channels; ++c)

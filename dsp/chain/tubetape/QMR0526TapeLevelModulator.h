@@ -54,15 +54,35 @@ public:
     QMRBiquadM<double> detectFilter;
     QMRBiquadM<double> smoothFilter;
     QMREasingFloat<double> depth;
-    // The level follower's rise coefficients of a block, then its fall ones.
+    // Per channel of a pair, the level follower's rise coefficients of a
+    // block, then its fall ones.
+    uint32_t coefficientStride;
     QMRArray<double> coefficientBlock;
 
 private:
     // The walk's positions of a block, in order.
     void walk (unsigned n);
-    // The follower's coefficients from the knee into coefficientBlock: m
-    // rise then m fall values; m is 1 while the knee rests, else n.
-    unsigned followerCoefficients (const double* knee, unsigned n);
+    // The follower's coefficients from the knee into up: m rise then m
+    // fall values; m is 1 while the knee rests, else n.
+    unsigned followerCoefficients (const double* knee, unsigned n, double* up);
+
+    // One channel's level follower over a block: gain[i] becomes the
+    // smoothed target minus 1.
+    struct Follower
+    {
+        double s;
+        const double* up;
+        const double* down;
+        size_t stride;
+        double* gain;
+
+        void step (unsigned i) noexcept
+        {
+            const double b = gain[i];
+            s = b + (s - b) * (s < b ? up[i * stride] : down[i * stride]);
+            gain[i] = s - 1.0;
+        }
+    };
 
     QMRArray<double> positionBlock;
     CurveTerms terms;

@@ -365,6 +365,48 @@ TEST (EvenkeelClipper, MaximumLinkGivesBothChannelsOneSlowGain)
     }
 }
 
+// Two channels take the ratio link's own pass; with a silent third channel
+// (never the loudest) the same two channels go through the general one.
+TEST (EvenkeelClipper, RatioLinkOfTwoChannelsEqualsTheGeneralLinkBitForBit)
+{
+    vQMR_FlushDenormalsGuard ftz;
+    for (unsigned block : { 64u, 17u })
+    {
+        std::vector<std::vector<double>> outputs[2];
+        for (unsigned channels : { 2u, 3u })
+        {
+            auto resetter = std::make_shared<QMRResetter>();
+            QMR0712Clipper rig (QMRAudioParams (channels, block, 48000.0, resetter), 0);
+            resetter->resetAll();
+            rig.setSpeed (0.8);
+            rig.core.linkMode = 1;
+            auto& out = outputs[channels - 2];
+            out.assign (2, {});
+            runBlocks (
+                channels, block, 9600,
+                [] (unsigned c, unsigned i) {
+                    if (c == 2)
+                        return 0.0;
+                    // Channels that take turns at being the louder.
+                    const double swing = 1.0 + 0.9 * std::sin (2.0 * 3.141592653589793 * 3.0 * i / 48000.0);
+                    return sine (c == 0 ? 4.0 * swing : 4.0 * (2.0 - swing), c == 0 ? 220.0 : 330.0, 48000.0, i);
+                },
+                [&] (QMRAudioBuffer<double>& b, unsigned n) { rig.process (b, n); },
+                [&] (unsigned c, unsigned, double v) {
+                    if (c < 2)
+                        out[c].push_back (v);
+                });
+        }
+        for (unsigned c = 0; c < 2; ++c)
+        {
+            ASSERT_EQ (outputs[0][c].size(), outputs[1][c].size());
+            for (size_t i = 0; i < outputs[0][c].size(); ++i)
+                ASSERT_EQ (outputs[0][c][i], outputs[1][c][i]) << block << " " << c << " " << i;
+        }
+        EXPECT_LT (peakOf (outputs[0][0]), ceiling * 1.0001);
+    }
+}
+
 TEST (EvenkeelClipper, StaysFiniteAndBoundedForHostileInput)
 {
     vQMR_FlushDenormalsGuard ftz;
@@ -430,20 +472,29 @@ TEST (EvenkeelClipper, PowersThroughLogAndExpStayWithinTheirErrorOfLibm)
         }
 }
 
-// The release's drop in decibels as ln times 20 / ln 10 against libm's
-// log10: relative error measured 5.3e-16 (under 3 ulp) over ratios from
-// just above 1 to 1e12.
-TEST (EvenkeelClipper, ReleaseDropThroughLnStaysWithinThreeUlpOfLog10)
+// The release's exponent through ln with its scales in one product, against
+// the drop in decibels, the rate and its exponent in long double: relative
+// error measured 4.8e-16 (about 2 ulp) over ratios from just above 1 to
+// 1e12, the four rates and release times from 1 ms to 20 s.
+TEST (EvenkeelClipper, ReleaseExponentThroughLnStaysWithinThreeUlpOfTheDecibelForm)
 {
-    constexpr unsigned n = 100003;
+    constexpr unsigned n = 20011;
     double worst = 0.0;
-    for (unsigned i = 0; i < n; ++i)
-    {
-        const double r = std::pow (1e12, (i + 0.5) / n) + 1e-12;
-        const double ref = 20.0 * std::log10 (r);
-        worst = std::max (worst, std::abs (QMR0654EvenkeelClipper::dropDb (r) - ref) / ref);
-    }
-    EXPECT_LE (worst, 6e-16);
+    for (double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (double seconds : { 0.001, 0.05, 0.5, 20.0 })
+        {
+            const double rateScale = 1.0 / (5.0 * fs / 48000.0);
+            const double rateToExponent = 4.605170185988091 / (seconds * fs);
+            for (unsigned i = 0; i < n; ++i)
+            {
+                const double r = std::pow (1e12, (i + 0.5) / n) + 1e-12;
+                const long double db = 20.0L * std::log10 (static_cast<long double> (r));
+                const long double ref = std::max (db * rateScale, 0.01L) * rateToExponent;
+                const double x = QMR0654EvenkeelClipper::releaseExponent (r, rateScale, rateToExponent);
+                worst = std::max (worst, static_cast<double> (std::abs (x - ref) / ref));
+            }
+        }
+    EXPECT_LE (worst, 6.7e-16);
 }
 
 // The output clipper takes its gain block as ones without delaying or

@@ -121,53 +121,59 @@ std::vector<std::vector<double>> sweepingNoise (size_t n)
 } // namespace
 
 // The block-wise form (walk first, then the curve and gain over the block)
-// gives exactly the per-sample form, for every rate and odd block lengths.
+// gives exactly the per-sample form, for every rate and odd block lengths,
+// with one channel, a pair, and a pair and one more.
 TEST (QMR0526TapeLevelModulator, BlockFormEqualsThePerSampleForm)
 {
     const unsigned lengths[] = { 64, 1, 37, 64, 2, 63, 64, 5 };
-    for (const double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
-    {
-        QMR0526TapeLevelModulator fast (blockSize, fs, 2), ref (blockSize, fs, 2);
-        setUp (fast, 0.2, 0.7);
-        setUp (ref, 0.2, 0.7);
-        const auto input = sweepingNoise (static_cast<size_t> (fs / 4));
-        auto a = tape_test::makeBuffer (2, blockSize);
-        auto b = tape_test::makeBuffer (2, blockSize);
-        size_t pos = 0, block = 0, compared = 0;
-        while (pos < input[0].size())
+    for (const uint32_t channels : { 2u, 1u, 3u })
+        for (const double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
         {
-            const unsigned n = static_cast<unsigned> (
-                std::min<size_t> (lengths[block++ % std::size (lengths)], input[0].size() - pos));
-            if (pos > input[0].size() / 2 && pos - n <= input[0].size() / 2)
+            QMR0526TapeLevelModulator fast (blockSize, fs, channels), ref (blockSize, fs, channels);
+            setUp (fast, 0.2, 0.7);
+            setUp (ref, 0.2, 0.7);
+            auto input = sweepingNoise (static_cast<size_t> (fs / 4));
+            input.resize (channels, input[0]);
+            if (channels > 2)
+                for (double& v : input[2])
+                    v *= 0.25;
+            auto a = tape_test::makeBuffer (channels, blockSize);
+            auto b = tape_test::makeBuffer (channels, blockSize);
+            size_t pos = 0, block = 0, compared = 0;
+            while (pos < input[0].size())
             {
-                fast.depth.setTarget (0.0);
-                ref.depth.setTarget (0.0);
-            }
-            if (pos > 3 * input[0].size() / 4 && pos - n <= 3 * input[0].size() / 4)
-            {
-                fast.depth.setTarget (1.0);
-                ref.depth.setTarget (1.0);
-            }
-            for (uint32_t c = 0; c < 2; ++c)
-            {
-                std::copy_n (input[c].begin() + static_cast<std::ptrdiff_t> (pos), n, a.channels[c]);
-                std::copy_n (input[c].begin() + static_cast<std::ptrdiff_t> (pos), n, b.channels[c]);
-            }
-            fast.process (a, n);
-            referenceProcess (ref, b, n);
-            for (uint32_t c = 0; c < 2; ++c)
-                for (unsigned i = 0; i < n; ++i)
+                const unsigned n = static_cast<unsigned> (
+                    std::min<size_t> (lengths[block++ % std::size (lengths)], input[0].size() - pos));
+                if (pos > input[0].size() / 2 && pos - n <= input[0].size() / 2)
                 {
-                    ASSERT_EQ (a.channels[c][i], b.channels[c][i])
-                        << "fs " << fs << " channel " << c << " sample " << pos + i;
-                    compared += a.channels[c][i] != input[c][pos + i] ? 1u : 0u;
+                    fast.depth.setTarget (0.0);
+                    ref.depth.setTarget (0.0);
                 }
-            ASSERT_EQ (fast.position, ref.position);
-            ASSERT_EQ (fast.active, ref.active);
-            pos += n;
+                if (pos > 3 * input[0].size() / 4 && pos - n <= 3 * input[0].size() / 4)
+                {
+                    fast.depth.setTarget (1.0);
+                    ref.depth.setTarget (1.0);
+                }
+                for (uint32_t c = 0; c < channels; ++c)
+                {
+                    std::copy_n (input[c].begin() + static_cast<std::ptrdiff_t> (pos), n, a.channels[c]);
+                    std::copy_n (input[c].begin() + static_cast<std::ptrdiff_t> (pos), n, b.channels[c]);
+                }
+                fast.process (a, n);
+                referenceProcess (ref, b, n);
+                for (uint32_t c = 0; c < channels; ++c)
+                    for (unsigned i = 0; i < n; ++i)
+                    {
+                        ASSERT_EQ (a.channels[c][i], b.channels[c][i])
+                            << channels << " channels, fs " << fs << " channel " << c << " sample " << pos + i;
+                        compared += a.channels[c][i] != input[c][pos + i] ? 1u : 0u;
+                    }
+                ASSERT_EQ (fast.position, ref.position);
+                ASSERT_EQ (fast.active, ref.active);
+                pos += n;
+            }
+            EXPECT_GT (compared, input[0].size() / 2) << "the modulation changed the signal";
         }
-        EXPECT_GT (compared, input[0].size()) << "the modulation changed the signal";
-    }
 }
 
 // The curve's block form against curve() itself, over levels across every
