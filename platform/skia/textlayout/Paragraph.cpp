@@ -86,7 +86,7 @@ void Paragraph::shapeText()
         }
     }
     std::vector<uint8_t> level (n, 0);
-    const uint8_t paraLevel = fStyle.getTextDirection() == TextDirection::kRtl ? 1 : 0;
+    const uint8_t paraLevel = 0; // paragraphs run left to right
     if (auto bidi = SkShaper::MakeBiDiRunIterator (utf8, bytes, paraLevel))
     {
         size_t i = 0;
@@ -335,9 +335,7 @@ void Paragraph::buildLine (Line& line, size_t first, size_t end, bool ellipsize)
         SkFont font = fRuns[lastRun].shaped.font;
         auto fit = SkShaper::MakeFontMgrRunIterator (e.c_str(), e.size(), font, fCollection->getFallbackManager());
         fit->consume();
-        ellipsisRun = SkHarfBuzzRun::Shape (e.c_str(), e.size(), 0, e.size(), fit->currentFont(),
-                                            fStyle.getTextDirection() == TextDirection::kRtl ? 1 : 0, 0, "", nullptr,
-                                            0);
+        ellipsisRun = SkHarfBuzzRun::Shape (e.c_str(), e.size(), 0, e.size(), fit->currentFont(), 0, 0, "", nullptr, 0);
         SkScalar w = 0;
         for (size_t k = first; k < visibleEnd; ++k)
             w += fClusters[k].width;
@@ -372,7 +370,7 @@ void Paragraph::buildLine (Line& line, size_t first, size_t end, bool ellipsize)
         p.run = kNone;
         p.firstCluster = p.lastCluster = kNone;
         pieces.push_back (p);
-        levels.push_back (fStyle.getTextDirection() == TextDirection::kRtl ? 1 : 0);
+        levels.push_back (0);
     }
     std::vector<int32_t> order (pieces.size());
     if (! pieces.empty())
@@ -518,23 +516,6 @@ void Paragraph::updateTextAlign (TextAlign align)
     alignLines();
 }
 
-void Paragraph::updateFontSize (size_t from, size_t to, SkScalar size)
-{
-    const size_t bf = fCpBytes[std::min (from, fCpBytes.size() - 1)], bt = fCpBytes[std::min (to, fCpBytes.size() - 1)];
-    for (auto& b : fBlocks)
-        if (b.start < bt && b.end > bf)
-            b.style.setFontSize (size);
-    fShaped = false;
-}
-
-void Paragraph::updateForegroundPaint (size_t from, size_t to, SkPaint paint)
-{
-    const size_t bf = fCpBytes[std::min (from, fCpBytes.size() - 1)], bt = fCpBytes[std::min (to, fCpBytes.size() - 1)];
-    for (auto& b : fBlocks)
-        if (b.start < bt && b.end > bf)
-            b.style.setForegroundColor (paint);
-}
-
 void Paragraph::paint (SkCanvas* canvas, SkScalar x, SkScalar y)
 {
     if (! canvas)
@@ -556,10 +537,7 @@ void Paragraph::paint (SkCanvas* canvas, SkScalar x, SkScalar y)
             const TextStyle& st = fBlocks.empty() ? fStyle.getTextStyle()
                                                   : fBlocks[std::min (r.block, fBlocks.size() - 1)].style;
             SkPaint paint;
-            if (st.hasForeground())
-                paint = st.getForeground();
-            else
-                paint.setColor (st.getColor());
+            paint.setColor (st.getColor());
             paint.setAntiAlias (true);
             canvas->drawTextBlob (blob, x + line.offset + p.x, y + line.baseline, paint);
         }

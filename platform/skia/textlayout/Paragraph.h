@@ -25,13 +25,10 @@ public:
     void layout (SkScalar width);
     void paint (SkCanvas* canvas, SkScalar x, SkScalar y);
 
-    SkScalar getMaxWidth() const { return fWidth; }
     SkScalar getHeight() const { return fHeight; }
     SkScalar getMinIntrinsicWidth() const { return fMinIntrinsic; }
     SkScalar getMaxIntrinsicWidth() const { return fMaxIntrinsic; }
     SkScalar getLongestLine() const { return fLongestLine; }
-    SkScalar getAlphabeticBaseline() const { return fLines.empty() ? 0 : fLines[0].baseline; }
-    SkScalar getIdeographicBaseline() const { return fLines.empty() ? 0 : fLines[0].top + fLines[0].height; }
     bool didExceedMaxLines() const { return fExceeded; }
     size_t lineNumber() const { return fLines.size(); }
     void getLineMetrics (std::vector<LineMetrics>& metrics) const;
@@ -43,8 +40,6 @@ public:
 
     // Re-aligns the lines without breaking them again.
     void updateTextAlign (TextAlign align);
-    void updateFontSize (size_t from, size_t to, SkScalar fontSize);
-    void updateForegroundPaint (size_t from, size_t to, SkPaint paint);
 
     const std::string& text() const { return fText; }
 
