@@ -88,9 +88,27 @@ private:
         size_t startCp = 0, endCp = 0;
     };
 
+    struct CodePoints;
+    struct LineBuild;
+
     void shapeText();
+    void findStyleBlocks (CodePoints& t) const;
+    void findBidiLevels (CodePoints& t) const;
+    void findScripts (CodePoints& t) const;
+    void findTypefaces (CodePoints& t) const;
+    void findSoftBreaks (CodePoints& t) const;
+    void shapeRuns (const CodePoints& t);
+    Run shapeRun (const CodePoints& t, size_t first, size_t end) const;
+    void addClusters (const CodePoints& t, const Run& run, size_t startByte, size_t endByte);
+    void measureIntrinsicWidths();
+
     void breakLines();
     void buildLine (Line& line, size_t first, size_t end, bool ellipsize);
+    void fitEllipsis (LineBuild& b);
+    void orderPieces (LineBuild& b) const;
+    void placeEllipsisPiece (LineBuild& b, Piece p);
+    void placeRunPiece (LineBuild& b, Piece p) const;
+    void finishLine (LineBuild& b) const;
     void alignLines();
     size_t cpOfByte (size_t byte) const;
     SkFont fontFor (const TextStyle& s, const sk_sp<SkTypeface>& tf) const;
