@@ -15,7 +15,6 @@ public:
     size_t getResourceCacheLimit() const { return 0; }
     void setResourceCacheLimit (size_t) {}
     void resetContext (uint32_t = 0xffffffff) {}
-    void flushAndSubmit() {}
 
 private:
     GrDirectContext() = default;

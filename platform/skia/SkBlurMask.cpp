@@ -31,30 +31,6 @@ std::vector<uint32_t> kernel (float sigma, int& radius)
     return k;
 }
 
-// One pass along rows (step 1 within a row) for `channels` interleaved channels.
-void blurRows (uint8_t* data, int width, int height, int rowBytes, int channels, float sigma)
-{
-    if (! (sigma > 0))
-        return;
-    int r;
-    auto k = kernel (sigma, r);
-    const int n = width * channels;
-    std::vector<uint8_t> src (size_t (n + 2 * r * channels), 0);
-    for (int y = 0; y < height; ++y)
-    {
-        uint8_t* row = data + size_t (y) * size_t (rowBytes);
-        std::copy (row, row + n, src.begin() + r * channels);
-        for (int x = 0; x < n; ++x)
-        {
-            uint32_t acc = 0;
-            const uint8_t* s = src.data() + x;
-            for (int i = 0; i <= 2 * r; ++i)
-                acc += k[size_t (i)] * s[i * channels];
-            row[x] = uint8_t ((acc + 32768u) >> 16);
-        }
-    }
-}
-
 // One pass down the columns: each output row sums weighted input rows.
 void blurCols (uint8_t* data, int width, int height, int rowBytes, int channels, float sigma)
 {
@@ -83,53 +59,6 @@ void blurCols (uint8_t* data, int width, int height, int rowBytes, int channels,
         uint8_t* __restrict row = data + size_t (y) * size_t (rowBytes);
         for (int x = 0; x < n; ++x)
             row[x] = uint8_t ((acc[x] + 32768u) >> 16);
-    }
-}
-
-// Box blur of window left + right + 1 along one axis; `step` is the distance between samples
-// of a line and `lines`/`lineStep` walk the other axis. Edges read as 0.
-void boxPass (uint8_t* data, int len, int step, int lines, int lineStep, int left, int right, std::vector<uint8_t>& tmp)
-{
-    const int d = left + right + 1;
-    const uint32_t recip = (1u << 24) / uint32_t (d);
-    tmp.resize (size_t (len));
-    for (int l = 0; l < lines; ++l)
-    {
-        uint8_t* p = data + size_t (l) * size_t (lineStep);
-        for (int i = 0; i < len; ++i)
-            tmp[size_t (i)] = p[size_t (i) * size_t (step)];
-        uint32_t sum = 0;
-        for (int i = 0; i <= right && i < len; ++i)
-            sum += tmp[size_t (i)];
-        for (int i = 0; i < len; ++i)
-        {
-            p[size_t (i) * size_t (step)] = uint8_t ((uint64_t (sum) * recip + (1u << 23)) >> 24);
-            const int add = i + right + 1, sub = i - left;
-            if (add < len)
-                sum += tmp[size_t (add)];
-            if (sub >= 0)
-                sum -= tmp[size_t (sub)];
-        }
-    }
-}
-
-// Three box passes approximating a Gaussian (the window sizes of the SVG filter rule).
-void tripleBox (uint8_t* data, int len, int step, int lines, int lineStep, float sigma)
-{
-    int d = int (std::floor (sigma * 3.0 * std::sqrt (2.0 * M_PI) / 4.0 + 0.5));
-    if (d < 1)
-        return;
-    std::vector<uint8_t> tmp;
-    if (d & 1)
-    {
-        for (int k = 0; k < 3; ++k)
-            boxPass (data, len, step, lines, lineStep, d / 2, d / 2, tmp);
-    }
-    else
-    {
-        boxPass (data, len, step, lines, lineStep, d / 2, d / 2 - 1, tmp);
-        boxPass (data, len, step, lines, lineStep, d / 2 - 1, d / 2, tmp);
-        boxPass (data, len, step, lines, lineStep, d / 2, d / 2, tmp);
     }
 }
 
@@ -239,21 +168,4 @@ void SkBlurMask::BlurA8 (uint8_t* data, int width, int height, int rowBytes, flo
         blurColumns (t.data(), height, width, height, sigmaX);
         transpose (t.data(), height, width, height, data, rowBytes);
     }
-}
-
-void SkBlurMask::Blur32 (uint8_t* data, int width, int height, int rowBytes, float sigmaX, float sigmaY)
-{
-    if (! data || width <= 0 || height <= 0)
-        return;
-    for (int c = 0; c < 4; ++c)
-    {
-        if (sigmaX >= kBoxSigma)
-            tripleBox (data + c, width, 4, height, rowBytes, sigmaX);
-        if (sigmaY >= kBoxSigma)
-            tripleBox (data + c, height, rowBytes, width, 4, sigmaY);
-    }
-    if (sigmaX < kBoxSigma)
-        blurRows (data, width, height, rowBytes, 4, sigmaX);
-    if (sigmaY < kBoxSigma)
-        blurCols (data, width, height, rowBytes, 4, sigmaY);
 }

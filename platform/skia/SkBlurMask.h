@@ -10,6 +10,4 @@ public:
     // Separable Gaussian of an 8-bit plane in place; edges read as 0. Below sigma 2 a sampled
     // kernel of radius ceil(3 sigma), from 2 on three box passes per axis.
     static void BlurA8 (uint8_t* data, int width, int height, int rowBytes, float sigmaX, float sigmaY);
-    // The same on every channel of a 4-byte-per-pixel premultiplied image.
-    static void Blur32 (uint8_t* data, int width, int height, int rowBytes, float sigmaX, float sigmaY);
 };

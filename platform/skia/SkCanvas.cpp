@@ -243,10 +243,6 @@ void SkCanvas::rotate (SkScalar deg, SkScalar px, SkScalar py)
 {
     fMatrix.preConcat (SkMatrix::RotateDeg (deg, { px, py }));
 }
-void SkCanvas::skew (SkScalar sx, SkScalar sy)
-{
-    fMatrix.preConcat (SkMatrix::MakeAll (1, sx, 0, sy, 1, 0));
-}
 void SkCanvas::concat (const SkMatrix& m)
 {
     fMatrix.preConcat (m);
@@ -308,14 +304,6 @@ SkIRect SkCanvas::getDeviceClipBounds() const
     if (r.isEmpty())
         return SkIRect();
     return r;
-}
-
-SkRect SkCanvas::getLocalClipBounds() const
-{
-    SkMatrix inv;
-    if (! fMatrix.invert (&inv))
-        return SkRect::MakeEmpty();
-    return inv.mapRect (SkRect::Make (getDeviceClipBounds()));
 }
 
 void SkCanvas::setSource (const SkPaint& paint)
@@ -391,13 +379,6 @@ void SkCanvas::drawRRect (const SkRRect& rr, const SkPaint& paint)
 void SkCanvas::drawRoundRect (const SkRect& r, SkScalar rx, SkScalar ry, const SkPaint& paint)
 {
     drawRRect (SkRRect::MakeRectXY (r, rx, ry), paint);
-}
-
-void SkCanvas::drawOval (const SkRect& oval, const SkPaint& paint)
-{
-    SkPath p;
-    p.addOval (oval.makeSorted());
-    drawPath (p, paint);
 }
 
 void SkCanvas::drawCircle (SkScalar cx, SkScalar cy, SkScalar radius, const SkPaint& paint)
@@ -656,23 +637,6 @@ void SkCanvas::drawImage (const SkImage* image, SkScalar x, SkScalar y, const Sk
     drawImageInternal (image, SkMatrix::Translate (x, y), nullptr, sampling, paint);
 }
 
-void SkCanvas::drawImageRect (const SkImage* image, const SkRect& src, const SkRect& dst,
-                              const SkSamplingOptions& sampling, const SkPaint* paint, SrcRectConstraint)
-{
-    if (! image || src.isEmpty() || dst.isEmpty())
-        return;
-    drawImageInternal (image, SkMatrix::RectToRect (src, dst), &dst, sampling, paint);
-}
-
-void SkCanvas::drawImageRect (const SkImage* image, const SkRect& dst, const SkSamplingOptions& sampling,
-                              const SkPaint* paint)
-{
-    if (! image)
-        return;
-    drawImageRect (image, SkRect::MakeWH (SkScalar (image->width()), SkScalar (image->height())), dst, sampling, paint,
-                   kFast_SrcRectConstraint);
-}
-
 void SkCanvas::drawTextBlob (const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint)
 {
     if (! blob)
@@ -699,12 +663,6 @@ void SkCanvas::drawSimpleText (const void* text, size_t byteLength, SkTextEncodi
 {
     sk_sp<SkTextBlob> blob = SkTextBlob::MakeFromText (text, byteLength, font, encoding);
     drawTextBlob (blob.get(), x, y, paint);
-}
-
-void SkCanvas::drawString (const char* str, SkScalar x, SkScalar y, const SkFont& font, const SkPaint& paint)
-{
-    if (str)
-        drawSimpleText (str, std::strlen (str), SkTextEncoding::kUTF8, x, y, font, paint);
 }
 
 void SkCanvas::flush()

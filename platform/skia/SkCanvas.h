@@ -17,12 +17,6 @@ class GrRecordingContext;
 class SkCanvas
 {
 public:
-    enum SrcRectConstraint
-    {
-        kStrict_SrcRectConstraint,
-        kFast_SrcRectConstraint
-    };
-
     SkCanvas (const SkCanvas&) = delete;
     SkCanvas& operator= (const SkCanvas&) = delete;
     ~SkCanvas();
@@ -40,7 +34,6 @@ public:
     void scale (SkScalar sx, SkScalar sy);
     void rotate (SkScalar degrees);
     void rotate (SkScalar degrees, SkScalar px, SkScalar py);
-    void skew (SkScalar sx, SkScalar sy);
     void concat (const SkMatrix& m);
     void setMatrix (const SkMatrix& m);
     void resetMatrix();
@@ -55,9 +48,7 @@ public:
         clipRRect (rrect, SkClipOp::kIntersect, doAntiAlias);
     }
     void clipPath (const SkPath& path, SkClipOp op, bool doAntiAlias);
-    void clipPath (const SkPath& path, bool doAntiAlias = false) { clipPath (path, SkClipOp::kIntersect, doAntiAlias); }
     SkIRect getDeviceClipBounds() const;
-    SkRect getLocalClipBounds() const;
     bool isClipEmpty() const { return getDeviceClipBounds().isEmpty(); }
 
     // Fill the clip, ignoring the matrix.
@@ -67,12 +58,9 @@ public:
     void drawPaint (const SkPaint& paint);
 
     void drawRect (const SkRect& rect, const SkPaint& paint);
-    void drawIRect (const SkIRect& rect, const SkPaint& paint) { drawRect (SkRect::Make (rect), paint); }
     void drawRRect (const SkRRect& rrect, const SkPaint& paint);
     void drawRoundRect (const SkRect& rect, SkScalar rx, SkScalar ry, const SkPaint& paint);
-    void drawOval (const SkRect& oval, const SkPaint& paint);
     void drawCircle (SkScalar cx, SkScalar cy, SkScalar radius, const SkPaint& paint);
-    void drawCircle (SkPoint c, SkScalar radius, const SkPaint& paint) { drawCircle (c.fX, c.fY, radius, paint); }
     void drawLine (SkScalar x0, SkScalar y0, SkScalar x1, SkScalar y1, const SkPaint& paint);
     void drawLine (SkPoint p0, SkPoint p1, const SkPaint& paint) { drawLine (p0.fX, p0.fY, p1.fX, p1.fY, paint); }
     // Paths with non-finite points are not drawn.
@@ -85,10 +73,6 @@ public:
     {
         drawImage (image.get(), x, y, sampling, paint);
     }
-    void drawImageRect (const SkImage* image, const SkRect& src, const SkRect& dst, const SkSamplingOptions& sampling,
-                        const SkPaint* paint, SrcRectConstraint constraint);
-    void drawImageRect (const SkImage* image, const SkRect& dst, const SkSamplingOptions& sampling,
-                        const SkPaint* paint = nullptr);
 
     // Glyph outlines of every run at (x, y) plus the glyph positions; the font's edging decides
     // anti-aliasing, the paint's style fills or strokes.
@@ -99,7 +83,6 @@ public:
     }
     void drawSimpleText (const void* text, size_t byteLength, SkTextEncoding encoding, SkScalar x, SkScalar y,
                          const SkFont& font, const SkPaint& paint);
-    void drawString (const char* str, SkScalar x, SkScalar y, const SkFont& font, const SkPaint& paint);
 
     void flush();
     // Raster only: there is never a GPU context.

@@ -24,10 +24,6 @@ constexpr inline U8CPU SkColorGetB (SkColor c)
 {
     return c & 0xff;
 }
-constexpr inline SkColor SkColorSetA (SkColor c, U8CPU a)
-{
-    return (c & 0x00ffffff) | (SkColor (a & 0xff) << 24);
-}
 
 constexpr SkColor SK_ColorTRANSPARENT = 0x00000000;
 constexpr SkColor SK_ColorBLACK = 0xff000000;

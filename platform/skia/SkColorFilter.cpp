@@ -112,10 +112,3 @@ sk_sp<SkColorFilter> SkColorFilters::Matrix (const float rowMajor[20])
             return nullptr;
     return sk_sp<SkColorFilter> (new MatrixFilter (rowMajor));
 }
-
-sk_sp<SkColorFilter> SkColorFilters::Compose (sk_sp<SkColorFilter> outer, sk_sp<SkColorFilter> inner)
-{
-    if (! outer)
-        return inner;
-    return outer->makeComposed (std::move (inner));
-}

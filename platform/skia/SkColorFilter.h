@@ -22,5 +22,4 @@ class SkColorFilters
 public:
     // 4x5 row-major matrix on unpremultiplied RGBA; the fifth column is an offset in [0, 1] units.
     static sk_sp<SkColorFilter> Matrix (const float rowMajor[20]);
-    static sk_sp<SkColorFilter> Compose (sk_sp<SkColorFilter> outer, sk_sp<SkColorFilter> inner);
 };

@@ -12,7 +12,6 @@ public:
 
     bool filterPath (SkPath* dst, const SkPath& src, bool isFill) const override;
 
-    const std::vector<SkScalar>& intervals() const { return fIntervals; }
     SkScalar phase() const { return fPhase; }
 
 private:

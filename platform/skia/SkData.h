@@ -12,10 +12,6 @@ public:
     static sk_sp<SkData> MakeWithCopy (const void* data, size_t length);
     // Wraps without copying; proc (may be null) runs when the last reference goes.
     static sk_sp<SkData> MakeWithProc (const void* ptr, size_t length, ReleaseProc proc, void* ctx);
-    static sk_sp<SkData> MakeWithoutCopy (const void* data, size_t length)
-    {
-        return MakeWithProc (data, length, nullptr, nullptr);
-    }
     static sk_sp<SkData> MakeFromFileName (const char path[]); // null when unreadable
     static sk_sp<SkData> MakeEmpty() { return MakeWithCopy (nullptr, 0); }
 

@@ -9,11 +9,6 @@ SkTypeface* SkFont::getTypefaceOrDefault() const
     return SkTypeface::MakeDefault().get(); // kept alive by its static
 }
 
-sk_sp<SkTypeface> SkFont::refTypefaceOrDefault() const
-{
-    return sk_ref_sp (getTypefaceOrDefault());
-}
-
 SkMatrix SkFont::glyphMatrix() const
 {
     return SkMatrix::MakeAll (fSize * fScaleX, fSize * fSkewX, 0, 0, fSize, 0);
@@ -126,5 +121,5 @@ bool SkFont::getPath (SkGlyphID glyph, SkPath* path) const
 bool SkFont::operator== (const SkFont& o) const
 {
     return fTypeface.get() == o.fTypeface.get() && fSize == o.fSize && fScaleX == o.fScaleX && fSkewX == o.fSkewX
-        && fEdging == o.fEdging && fHinting == o.fHinting && fSubpixel == o.fSubpixel && fEmbolden == o.fEmbolden;
+        && fEdging == o.fEdging && fHinting == o.fHinting && fSubpixel == o.fSubpixel;
 }

@@ -31,14 +31,11 @@ public:
     sk_sp<SkTypeface> refTypeface() const { return fTypeface; }
     // The typeface, or the default one when none (or an empty one) is set.
     SkTypeface* getTypefaceOrDefault() const;
-    sk_sp<SkTypeface> refTypefaceOrDefault() const;
     SkScalar getSize() const { return fSize; }
     SkScalar getScaleX() const { return fScaleX; }
-    SkScalar getSkewX() const { return fSkewX; }
     Edging getEdging() const { return fEdging; }
     SkFontHinting getHinting() const { return fHinting; }
     bool isSubpixel() const { return fSubpixel; }
-    bool isEmbolden() const { return fEmbolden; }
 
     void setTypeface (sk_sp<SkTypeface> tf) { fTypeface = std::move (tf); }
     void setSize (SkScalar s)
@@ -46,16 +43,12 @@ public:
         if (s >= 0 && SkScalarIsFinite (s))
             fSize = s;
     }
-    void setScaleX (SkScalar s) { fScaleX = s; }
-    void setSkewX (SkScalar s) { fSkewX = s; }
     void setEdging (Edging e) { fEdging = e; }
     void setHinting (SkFontHinting h) { fHinting = h; }
     void setSubpixel (bool b) { fSubpixel = b; }
-    void setEmbolden (bool b) { fEmbolden = b; }
 
     // Fills the metrics and returns the recommended line spacing.
     SkScalar getMetrics (SkFontMetrics* metrics) const;
-    SkScalar getSpacing() const { return getMetrics (nullptr); }
     // Sum of the nominal advances (no shaping); bounds, when asked, of the glyph outlines.
     SkScalar measureText (const void* text, size_t byteLength, SkTextEncoding encoding, SkRect* bounds = nullptr,
                           const SkPaint* paint = nullptr) const;
@@ -83,5 +76,4 @@ private:
     Edging fEdging = Edging::kAntiAlias;
     SkFontHinting fHinting = SkFontHinting::kNormal;
     bool fSubpixel = false;
-    bool fEmbolden = false;
 };

@@ -14,11 +14,6 @@ struct SkFontArguments
         const Coordinate* coordinates = nullptr;
         int coordinateCount = 0;
     };
-    struct Palette
-    {
-        int index = 0;
-    };
-
     SkFontArguments& setCollectionIndex (int i)
     {
         fCollectionIndex = i;
@@ -29,16 +24,10 @@ struct SkFontArguments
         fVariation = p;
         return *this;
     }
-    SkFontArguments& setPalette (Palette p)
-    {
-        fPalette = p;
-        return *this;
-    }
     int getCollectionIndex() const { return fCollectionIndex; }
     VariationPosition getVariationDesignPosition() const { return fVariation; }
 
 private:
     int fCollectionIndex = 0;
     VariationPosition fVariation;
-    Palette fPalette;
 };

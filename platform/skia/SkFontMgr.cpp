@@ -80,13 +80,6 @@ public:
         return tf;
     }
 
-    int countFamilies() const override
-    {
-        std::lock_guard<std::mutex> g (fMutex);
-        FcFontSet* set = FcConfigGetFonts (fConfig, FcSetSystem);
-        return set ? set->nfont : 0;
-    }
-
 private:
     FcPattern* makePattern (const char family[], const SkFontStyle& style) const
     {

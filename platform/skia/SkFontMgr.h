@@ -15,14 +15,4 @@ public:
                                                          const char* bcp47[], int bcp47Count,
                                                          SkUnichar character) const = 0;
     virtual sk_sp<SkTypeface> legacyMakeTypeface (const char familyName[], SkFontStyle style) const;
-    virtual int countFamilies() const { return 0; }
-
-    sk_sp<SkTypeface> makeFromData (sk_sp<SkData> data, int ttcIndex = 0) const
-    {
-        return SkTypeface::MakeFromData (std::move (data), ttcIndex);
-    }
-    sk_sp<SkTypeface> makeFromFile (const char path[], int ttcIndex = 0) const
-    {
-        return SkTypeface::MakeFromFile (path, ttcIndex);
-    }
 };

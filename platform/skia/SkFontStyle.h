@@ -30,9 +30,6 @@ public:
 
     constexpr SkFontStyle (int weight, int width, Slant slant) : fWeight (weight), fWidth (width), fSlant (slant) {}
     constexpr SkFontStyle() : SkFontStyle (kNormal_Weight, kNormal_Width, kUpright_Slant) {}
-    static constexpr SkFontStyle Normal() { return SkFontStyle(); }
-    static constexpr SkFontStyle Bold() { return SkFontStyle (kBold_Weight, kNormal_Width, kUpright_Slant); }
-    static constexpr SkFontStyle Italic() { return SkFontStyle (kNormal_Weight, kNormal_Width, kItalic_Slant); }
 
     int weight() const { return fWeight; }
     int width() const { return fWidth; }

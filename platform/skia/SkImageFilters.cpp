@@ -8,14 +8,13 @@ namespace
 class DropShadowFilter final : public SkImageFilter
 {
 public:
-    DropShadowFilter (SkScalar dx, SkScalar dy, SkScalar sx, SkScalar sy, SkColor c, bool only, sk_sp<SkImageFilter> in)
+    DropShadowFilter (SkScalar dx, SkScalar dy, SkScalar sx, SkScalar sy, SkColor c, sk_sp<SkImageFilter> in)
         : SkImageFilter (std::move (in)),
           fDx (dx),
           fDy (dy),
           fSx (sx),
           fSy (sy),
-          fColor (c),
-          fOnly (only)
+          fColor (c)
     {
     }
 
@@ -49,14 +48,6 @@ public:
             {
                 float m = mask[size_t (y) * size_t (w) + size_t (x)] / 255.0f;
                 float sa = ca * m * 255.0f, sr = cr * m, sg = cg * m, sbv = cb * m;
-                if (fOnly)
-                {
-                    p[ri] = uint8_t (std::lround (sr));
-                    p[1] = uint8_t (std::lround (sg));
-                    p[bi] = uint8_t (std::lround (sbv));
-                    p[3] = uint8_t (std::lround (sa));
-                    continue;
-                }
                 float inv = 1.0f - p[3] / 255.0f; // content over shadow
                 p[ri] = uint8_t (std::lround (p[ri] + sr * inv));
                 p[1] = uint8_t (std::lround (p[1] + sg * inv));
@@ -69,41 +60,6 @@ public:
 private:
     SkScalar fDx, fDy, fSx, fSy;
     SkColor fColor;
-    bool fOnly;
-};
-
-class BlurFilter final : public SkImageFilter
-{
-public:
-    BlurFilter (SkScalar sx, SkScalar sy, sk_sp<SkImageFilter> in) : SkImageFilter (std::move (in)), fSx (sx), fSy (sy)
-    {
-    }
-    void apply (uint8_t* px, int w, int h, int rb, const SkMatrix& ctm, bool swapRB) const override
-    {
-        applyInput (px, w, h, rb, ctm, swapRB);
-        SkBlurMask::Blur32 (px, w, h, rb, ctm.mapVector (fSx, 0).length(), ctm.mapVector (0, fSy).length());
-    }
-
-private:
-    SkScalar fSx, fSy;
-};
-
-class ColorFilterFilter final : public SkImageFilter
-{
-public:
-    ColorFilterFilter (sk_sp<SkColorFilter> cf, sk_sp<SkImageFilter> in)
-        : SkImageFilter (std::move (in)),
-          fCF (std::move (cf))
-    {
-    }
-    void apply (uint8_t* px, int w, int h, int rb, const SkMatrix& ctm, bool swapRB) const override
-    {
-        applyInput (px, w, h, rb, ctm, swapRB);
-        fCF->filterPixels (px, w, h, rb, swapRB);
-    }
-
-private:
-    sk_sp<SkColorFilter> fCF;
 };
 
 bool finite (std::initializer_list<SkScalar> v)
@@ -120,27 +76,5 @@ sk_sp<SkImageFilter> SkImageFilters::DropShadow (SkScalar dx, SkScalar dy, SkSca
 {
     if (! finite ({ dx, dy, sx, sy }) || sx < 0 || sy < 0)
         return nullptr;
-    return sk_sp<SkImageFilter> (new DropShadowFilter (dx, dy, sx, sy, c, false, std::move (in)));
-}
-
-sk_sp<SkImageFilter> SkImageFilters::DropShadowOnly (SkScalar dx, SkScalar dy, SkScalar sx, SkScalar sy, SkColor c,
-                                                     sk_sp<SkImageFilter> in, const SkRect*)
-{
-    if (! finite ({ dx, dy, sx, sy }) || sx < 0 || sy < 0)
-        return nullptr;
-    return sk_sp<SkImageFilter> (new DropShadowFilter (dx, dy, sx, sy, c, true, std::move (in)));
-}
-
-sk_sp<SkImageFilter> SkImageFilters::Blur (SkScalar sx, SkScalar sy, sk_sp<SkImageFilter> in, const SkRect*)
-{
-    if (! finite ({ sx, sy }) || sx < 0 || sy < 0)
-        return nullptr;
-    return sk_sp<SkImageFilter> (new BlurFilter (sx, sy, std::move (in)));
-}
-
-sk_sp<SkImageFilter> SkImageFilters::ColorFilter (sk_sp<SkColorFilter> cf, sk_sp<SkImageFilter> in, const SkRect*)
-{
-    if (! cf)
-        return in;
-    return sk_sp<SkImageFilter> (new ColorFilterFilter (std::move (cf), std::move (in)));
+    return sk_sp<SkImageFilter> (new DropShadowFilter (dx, dy, sx, sy, c, std::move (in)));
 }

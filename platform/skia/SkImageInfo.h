@@ -37,7 +37,6 @@ public:
     }
     int width() const { return fWidth; }
     int height() const { return fHeight; }
-    SkISize dimensions() const { return { fWidth, fHeight }; }
     SkColorType colorType() const { return fColorType; }
     SkAlphaType alphaType() const { return fAlphaType; }
     int bytesPerPixel() const { return fColorType == kAlpha_8_SkColorType ? 1 : 4; }

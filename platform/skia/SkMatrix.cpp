@@ -45,45 +45,6 @@ SkMatrix& SkMatrix::setScale (SkScalar sx, SkScalar sy, SkScalar px, SkScalar py
     return *this = MakeAll (sx, 0, px - sx * px, 0, sy, py - sy * py);
 }
 
-SkMatrix& SkMatrix::preScale (SkScalar sx, SkScalar sy, SkScalar px, SkScalar py)
-{
-    SkMatrix m;
-    m.setScale (sx, sy, px, py);
-    return preConcat (m);
-}
-
-SkMatrix& SkMatrix::postScale (SkScalar sx, SkScalar sy, SkScalar px, SkScalar py)
-{
-    SkMatrix m;
-    m.setScale (sx, sy, px, py);
-    return postConcat (m);
-}
-
-SkMatrix SkMatrix::RectToRect (const SkRect& src, const SkRect& dst, ScaleToFit stf)
-{
-    if (src.isEmpty())
-        return SkMatrix();
-    SkScalar sx = dst.width() / src.width(), sy = dst.height() / src.height();
-    SkScalar tx = 0, ty = 0;
-    if (stf != kFill_ScaleToFit)
-    {
-        SkScalar s = std::min (sx, sy);
-        SkScalar dx = dst.width() - src.width() * s, dy = dst.height() - src.height() * s;
-        if (stf == kCenter_ScaleToFit)
-        {
-            tx = dx * 0.5f;
-            ty = dy * 0.5f;
-        }
-        else if (stf == kEnd_ScaleToFit)
-        {
-            tx = dx;
-            ty = dy;
-        }
-        sx = sy = s;
-    }
-    return MakeAll (sx, 0, dst.fLeft - src.fLeft * sx + tx, 0, sy, dst.fTop - src.fTop * sy + ty);
-}
-
 SkMatrix SkMatrix::Concat (const SkMatrix& a, const SkMatrix& b)
 {
     const SkScalar* x = a.fMat;
@@ -126,12 +87,6 @@ SkPoint SkMatrix::mapXY (SkScalar x, SkScalar y) const
 SkVector SkMatrix::mapVector (SkScalar dx, SkScalar dy) const
 {
     return { fMat[0] * dx + fMat[1] * dy, fMat[3] * dx + fMat[4] * dy };
-}
-
-void SkMatrix::mapPoints (SkPoint dst[], const SkPoint src[], int count) const
-{
-    for (int i = 0; i < count; ++i)
-        dst[i] = mapXY (src[i].fX, src[i].fY);
 }
 
 SkRect SkMatrix::mapRect (const SkRect& r) const

@@ -42,7 +42,6 @@ public:
     void setColor (SkColor c) { fColor = SkColor4f::FromColor (c); }
     void setColor (const SkColor4f& c) { fColor = c; }
     void setColor4f (const SkColor4f& c) { fColor = c; }
-    void setARGB (U8CPU a, U8CPU r, U8CPU g, U8CPU b) { setColor (SkColorSetARGB (a, r, g, b)); }
     uint8_t getAlpha() const { return uint8_t (std::lround (std::max (0.0f, std::min (1.0f, fColor.fA)) * 255.0f)); }
     float getAlphaf() const { return fColor.fA; }
     void setAlpha (U8CPU a) { fColor.fA = float (a & 0xff) / 255.0f; }
@@ -50,7 +49,6 @@ public:
 
     Style getStyle() const { return fStyle; }
     void setStyle (Style s) { fStyle = s; }
-    void setStroke (bool stroke) { fStyle = stroke ? kStroke_Style : kFill_Style; }
     SkScalar getStrokeWidth() const { return fWidth; }
     void setStrokeWidth (SkScalar w)
     {
@@ -58,11 +56,6 @@ public:
             fWidth = w;
     }
     SkScalar getStrokeMiter() const { return fMiter; }
-    void setStrokeMiter (SkScalar m)
-    {
-        if (m >= 0)
-            fMiter = m;
-    }
     Cap getStrokeCap() const { return fCap; }
     void setStrokeCap (Cap c) { fCap = c; }
     Join getStrokeJoin() const { return fJoin; }
@@ -70,21 +63,15 @@ public:
 
     bool isAntiAlias() const { return fAntiAlias; }
     void setAntiAlias (bool aa) { fAntiAlias = aa; }
-    bool isDither() const { return fDither; }
-    void setDither (bool d) { fDither = d; }
 
-    SkBlendMode getBlendMode_or (SkBlendMode) const { return fBlend; }
     SkBlendMode asBlendMode() const { return fBlend; }
     void setBlendMode (SkBlendMode m) { fBlend = m; }
 
     SkShader* getShader() const { return fShader.get(); }
-    sk_sp<SkShader> refShader() const { return fShader; }
     void setShader (sk_sp<SkShader> s) { fShader = std::move (s); }
     SkPathEffect* getPathEffect() const { return fPathEffect.get(); }
-    sk_sp<SkPathEffect> refPathEffect() const { return fPathEffect; }
     void setPathEffect (sk_sp<SkPathEffect> e) { fPathEffect = std::move (e); }
     SkMaskFilter* getMaskFilter() const { return fMaskFilter.get(); }
-    sk_sp<SkMaskFilter> refMaskFilter() const { return fMaskFilter; }
     void setMaskFilter (sk_sp<SkMaskFilter> m) { fMaskFilter = std::move (m); }
     SkColorFilter* getColorFilter() const { return fColorFilter.get(); }
     sk_sp<SkColorFilter> refColorFilter() const { return fColorFilter; }
@@ -101,7 +88,6 @@ private:
     Cap fCap = kButt_Cap;
     Join fJoin = kMiter_Join;
     bool fAntiAlias = false;
-    bool fDither = false;
     SkBlendMode fBlend = SkBlendMode::kSrcOver;
     sk_sp<SkShader> fShader;
     sk_sp<SkPathEffect> fPathEffect;

@@ -132,25 +132,6 @@ SkPath SkPath::Rect (const SkRect& r, SkPathDirection dir)
     p.addRect (r, dir);
     return p;
 }
-SkPath SkPath::RRect (const SkRRect& rr, SkPathDirection dir)
-{
-    SkPath p;
-    p.addRRect (rr, dir);
-    return p;
-}
-SkPath SkPath::Circle (SkScalar x, SkScalar y, SkScalar r, SkPathDirection dir)
-{
-    SkPath p;
-    p.addCircle (x, y, r, dir);
-    return p;
-}
-SkPath SkPath::Polygon (const SkPoint pts[], int count, bool isClosed)
-{
-    SkPath p;
-    p.addPoly (pts, count, isClosed);
-    return p;
-}
-
 void SkPath::injectMoveIfNeeded()
 {
     if (fLastMoveIndex < 0)

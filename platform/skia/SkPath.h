@@ -47,9 +47,6 @@ public:
                         const SkScalar conicWeights[], int conicWeightCount, SkPathFillType fillType,
                         bool isVolatile = false);
     static SkPath Rect (const SkRect& r, SkPathDirection dir = SkPathDirection::kCW);
-    static SkPath RRect (const SkRRect& rr, SkPathDirection dir = SkPathDirection::kCW);
-    static SkPath Circle (SkScalar x, SkScalar y, SkScalar r, SkPathDirection dir = SkPathDirection::kCW);
-    static SkPath Polygon (const SkPoint pts[], int count, bool isClosed);
 
     SkPath& moveTo (SkScalar x, SkScalar y);
     SkPath& moveTo (SkPoint p) { return moveTo (p.fX, p.fY); }
@@ -92,10 +89,8 @@ public:
     void offset (SkScalar dx, SkScalar dy) { transform (SkMatrix::Translate (dx, dy)); }
 
     SkPath& reset();
-    SkPath& rewind() { return reset(); }
 
     SkPathFillType getFillType() const { return fFillType; }
-    void setFillType (SkPathFillType ft) { fFillType = ft; }
     bool isInverseFillType() const
     {
         return fFillType == SkPathFillType::kInverseWinding || fFillType == SkPathFillType::kInverseEvenOdd;
@@ -116,7 +111,6 @@ public:
 
     const std::vector<uint8_t>& verbs() const { return fVerbs; }
     const std::vector<SkPoint>& points() const { return fPoints; }
-    const std::vector<SkScalar>& conicWeights() const { return fWeights; }
 
     // Walks the verbs; pts[0] is the segment's start point, followed by its other points.
     class Iter

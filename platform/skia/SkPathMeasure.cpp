@@ -30,14 +30,6 @@ SkPathMeasure::SkPathMeasure (const SkPath& path, bool forceClosed, SkScalar res
     build (path, forceClosed);
 }
 
-void SkPathMeasure::setPath (const SkPath* path, bool forceClosed)
-{
-    fContours.clear();
-    fIndex = 0;
-    if (path)
-        build (*path, forceClosed);
-}
-
 void SkPathMeasure::build (const SkPath& path, bool forceClosed)
 {
     SkPath::Iter it (path);

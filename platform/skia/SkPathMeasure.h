@@ -9,7 +9,6 @@ public:
     SkPathMeasure() = default;
     // Starts on the first contour; forceClosed measures every contour as if closed.
     SkPathMeasure (const SkPath& path, bool forceClosed, SkScalar resScale = 1);
-    void setPath (const SkPath* path, bool forceClosed);
 
     // Length of the current contour (the first one until nextContour), 0 when there is none.
     SkScalar getLength() const;

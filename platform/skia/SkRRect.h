@@ -14,11 +14,9 @@ public:
     };
 
     SkRRect() = default;
-    static SkRRect MakeRect (const SkRect& r) { return MakeRectXY (r, 0, 0); }
     static SkRRect MakeRectXY (const SkRect& r, SkScalar xRad, SkScalar yRad);
     static SkRRect MakeOval (const SkRect& r) { return MakeRectXY (r, r.width() * 0.5f, r.height() * 0.5f); }
 
-    void setRectXY (const SkRect& r, SkScalar xRad, SkScalar yRad) { *this = MakeRectXY (r, xRad, yRad); }
     void setRectRadii (const SkRect& r, const SkVector radii[4]);
 
     const SkRect& rect() const { return fRect; }
@@ -31,7 +29,6 @@ public:
 
     void inset (SkScalar dx, SkScalar dy, SkRRect* dst) const;
     void inset (SkScalar dx, SkScalar dy) { inset (dx, dy, this); }
-    void outset (SkScalar dx, SkScalar dy, SkRRect* dst) const { inset (-dx, -dy, dst); }
     void outset (SkScalar dx, SkScalar dy) { inset (-dx, -dy, this); }
     void offset (SkScalar dx, SkScalar dy) { fRect.offset (dx, dy); }
 

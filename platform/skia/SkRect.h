@@ -40,7 +40,6 @@ using SkVector = SkPoint;
 struct SkISize
 {
     int32_t fWidth = 0, fHeight = 0;
-    static constexpr SkISize Make (int32_t w, int32_t h) { return { w, h }; }
     int32_t width() const { return fWidth; }
     int32_t height() const { return fHeight; }
     bool isEmpty() const { return fWidth <= 0 || fHeight <= 0; }
@@ -50,7 +49,6 @@ struct SkIRect
 {
     int32_t fLeft = 0, fTop = 0, fRight = 0, fBottom = 0;
     static constexpr SkIRect MakeLTRB (int32_t l, int32_t t, int32_t r, int32_t b) { return { l, t, r, b }; }
-    static constexpr SkIRect MakeXYWH (int32_t x, int32_t y, int32_t w, int32_t h) { return { x, y, x + w, y + h }; }
     static constexpr SkIRect MakeWH (int32_t w, int32_t h) { return { 0, 0, w, h }; }
     int32_t width() const { return fRight - fLeft; }
     int32_t height() const { return fBottom - fTop; }
@@ -80,7 +78,6 @@ struct SkRect
     SkScalar height() const { return fBottom - fTop; }
     SkScalar centerX() const { return (fLeft + fRight) * 0.5f; }
     SkScalar centerY() const { return (fTop + fBottom) * 0.5f; }
-    SkPoint center() const { return { centerX(), centerY() }; }
     bool isEmpty() const { return ! (fLeft < fRight && fTop < fBottom); }
     bool isFinite() const
     {
@@ -95,8 +92,6 @@ struct SkRect
         fRight = r;
         fBottom = b;
     }
-    void setXYWH (SkScalar x, SkScalar y, SkScalar w, SkScalar h) { setLTRB (x, y, x + w, y + h); }
-    void setEmpty() { *this = MakeEmpty(); }
     void offset (SkScalar dx, SkScalar dy)
     {
         fLeft += dx;

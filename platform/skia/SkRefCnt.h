@@ -19,7 +19,6 @@ public:
         if (fRefCnt.fetch_sub (1, std::memory_order_acq_rel) == 1)
             delete this;
     }
-    bool unique() const { return fRefCnt.load (std::memory_order_acquire) == 1; }
 
 private:
     mutable std::atomic<int> fRefCnt { 1 };

@@ -16,7 +16,6 @@ struct SkCubicResampler
 {
     float B = 1.0f / 3, C = 1.0f / 3;
     static constexpr SkCubicResampler Mitchell() { return { 1.0f / 3, 1.0f / 3 }; }
-    static constexpr SkCubicResampler CatmullRom() { return { 0, 0.5f }; }
 };
 
 struct SkSamplingOptions

@@ -11,7 +11,6 @@ public:
     // A new Cairo pattern in local coordinates, with every colour's alpha scaled by alpha;
     // swapRB swaps red and blue for surfaces stored in RGBA byte order.
     virtual cairo_pattern_t* makePattern (float alpha, bool swapRB) const = 0;
-    const SkMatrix& getLocalMatrix() const { return fLocalMatrix; }
 
 protected:
     SkShader() = default;

@@ -269,11 +269,6 @@ std::unique_ptr<SkShaper> SkShaper::MakePrimitive()
     return std::make_unique<HarfBuzzShaper> (nullptr);
 }
 
-std::unique_ptr<SkShaper> SkShaper::Make (sk_sp<SkFontMgr> fallback)
-{
-    return std::make_unique<HarfBuzzShaper> (fallback ? fallback : SkFontMgr::RefDefault());
-}
-
 void SkShaper::PurgeCaches()
 {
 }
@@ -308,18 +303,6 @@ std::unique_ptr<SkShaper::ScriptRunIterator> SkShaper::MakeScriptRunIterator (co
 std::unique_ptr<SkShaper::LanguageRunIterator> SkShaper::MakeStdLanguageRunIterator (const char*, size_t bytes)
 {
     return std::make_unique<StdLanguageIterator> (bytes);
-}
-
-void SkShaper::shape (const char* utf8, size_t bytes, const SkFont& font, bool leftToRight, SkScalar width,
-                      RunHandler* handler) const
-{
-    auto fontIt = MakeFontMgrRunIterator (utf8, bytes, font, SkFontMgr::RefDefault());
-    std::unique_ptr<BiDiRunIterator> bidi = MakeBiDiRunIterator (utf8, bytes, leftToRight ? 0 : 1);
-    TrivialBiDiRunIterator trivialBidi (leftToRight ? 0 : 1, bytes);
-    auto script = MakeHbIcuScriptRunIterator (utf8, bytes);
-    auto lang = MakeStdLanguageRunIterator (utf8, bytes);
-    shape (utf8, bytes, *fontIt, bidi ? *bidi : static_cast<BiDiRunIterator&> (trivialBidi), *script, *lang, nullptr, 0,
-           width, handler);
 }
 
 SkShaper::Iterators SkShaper::MakeIterators (const char* utf8, size_t bytes, const SkFont& font,

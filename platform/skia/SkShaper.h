@@ -13,7 +13,6 @@ class SkShaper
 {
 public:
     static std::unique_ptr<SkShaper> MakePrimitive();
-    static std::unique_ptr<SkShaper> Make (sk_sp<SkFontMgr> fallback = nullptr);
     // Drops shaping caches; typefaces keep their faces and glyph outlines.
     static void PurgeCaches();
 
@@ -158,9 +157,6 @@ public:
     {
         shape (utf8, utf8Bytes, font, bidi, script, language, nullptr, 0, width, handler);
     }
-    // Convenience: one font with fallback, direction given.
-    void shape (const char* utf8, size_t utf8Bytes, const SkFont& font, bool leftToRight, SkScalar width,
-                RunHandler* handler) const;
 };
 
 class SkShaper::TrivialFontRunIterator : public SkShaper::FontRunIterator

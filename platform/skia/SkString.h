@@ -15,10 +15,7 @@ public:
     const char* data() const { return fStr.data(); }
     size_t size() const { return fStr.size(); }
     bool isEmpty() const { return fStr.empty(); }
-    bool equals (const SkString& o) const { return fStr == o.fStr; }
-    bool equals (const char* s) const { return fStr == (s ? s : ""); }
     void set (const char* s) { fStr = s ? s : ""; }
-    void append (const char* s) { fStr += s ? s : ""; }
     void reset() { fStr.clear(); }
     const std::string& str() const { return fStr; }
 

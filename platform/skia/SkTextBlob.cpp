@@ -1,12 +1,6 @@
 #include "platform/skia/SkTextBlob.h"
-#include <atomic>
 
-namespace
-{
-std::atomic<uint32_t> gBlobID { 1 };
-}
-
-SkTextBlob::SkTextBlob (std::vector<Run> runs) : fRuns (std::move (runs)), fID (gBlobID++)
+SkTextBlob::SkTextBlob (std::vector<Run> runs) : fRuns (std::move (runs))
 {
     fBounds = SkRect::MakeEmpty();
     bool any = false;

@@ -22,7 +22,6 @@ public:
 
     // Conservative bounds from the fonts' ascent, descent and advances.
     const SkRect& bounds() const { return fBounds; }
-    uint32_t uniqueID() const { return fID; }
     const std::vector<Run>& runs() const { return fRuns; }
 
     // Reads each run's font, glyphs and positions.
@@ -49,5 +48,4 @@ private:
     SkTextBlob (std::vector<Run> runs);
     std::vector<Run> fRuns;
     SkRect fBounds;
-    uint32_t fID;
 };

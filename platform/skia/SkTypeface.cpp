@@ -9,7 +9,6 @@
 #include <hb-ot.h>
 #include <hb.h>
 
-#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
@@ -50,8 +49,6 @@ struct SkTypeface::Impl
 
 namespace
 {
-std::atomic<uint32_t> gNextID { 1 };
-
 struct Decompose
 {
     SkPath* path;
@@ -94,7 +91,6 @@ SkTypeface::SkTypeface (sk_sp<SkData> data, int index,
     : fData (std::move (data)),
       fIndex (index),
       fRequested (std::move (coords)),
-      fUniqueID (gNextID++),
       fImpl (new Impl)
 {
 }
@@ -271,11 +267,6 @@ SkFontStyle SkTypeface::fontStyle() const
     return load() ? fImpl->style : SkFontStyle();
 }
 
-int SkTypeface::countGlyphs() const
-{
-    return load() ? int (fImpl->face->num_glyphs) : 0;
-}
-
 int SkTypeface::getUnitsPerEm() const
 {
     return load() ? fImpl->upem : 0;
@@ -289,12 +280,6 @@ SkGlyphID SkTypeface::unicharToGlyph (SkUnichar c) const
     if (! hb_font_get_nominal_glyph (fImpl->hbFont, hb_codepoint_t (c), &g))
         return 0;
     return SkGlyphID (g);
-}
-
-void SkTypeface::unicharsToGlyphs (const SkUnichar uni[], int count, SkGlyphID glyphs[]) const
-{
-    for (int i = 0; i < count; ++i)
-        glyphs[i] = unicharToGlyph (uni[i]);
 }
 
 int SkTypeface::getVariationDesignPosition (SkFontArguments::VariationPosition::Coordinate coords[], int count) const

@@ -29,11 +29,8 @@ public:
 
     void getFamilyName (SkString* name) const;
     SkFontStyle fontStyle() const;
-    uint32_t uniqueID() const { return fUniqueID; }
-    int countGlyphs() const;
     int getUnitsPerEm() const;
     SkGlyphID unicharToGlyph (SkUnichar c) const;
-    void unicharsToGlyphs (const SkUnichar uni[], int count, SkGlyphID glyphs[]) const;
     // Writes up to count coordinates in effect and returns how many axes the face has.
     int getVariationDesignPosition (SkFontArguments::VariationPosition::Coordinate coords[], int count) const;
     bool isEmpty() const;
@@ -53,7 +50,6 @@ public:
     const SkPath& glyphPath (SkGlyphID glyph) const;
     float glyphAdvance (SkGlyphID glyph) const; // em units
     const sk_sp<SkData>& data() const { return fData; }
-    int faceIndex() const { return fIndex; }
 
     ~SkTypeface() override;
 
@@ -65,6 +61,5 @@ private:
     sk_sp<SkData> fData;
     int fIndex;
     std::vector<SkFontArguments::VariationPosition::Coordinate> fRequested;
-    uint32_t fUniqueID;
     std::unique_ptr<Impl> fImpl;
 };

@@ -24,10 +24,6 @@ inline bool SkScalarIsFinite (SkScalar x)
 {
     return x * 0 == 0;
 }
-inline SkScalar SkDegreesToRadians (SkScalar d)
-{
-    return d * (SK_ScalarPI / 180.0f);
-}
 
 enum class SkBlendMode
 {

@@ -59,31 +59,6 @@ std::vector<SkUnichar> SkUTF::UTF16ToCodePoints (const uint16_t* s, size_t n)
     return out;
 }
 
-void SkUTF::AppendUTF8 (std::string& out, SkUnichar c)
-{
-    uint32_t u = uint32_t (c);
-    if (u < 0x80)
-        out += char (u);
-    else if (u < 0x800)
-    {
-        out += char (0xC0 | (u >> 6));
-        out += char (0x80 | (u & 0x3f));
-    }
-    else if (u < 0x10000)
-    {
-        out += char (0xE0 | (u >> 12));
-        out += char (0x80 | ((u >> 6) & 0x3f));
-        out += char (0x80 | (u & 0x3f));
-    }
-    else
-    {
-        out += char (0xF0 | (u >> 18));
-        out += char (0x80 | ((u >> 12) & 0x3f));
-        out += char (0x80 | ((u >> 6) & 0x3f));
-        out += char (0x80 | (u & 0x3f));
-    }
-}
-
 std::u16string SkUTF::ToUTF16 (const char* utf8, size_t bytes, std::vector<size_t>* map)
 {
     std::u16string out;

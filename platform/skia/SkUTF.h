@@ -12,6 +12,5 @@ public:
                                                     std::vector<size_t>* byteOffsets = nullptr);
     static std::vector<SkUnichar> UTF16ToCodePoints (const uint16_t* utf16, size_t units);
     static SkUnichar NextUTF8 (const char** ptr, const char* end);
-    static void AppendUTF8 (std::string& out, SkUnichar c);
     static std::u16string ToUTF16 (const char* utf8, size_t bytes, std::vector<size_t>* utf16ToByte = nullptr);
 };

@@ -16,18 +16,6 @@ void FontCollection::setAssetFontManager (sk_sp<SkFontMgr> m)
     fAsset = std::move (m);
     fCache.clear();
 }
-void FontCollection::setDynamicFontManager (sk_sp<SkFontMgr> m)
-{
-    std::lock_guard<std::mutex> g (fMutex);
-    fDynamic = std::move (m);
-    fCache.clear();
-}
-void FontCollection::setTestFontManager (sk_sp<SkFontMgr> m)
-{
-    std::lock_guard<std::mutex> g (fMutex);
-    fTest = std::move (m);
-    fCache.clear();
-}
 void FontCollection::setDefaultFontManager (sk_sp<SkFontMgr> m)
 {
     std::lock_guard<std::mutex> g (fMutex);
@@ -45,16 +33,10 @@ sk_sp<SkFontMgr> FontCollection::getFallbackManager() const
 std::vector<sk_sp<SkFontMgr>> FontCollection::managerOrder() const
 {
     std::vector<sk_sp<SkFontMgr>> order;
-    for (auto* m : { &fDynamic, &fAsset, &fTest, &fDefault })
+    for (auto* m : { &fAsset, &fDefault })
         if (*m)
             order.push_back (*m);
     return order;
-}
-
-size_t FontCollection::getFontManagersCount() const
-{
-    std::lock_guard<std::mutex> g (fMutex);
-    return managerOrder().size();
 }
 
 std::vector<sk_sp<SkTypeface>> FontCollection::findTypefaces (const std::vector<SkString>& names, SkFontStyle style)
@@ -96,7 +78,7 @@ std::vector<sk_sp<SkTypeface>> FontCollection::findTypefaces (const std::vector<
 sk_sp<SkTypeface> FontCollection::defaultFallback (SkUnichar unicode, SkFontStyle style, const SkString& locale)
 {
     std::lock_guard<std::mutex> g (fMutex);
-    if (! fFallback || ! fDefault)
+    if (! fDefault)
         return nullptr;
     auto key = std::make_pair (unicode, styleKey (style));
     auto it = fFallbackCache.find (key);
@@ -109,19 +91,4 @@ sk_sp<SkTypeface> FontCollection::defaultFallback (SkUnichar unicode, SkFontStyl
     return tf;
 }
 
-sk_sp<SkTypeface> FontCollection::defaultFallback()
-{
-    std::lock_guard<std::mutex> g (fMutex);
-    if (fDefault)
-        if (sk_sp<SkTypeface> tf = fDefault->legacyMakeTypeface (nullptr, SkFontStyle()))
-            return tf;
-    return SkTypeface::MakeDefault();
-}
-
-void FontCollection::clearCaches()
-{
-    std::lock_guard<std::mutex> g (fMutex);
-    fCache.clear();
-    fFallbackCache.clear();
-}
 } // namespace skia::textlayout

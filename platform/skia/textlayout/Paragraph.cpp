@@ -61,32 +61,69 @@ SkFont Paragraph::fontFor (const TextStyle& s, const sk_sp<SkTypeface>& tf) cons
     return f;
 }
 
+// What shaping knows of each code point: its style block, bidi level, script and typeface, and
+// the byte offsets where a soft line break may fall.
+struct Paragraph::CodePoints
+{
+    std::vector<SkUnichar> cps;
+    std::vector<size_t> offs; // byte offset of each code point, plus the end
+    std::vector<size_t> block;
+    std::vector<uint8_t> level;
+    std::vector<SkFourByteTag> script;
+    std::vector<std::vector<sk_sp<SkTypeface>>> blockFaces; // these and keep own what face points to
+    std::vector<sk_sp<SkTypeface>> keep;
+    std::vector<SkTypeface*> face;
+    std::set<size_t> softBreaks;
+};
+
 void Paragraph::shapeText()
 {
     fRuns.clear();
     fClusters.clear();
     fShaped = true;
-    const char* utf8 = fText.data();
-    const size_t bytes = fText.size();
-    std::vector<size_t> offs;
-    const std::vector<SkUnichar> cps = SkUTF::UTF8ToCodePoints (utf8, bytes, &offs);
-    const size_t n = cps.size();
-    if (n == 0)
+    CodePoints t;
+    t.cps = SkUTF::UTF8ToCodePoints (fText.data(), fText.size(), &t.offs);
+    if (t.cps.empty())
         return;
 
     // Per code point: style block, bidi level, script, typeface.
-    std::vector<size_t> block (n, 0);
+    findStyleBlocks (t);
+    findBidiLevels (t);
+    findScripts (t);
+    findTypefaces (t);
+    findSoftBreaks (t);
+
+    // Runs of equal attributes; every hard break is a run of its own.
+    shapeRuns (t);
+
+    measureIntrinsicWidths();
+    fShapedRuns = fRuns.size();
+}
+
+void Paragraph::findStyleBlocks (CodePoints& t) const
+{
+    const size_t n = t.cps.size();
+    const std::vector<size_t>& offs = t.offs;
+    std::vector<size_t>& block = t.block;
+    block.assign (n, 0);
+    size_t b = 0;
+    for (size_t i = 0; i < n; ++i)
     {
-        size_t b = 0;
-        for (size_t i = 0; i < n; ++i)
-        {
-            while (b + 1 < fBlocks.size() && offs[i] >= fBlocks[b].end)
-                ++b;
-            block[i] = b;
-        }
+        while (b + 1 < fBlocks.size() && offs[i] >= fBlocks[b].end)
+            ++b;
+        block[i] = b;
     }
-    std::vector<uint8_t> level (n, 0);
-    const uint8_t paraLevel = fStyle.getTextDirection() == TextDirection::kRtl ? 1 : 0;
+}
+
+void Paragraph::findBidiLevels (CodePoints& t) const
+{
+    const char* utf8 = fText.data();
+    const size_t bytes = fText.size();
+    const size_t n = t.cps.size();
+    const std::vector<size_t>& offs = t.offs;
+    std::vector<uint8_t>& level = t.level;
+    level.assign (n, 0);
+    const uint8_t paraLevel = 0; // paragraphs run left to right
     if (auto bidi = SkShaper::MakeBiDiRunIterator (utf8, bytes, paraLevel))
     {
         size_t i = 0;
@@ -100,19 +137,34 @@ void Paragraph::shapeText()
     }
     else
         std::fill (level.begin(), level.end(), paraLevel);
-    std::vector<SkFourByteTag> script (n, 0);
+}
+
+void Paragraph::findScripts (CodePoints& t) const
+{
+    const char* utf8 = fText.data();
+    const size_t bytes = fText.size();
+    const size_t n = t.cps.size();
+    const std::vector<size_t>& offs = t.offs;
+    std::vector<SkFourByteTag>& script = t.script;
+    script.assign (n, 0);
+    auto sc = SkShaper::MakeScriptRunIterator (utf8, bytes, SkSetFourByteTag ('Z', 'y', 'y', 'y'));
+    size_t i = 0;
+    do
     {
-        auto sc = SkShaper::MakeScriptRunIterator (utf8, bytes, SkSetFourByteTag ('Z', 'y', 'y', 'y'));
-        size_t i = 0;
-        do
-        {
-            sc->consume();
-            size_t end = sc->endOfCurrentRun();
-            for (; i < n && offs[i] < end; ++i)
-                script[i] = sc->currentScript();
-        } while (! sc->atEnd());
-    }
-    std::vector<std::vector<sk_sp<SkTypeface>>> blockFaces (fBlocks.size());
+        sc->consume();
+        size_t end = sc->endOfCurrentRun();
+        for (; i < n && offs[i] < end; ++i)
+            script[i] = sc->currentScript();
+    } while (! sc->atEnd());
+}
+
+void Paragraph::findTypefaces (CodePoints& t) const
+{
+    const size_t n = t.cps.size();
+    const std::vector<SkUnichar>& cps = t.cps;
+    const std::vector<size_t>& block = t.block;
+    std::vector<std::vector<sk_sp<SkTypeface>>>& blockFaces = t.blockFaces;
+    blockFaces.assign (fBlocks.size(), {});
     for (size_t b = 0; b < fBlocks.size(); ++b)
     {
         const TextStyle& st = fBlocks[b].style;
@@ -121,8 +173,9 @@ void Paragraph::shapeText()
         for (auto& tf : fCollection->findTypefaces (st.getFontFamilies(), st.getFontStyle()))
             blockFaces[b].push_back (tf);
     }
-    std::vector<SkTypeface*> face (n, nullptr);
-    std::vector<sk_sp<SkTypeface>> keep;
+    std::vector<SkTypeface*>& face = t.face;
+    face.assign (n, nullptr);
+    std::vector<sk_sp<SkTypeface>>& keep = t.keep;
     for (size_t i = 0; i < n; ++i)
     {
         const auto& list = blockFaces[block[i]];
@@ -152,23 +205,34 @@ void Paragraph::shapeText()
         if (! face[i])
             face[i] = list.empty() ? SkTypeface::MakeDefault().get() : list[0].get();
     }
+}
 
-    std::set<size_t> softBreaks;
+void Paragraph::findSoftBreaks (CodePoints& t) const
+{
+    const char* utf8 = fText.data();
+    const size_t bytes = fText.size();
+    std::set<size_t>& softBreaks = t.softBreaks;
+    std::vector<size_t> map;
+    std::u16string u16 = SkUTF::ToUTF16 (utf8, bytes, &map);
+    UErrorCode err = U_ZERO_ERROR;
+    UBreakIterator* bi = ubrk_open (UBRK_LINE, "", reinterpret_cast<const UChar*> (u16.data()), int32_t (u16.size()),
+                                    &err);
+    if (U_SUCCESS (err) && bi)
     {
-        std::vector<size_t> map;
-        std::u16string u16 = SkUTF::ToUTF16 (utf8, bytes, &map);
-        UErrorCode err = U_ZERO_ERROR;
-        UBreakIterator* bi = ubrk_open (UBRK_LINE, "", reinterpret_cast<const UChar*> (u16.data()),
-                                        int32_t (u16.size()), &err);
-        if (U_SUCCESS (err) && bi)
-        {
-            for (int32_t p = ubrk_first (bi); p != UBRK_DONE; p = ubrk_next (bi))
-                softBreaks.insert (map[size_t (p)]);
-            ubrk_close (bi);
-        }
+        for (int32_t p = ubrk_first (bi); p != UBRK_DONE; p = ubrk_next (bi))
+            softBreaks.insert (map[size_t (p)]);
+        ubrk_close (bi);
     }
+}
 
-    // Runs of equal attributes; every hard break is a run of its own.
+void Paragraph::shapeRuns (const CodePoints& t)
+{
+    const size_t n = t.cps.size();
+    const std::vector<SkUnichar>& cps = t.cps;
+    const std::vector<size_t>& block = t.block;
+    const std::vector<uint8_t>& level = t.level;
+    const std::vector<SkFourByteTag>& script = t.script;
+    const std::vector<SkTypeface*>& face = t.face;
     size_t i = 0;
     while (i < n)
     {
@@ -177,61 +241,82 @@ void Paragraph::shapeText()
             while (j < n && ! isHardBreak (cps[j]) && block[j] == block[i] && level[j] == level[i]
                    && script[j] == script[i] && face[j] == face[i])
                 ++j;
-        const size_t startByte = offs[i], endByte = offs[j];
-        const TextStyle& st = fBlocks[block[i]].style;
-        Run run;
-        run.block = block[i];
-        run.rtl = (level[i] & 1) != 0;
-        SkFont font = fontFor (st, sk_ref_sp (face[i]));
-        SkFontMetrics m;
-        font.getMetrics (&m);
-        run.ascent = m.fAscent - m.fLeading * 0.5f;
-        run.descent = m.fDescent + m.fLeading * 0.5f;
-        if (isHardBreak (cps[i]))
-        {
-            run.shaped.font = font;
-            run.shaped.level = level[i];
-            run.shaped.start = startByte;
-            run.shaped.end = endByte;
-        }
-        else
-        {
-            std::vector<SkShaper::Feature> feats;
-            for (auto& f : st.getFontFeatures())
-                feats.push_back ({ tagOf (f.fName), uint32_t (f.fValue), startByte, endByte });
-            run.shaped = SkHarfBuzzRun::Shape (utf8, bytes, startByte, endByte, font, level[i], script[i],
-                                               st.getLocale().c_str(), feats.data(), feats.size());
-        }
-        const size_t runIndex = fRuns.size();
-        // Clusters of this run in logical order.
-        std::vector<uint32_t> starts (run.shaped.clusters.begin(), run.shaped.clusters.end());
-        starts.push_back (uint32_t (startByte));
-        std::sort (starts.begin(), starts.end());
-        starts.erase (std::unique (starts.begin(), starts.end()), starts.end());
-        for (size_t k = 0; k < starts.size(); ++k)
-        {
-            Cluster c;
-            c.run = runIndex;
-            c.startByte = starts[k];
-            c.endByte = k + 1 < starts.size() ? starts[k + 1] : endByte;
-            c.startCp = cpOfByte (c.startByte);
-            c.endCp = cpOfByte (c.endByte);
-            for (size_t g = 0; g < run.shaped.glyphs.size(); ++g)
-                if (run.shaped.clusters[g] == c.startByte)
-                    c.width += run.shaped.advances[g];
-            c.whitespace = true;
-            for (size_t cp = c.startCp; cp < c.endCp; ++cp)
-                if (! isSpace (cps[cp]) && ! isHardBreak (cps[cp]))
-                    c.whitespace = false;
-            c.hardBreak = isHardBreak (cps[c.startCp]);
-            c.breakBefore = c.startByte > 0 && softBreaks.count (c.startByte) > 0;
-            fClusters.push_back (c);
-        }
+        Run run = shapeRun (t, i, j);
+        addClusters (t, run, t.offs[i], t.offs[j]);
         fRuns.push_back (std::move (run));
         i = j;
     }
+}
 
-    // Intrinsic widths: whole hard lines, and the widest unbreakable piece.
+Paragraph::Run Paragraph::shapeRun (const CodePoints& t, size_t i, size_t j) const
+{
+    const char* utf8 = fText.data();
+    const size_t bytes = fText.size();
+    const std::vector<SkUnichar>& cps = t.cps;
+    const std::vector<uint8_t>& level = t.level;
+    const std::vector<SkFourByteTag>& script = t.script;
+    const size_t startByte = t.offs[i], endByte = t.offs[j];
+    const TextStyle& st = fBlocks[t.block[i]].style;
+    Run run;
+    run.block = t.block[i];
+    run.rtl = (level[i] & 1) != 0;
+    SkFont font = fontFor (st, sk_ref_sp (t.face[i]));
+    SkFontMetrics m;
+    font.getMetrics (&m);
+    run.ascent = m.fAscent - m.fLeading * 0.5f;
+    run.descent = m.fDescent + m.fLeading * 0.5f;
+    if (isHardBreak (cps[i]))
+    {
+        run.shaped.font = font;
+        run.shaped.level = level[i];
+        run.shaped.start = startByte;
+        run.shaped.end = endByte;
+    }
+    else
+    {
+        std::vector<SkShaper::Feature> feats;
+        for (auto& f : st.getFontFeatures())
+            feats.push_back ({ tagOf (f.fName), uint32_t (f.fValue), startByte, endByte });
+        run.shaped = SkHarfBuzzRun::Shape (utf8, bytes, startByte, endByte, font, level[i], script[i],
+                                           st.getLocale().c_str(), feats.data(), feats.size());
+    }
+    return run;
+}
+
+void Paragraph::addClusters (const CodePoints& t, const Run& run, size_t startByte, size_t endByte)
+{
+    const std::vector<SkUnichar>& cps = t.cps;
+    const std::set<size_t>& softBreaks = t.softBreaks;
+    const size_t runIndex = fRuns.size();
+    // Clusters of this run in logical order.
+    std::vector<uint32_t> starts (run.shaped.clusters.begin(), run.shaped.clusters.end());
+    starts.push_back (uint32_t (startByte));
+    std::sort (starts.begin(), starts.end());
+    starts.erase (std::unique (starts.begin(), starts.end()), starts.end());
+    for (size_t k = 0; k < starts.size(); ++k)
+    {
+        Cluster c;
+        c.run = runIndex;
+        c.startByte = starts[k];
+        c.endByte = k + 1 < starts.size() ? starts[k + 1] : endByte;
+        c.startCp = cpOfByte (c.startByte);
+        c.endCp = cpOfByte (c.endByte);
+        for (size_t g = 0; g < run.shaped.glyphs.size(); ++g)
+            if (run.shaped.clusters[g] == c.startByte)
+                c.width += run.shaped.advances[g];
+        c.whitespace = true;
+        for (size_t cp = c.startCp; cp < c.endCp; ++cp)
+            if (! isSpace (cps[cp]) && ! isHardBreak (cps[cp]))
+                c.whitespace = false;
+        c.hardBreak = isHardBreak (cps[c.startCp]);
+        c.breakBefore = c.startByte > 0 && softBreaks.count (c.startByte) > 0;
+        fClusters.push_back (c);
+    }
+}
+
+// Intrinsic widths: whole hard lines, and the widest unbreakable piece.
+void Paragraph::measureIntrinsicWidths()
+{
     fMaxIntrinsic = fMinIntrinsic = 0;
     SkScalar lineW = 0, wordW = 0;
     for (auto& c : fClusters)
@@ -253,7 +338,6 @@ void Paragraph::shapeText()
         }
     }
     fMaxIntrinsic = std::max (fMaxIntrinsic, lineW);
-    fShapedRuns = fRuns.size();
 }
 
 void Paragraph::layout (SkScalar width)
@@ -317,41 +401,94 @@ void Paragraph::breakLines()
     }
 }
 
+// One line while it is built: its clusters, the shaped ellipsis, its pieces and the pen.
+struct Paragraph::LineBuild
+{
+    LineBuild (Line& l, size_t f, size_t e, bool el) : line (l), first (f), end (e), visibleEnd (e), ellipsize (el) {}
+
+    void takeMetrics (SkScalar a, SkScalar d)
+    {
+        if (! haveMetrics)
+        {
+            line.ascent = a;
+            line.descent = d;
+            haveMetrics = true;
+        }
+        else
+        {
+            line.ascent = std::min (line.ascent, a);
+            line.descent = std::max (line.descent, d);
+        }
+    }
+
+    Line& line;
+    const size_t first, end;
+    size_t visibleEnd;
+    const bool ellipsize;
+    SkHarfBuzzRun ellipsisRun;
+    size_t ellipsisBlock = 0;
+    std::vector<Piece> pieces;
+    std::vector<int32_t> order;
+    SkScalar x = 0;
+    bool haveMetrics = false;
+};
+
 void Paragraph::buildLine (Line& line, size_t first, size_t end, bool ellipsize)
 {
     line.firstCluster = first;
     line.endCluster = end;
-    size_t visibleEnd = end;
-    while (visibleEnd > first && fClusters[visibleEnd - 1].hardBreak)
-        --visibleEnd;
+    LineBuild b (line, first, end, ellipsize);
+    while (b.visibleEnd > first && fClusters[b.visibleEnd - 1].hardBreak)
+        --b.visibleEnd;
 
-    SkHarfBuzzRun ellipsisRun;
-    size_t ellipsisBlock = 0;
     if (ellipsize)
-    {
-        const size_t lastRun = fClusters[std::max (first, std::min (end, fClusters.size()) - 1)].run;
-        ellipsisBlock = fRuns[lastRun].block;
-        const SkString& e = fStyle.getEllipsis();
-        SkFont font = fRuns[lastRun].shaped.font;
-        auto fit = SkShaper::MakeFontMgrRunIterator (e.c_str(), e.size(), font, fCollection->getFallbackManager());
-        fit->consume();
-        ellipsisRun = SkHarfBuzzRun::Shape (e.c_str(), e.size(), 0, e.size(), fit->currentFont(),
-                                            fStyle.getTextDirection() == TextDirection::kRtl ? 1 : 0, 0, "", nullptr,
-                                            0);
-        SkScalar w = 0;
-        for (size_t k = first; k < visibleEnd; ++k)
-            w += fClusters[k].width;
-        while (visibleEnd > first && (w + ellipsisRun.advance > fWidth + 1e-3f || fClusters[visibleEnd - 1].whitespace))
-        {
-            w -= fClusters[visibleEnd - 1].width;
-            --visibleEnd;
-        }
-        line.ellipsis = true;
-    }
+        fitEllipsis (b);
 
     // Pieces in logical order, then in visual order.
-    std::vector<Piece> pieces;
+    orderPieces (b);
+
+    line.ascent = 0;
+    line.descent = 0;
+    for (int32_t idx : b.order)
+    {
+        Piece p = b.pieces[size_t (idx)];
+        p.x = b.x;
+        if (p.run == kNone)
+            placeEllipsisPiece (b, std::move (p));
+        else
+            placeRunPiece (b, std::move (p));
+    }
+    finishLine (b);
+}
+
+// Shapes the ellipsis and drops clusters from the end until it fits.
+void Paragraph::fitEllipsis (LineBuild& b)
+{
+    const size_t first = b.first, end = b.end;
+    size_t& visibleEnd = b.visibleEnd;
+    SkHarfBuzzRun& ellipsisRun = b.ellipsisRun;
+    const size_t lastRun = fClusters[std::max (first, std::min (end, fClusters.size()) - 1)].run;
+    b.ellipsisBlock = fRuns[lastRun].block;
+    const SkString& e = fStyle.getEllipsis();
+    SkFont font = fRuns[lastRun].shaped.font;
+    auto fit = SkShaper::MakeFontMgrRunIterator (e.c_str(), e.size(), font, fCollection->getFallbackManager());
+    fit->consume();
+    ellipsisRun = SkHarfBuzzRun::Shape (e.c_str(), e.size(), 0, e.size(), fit->currentFont(), 0, 0, "", nullptr, 0);
+    SkScalar w = 0;
     for (size_t k = first; k < visibleEnd; ++k)
+        w += fClusters[k].width;
+    while (visibleEnd > first && (w + ellipsisRun.advance > fWidth + 1e-3f || fClusters[visibleEnd - 1].whitespace))
+    {
+        w -= fClusters[visibleEnd - 1].width;
+        --visibleEnd;
+    }
+    b.line.ellipsis = true;
+}
+
+void Paragraph::orderPieces (LineBuild& b) const
+{
+    std::vector<Piece>& pieces = b.pieces;
+    for (size_t k = b.first; k < b.visibleEnd; ++k)
     {
         if (! pieces.empty() && pieces.back().run == fClusters[k].run)
             pieces.back().lastCluster = k;
@@ -366,114 +503,103 @@ void Paragraph::buildLine (Line& line, size_t first, size_t end, bool ellipsize)
     std::vector<UBiDiLevel> levels;
     for (auto& p : pieces)
         levels.push_back (fRuns[p.run].shaped.level);
-    if (ellipsize)
+    if (b.ellipsize)
     {
         Piece p;
         p.run = kNone;
         p.firstCluster = p.lastCluster = kNone;
         pieces.push_back (p);
-        levels.push_back (fStyle.getTextDirection() == TextDirection::kRtl ? 1 : 0);
+        levels.push_back (0);
     }
-    std::vector<int32_t> order (pieces.size());
+    b.order.assign (pieces.size(), 0);
     if (! pieces.empty())
-        ubidi_reorderVisual (levels.data(), int32_t (levels.size()), order.data());
+        ubidi_reorderVisual (levels.data(), int32_t (levels.size()), b.order.data());
+}
 
-    SkScalar x = 0;
-    line.ascent = 0;
-    line.descent = 0;
-    bool haveMetrics = false;
-    auto takeMetrics = [&] (SkScalar a, SkScalar d) {
-        if (! haveMetrics)
-        {
-            line.ascent = a;
-            line.descent = d;
-            haveMetrics = true;
-        }
-        else
-        {
-            line.ascent = std::min (line.ascent, a);
-            line.descent = std::max (line.descent, d);
-        }
-    };
-    for (int32_t idx : order)
+void Paragraph::placeEllipsisPiece (LineBuild& b, Piece p)
+{
+    const SkHarfBuzzRun& ellipsisRun = b.ellipsisRun;
+    SkScalar pen = 0;
+    for (size_t g = 0; g < ellipsisRun.glyphs.size(); ++g)
     {
-        Piece p = pieces[size_t (idx)];
-        p.x = x;
-        if (p.run == kNone)
-        {
-            SkScalar pen = 0;
-            for (size_t g = 0; g < ellipsisRun.glyphs.size(); ++g)
-            {
-                p.glyphs.push_back (ellipsisRun.glyphs[g]);
-                p.positions.push_back ({ ellipsisRun.positions[g].fX, ellipsisRun.positions[g].fY });
-                pen += ellipsisRun.advances[g];
-            }
-            p.width = pen;
-            line.ellipsisRun = ellipsisBlock;
-            SkFontMetrics m;
-            ellipsisRun.font.getMetrics (&m);
-            takeMetrics (m.fAscent - m.fLeading * 0.5f, m.fDescent + m.fLeading * 0.5f);
-            p.clusterX.clear();
-            // Keep the ellipsis font with the piece through its run index.
-            p.firstCluster = kNone;
-            x += p.width;
-            // Store the shaped ellipsis as an extra run so painting finds its font.
-            Run er;
-            er.shaped = ellipsisRun;
-            er.block = ellipsisBlock;
-            er.rtl = (ellipsisRun.level & 1) != 0;
-            er.ascent = m.fAscent;
-            er.descent = m.fDescent;
-            p.run = fRuns.size();
-            fRuns.push_back (std::move (er));
-            line.pieces.push_back (std::move (p));
-            continue;
-        }
-        const Run& r = fRuns[p.run];
-        takeMetrics (r.ascent, r.descent);
-        const size_t bs = fClusters[p.firstCluster].startByte, be = fClusters[p.lastCluster].endByte;
-        std::vector<SkScalar> pen (r.shaped.glyphs.size() + 1, 0);
-        for (size_t g = 0; g < r.shaped.glyphs.size(); ++g)
-            pen[g + 1] = pen[g] + r.shaped.advances[g];
-        SkScalar piecePen = 0;
-        p.clusterX.assign (p.lastCluster - p.firstCluster + 1, -1);
-        for (size_t g = 0; g < r.shaped.glyphs.size(); ++g)
-        {
-            const uint32_t cl = r.shaped.clusters[g];
-            if (cl < bs || cl >= be)
-                continue;
-            const SkScalar dx = r.shaped.positions[g].fX - pen[g];
-            p.glyphs.push_back (r.shaped.glyphs[g]);
-            p.positions.push_back ({ piecePen + dx, r.shaped.positions[g].fY });
-            for (size_t k = p.firstCluster; k <= p.lastCluster; ++k)
-                if (fClusters[k].startByte == cl)
-                {
-                    SkScalar& cx = p.clusterX[k - p.firstCluster];
-                    cx = cx < 0 ? piecePen : std::min (cx, piecePen);
-                }
-            piecePen += r.shaped.advances[g];
-        }
-        // Clusters without glyphs sit where their logical neighbour ends.
-        for (size_t k = 0; k < p.clusterX.size(); ++k)
-            if (p.clusterX[k] < 0)
-                p.clusterX[k] = k > 0 ? p.clusterX[k - 1] + fClusters[p.firstCluster + k - 1].width : 0;
-        p.width = piecePen;
-        x += p.width;
-        line.pieces.push_back (std::move (p));
+        p.glyphs.push_back (ellipsisRun.glyphs[g]);
+        p.positions.push_back ({ ellipsisRun.positions[g].fX, ellipsisRun.positions[g].fY });
+        pen += ellipsisRun.advances[g];
     }
-    line.fullWidth = x;
+    p.width = pen;
+    b.line.ellipsisRun = b.ellipsisBlock;
+    SkFontMetrics m;
+    ellipsisRun.font.getMetrics (&m);
+    b.takeMetrics (m.fAscent - m.fLeading * 0.5f, m.fDescent + m.fLeading * 0.5f);
+    p.clusterX.clear();
+    // Keep the ellipsis font with the piece through its run index.
+    p.firstCluster = kNone;
+    b.x += p.width;
+    // Store the shaped ellipsis as an extra run so painting finds its font.
+    Run er;
+    er.shaped = ellipsisRun;
+    er.block = b.ellipsisBlock;
+    er.rtl = (ellipsisRun.level & 1) != 0;
+    er.ascent = m.fAscent;
+    er.descent = m.fDescent;
+    p.run = fRuns.size();
+    fRuns.push_back (std::move (er));
+    b.line.pieces.push_back (std::move (p));
+}
+
+void Paragraph::placeRunPiece (LineBuild& b, Piece p) const
+{
+    const Run& r = fRuns[p.run];
+    b.takeMetrics (r.ascent, r.descent);
+    const size_t bs = fClusters[p.firstCluster].startByte, be = fClusters[p.lastCluster].endByte;
+    std::vector<SkScalar> pen (r.shaped.glyphs.size() + 1, 0);
+    for (size_t g = 0; g < r.shaped.glyphs.size(); ++g)
+        pen[g + 1] = pen[g] + r.shaped.advances[g];
+    SkScalar piecePen = 0;
+    p.clusterX.assign (p.lastCluster - p.firstCluster + 1, -1);
+    for (size_t g = 0; g < r.shaped.glyphs.size(); ++g)
+    {
+        const uint32_t cl = r.shaped.clusters[g];
+        if (cl < bs || cl >= be)
+            continue;
+        const SkScalar dx = r.shaped.positions[g].fX - pen[g];
+        p.glyphs.push_back (r.shaped.glyphs[g]);
+        p.positions.push_back ({ piecePen + dx, r.shaped.positions[g].fY });
+        for (size_t k = p.firstCluster; k <= p.lastCluster; ++k)
+            if (fClusters[k].startByte == cl)
+            {
+                SkScalar& cx = p.clusterX[k - p.firstCluster];
+                cx = cx < 0 ? piecePen : std::min (cx, piecePen);
+            }
+        piecePen += r.shaped.advances[g];
+    }
+    // Clusters without glyphs sit where their logical neighbour ends.
+    for (size_t k = 0; k < p.clusterX.size(); ++k)
+        if (p.clusterX[k] < 0)
+            p.clusterX[k] = k > 0 ? p.clusterX[k - 1] + fClusters[p.firstCluster + k - 1].width : 0;
+    p.width = piecePen;
+    b.x += p.width;
+    b.line.pieces.push_back (std::move (p));
+}
+
+// Widths, the metrics of an empty line, height and code point range.
+void Paragraph::finishLine (LineBuild& b) const
+{
+    Line& line = b.line;
+    const size_t first = b.first, visibleEnd = b.visibleEnd;
+    line.fullWidth = b.x;
     SkScalar trailing = 0;
-    if (! ellipsize)
+    if (! b.ellipsize)
         for (size_t k = visibleEnd; k > first && fClusters[k - 1].whitespace; --k)
             trailing += fClusters[k - 1].width;
     line.width = line.fullWidth - trailing;
-    if (! haveMetrics)
+    if (! b.haveMetrics)
     {
         // Empty line: the metrics of the break's run, or of the paragraph's text style.
         if (first < fClusters.size())
-            takeMetrics (fRuns[fClusters[first].run].ascent, fRuns[fClusters[first].run].descent);
+            b.takeMetrics (fRuns[fClusters[first].run].ascent, fRuns[fClusters[first].run].descent);
         else if (! fClusters.empty())
-            takeMetrics (fRuns[fClusters.back().run].ascent, fRuns[fClusters.back().run].descent);
+            b.takeMetrics (fRuns[fClusters.back().run].ascent, fRuns[fClusters.back().run].descent);
         else
         {
             const TextStyle& st = fBlocks.empty() ? fStyle.getTextStyle() : fBlocks.back().style;
@@ -481,7 +607,7 @@ void Paragraph::buildLine (Line& line, size_t first, size_t end, bool ellipsize)
             SkFont f = fontFor (st, faces.empty() ? nullptr : faces[0]);
             SkFontMetrics m;
             f.getMetrics (&m);
-            takeMetrics (m.fAscent - m.fLeading * 0.5f, m.fDescent + m.fLeading * 0.5f);
+            b.takeMetrics (m.fAscent - m.fLeading * 0.5f, m.fDescent + m.fLeading * 0.5f);
         }
     }
     line.height = line.descent - line.ascent;
@@ -518,23 +644,6 @@ void Paragraph::updateTextAlign (TextAlign align)
     alignLines();
 }
 
-void Paragraph::updateFontSize (size_t from, size_t to, SkScalar size)
-{
-    const size_t bf = fCpBytes[std::min (from, fCpBytes.size() - 1)], bt = fCpBytes[std::min (to, fCpBytes.size() - 1)];
-    for (auto& b : fBlocks)
-        if (b.start < bt && b.end > bf)
-            b.style.setFontSize (size);
-    fShaped = false;
-}
-
-void Paragraph::updateForegroundPaint (size_t from, size_t to, SkPaint paint)
-{
-    const size_t bf = fCpBytes[std::min (from, fCpBytes.size() - 1)], bt = fCpBytes[std::min (to, fCpBytes.size() - 1)];
-    for (auto& b : fBlocks)
-        if (b.start < bt && b.end > bf)
-            b.style.setForegroundColor (paint);
-}
-
 void Paragraph::paint (SkCanvas* canvas, SkScalar x, SkScalar y)
 {
     if (! canvas)
@@ -556,10 +665,7 @@ void Paragraph::paint (SkCanvas* canvas, SkScalar x, SkScalar y)
             const TextStyle& st = fBlocks.empty() ? fStyle.getTextStyle()
                                                   : fBlocks[std::min (r.block, fBlocks.size() - 1)].style;
             SkPaint paint;
-            if (st.hasForeground())
-                paint = st.getForeground();
-            else
-                paint.setColor (st.getColor());
+            paint.setColor (st.getColor());
             paint.setAntiAlias (true);
             canvas->drawTextBlob (blob, x + line.offset + p.x, y + line.baseline, paint);
         }

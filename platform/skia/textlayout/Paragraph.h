@@ -25,13 +25,10 @@ public:
     void layout (SkScalar width);
     void paint (SkCanvas* canvas, SkScalar x, SkScalar y);
 
-    SkScalar getMaxWidth() const { return fWidth; }
     SkScalar getHeight() const { return fHeight; }
     SkScalar getMinIntrinsicWidth() const { return fMinIntrinsic; }
     SkScalar getMaxIntrinsicWidth() const { return fMaxIntrinsic; }
     SkScalar getLongestLine() const { return fLongestLine; }
-    SkScalar getAlphabeticBaseline() const { return fLines.empty() ? 0 : fLines[0].baseline; }
-    SkScalar getIdeographicBaseline() const { return fLines.empty() ? 0 : fLines[0].top + fLines[0].height; }
     bool didExceedMaxLines() const { return fExceeded; }
     size_t lineNumber() const { return fLines.size(); }
     void getLineMetrics (std::vector<LineMetrics>& metrics) const;
@@ -43,8 +40,6 @@ public:
 
     // Re-aligns the lines without breaking them again.
     void updateTextAlign (TextAlign align);
-    void updateFontSize (size_t from, size_t to, SkScalar fontSize);
-    void updateForegroundPaint (size_t from, size_t to, SkPaint paint);
 
     const std::string& text() const { return fText; }
 
@@ -93,9 +88,27 @@ private:
         size_t startCp = 0, endCp = 0;
     };
 
+    struct CodePoints;
+    struct LineBuild;
+
     void shapeText();
+    void findStyleBlocks (CodePoints& t) const;
+    void findBidiLevels (CodePoints& t) const;
+    void findScripts (CodePoints& t) const;
+    void findTypefaces (CodePoints& t) const;
+    void findSoftBreaks (CodePoints& t) const;
+    void shapeRuns (const CodePoints& t);
+    Run shapeRun (const CodePoints& t, size_t first, size_t end) const;
+    void addClusters (const CodePoints& t, const Run& run, size_t startByte, size_t endByte);
+    void measureIntrinsicWidths();
+
     void breakLines();
     void buildLine (Line& line, size_t first, size_t end, bool ellipsize);
+    void fitEllipsis (LineBuild& b);
+    void orderPieces (LineBuild& b) const;
+    void placeEllipsisPiece (LineBuild& b, Piece p);
+    void placeRunPiece (LineBuild& b, Piece p) const;
+    void finishLine (LineBuild& b) const;
     void alignLines();
     size_t cpOfByte (size_t byte) const;
     SkFont fontFor (const TextStyle& s, const sk_sp<SkTypeface>& tf) const;

@@ -96,11 +96,4 @@ std::unique_ptr<Paragraph> ParagraphBuilder::Build()
     return std::unique_ptr<Paragraph> (new Paragraph (fStyle, fCollection, fText, std::move (blocks)));
 }
 
-void ParagraphBuilder::Reset()
-{
-    fStack.clear();
-    fLastPushed.reset();
-    fText.clear();
-    fBlocks.clear();
-}
 } // namespace skia::textlayout

@@ -24,7 +24,6 @@ public:
     void addText (const char* utf8, size_t len);
     void addText (const std::u16string& text);
     std::unique_ptr<Paragraph> Build();
-    void Reset();
 
 private:
     ParagraphStyle fStyle;

@@ -1,5 +1,6 @@
 #pragma once
-// Style of a whole paragraph: default text style, alignment, direction, line limit, ellipsis.
+// Style of a whole paragraph: default text style, alignment, line limit, ellipsis. Paragraphs run
+// left to right; right-to-left runs inside them are reordered.
 // With an ellipsis and no line limit, the paragraph is a single line, truncated with the ellipsis.
 #include "platform/skia/textlayout/DartTypes.h"
 #include "platform/skia/textlayout/TextStyle.h"
@@ -14,13 +15,8 @@ public:
     ParagraphStyle() = default;
 
     const TextStyle& getTextStyle() const { return fTextStyle; }
-    void setTextStyle (const TextStyle& s) { fTextStyle = s; }
-    TextAlign getTextAlign() const { return fAlign; }
     void setTextAlign (TextAlign a) { fAlign = a; }
-    TextDirection getTextDirection() const { return fDirection; }
-    void setTextDirection (TextDirection d) { fDirection = d; }
     size_t getMaxLines() const { return fMaxLines; }
-    void setMaxLines (size_t n) { fMaxLines = n; }
     bool unlimited_lines() const { return fMaxLines == std::numeric_limits<size_t>::max(); }
 
     void setEllipsis (const std::u16string& e);
@@ -28,13 +24,12 @@ public:
     const SkString& getEllipsis() const { return fEllipsis; }
     bool ellipsized() const { return ! fEllipsis.isEmpty(); }
 
-    // Left, right or centre once start and end are resolved by the direction.
+    // Left, right or centre once start and end are resolved for left to right.
     TextAlign effective_align() const;
 
 private:
     TextStyle fTextStyle;
     TextAlign fAlign = TextAlign::kStart;
-    TextDirection fDirection = TextDirection::kLtr;
     size_t fMaxLines = std::numeric_limits<size_t>::max();
     SkString fEllipsis;
 };
@@ -76,12 +71,11 @@ inline void ParagraphStyle::setEllipsis (const std::u16string& e)
 
 inline TextAlign ParagraphStyle::effective_align() const
 {
-    bool ltr = fDirection == TextDirection::kLtr;
     switch (fAlign)
     {
-        case TextAlign::kStart: return ltr ? TextAlign::kLeft : TextAlign::kRight;
-        case TextAlign::kEnd: return ltr ? TextAlign::kRight : TextAlign::kLeft;
-        case TextAlign::kJustify: return ltr ? TextAlign::kLeft : TextAlign::kRight;
+        case TextAlign::kStart: return TextAlign::kLeft;
+        case TextAlign::kEnd: return TextAlign::kRight;
+        case TextAlign::kJustify: return TextAlign::kLeft;
         default: return fAlign;
     }
 }

@@ -3,15 +3,6 @@
 
 namespace skia::textlayout
 {
-size_t TypefaceFontProvider::registerTypeface (sk_sp<SkTypeface> typeface)
-{
-    if (! typeface)
-        return 0;
-    SkString name;
-    typeface->getFamilyName (&name);
-    return registerTypeface (std::move (typeface), name);
-}
-
 size_t TypefaceFontProvider::registerTypeface (sk_sp<SkTypeface> typeface, const SkString& alias)
 {
     if (! typeface || alias.isEmpty())
@@ -50,11 +41,5 @@ sk_sp<SkTypeface> TypefaceFontProvider::matchFamilyStyleCharacter (const char[],
                                                                    SkUnichar) const
 {
     return nullptr;
-}
-
-int TypefaceFontProvider::countFamilies() const
-{
-    std::lock_guard<std::mutex> g (fMutex);
-    return int (fFamilies.size());
 }
 } // namespace skia::textlayout

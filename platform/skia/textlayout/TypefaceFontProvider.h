@@ -10,15 +10,13 @@ namespace skia::textlayout
 class TypefaceFontProvider : public SkFontMgr
 {
 public:
-    // Registers under the typeface's own family name, or under alias. A null typeface is ignored
-    // (returns 0); otherwise returns the number of typefaces under that name.
-    size_t registerTypeface (sk_sp<SkTypeface> typeface);
+    // Registers under alias. A null typeface or an empty alias is ignored (returns 0); otherwise
+    // returns the number of typefaces under that name.
     size_t registerTypeface (sk_sp<SkTypeface> typeface, const SkString& alias);
 
     sk_sp<SkTypeface> matchFamilyStyle (const char familyName[], const SkFontStyle& style) const override;
     sk_sp<SkTypeface> matchFamilyStyleCharacter (const char familyName[], const SkFontStyle& style, const char* bcp47[],
                                                  int bcp47Count, SkUnichar character) const override;
-    int countFamilies() const override;
 
 private:
     mutable std::mutex fMutex;

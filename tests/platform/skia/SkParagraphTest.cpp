@@ -209,24 +209,6 @@ TEST (Paragraph, PaintDrawsInTheStyleColour)
     EXPECT_EQ (other, 0);
 }
 
-TEST (Paragraph, RightToLeftParagraphStartsAtTheRight)
-{
-    ParagraphStyle ps;
-    ps.setTextDirection (TextDirection::kRtl);
-    auto b = ParagraphBuilder::make (ps, collection());
-    b->pushStyle (style());
-    b->addText ("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"); // four Hebrew letters
-    auto p = b->Build();
-    p->layout (300);
-    auto first = p->getRectsForRange (0, 1, RectHeightStyle::kTight, RectWidthStyle::kTight);
-    ASSERT_EQ (first.size(), 1u);
-    EXPECT_NEAR (first[0].rect.fRight, 300, 0.01);
-    EXPECT_EQ (p->getGlyphPositionAtCoordinate (299.5f, 5).position, 0);
-    auto leftOfText = p->getGlyphPositionAtCoordinate (0, 5);
-    EXPECT_EQ (leftOfText.position, 4);
-    EXPECT_EQ (leftOfText.affinity, Affinity::kUpstream);
-}
-
 TEST (Paragraph, EllipsisLineEndsAtAHardBreakWithoutEllipsis)
 {
     auto p = make ("first\nsecond line", 1000, true);
