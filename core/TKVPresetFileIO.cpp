@@ -5,11 +5,14 @@
 #include "product/TKVParameterDescription.h"
 #include "product/range/TKVParameterRange.h"
 
+#include <array>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace juce
@@ -61,6 +64,37 @@ int32_t toChannelCount (const Json& value)
         return static_cast<int32_t> (d);
     }
     throwShapeError ("channel count is neither a number nor a boolean");
+}
+
+// Entry i from a number in real units. Limited in real units first: a curve
+// with a pole (Speed Limit) or a logarithm would turn a huge number into the
+// wrong end.
+void setRealValue (std::vector<QMRChecked<float>>& values, uint32_t i, double number)
+{
+    const float real = std::fmin (std::fmax (TKVPresetFileIO::toFloat (number), getParameterMinimum (i)),
+                                  getParameterMaximum (i));
+    values[i] = convertTo0to1 (i, real);
+}
+
+// Parameters that follow another one while a switch is on.
+void applyLinks (std::vector<QMRChecked<float>>& values)
+{
+    for (uint32_t j = 0; j < numProductParameters; ++j)
+    {
+        const auto& link = getParameterDescription (j).followLink;
+        if (! link.leader.isValid())
+            continue;
+        const int leader = link.leader.get();
+        const int sw = link.switchIndex;
+        if (leader < 0 || leader >= static_cast<int> (numProductParameters) || sw < 0
+            || sw >= static_cast<int> (numProductParameters))
+            continue;
+        if (values[(size_t) sw].isValid() && values[(size_t) sw].get() == 1.0f && values[(size_t) leader].isValid())
+        {
+            const float v = values[(size_t) leader].get();
+            values[j] = link.mode == 1 ? 1.0f - v : v;
+        }
+    }
 }
 
 // The preset's uuid text when it has a usable one.
@@ -118,33 +152,10 @@ bool readPreset (const Json& p, int32_t kind, size_t sectionPosition, const std:
         {
             const auto member = it->find (std::to_string (i));
             if (member != it->end() && member->is_number())
-            {
-                // Limited in real units first: a curve with a pole (Speed Limit)
-                // or a logarithm would turn a huge number into the wrong end.
-                const float real = std::fmin (std::fmax (TKVPresetFileIO::toFloat (*member), getParameterMinimum (i)),
-                                              getParameterMaximum (i));
-                values[i] = convertTo0to1 (i, real);
-            }
+                setRealValue (values, i, member->get<double>());
         }
     }
-
-    // Parameters that follow another one while a switch is on.
-    for (uint32_t j = 0; j < numProductParameters; ++j)
-    {
-        const auto& link = getParameterDescription (j).followLink;
-        if (! link.leader.isValid())
-            continue;
-        const int leader = link.leader.get();
-        const int sw = link.switchIndex;
-        if (leader < 0 || leader >= static_cast<int> (numProductParameters) || sw < 0
-            || sw >= static_cast<int> (numProductParameters))
-            continue;
-        if (values[(size_t) sw].isValid() && values[(size_t) sw].get() == 1.0f && values[(size_t) leader].isValid())
-        {
-            const float v = values[(size_t) leader].get();
-            values[j] = link.mode == 1 ? 1.0f - v : v;
-        }
-    }
+    applyLinks (values);
 
     preset.name = fromUtf8 (name);
     preset.note = fromUtf8 (note);
@@ -153,6 +164,462 @@ bool readPreset (const Json& p, int32_t kind, size_t sectionPosition, const std:
     preset.isUser = kind;
     return true;
 }
+
+String textFromBytes (const std::string& bytes)
+{
+    return String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
+}
+
+// A single-pass reader of the usual preset file: it validates the whole text
+// as strictly as the JSON parser and builds the records as it goes. Anything
+// it does not handle throws Defer, and the document reader decides instead.
+class TextReader
+{
+public:
+    struct Defer
+    {
+    };
+
+    TextReader (const char* begin, const char* end, int32_t kind, const TKVPresetFileIO::Lists& before)
+        : mPos (begin),
+          mEnd (end),
+          mKind (kind),
+          mBaseSections (before.sections.size()),
+          mBasePresets (before.presets.size())
+    {
+    }
+
+    // The root document; what it gathers is in favourites, sections and presets.
+    void read()
+    {
+        skipSpace();
+        expect ('{');
+        bool product = false, legacy = false;
+        forEachMember ([&] (const std::string& key) {
+            if (key == TKVPresetFileIO::productKey)
+            {
+                if (product)
+                    defer();
+                product = true;
+                readProduct();
+            }
+            else
+            {
+                legacy = legacy || key == TKVPresetFileIO::legacyKey;
+                skipValue (1);
+            }
+        });
+        skipSpace();
+        if (mPos != mEnd || (legacy && ! product))
+            defer(); // trailing text, or a legacy file to migrate
+    }
+
+    std::vector<String> favourites;
+    std::vector<TKVPresetSection> sections;
+    std::vector<TKVPreset> presets;
+
+private:
+    static constexpr int maxDepth = 48;
+
+    [[noreturn]] static void defer() { throw Defer {}; }
+
+    void skipSpace() noexcept
+    {
+        while (mPos != mEnd && (*mPos == ' ' || *mPos == '\n' || *mPos == '\r' || *mPos == '\t'))
+            ++mPos;
+    }
+
+    char peek()
+    {
+        skipSpace();
+        if (mPos == mEnd)
+            defer();
+        return *mPos;
+    }
+
+    void expect (char c)
+    {
+        if (peek() != c)
+            defer();
+        ++mPos;
+    }
+
+    // The members of the object whose '{' was just read; f reads each value.
+    template <typename F>
+    void forEachMember (F&& f)
+    {
+        if (peek() == '}')
+        {
+            ++mPos;
+            return;
+        }
+        std::string key;
+        for (;;)
+        {
+            expect ('"');
+            readString (&key);
+            expect (':');
+            f (key);
+            const char c = peek();
+            ++mPos;
+            if (c == '}')
+                return;
+            if (c != ',')
+                defer();
+        }
+    }
+
+    // The elements of the array whose '[' was just read; f reads each one.
+    template <typename F>
+    void forEachElement (F&& f)
+    {
+        if (peek() == ']')
+        {
+            ++mPos;
+            return;
+        }
+        for (;;)
+        {
+            f();
+            const char c = peek();
+            ++mPos;
+            if (c == ']')
+                return;
+            if (c != ',')
+                defer();
+        }
+    }
+
+    // After the opening quote; the text decoded into out (when given). UTF-8
+    // is checked as the parser checks it; \u escapes are left to the parser.
+    void readString (std::string* out)
+    {
+        if (out != nullptr)
+            out->clear();
+        for (;;)
+        {
+            const char* run = mPos;
+            while (mPos != mEnd && static_cast<unsigned char> (*mPos) >= 0x20 && *mPos != '"' && *mPos != '\\'
+                   && static_cast<unsigned char> (*mPos) < 0x80)
+                ++mPos;
+            if (out != nullptr)
+                out->append (run, mPos);
+            if (mPos == mEnd)
+                defer();
+            const auto c = static_cast<unsigned char> (*mPos);
+            if (c == '"')
+            {
+                ++mPos;
+                return;
+            }
+            if (c < 0x20)
+                defer();
+            if (c == '\\')
+            {
+                if (++mPos == mEnd)
+                    defer();
+                char decoded = 0;
+                switch (*mPos)
+                {
+                    case '"': decoded = '"'; break;
+                    case '\\': decoded = '\\'; break;
+                    case '/': decoded = '/'; break;
+                    case 'b': decoded = '\b'; break;
+                    case 'f': decoded = '\f'; break;
+                    case 'n': decoded = '\n'; break;
+                    case 'r': decoded = '\r'; break;
+                    case 't': decoded = '\t'; break;
+                    default: defer();
+                }
+                ++mPos;
+                if (out != nullptr)
+                    out->push_back (decoded);
+                continue;
+            }
+            run = mPos;
+            skipUtf8Sequence();
+            if (out != nullptr)
+                out->append (run, mPos);
+        }
+    }
+
+    // One multi-byte UTF-8 sequence (RFC 3629: no overlong forms, no surrogates).
+    void skipUtf8Sequence()
+    {
+        const auto byte = [this] (std::ptrdiff_t i) {
+            return mEnd - mPos > i ? static_cast<unsigned char> (mPos[i]) : 0u;
+        };
+        const unsigned b0 = byte (0), b1 = byte (1);
+        const auto inRange = [] (unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
+        int length = 0;
+        if (inRange (b0, 0xc2, 0xdf))
+            length = inRange (b1, 0x80, 0xbf) ? 2 : 0;
+        else if (b0 == 0xe0)
+            length = inRange (b1, 0xa0, 0xbf) ? 3 : 0;
+        else if (inRange (b0, 0xe1, 0xec) || b0 == 0xee || b0 == 0xef)
+            length = inRange (b1, 0x80, 0xbf) ? 3 : 0;
+        else if (b0 == 0xed)
+            length = inRange (b1, 0x80, 0x9f) ? 3 : 0;
+        else if (b0 == 0xf0)
+            length = inRange (b1, 0x90, 0xbf) ? 4 : 0;
+        else if (inRange (b0, 0xf1, 0xf3))
+            length = inRange (b1, 0x80, 0xbf) ? 4 : 0;
+        else if (b0 == 0xf4)
+            length = inRange (b1, 0x80, 0x8f) ? 4 : 0;
+        if (length == 0)
+            defer();
+        for (int i = 2; i < length; ++i)
+            if (! inRange (byte (i), 0x80, 0xbf))
+                defer();
+        mPos += length;
+    }
+
+    // A number in JSON's grammar at the current position, as a double.
+    double readNumber()
+    {
+        skipSpace();
+        const char* start = mPos;
+        const auto digits = [this] {
+            const char* from = mPos;
+            while (mPos != mEnd && *mPos >= '0' && *mPos <= '9')
+                ++mPos;
+            return mPos - from;
+        };
+        if (mPos != mEnd && *mPos == '-')
+            ++mPos;
+        if (mPos != mEnd && *mPos == '0')
+            ++mPos;
+        else if (digits() == 0)
+            defer();
+        bool integer = true;
+        if (mPos != mEnd && *mPos == '.')
+        {
+            ++mPos;
+            integer = false;
+            if (digits() == 0)
+                defer();
+        }
+        if (mPos != mEnd && (*mPos == 'e' || *mPos == 'E'))
+        {
+            ++mPos;
+            integer = false;
+            if (mPos != mEnd && (*mPos == '+' || *mPos == '-'))
+                ++mPos;
+            if (digits() == 0)
+                defer();
+        }
+        double value = 0.0;
+        const auto result = std::from_chars (start, mPos, value);
+        if (result.ec != std::errc() || result.ptr != mPos || ! std::isfinite (value))
+            defer();
+        // The parser reads "-0" as the integer 0.
+        return integer && value == 0.0 ? 0.0 : value;
+    }
+
+    void readLiteral (const char* word)
+    {
+        for (; *word != 0; ++word, ++mPos)
+            if (mPos == mEnd || *mPos != *word)
+                defer();
+    }
+
+    // Any value, checked and passed over.
+    void skipValue (int depth)
+    {
+        if (depth > maxDepth)
+            defer();
+        switch (peek())
+        {
+            case '{':
+                ++mPos;
+                forEachMember ([&] (const std::string&) { skipValue (depth + 1); });
+                return;
+            case '[':
+                ++mPos;
+                forEachElement ([&] { skipValue (depth + 1); });
+                return;
+            case '"': ++mPos; return readString (nullptr);
+            case 't': return readLiteral ("true");
+            case 'f': return readLiteral ("false");
+            case 'n': return readLiteral ("null");
+            default: readNumber(); return;
+        }
+    }
+
+    bool nextIsNull()
+    {
+        if (peek() != 'n')
+            return false;
+        readLiteral ("null");
+        return true;
+    }
+
+    void readProduct()
+    {
+        expect ('{');
+        bool favourite = false, sectionsSeen = false, hasFavourite = false;
+        String favouriteText;
+        forEachMember ([&] (const std::string& key) {
+            if (key == "favorite")
+            {
+                if (favourite)
+                    defer();
+                favourite = true;
+                if (nextIsNull())
+                    return;
+                expect ('"');
+                std::string text;
+                readString (&text);
+                favouriteText = fromUtf8 (text);
+                hasFavourite = true;
+            }
+            else if (key == "sections")
+            {
+                if (sectionsSeen)
+                    defer();
+                sectionsSeen = true;
+                expect ('[');
+                forEachElement ([&] { readSection(); });
+            }
+            else
+                skipValue (2);
+        });
+        if (hasFavourite)
+            favourites.push_back (favouriteText);
+    }
+
+    void readSection()
+    {
+        expect ('{');
+        bool named = false, listed = false;
+        std::string name;
+        std::vector<TKVPreset> own;
+        forEachMember ([&] (const std::string& key) {
+            if (key == "section")
+            {
+                if (named)
+                    defer();
+                named = true;
+                expect ('"');
+                readString (&name);
+            }
+            else if (key == "presets")
+            {
+                if (listed)
+                    defer();
+                listed = true;
+                expect ('[');
+                forEachElement ([&] { own.push_back (readPreset()); });
+            }
+            else
+                skipValue (4);
+        });
+        if (! named)
+            defer();
+        if (own.empty())
+            return;
+
+        const auto sectionIndex = static_cast<uint32_t> (mBaseSections + sections.size());
+        TKVPresetSection section;
+        section.name = fromUtf8 (name);
+        section.firstIndex = static_cast<int32_t> (mBasePresets + presets.size());
+        section.count = static_cast<int32_t> (own.size());
+        section.endIndex = section.firstIndex + section.count;
+        section.kind = mKind;
+        for (auto& preset : own)
+        {
+            preset.section = sectionIndex;
+            presets.push_back (std::move (preset));
+        }
+        sections.push_back (section);
+    }
+
+    TKVPreset readPreset()
+    {
+        expect ('{');
+        bool named = false, noted = false, identified = false, valued = false, channels = false;
+        TKVPreset preset;
+        preset.values.resize (numProductParameters);
+        forEachMember ([&] (const std::string& key) {
+            if (key == "name" || key == "uuid" || key == "note")
+            {
+                bool& seen = key == "name" ? named : key == "uuid" ? identified : noted;
+                if (seen)
+                    defer();
+                seen = true;
+                if (key == "note" && nextIsNull())
+                    return;
+                expect ('"');
+                readString (&mText);
+                if (key == "uuid" && mText.empty())
+                    defer(); // an identity made from the name: left to the document reader
+                String& field = key == "name" ? preset.name : key == "uuid" ? preset.uuid : preset.note;
+                field = fromUtf8 (mText);
+            }
+            else if (key == "values")
+            {
+                if (valued)
+                    defer();
+                valued = true;
+                if (peek() != '{')
+                    return skipValue (6);
+                ++mPos;
+                std::array<bool, numProductParameters> given {};
+                forEachMember ([&] (const std::string& member) {
+                    const int i = parameterIndex (member);
+                    if (i < 0)
+                        return skipValue (7);
+                    if (given[(size_t) i])
+                        defer();
+                    given[(size_t) i] = true;
+                    const char c = peek();
+                    if (c == '-' || (c >= '0' && c <= '9'))
+                        setRealValue (preset.values, static_cast<uint32_t> (i), readNumber());
+                    else
+                        skipValue (7);
+                });
+            }
+            else if (key == "channels")
+            {
+                if (channels)
+                    defer();
+                channels = true;
+                if (nextIsNull())
+                    return;
+                expect ('[');
+                expect (']'); // pairs to filter by are left to the document reader
+            }
+            else
+                skipValue (6);
+        });
+        if (! named || ! identified)
+            defer();
+        applyLinks (preset.values);
+        preset.isUser = mKind;
+        return preset;
+    }
+
+    // "0".."11" as their index; -1 for any other text.
+    static int parameterIndex (const std::string& key)
+    {
+        if (key.empty() || key.size() > 2 || (key.size() == 2 && key[0] == '0'))
+            return -1;
+        int index = 0;
+        for (const char c : key)
+        {
+            if (c < '0' || c > '9')
+                return -1;
+            index = index * 10 + (c - '0');
+        }
+        return index < static_cast<int> (numProductParameters) ? index : -1;
+    }
+
+    const char* mPos;
+    const char* const mEnd;
+    const int32_t mKind;
+    const size_t mBaseSections, mBasePresets;
+    std::string mText;
+};
 } // namespace
 
 void TKVPresetFileIO::readFile (const TKVPresetFile& file, int inputChannels, int outputChannels, Lists& lists)
@@ -163,8 +630,15 @@ void TKVPresetFileIO::readFile (const TKVPresetFile& file, int inputChannels, in
         return;
 
     const File f (file.path);
-    String text;
-    if (loadText (f, text) != Load::text || text.isEmpty())
+    std::string bytes;
+    if (QMRDataFile::read (f.getFullPathName().toStdString(), maxFileBytes, bytes) != QMRDataFile::Status::ok)
+        return;
+    if (readText (bytes, file.kind, inputChannels, outputChannels, lists))
+        return;
+
+    const String text = textFromBytes (bytes);
+    bytes = {};
+    if (text.isEmpty())
         return;
 
     try
@@ -279,6 +753,33 @@ void TKVPresetFileIO::readDocument (const Json& root, int32_t kind, int inputCha
     }
 }
 
+bool TKVPresetFileIO::readText (const std::string& bytes, int32_t kind, int, int, Lists& lists)
+{
+    // The text as JUCE would decode it: a UTF-8 BOM is dropped, UTF-16 is left to it.
+    const char* begin = bytes.data();
+    const char* end = begin + bytes.size();
+    if (bytes.size() < 2 || (bytes[0] == '\xfe' && bytes[1] == '\xff') || (bytes[0] == '\xff' && bytes[1] == '\xfe'))
+        return false;
+    if (bytes.size() >= 3 && bytes.compare (0, 3, "\xef\xbb\xbf") == 0)
+        begin += 3;
+
+    try
+    {
+        TextReader reader (begin, end, kind, lists);
+        reader.read();
+        for (auto& favourite : reader.favourites)
+            lists.favourites.push_back (std::move (favourite));
+        lists.sections.insert (lists.sections.end(), reader.sections.begin(), reader.sections.end());
+        lists.presets.insert (lists.presets.end(), std::make_move_iterator (reader.presets.begin()),
+                              std::make_move_iterator (reader.presets.end()));
+        return true;
+    }
+    catch (const TextReader::Defer&)
+    {
+        return false;
+    }
+}
+
 Json TKVPresetFileIO::parse (const String& text)
 {
     const std::string utf8 = text.toStdString();
@@ -295,9 +796,7 @@ TKVPresetFileIO::Load TKVPresetFileIO::loadText (const File& file, String& text)
     std::string bytes;
     switch (QMRDataFile::read (file.getFullPathName().toStdString(), maxFileBytes, bytes))
     {
-        case QMRDataFile::Status::ok:
-            text = String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
-            return Load::text;
+        case QMRDataFile::Status::ok: text = textFromBytes (bytes); return Load::text;
         case QMRDataFile::Status::missing: text = {}; return Load::missing;
         case QMRDataFile::Status::notRegular:
         case QMRDataFile::Status::tooLarge:
@@ -465,7 +964,11 @@ std::vector<TKVPresetFileIO::Location> TKVPresetFileIO::findPresets (Json& root,
 
 float TKVPresetFileIO::toFloat (const Json& number)
 {
-    const double d = number.get<double>();
+    return toFloat (number.get<double>());
+}
+
+float TKVPresetFileIO::toFloat (double d)
+{
     if (d > static_cast<double> (FLT_MAX))
         return std::numeric_limits<float>::infinity();
     if (d < -static_cast<double> (FLT_MAX))
