@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cfloat>
+#include <cstring>
+#include <functional>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -180,9 +182,13 @@ public:
     {
     };
 
-    TextReader (const char* begin, const char* end, int32_t kind, const TKVPresetFileIO::Lists& before)
+    // Gives the next piece of the text; false at its end.
+    using Refill = std::function<bool (const char*& begin, const char*& end)>;
+
+    TextReader (const char* begin, const char* end, Refill refill, int32_t kind, const TKVPresetFileIO::Lists& before)
         : mPos (begin),
           mEnd (end),
+          mRefill (std::move (refill)),
           mKind (kind),
           mBaseSections (before.sections.size()),
           mBasePresets (before.presets.size())
@@ -210,7 +216,7 @@ public:
             }
         });
         skipSpace();
-        if (mPos != mEnd || (legacy && ! product))
+        if (more() || (legacy && ! product))
             defer(); // trailing text, or a legacy file to migrate
     }
 
@@ -223,16 +229,26 @@ private:
 
     [[noreturn]] static void defer() { throw Defer {}; }
 
-    void skipSpace() noexcept
+    // True when a character is at mPos, after refilling when needed.
+    bool more() { return mPos != mEnd || (mRefill && mRefill (mPos, mEnd) && mPos != mEnd); }
+
+    unsigned char take()
     {
-        while (mPos != mEnd && (*mPos == ' ' || *mPos == '\n' || *mPos == '\r' || *mPos == '\t'))
+        if (! more())
+            defer();
+        return static_cast<unsigned char> (*mPos++);
+    }
+
+    void skipSpace()
+    {
+        while (more() && (*mPos == ' ' || *mPos == '\n' || *mPos == '\r' || *mPos == '\t'))
             ++mPos;
     }
 
     char peek()
     {
         skipSpace();
-        if (mPos == mEnd)
+        if (! more())
             defer();
         return *mPos;
     }
@@ -304,22 +320,21 @@ private:
                 ++mPos;
             if (out != nullptr)
                 out->append (run, mPos);
-            if (mPos == mEnd)
-                defer();
-            const auto c = static_cast<unsigned char> (*mPos);
+            const auto c = take();
             if (c == '"')
-            {
-                ++mPos;
                 return;
+            if (c >= 0x20 && c < 0x80 && c != '\\')
+            {
+                if (out != nullptr)
+                    out->push_back (static_cast<char> (c)); // the first character after a refill
+                continue;
             }
             if (c < 0x20)
                 defer();
             if (c == '\\')
             {
-                if (++mPos == mEnd)
-                    defer();
                 char decoded = 0;
-                switch (*mPos)
+                switch (take())
                 {
                     case '"': decoded = '"'; break;
                     case '\\': decoded = '\\'; break;
@@ -331,86 +346,91 @@ private:
                     case 't': decoded = '\t'; break;
                     default: defer();
                 }
-                ++mPos;
                 if (out != nullptr)
                     out->push_back (decoded);
                 continue;
             }
-            run = mPos;
-            skipUtf8Sequence();
-            if (out != nullptr)
-                out->append (run, mPos);
+            readUtf8Sequence (c, out);
         }
     }
 
-    // One multi-byte UTF-8 sequence (RFC 3629: no overlong forms, no surrogates).
-    void skipUtf8Sequence()
+    // The rest of a multi-byte UTF-8 sequence that starts with b0 (RFC 3629:
+    // no overlong forms, no surrogates).
+    void readUtf8Sequence (unsigned b0, std::string* out)
     {
-        const auto byte = [this] (std::ptrdiff_t i) {
-            return mEnd - mPos > i ? static_cast<unsigned char> (mPos[i]) : 0u;
-        };
-        const unsigned b0 = byte (0), b1 = byte (1);
         const auto inRange = [] (unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
         int length = 0;
+        unsigned lo = 0x80, hi = 0xbf; // of the second byte
         if (inRange (b0, 0xc2, 0xdf))
-            length = inRange (b1, 0x80, 0xbf) ? 2 : 0;
+            length = 2;
         else if (b0 == 0xe0)
-            length = inRange (b1, 0xa0, 0xbf) ? 3 : 0;
+            length = 3, lo = 0xa0;
         else if (inRange (b0, 0xe1, 0xec) || b0 == 0xee || b0 == 0xef)
-            length = inRange (b1, 0x80, 0xbf) ? 3 : 0;
+            length = 3;
         else if (b0 == 0xed)
-            length = inRange (b1, 0x80, 0x9f) ? 3 : 0;
+            length = 3, hi = 0x9f;
         else if (b0 == 0xf0)
-            length = inRange (b1, 0x90, 0xbf) ? 4 : 0;
+            length = 4, lo = 0x90;
         else if (inRange (b0, 0xf1, 0xf3))
-            length = inRange (b1, 0x80, 0xbf) ? 4 : 0;
+            length = 4;
         else if (b0 == 0xf4)
-            length = inRange (b1, 0x80, 0x8f) ? 4 : 0;
-        if (length == 0)
+            length = 4, hi = 0x8f;
+        else
             defer();
-        for (int i = 2; i < length; ++i)
-            if (! inRange (byte (i), 0x80, 0xbf))
+        char bytes[4] = { static_cast<char> (b0) };
+        for (int i = 1; i < length; ++i)
+        {
+            const unsigned b = take();
+            if (! (i == 1 ? inRange (b, lo, hi) : inRange (b, 0x80, 0xbf)))
                 defer();
-        mPos += length;
+            bytes[i] = static_cast<char> (b);
+        }
+        if (out != nullptr)
+            out->append (bytes, static_cast<size_t> (length));
     }
 
     // A number in JSON's grammar at the current position, as a double.
     double readNumber()
     {
         skipSpace();
-        const char* start = mPos;
-        const auto digits = [this] {
-            const char* from = mPos;
-            while (mPos != mEnd && *mPos >= '0' && *mPos <= '9')
-                ++mPos;
-            return mPos - from;
+        char text[64];
+        size_t length = 0;
+        const auto accept = [&] (auto predicate) {
+            if (! more() || ! predicate (*mPos))
+                return false;
+            if (length == sizeof (text))
+                defer(); // longer numbers are left to the parser
+            text[length++] = *mPos++;
+            return true;
         };
-        if (mPos != mEnd && *mPos == '-')
-            ++mPos;
-        if (mPos != mEnd && *mPos == '0')
-            ++mPos;
-        else if (digits() == 0)
+        const auto is = [] (char c) { return [c] (char x) { return x == c; }; };
+        const auto digit = [] (char x) { return x >= '0' && x <= '9'; };
+        const auto digits = [&] {
+            size_t n = 0;
+            while (accept (digit))
+                ++n;
+            return n;
+        };
+        accept (is ('-'));
+        if (! accept (is ('0')) && digits() == 0)
             defer();
         bool integer = true;
-        if (mPos != mEnd && *mPos == '.')
+        if (accept (is ('.')))
         {
-            ++mPos;
             integer = false;
             if (digits() == 0)
                 defer();
         }
-        if (mPos != mEnd && (*mPos == 'e' || *mPos == 'E'))
+        if (accept ([] (char x) { return x == 'e' || x == 'E'; }))
         {
-            ++mPos;
             integer = false;
-            if (mPos != mEnd && (*mPos == '+' || *mPos == '-'))
-                ++mPos;
+            accept ([] (char x) { return x == '+' || x == '-'; });
             if (digits() == 0)
                 defer();
         }
         double value = 0.0;
-        const auto result = std::from_chars (start, mPos, value);
-        if (result.ec != std::errc() || result.ptr != mPos || ! std::isfinite (value))
+        const auto result = std::from_chars (text, text + length, value);
+        if (result.ec != std::errc() || result.ptr != text + length || ! std::isfinite (value))
             defer();
         // The parser reads "-0" as the integer 0.
         return integer && value == 0.0 ? 0.0 : value;
@@ -418,8 +438,8 @@ private:
 
     void readLiteral (const char* word)
     {
-        for (; *word != 0; ++word, ++mPos)
-            if (mPos == mEnd || *mPos != *word)
+        for (; *word != 0; ++word)
+            if (take() != static_cast<unsigned char> (*word))
                 defer();
     }
 
@@ -615,11 +635,45 @@ private:
     }
 
     const char* mPos;
-    const char* const mEnd;
+    const char* mEnd;
+    Refill mRefill;
     const int32_t mKind;
     const size_t mBaseSections, mBasePresets;
     std::string mText;
 };
+
+// The text from begin to end and what refill gives after it, read in one pass
+// into lists when it can be and whole (complete: no read error came between).
+bool readInOnePass (const char* begin, const char* end, TextReader::Refill refill,
+                    const std::function<bool()>& complete, int32_t kind, TKVPresetFileIO::Lists& lists)
+{
+    // The text as JUCE would decode it: a UTF-8 BOM is dropped, UTF-16 is left to it.
+    const auto startsWith = [&] (const char* mark, std::ptrdiff_t length) {
+        return end - begin >= length && std::memcmp (begin, mark, static_cast<size_t> (length)) == 0;
+    };
+    if (end - begin < 2 || startsWith ("\xfe\xff", 2) || startsWith ("\xff\xfe", 2))
+        return false;
+    if (startsWith ("\xef\xbb\xbf", 3))
+        begin += 3;
+
+    try
+    {
+        TextReader reader (begin, end, std::move (refill), kind, lists);
+        reader.read();
+        if (! complete())
+            return true; // a file that could not be read whole contributes nothing
+        for (auto& favourite : reader.favourites)
+            lists.favourites.push_back (std::move (favourite));
+        lists.sections.insert (lists.sections.end(), reader.sections.begin(), reader.sections.end());
+        lists.presets.insert (lists.presets.end(), std::make_move_iterator (reader.presets.begin()),
+                              std::make_move_iterator (reader.presets.end()));
+        return true;
+    }
+    catch (const TextReader::Defer&)
+    {
+        return false;
+    }
+}
 } // namespace
 
 void TKVPresetFileIO::readFile (const TKVPresetFile& file, int inputChannels, int outputChannels, Lists& lists)
@@ -630,15 +684,32 @@ void TKVPresetFileIO::readFile (const TKVPresetFile& file, int inputChannels, in
         return;
 
     const File f (file.path);
-    std::string bytes;
-    if (QMRDataFile::read (f.getFullPathName().toStdString(), maxFileBytes, bytes) != QMRDataFile::Status::ok)
-        return;
-    if (readText (bytes, file.kind, inputChannels, outputChannels, lists))
-        return;
+    const std::string path = f.getFullPathName().toStdString();
+    {
+        // Piece by piece: a large file needs no memory of its size.
+        QMRDataFile::Reader source;
+        if (source.open (path, maxFileBytes) != QMRDataFile::Status::ok)
+            return;
+        std::vector<char> buffer (256 * 1024);
+        const auto refill = [&] (const char*& begin, const char*& end) {
+            size_t got = 0;
+            if (! source.next (buffer.data(), buffer.size(), got) || got == 0)
+                return false;
+            begin = buffer.data();
+            end = begin + got;
+            return true;
+        };
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        if (! refill (begin, end))
+            begin = end = nullptr;
+        if (readInOnePass (
+                begin, end, refill, [&] { return source.status() == QMRDataFile::Status::ok; }, file.kind, lists))
+            return;
+    }
 
-    const String text = textFromBytes (bytes);
-    bytes = {};
-    if (text.isEmpty())
+    String text;
+    if (loadText (f, text) != Load::text || text.isEmpty())
         return;
 
     try
@@ -753,31 +824,26 @@ void TKVPresetFileIO::readDocument (const Json& root, int32_t kind, int inputCha
     }
 }
 
-bool TKVPresetFileIO::readText (const std::string& bytes, int32_t kind, int, int, Lists& lists)
+bool TKVPresetFileIO::readText (const std::string& bytes, int32_t kind, int, int, Lists& lists, size_t pieceBytes)
 {
-    // The text as JUCE would decode it: a UTF-8 BOM is dropped, UTF-16 is left to it.
-    const char* begin = bytes.data();
-    const char* end = begin + bytes.size();
-    if (bytes.size() < 2 || (bytes[0] == '\xfe' && bytes[1] == '\xff') || (bytes[0] == '\xff' && bytes[1] == '\xfe'))
-        return false;
-    if (bytes.size() >= 3 && bytes.compare (0, 3, "\xef\xbb\xbf") == 0)
-        begin += 3;
+    const char* const data = bytes.data();
+    const size_t size = bytes.size();
+    if (pieceBytes == 0)
+        return readInOnePass (
+            data, data + size, {}, [] { return true; }, kind, lists);
 
-    try
-    {
-        TextReader reader (begin, end, kind, lists);
-        reader.read();
-        for (auto& favourite : reader.favourites)
-            lists.favourites.push_back (std::move (favourite));
-        lists.sections.insert (lists.sections.end(), reader.sections.begin(), reader.sections.end());
-        lists.presets.insert (lists.presets.end(), std::make_move_iterator (reader.presets.begin()),
-                              std::make_move_iterator (reader.presets.end()));
+    // The first piece holds at least a byte-order mark, as a file's first piece does.
+    size_t offset = std::min (size, std::max<size_t> (pieceBytes, 3));
+    const auto refill = [&] (const char*& begin, const char*& end) {
+        if (offset == size)
+            return false;
+        begin = data + offset;
+        offset = std::min (size, offset + pieceBytes);
+        end = data + offset;
         return true;
-    }
-    catch (const TextReader::Defer&)
-    {
-        return false;
-    }
+    };
+    return readInOnePass (
+        data, data + offset, refill, [] { return true; }, kind, lists);
 }
 
 Json TKVPresetFileIO::parse (const String& text)

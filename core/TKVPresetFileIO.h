@@ -100,8 +100,11 @@ public:
     // the lists unchanged, for anything else (an error, a BOM other than
     // UTF-8's, \u escapes, duplicate members we read, "channels", presets
     // without a uuid, the legacy key, deep nesting): readDocument then
-    // decides. What it reads equals what readDocument gives.
-    static bool readText (const std::string& bytes, int32_t kind, int inputChannels, int outputChannels, Lists& lists);
+    // decides. What it reads equals what readDocument gives. With pieceBytes,
+    // the text is handed to the pass in pieces of that size, as readFile
+    // hands a file's.
+    static bool readText (const std::string& bytes, int32_t kind, int inputChannels, int outputChannels, Lists& lists,
+                          size_t pieceBytes = 0);
 
     // Reads the presets of a parsed document. Throws when the favourite is
     // of the wrong type; malformed sections and presets are passed over.

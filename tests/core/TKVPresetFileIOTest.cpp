@@ -524,8 +524,9 @@ void expectSameLists (const TKVPresetFileIO::Lists& a, const TKVPresetFileIO::Li
 }
 } // namespace
 
-// The single pass reads the usual files exactly as the document reader does, and leaves every
-// file it does not handle (and every malformed one) to it, the lists untouched.
+// The single pass reads the usual files exactly as the document reader does, whole or in pieces
+// cut anywhere, and leaves every file it does not handle (and every malformed one) to it, the
+// lists untouched.
 TEST_F (PresetFileIOTest, SinglePassReadsWhatTheDocumentReaderReadsOrLeavesItToIt)
 {
     const std::string p1 =
@@ -595,14 +596,19 @@ TEST_F (PresetFileIOTest, SinglePassReadsWhatTheDocumentReaderReadsOrLeavesItToI
         TKVPresetFileIO::readDocument (Json::parse (file (p1)), 0, 2, 2, before);
         ASSERT_EQ (before.presets.size(), 2u);
 
-        auto lists = before;
-        const bool single = TKVPresetFileIO::readText (c.bytes, 1, 2, 2, lists);
-        EXPECT_EQ (single, c.singlePass);
-        if (std::string (c.what) == "usual")
+        // Whole, and in pieces of a few bytes, as a file is read.
+        for (const size_t piece : { size_t (0), size_t (1), size_t (2), size_t (5), size_t (64) })
         {
-            EXPECT_EQ (lists.presets.size(), 8u);
+            SCOPED_TRACE (piece);
+            auto lists = before;
+            const bool single = TKVPresetFileIO::readText (c.bytes, 1, 2, 2, lists, piece);
+            EXPECT_EQ (single, c.singlePass);
+            if (std::string (c.what) == "usual")
+            {
+                EXPECT_EQ (lists.presets.size(), 8u);
+            }
+            expectSameLists (lists, single ? readThroughDocument (c.bytes, 1, before) : before);
         }
-        expectSameLists (lists, single ? readThroughDocument (c.bytes, 1, before) : before);
 
         // And readFile gives the document reader's result either way.
         folders.userFile().getParentDirectory().createDirectory();
