@@ -513,7 +513,7 @@ private:
         expect ('{');
         bool named = false, listed = false;
         std::string name;
-        std::vector<TKVPreset> own;
+        const size_t first = presets.size(); // this section's presets follow
         forEachMember ([&] (const std::string& key) {
             if (key == "section")
             {
@@ -529,28 +529,25 @@ private:
                     defer();
                 listed = true;
                 expect ('[');
-                forEachElement ([&] { own.push_back (readPreset()); });
+                forEachElement ([&] { presets.push_back (readPreset()); });
             }
             else
                 skipValue (4);
         });
         if (! named)
             defer();
-        if (own.empty())
+        if (presets.size() == first)
             return;
 
         const auto sectionIndex = static_cast<uint32_t> (mBaseSections + sections.size());
         TKVPresetSection section;
         section.name = fromUtf8 (name);
-        section.firstIndex = static_cast<int32_t> (mBasePresets + presets.size());
-        section.count = static_cast<int32_t> (own.size());
+        section.firstIndex = static_cast<int32_t> (mBasePresets + first);
+        section.count = static_cast<int32_t> (presets.size() - first);
         section.endIndex = section.firstIndex + section.count;
         section.kind = mKind;
-        for (auto& preset : own)
-        {
-            preset.section = sectionIndex;
-            presets.push_back (std::move (preset));
-        }
+        for (size_t i = first; i < presets.size(); ++i)
+            presets[i].section = sectionIndex;
         sections.push_back (section);
     }
 
@@ -665,8 +662,11 @@ bool readInOnePass (const char* begin, const char* end, TextReader::Refill refil
         for (auto& favourite : reader.favourites)
             lists.favourites.push_back (std::move (favourite));
         lists.sections.insert (lists.sections.end(), reader.sections.begin(), reader.sections.end());
-        lists.presets.insert (lists.presets.end(), std::make_move_iterator (reader.presets.begin()),
-                              std::make_move_iterator (reader.presets.end()));
+        if (lists.presets.empty())
+            lists.presets = std::move (reader.presets); // no second copy of a large list
+        else
+            lists.presets.insert (lists.presets.end(), std::make_move_iterator (reader.presets.begin()),
+                                  std::make_move_iterator (reader.presets.end()));
         return true;
     }
     catch (const TextReader::Defer&)
