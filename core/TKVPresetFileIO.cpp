@@ -5,11 +5,16 @@
 #include "product/TKVParameterDescription.h"
 #include "product/range/TKVParameterRange.h"
 
+#include <array>
 #include <cfloat>
+#include <cstring>
+#include <functional>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace juce
@@ -61,6 +66,37 @@ int32_t toChannelCount (const Json& value)
         return static_cast<int32_t> (d);
     }
     throwShapeError ("channel count is neither a number nor a boolean");
+}
+
+// Entry i from a number in real units. Limited in real units first: a curve
+// with a pole (Speed Limit) or a logarithm would turn a huge number into the
+// wrong end.
+void setRealValue (std::vector<QMRChecked<float>>& values, uint32_t i, double number)
+{
+    const float real = std::fmin (std::fmax (TKVPresetFileIO::toFloat (number), getParameterMinimum (i)),
+                                  getParameterMaximum (i));
+    values[i] = convertTo0to1 (i, real);
+}
+
+// Parameters that follow another one while a switch is on.
+void applyLinks (std::vector<QMRChecked<float>>& values)
+{
+    for (uint32_t j = 0; j < numProductParameters; ++j)
+    {
+        const auto& link = getParameterDescription (j).followLink;
+        if (! link.leader.isValid())
+            continue;
+        const int leader = link.leader.get();
+        const int sw = link.switchIndex;
+        if (leader < 0 || leader >= static_cast<int> (numProductParameters) || sw < 0
+            || sw >= static_cast<int> (numProductParameters))
+            continue;
+        if (values[(size_t) sw].isValid() && values[(size_t) sw].get() == 1.0f && values[(size_t) leader].isValid())
+        {
+            const float v = values[(size_t) leader].get();
+            values[j] = link.mode == 1 ? 1.0f - v : v;
+        }
+    }
 }
 
 // The preset's uuid text when it has a usable one.
@@ -118,33 +154,10 @@ bool readPreset (const Json& p, int32_t kind, size_t sectionPosition, const std:
         {
             const auto member = it->find (std::to_string (i));
             if (member != it->end() && member->is_number())
-            {
-                // Limited in real units first: a curve with a pole (Speed Limit)
-                // or a logarithm would turn a huge number into the wrong end.
-                const float real = std::fmin (std::fmax (TKVPresetFileIO::toFloat (*member), getParameterMinimum (i)),
-                                              getParameterMaximum (i));
-                values[i] = convertTo0to1 (i, real);
-            }
+                setRealValue (values, i, member->get<double>());
         }
     }
-
-    // Parameters that follow another one while a switch is on.
-    for (uint32_t j = 0; j < numProductParameters; ++j)
-    {
-        const auto& link = getParameterDescription (j).followLink;
-        if (! link.leader.isValid())
-            continue;
-        const int leader = link.leader.get();
-        const int sw = link.switchIndex;
-        if (leader < 0 || leader >= static_cast<int> (numProductParameters) || sw < 0
-            || sw >= static_cast<int> (numProductParameters))
-            continue;
-        if (values[(size_t) sw].isValid() && values[(size_t) sw].get() == 1.0f && values[(size_t) leader].isValid())
-        {
-            const float v = values[(size_t) leader].get();
-            values[j] = link.mode == 1 ? 1.0f - v : v;
-        }
-    }
+    applyLinks (values);
 
     preset.name = fromUtf8 (name);
     preset.note = fromUtf8 (note);
@@ -152,6 +165,514 @@ bool readPreset (const Json& p, int32_t kind, size_t sectionPosition, const std:
     preset.values = std::move (values);
     preset.isUser = kind;
     return true;
+}
+
+String textFromBytes (const std::string& bytes)
+{
+    return String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
+}
+
+// A single-pass reader of the usual preset file: it validates the whole text
+// as strictly as the JSON parser and builds the records as it goes. Anything
+// it does not handle throws Defer, and the document reader decides instead.
+class TextReader
+{
+public:
+    struct Defer
+    {
+    };
+
+    // Gives the next piece of the text; false at its end.
+    using Refill = std::function<bool (const char*& begin, const char*& end)>;
+
+    TextReader (const char* begin, const char* end, Refill refill, int32_t kind, const TKVPresetFileIO::Lists& before)
+        : mPos (begin),
+          mEnd (end),
+          mRefill (std::move (refill)),
+          mKind (kind),
+          mBaseSections (before.sections.size()),
+          mBasePresets (before.presets.size())
+    {
+    }
+
+    // The root document; what it gathers is in favourites, sections and presets.
+    void read()
+    {
+        skipSpace();
+        expect ('{');
+        bool product = false, legacy = false;
+        forEachMember ([&] (const std::string& key) {
+            if (key == TKVPresetFileIO::productKey)
+            {
+                if (product)
+                    defer();
+                product = true;
+                readProduct();
+            }
+            else
+            {
+                legacy = legacy || key == TKVPresetFileIO::legacyKey;
+                skipValue (1);
+            }
+        });
+        skipSpace();
+        if (more() || (legacy && ! product))
+            defer(); // trailing text, or a legacy file to migrate
+    }
+
+    std::vector<String> favourites;
+    std::vector<TKVPresetSection> sections;
+    std::vector<TKVPreset> presets;
+
+private:
+    static constexpr int maxDepth = 48;
+
+    [[noreturn]] static void defer() { throw Defer {}; }
+
+    // True when a character is at mPos, after refilling when needed.
+    bool more() { return mPos != mEnd || (mRefill && mRefill (mPos, mEnd) && mPos != mEnd); }
+
+    unsigned char take()
+    {
+        if (! more())
+            defer();
+        return static_cast<unsigned char> (*mPos++);
+    }
+
+    void skipSpace()
+    {
+        while (more() && (*mPos == ' ' || *mPos == '\n' || *mPos == '\r' || *mPos == '\t'))
+            ++mPos;
+    }
+
+    char peek()
+    {
+        skipSpace();
+        if (! more())
+            defer();
+        return *mPos;
+    }
+
+    void expect (char c)
+    {
+        if (peek() != c)
+            defer();
+        ++mPos;
+    }
+
+    // The members of the object whose '{' was just read; f reads each value.
+    template <typename F>
+    void forEachMember (F&& f)
+    {
+        if (peek() == '}')
+        {
+            ++mPos;
+            return;
+        }
+        std::string key;
+        for (;;)
+        {
+            expect ('"');
+            readString (&key);
+            expect (':');
+            f (key);
+            const char c = peek();
+            ++mPos;
+            if (c == '}')
+                return;
+            if (c != ',')
+                defer();
+        }
+    }
+
+    // The elements of the array whose '[' was just read; f reads each one.
+    template <typename F>
+    void forEachElement (F&& f)
+    {
+        if (peek() == ']')
+        {
+            ++mPos;
+            return;
+        }
+        for (;;)
+        {
+            f();
+            const char c = peek();
+            ++mPos;
+            if (c == ']')
+                return;
+            if (c != ',')
+                defer();
+        }
+    }
+
+    // After the opening quote; the text decoded into out (when given). UTF-8
+    // is checked as the parser checks it; \u escapes are left to the parser.
+    void readString (std::string* out)
+    {
+        if (out != nullptr)
+            out->clear();
+        for (;;)
+        {
+            const char* run = mPos;
+            while (mPos != mEnd && static_cast<unsigned char> (*mPos) >= 0x20 && *mPos != '"' && *mPos != '\\'
+                   && static_cast<unsigned char> (*mPos) < 0x80)
+                ++mPos;
+            if (out != nullptr)
+                out->append (run, mPos);
+            const auto c = take();
+            if (c == '"')
+                return;
+            if (c >= 0x20 && c < 0x80 && c != '\\')
+            {
+                if (out != nullptr)
+                    out->push_back (static_cast<char> (c)); // the first character after a refill
+                continue;
+            }
+            if (c < 0x20)
+                defer();
+            if (c == '\\')
+            {
+                char decoded = 0;
+                switch (take())
+                {
+                    case '"': decoded = '"'; break;
+                    case '\\': decoded = '\\'; break;
+                    case '/': decoded = '/'; break;
+                    case 'b': decoded = '\b'; break;
+                    case 'f': decoded = '\f'; break;
+                    case 'n': decoded = '\n'; break;
+                    case 'r': decoded = '\r'; break;
+                    case 't': decoded = '\t'; break;
+                    default: defer();
+                }
+                if (out != nullptr)
+                    out->push_back (decoded);
+                continue;
+            }
+            readUtf8Sequence (c, out);
+        }
+    }
+
+    // The rest of a multi-byte UTF-8 sequence that starts with b0 (RFC 3629:
+    // no overlong forms, no surrogates).
+    void readUtf8Sequence (unsigned b0, std::string* out)
+    {
+        const auto inRange = [] (unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
+        int length = 0;
+        unsigned lo = 0x80, hi = 0xbf; // of the second byte
+        if (inRange (b0, 0xc2, 0xdf))
+            length = 2;
+        else if (b0 == 0xe0)
+            length = 3, lo = 0xa0;
+        else if (inRange (b0, 0xe1, 0xec) || b0 == 0xee || b0 == 0xef)
+            length = 3;
+        else if (b0 == 0xed)
+            length = 3, hi = 0x9f;
+        else if (b0 == 0xf0)
+            length = 4, lo = 0x90;
+        else if (inRange (b0, 0xf1, 0xf3))
+            length = 4;
+        else if (b0 == 0xf4)
+            length = 4, hi = 0x8f;
+        else
+            defer();
+        char bytes[4] = { static_cast<char> (b0) };
+        for (int i = 1; i < length; ++i)
+        {
+            const unsigned b = take();
+            if (! (i == 1 ? inRange (b, lo, hi) : inRange (b, 0x80, 0xbf)))
+                defer();
+            bytes[i] = static_cast<char> (b);
+        }
+        if (out != nullptr)
+            out->append (bytes, static_cast<size_t> (length));
+    }
+
+    // A number in JSON's grammar at the current position, as a double.
+    double readNumber()
+    {
+        skipSpace();
+        char text[64];
+        size_t length = 0;
+        const auto accept = [&] (auto predicate) {
+            if (! more() || ! predicate (*mPos))
+                return false;
+            if (length == sizeof (text))
+                defer(); // longer numbers are left to the parser
+            text[length++] = *mPos++;
+            return true;
+        };
+        const auto is = [] (char c) { return [c] (char x) { return x == c; }; };
+        const auto digit = [] (char x) { return x >= '0' && x <= '9'; };
+        const auto digits = [&] {
+            size_t n = 0;
+            while (accept (digit))
+                ++n;
+            return n;
+        };
+        accept (is ('-'));
+        if (! accept (is ('0')) && digits() == 0)
+            defer();
+        bool integer = true;
+        if (accept (is ('.')))
+        {
+            integer = false;
+            if (digits() == 0)
+                defer();
+        }
+        if (accept ([] (char x) { return x == 'e' || x == 'E'; }))
+        {
+            integer = false;
+            accept ([] (char x) { return x == '+' || x == '-'; });
+            if (digits() == 0)
+                defer();
+        }
+        double value = 0.0;
+        const auto result = std::from_chars (text, text + length, value);
+        if (result.ec != std::errc() || result.ptr != text + length || ! std::isfinite (value))
+            defer();
+        // The parser reads "-0" as the integer 0.
+        return integer && value == 0.0 ? 0.0 : value;
+    }
+
+    void readLiteral (const char* word)
+    {
+        for (; *word != 0; ++word)
+            if (take() != static_cast<unsigned char> (*word))
+                defer();
+    }
+
+    // Any value, checked and passed over.
+    void skipValue (int depth)
+    {
+        if (depth > maxDepth)
+            defer();
+        switch (peek())
+        {
+            case '{':
+                ++mPos;
+                forEachMember ([&] (const std::string&) { skipValue (depth + 1); });
+                return;
+            case '[':
+                ++mPos;
+                forEachElement ([&] { skipValue (depth + 1); });
+                return;
+            case '"': ++mPos; return readString (nullptr);
+            case 't': return readLiteral ("true");
+            case 'f': return readLiteral ("false");
+            case 'n': return readLiteral ("null");
+            default: readNumber(); return;
+        }
+    }
+
+    bool nextIsNull()
+    {
+        if (peek() != 'n')
+            return false;
+        readLiteral ("null");
+        return true;
+    }
+
+    void readProduct()
+    {
+        expect ('{');
+        bool favourite = false, sectionsSeen = false, hasFavourite = false;
+        String favouriteText;
+        forEachMember ([&] (const std::string& key) {
+            if (key == "favorite")
+            {
+                if (favourite)
+                    defer();
+                favourite = true;
+                if (nextIsNull())
+                    return;
+                expect ('"');
+                std::string text;
+                readString (&text);
+                favouriteText = fromUtf8 (text);
+                hasFavourite = true;
+            }
+            else if (key == "sections")
+            {
+                if (sectionsSeen)
+                    defer();
+                sectionsSeen = true;
+                expect ('[');
+                forEachElement ([&] { readSection(); });
+            }
+            else
+                skipValue (2);
+        });
+        if (hasFavourite)
+            favourites.push_back (favouriteText);
+    }
+
+    void readSection()
+    {
+        expect ('{');
+        bool named = false, listed = false;
+        std::string name;
+        const size_t first = presets.size(); // this section's presets follow
+        forEachMember ([&] (const std::string& key) {
+            if (key == "section")
+            {
+                if (named)
+                    defer();
+                named = true;
+                expect ('"');
+                readString (&name);
+            }
+            else if (key == "presets")
+            {
+                if (listed)
+                    defer();
+                listed = true;
+                expect ('[');
+                forEachElement ([&] { presets.push_back (readPreset()); });
+            }
+            else
+                skipValue (4);
+        });
+        if (! named)
+            defer();
+        if (presets.size() == first)
+            return;
+
+        const auto sectionIndex = static_cast<uint32_t> (mBaseSections + sections.size());
+        TKVPresetSection section;
+        section.name = fromUtf8 (name);
+        section.firstIndex = static_cast<int32_t> (mBasePresets + first);
+        section.count = static_cast<int32_t> (presets.size() - first);
+        section.endIndex = section.firstIndex + section.count;
+        section.kind = mKind;
+        for (size_t i = first; i < presets.size(); ++i)
+            presets[i].section = sectionIndex;
+        sections.push_back (section);
+    }
+
+    TKVPreset readPreset()
+    {
+        expect ('{');
+        bool named = false, noted = false, identified = false, valued = false, channels = false;
+        TKVPreset preset;
+        preset.values.resize (numProductParameters);
+        forEachMember ([&] (const std::string& key) {
+            if (key == "name" || key == "uuid" || key == "note")
+            {
+                bool& seen = key == "name" ? named : key == "uuid" ? identified : noted;
+                if (seen)
+                    defer();
+                seen = true;
+                if (key == "note" && nextIsNull())
+                    return;
+                expect ('"');
+                readString (&mText);
+                if (key == "uuid" && mText.empty())
+                    defer(); // an identity made from the name: left to the document reader
+                String& field = key == "name" ? preset.name : key == "uuid" ? preset.uuid : preset.note;
+                field = fromUtf8 (mText);
+            }
+            else if (key == "values")
+            {
+                if (valued)
+                    defer();
+                valued = true;
+                if (peek() != '{')
+                    return skipValue (6);
+                ++mPos;
+                std::array<bool, numProductParameters> given {};
+                forEachMember ([&] (const std::string& member) {
+                    const int i = parameterIndex (member);
+                    if (i < 0)
+                        return skipValue (7);
+                    if (given[(size_t) i])
+                        defer();
+                    given[(size_t) i] = true;
+                    const char c = peek();
+                    if (c == '-' || (c >= '0' && c <= '9'))
+                        setRealValue (preset.values, static_cast<uint32_t> (i), readNumber());
+                    else
+                        skipValue (7);
+                });
+            }
+            else if (key == "channels")
+            {
+                if (channels)
+                    defer();
+                channels = true;
+                if (nextIsNull())
+                    return;
+                expect ('[');
+                expect (']'); // pairs to filter by are left to the document reader
+            }
+            else
+                skipValue (6);
+        });
+        if (! named || ! identified)
+            defer();
+        applyLinks (preset.values);
+        preset.isUser = mKind;
+        return preset;
+    }
+
+    // "0".."11" as their index; -1 for any other text.
+    static int parameterIndex (const std::string& key)
+    {
+        if (key.empty() || key.size() > 2 || (key.size() == 2 && key[0] == '0'))
+            return -1;
+        int index = 0;
+        for (const char c : key)
+        {
+            if (c < '0' || c > '9')
+                return -1;
+            index = index * 10 + (c - '0');
+        }
+        return index < static_cast<int> (numProductParameters) ? index : -1;
+    }
+
+    const char* mPos;
+    const char* mEnd;
+    Refill mRefill;
+    const int32_t mKind;
+    const size_t mBaseSections, mBasePresets;
+    std::string mText;
+};
+
+// The text from begin to end and what refill gives after it, read in one pass
+// into lists when it can be and whole (complete: no read error came between).
+bool readInOnePass (const char* begin, const char* end, TextReader::Refill refill,
+                    const std::function<bool()>& complete, int32_t kind, TKVPresetFileIO::Lists& lists)
+{
+    // The text as JUCE would decode it: a UTF-8 BOM is dropped, UTF-16 is left to it.
+    const auto startsWith = [&] (const char* mark, std::ptrdiff_t length) {
+        return end - begin >= length && std::memcmp (begin, mark, static_cast<size_t> (length)) == 0;
+    };
+    if (end - begin < 2 || startsWith ("\xfe\xff", 2) || startsWith ("\xff\xfe", 2))
+        return false;
+    if (startsWith ("\xef\xbb\xbf", 3))
+        begin += 3;
+
+    try
+    {
+        TextReader reader (begin, end, std::move (refill), kind, lists);
+        reader.read();
+        if (! complete())
+            return true; // a file that could not be read whole contributes nothing
+        for (auto& favourite : reader.favourites)
+            lists.favourites.push_back (std::move (favourite));
+        lists.sections.insert (lists.sections.end(), reader.sections.begin(), reader.sections.end());
+        if (lists.presets.empty())
+            lists.presets = std::move (reader.presets); // no second copy of a large list
+        else
+            lists.presets.insert (lists.presets.end(), std::make_move_iterator (reader.presets.begin()),
+                                  std::make_move_iterator (reader.presets.end()));
+        return true;
+    }
+    catch (const TextReader::Defer&)
+    {
+        return false;
+    }
 }
 } // namespace
 
@@ -163,6 +684,30 @@ void TKVPresetFileIO::readFile (const TKVPresetFile& file, int inputChannels, in
         return;
 
     const File f (file.path);
+    const std::string path = f.getFullPathName().toStdString();
+    {
+        // Piece by piece: a large file needs no memory of its size.
+        QMRDataFile::Reader source;
+        if (source.open (path, maxFileBytes) != QMRDataFile::Status::ok)
+            return;
+        std::vector<char> buffer (256 * 1024);
+        const auto refill = [&] (const char*& begin, const char*& end) {
+            size_t got = 0;
+            if (! source.next (buffer.data(), buffer.size(), got) || got == 0)
+                return false;
+            begin = buffer.data();
+            end = begin + got;
+            return true;
+        };
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        if (! refill (begin, end))
+            begin = end = nullptr;
+        if (readInOnePass (
+                begin, end, refill, [&] { return source.status() == QMRDataFile::Status::ok; }, file.kind, lists))
+            return;
+    }
+
     String text;
     if (loadText (f, text) != Load::text || text.isEmpty())
         return;
@@ -279,6 +824,28 @@ void TKVPresetFileIO::readDocument (const Json& root, int32_t kind, int inputCha
     }
 }
 
+bool TKVPresetFileIO::readText (const std::string& bytes, int32_t kind, int, int, Lists& lists, size_t pieceBytes)
+{
+    const char* const data = bytes.data();
+    const size_t size = bytes.size();
+    if (pieceBytes == 0)
+        return readInOnePass (
+            data, data + size, {}, [] { return true; }, kind, lists);
+
+    // The first piece holds at least a byte-order mark, as a file's first piece does.
+    size_t offset = std::min (size, std::max<size_t> (pieceBytes, 3));
+    const auto refill = [&] (const char*& begin, const char*& end) {
+        if (offset == size)
+            return false;
+        begin = data + offset;
+        offset = std::min (size, offset + pieceBytes);
+        end = data + offset;
+        return true;
+    };
+    return readInOnePass (
+        data, data + offset, refill, [] { return true; }, kind, lists);
+}
+
 Json TKVPresetFileIO::parse (const String& text)
 {
     const std::string utf8 = text.toStdString();
@@ -295,9 +862,7 @@ TKVPresetFileIO::Load TKVPresetFileIO::loadText (const File& file, String& text)
     std::string bytes;
     switch (QMRDataFile::read (file.getFullPathName().toStdString(), maxFileBytes, bytes))
     {
-        case QMRDataFile::Status::ok:
-            text = String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
-            return Load::text;
+        case QMRDataFile::Status::ok: text = textFromBytes (bytes); return Load::text;
         case QMRDataFile::Status::missing: text = {}; return Load::missing;
         case QMRDataFile::Status::notRegular:
         case QMRDataFile::Status::tooLarge:
@@ -465,7 +1030,11 @@ std::vector<TKVPresetFileIO::Location> TKVPresetFileIO::findPresets (Json& root,
 
 float TKVPresetFileIO::toFloat (const Json& number)
 {
-    const double d = number.get<double>();
+    return toFloat (number.get<double>());
+}
+
+float TKVPresetFileIO::toFloat (double d)
+{
     if (d > static_cast<double> (FLT_MAX))
         return std::numeric_limits<float>::infinity();
     if (d < -static_cast<double> (FLT_MAX))

@@ -95,6 +95,17 @@ public:
     // passed over. Only the legacy key migration writes to the file.
     static void readFile (const TKVPresetFile& file, int inputChannels, int outputChannels, Lists& lists);
 
+    // Reads one file's bytes into the lists in a single pass, without a
+    // document, when they are well-formed and of the usual shape. False, with
+    // the lists unchanged, for anything else (an error, a BOM other than
+    // UTF-8's, \u escapes, duplicate members we read, "channels", presets
+    // without a uuid, the legacy key, deep nesting): readDocument then
+    // decides. What it reads equals what readDocument gives. With pieceBytes,
+    // the text is handed to the pass in pieces of that size, as readFile
+    // hands a file's.
+    static bool readText (const std::string& bytes, int32_t kind, int inputChannels, int outputChannels, Lists& lists,
+                          size_t pieceBytes = 0);
+
     // Reads the presets of a parsed document. Throws when the favourite is
     // of the wrong type; malformed sections and presets are passed over.
     static void readDocument (const Json& root, int32_t kind, int inputChannels, int outputChannels, Lists& lists);
@@ -136,6 +147,7 @@ public:
 
     // The value of a JSON number as a float, saturating to +-inf.
     static float toFloat (const Json& number);
+    static float toFloat (double number);
 };
 
 } // namespace juce

@@ -67,13 +67,17 @@ bool endsWith (const std::string& text, const std::string& suffix)
 }
 } // namespace
 
-QMRDataFile::Status QMRDataFile::read (const std::string& path, std::size_t maxBytes, std::string& out)
+namespace
 {
+// Opens a regular file of at most maxBytes for reading; its size in size.
+QMRDataFile::Status openForReading (const std::string& path, std::size_t maxBytes, Descriptor& file, std::size_t& size)
+{
+    using Status = QMRDataFile::Status;
     if (path.empty())
         return Status::missing;
 
     // O_NONBLOCK: opening a pipe without a writer, or a device, must not wait.
-    const Descriptor file { ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) };
+    file.fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file.fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? Status::missing : Status::unreadable;
 
@@ -86,12 +90,23 @@ QMRDataFile::Status QMRDataFile::read (const std::string& path, std::size_t maxB
         return Status::notRegular;
     if (info.st_size < 0 || static_cast<unsigned long long> (info.st_size) > maxBytes)
         return Status::tooLarge;
+    size = static_cast<std::size_t> (info.st_size);
+    return Status::ok;
+}
+} // namespace
+
+QMRDataFile::Status QMRDataFile::read (const std::string& path, std::size_t maxBytes, std::string& out)
+{
+    Descriptor file { -1 };
+    std::size_t size = 0;
+    if (const auto status = openForReading (path, maxBytes, file, size); status != Status::ok)
+        return status;
 
     // The file may grow while it is read: never take more than the limit.
     std::string bytes;
     try
     {
-        bytes.resize (static_cast<std::size_t> (info.st_size) + 1);
+        bytes.resize (size + 1);
         std::size_t got = 0;
         for (;;)
         {
@@ -122,6 +137,56 @@ QMRDataFile::Status QMRDataFile::read (const std::string& path, std::size_t maxB
     }
     out = std::move (bytes);
     return Status::ok;
+}
+
+QMRDataFile::Reader::~Reader()
+{
+    if (mFd >= 0)
+        ::close (mFd);
+}
+
+QMRDataFile::Status QMRDataFile::Reader::open (const std::string& path, std::size_t maxBytes)
+{
+    if (mFd >= 0)
+        ::close (mFd);
+    mFd = -1;
+    mTotal = 0;
+    mMaxBytes = maxBytes;
+    Descriptor file { -1 };
+    std::size_t size = 0;
+    mStatus = openForReading (path, maxBytes, file, size);
+    if (mStatus == Status::ok)
+        std::swap (mFd, file.fd);
+    return mStatus;
+}
+
+bool QMRDataFile::Reader::next (char* buffer, std::size_t capacity, std::size_t& got)
+{
+    got = 0;
+    if (mStatus != Status::ok)
+        return false;
+    while (got < capacity)
+    {
+        const auto n = ::read (mFd, buffer + got, capacity - got);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            mStatus = Status::unreadable;
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t> (n);
+    }
+    // The file may grow while it is read: never take more than the limit.
+    mTotal += got;
+    if (mTotal > mMaxBytes)
+    {
+        mStatus = Status::tooLarge;
+        return false;
+    }
+    return true;
 }
 
 std::string QMRDataFile::resolveLinks (const std::string& path)

@@ -25,6 +25,31 @@ public:
     // On ok, out holds the bytes; otherwise it is left untouched.
     static Status read (const std::string& path, std::size_t maxBytes, std::string& out);
 
+    // Reads a data file piece by piece into a caller's buffer, with the
+    // checks of read, so that a large file needs no memory of its size.
+    class Reader
+    {
+    public:
+        Reader() = default;
+        ~Reader();
+        Reader (const Reader&) = delete;
+        Reader& operator= (const Reader&) = delete;
+
+        // ok when the file can be read; the other statuses as read gives them.
+        Status open (const std::string& path, std::size_t maxBytes);
+
+        // Fills buffer up to capacity, short only at the end of the file;
+        // got is 0 at the end. False on a read error or once more than the
+        // limit was read (status then tells which).
+        bool next (char* buffer, std::size_t capacity, std::size_t& got);
+        Status status() const noexcept { return mStatus; }
+
+    private:
+        int mFd = -1;
+        std::size_t mMaxBytes = 0, mTotal = 0;
+        Status mStatus = Status::missing;
+    };
+
     // The file a path finally names: symbolic links in its last component
     // followed (a dangling link gives its target); the path itself otherwise.
     static std::string resolveLinks (const std::string& path);

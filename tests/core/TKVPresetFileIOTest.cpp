@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -466,4 +467,155 @@ TEST_F (PresetFileIOTest, FindPresetsByIdentity)
     EXPECT_THROW (TKVPresetFileIO::findPresets (bad, 1, "u"), Json::type_error);
     Json badEntry = Json::parse (R"({"MXK7": {"sections": [{"section": "A", "presets": [5]}]}})");
     EXPECT_THROW (TKVPresetFileIO::findPresets (badEntry, 1, "u"), Json::type_error);
+}
+
+namespace
+{
+// What the document reader gives for a file's bytes, as readFile would read them without the single pass.
+TKVPresetFileIO::Lists readThroughDocument (const std::string& bytes, int32_t kind, TKVPresetFileIO::Lists lists)
+{
+    try
+    {
+        const auto text = juce::String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
+        TKVPresetFileIO::readDocument (TKVPresetFileIO::parse (text), kind, 2, 2, lists);
+    }
+    catch (const std::exception&)
+    {
+    }
+    return lists;
+}
+
+void expectSameLists (const TKVPresetFileIO::Lists& a, const TKVPresetFileIO::Lists& b)
+{
+    ASSERT_EQ (a.favourites.size(), b.favourites.size());
+    for (size_t i = 0; i < a.favourites.size(); ++i)
+        EXPECT_EQ (a.favourites[i], b.favourites[i]);
+    ASSERT_EQ (a.sections.size(), b.sections.size());
+    for (size_t i = 0; i < a.sections.size(); ++i)
+    {
+        const auto &x = a.sections[i], &y = b.sections[i];
+        EXPECT_EQ (x.name, y.name);
+        EXPECT_EQ (x.isOpen, y.isOpen);
+        EXPECT_EQ (x.firstIndex, y.firstIndex);
+        EXPECT_EQ (x.count, y.count);
+        EXPECT_EQ (x.endIndex, y.endIndex);
+        EXPECT_EQ (x.kind, y.kind);
+    }
+    ASSERT_EQ (a.presets.size(), b.presets.size());
+    for (size_t i = 0; i < a.presets.size(); ++i)
+    {
+        const auto &x = a.presets[i], &y = b.presets[i];
+        EXPECT_EQ (x.section, y.section);
+        EXPECT_EQ (x.name, y.name);
+        EXPECT_EQ (x.note, y.note);
+        EXPECT_EQ (x.uuid, y.uuid);
+        EXPECT_EQ (x.isUser, y.isUser);
+        ASSERT_EQ (x.values.size(), y.values.size());
+        for (size_t v = 0; v < x.values.size(); ++v)
+        {
+            ASSERT_EQ (x.values[v].isValid(), y.values[v].isValid()) << "preset " << i << " value " << v;
+            if (x.values[v].isValid())
+            {
+                EXPECT_EQ (std::memcmp (&x.values[v].get(), &y.values[v].get(), sizeof (float)), 0)
+                    << "preset " << i << " value " << v;
+            }
+        }
+    }
+}
+} // namespace
+
+// The single pass reads the usual files exactly as the document reader does, whole or in pieces
+// cut anywhere, and leaves every file it does not handle (and every malformed one) to it, the
+// lists untouched.
+TEST_F (PresetFileIOTest, SinglePassReadsWhatTheDocumentReaderReadsOrLeavesItToIt)
+{
+    const std::string p1 =
+        R"({"name": "A", "note": "n", "url": "u", "uuid": "u-a", "values": {"0": 1.0, "1": 0.1, "2": 50}})";
+    const std::string odd =
+        R"({"name": "B\n\"\\\/\t", "note": null, "uuid": "u-b", "extra": [1, {"x": [true, false, null]}],
+        "channels": [], "values": {"1": -0, "2": "50", "3": 1e30, "4": -1e30, "5": -0.0, "6": 2.5E-1, "7": null,
+        "8": [1], "10": {"a": 1}, "11": 18446744073709551617, "12": 3, "01": 3}})";
+    const std::string unicode =
+        "{\"name\": \"Glue \xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e\", \"uuid\": \"u-c\", \"values\": 4}";
+    const auto file = [] (const std::string& presets, const std::string& product = {}) {
+        return "{\"0712\": 1, \"other\": {\"MXK7\": 2}, \"MXK7\": {" + product + "\"sections\": [{\"about\": \"x\", "
+            + "\"presets\": [" + presets + "], \"section\": \"User\"}, {\"section\": \"Empty\"}, {\"presets\": [], "
+            + "\"section\": \"None\"}, {\"section\": \"Two\", \"presets\": [" + presets + "]}]}}";
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool singlePass;
+    };
+    const std::vector<Case> cases {
+        { "usual", file (p1 + ", " + odd + ", " + unicode, "\"favorite\": \"u-b\", "), true },
+        { "written layout", crlf (goldenText), true },
+        { "favourite after the sections",
+          "{\"MXK7\": {\"sections\": [{\"presets\": [" + p1 + "], \"section\": \"S\"}], \"favorite\": \"u-a\"}}",
+          true },
+        { "null favourite", file (p1, "\"favorite\": null, "), true },
+        { "UTF-8 BOM", "\xef\xbb\xbf" + file (p1), true },
+        { "no product", R"({"a": [1, 2, {"b": "c"}]})", true },
+        { "empty sections", R"({"MXK7": {"favorite": "x", "sections": []}})", true },
+        { "UTF-16 BOM", "\xff\xfe{}", false },
+        { "\\u escape", file (R"({"name": "\u00e9", "uuid": "u"})"), false },
+        { "same member twice", file (R"({"name": "a", "name": "b", "uuid": "u"})"), false },
+        { "same value twice", file (R"({"name": "a", "uuid": "u", "values": {"1": 1, "1": 2}})"), false },
+        { "channel pairs", file (R"({"name": "a", "uuid": "u", "channels": [[2, 2]]})"), false },
+        { "no uuid", file (R"({"name": "a"})"), false },
+        { "empty uuid", file (R"({"name": "a", "uuid": ""})"), false },
+        { "uuid of another type", file (R"({"name": "a", "uuid": 5})"), false },
+        { "no name", file (R"({"uuid": "u"})"), false },
+        { "preset not an object", file ("[1]"), false },
+        { "legacy only", R"({"0712": {"sections": []}})", false },
+        { "favourite a number", file (p1, "\"favorite\": 5, "), false },
+        { "sections an object", R"({"MXK7": {"sections": {"a": {"section": "S"}}}})", false },
+        { "section without name", "{\"MXK7\": {\"sections\": [{\"presets\": [" + p1 + "]}]}}", false },
+        { "trailing comma", file (p1 + ","), false },
+        { "trailing text", file (p1) + " {}", false },
+        { "comment", "/* c */" + file (p1), false },
+        { "overlong UTF-8", file ("{\"name\": \"\xc0\x80\", \"uuid\": \"u\"}"), false },
+        { "surrogate in UTF-8", file ("{\"name\": \"\xed\xa0\x80\", \"uuid\": \"u\"}"), false },
+        { "cut UTF-8", file ("{\"name\": \"\xe2\x82\", \"uuid\": \"u\"}"), false },
+        { "control character", file ("{\"name\": \"a\tb\", \"uuid\": \"u\"}"), false },
+        { "zero byte", file (std::string ("{\"name\": \"a\0b\", \"uuid\": \"u\"}", 29)), false },
+        { "leading zero", file (R"({"name": "a", "uuid": "u", "values": {"1": 01}})"), false },
+        { "number beyond a double", file (R"({"name": "a", "uuid": "u", "values": {"1": 1e400}})"), false },
+        { "bare minus", file (R"({"name": "a", "uuid": "u", "values": {"1": -}})"), false },
+        { "deep", file (p1).insert (1, "\"d\": " + std::string (70, '[') + std::string (70, ']') + ", "), false },
+        { "cut short", file (p1).substr (0, 60), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // After another file's lists, so that the indexes count on from them.
+        TKVPresetFileIO::Lists before;
+        TKVPresetFileIO::readDocument (Json::parse (file (p1)), 0, 2, 2, before);
+        ASSERT_EQ (before.presets.size(), 2u);
+
+        // Whole, and in pieces of a few bytes, as a file is read.
+        for (const size_t piece : { size_t (0), size_t (1), size_t (2), size_t (5), size_t (64) })
+        {
+            SCOPED_TRACE (piece);
+            auto lists = before;
+            const bool single = TKVPresetFileIO::readText (c.bytes, 1, 2, 2, lists, piece);
+            EXPECT_EQ (single, c.singlePass);
+            if (std::string (c.what) == "usual")
+            {
+                EXPECT_EQ (lists.presets.size(), 8u);
+            }
+            expectSameLists (lists, single ? readThroughDocument (c.bytes, 1, before) : before);
+        }
+
+        // And readFile gives the document reader's result either way.
+        folders.userFile().getParentDirectory().createDirectory();
+        folders.userFile().replaceWithData (c.bytes.data(), c.bytes.size());
+        auto read = before;
+        TKVPresetFileIO::readFile ({ 1, folders.userFile().getFullPathName() }, 2, 2, read);
+        if (c.bytes.rfind ("{\"0712\": {", 0) != 0)
+            expectSameLists (read, readThroughDocument (c.bytes, 1, before));
+    }
 }

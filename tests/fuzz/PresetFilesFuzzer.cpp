@@ -5,13 +5,15 @@
 // The first byte of an input chooses what is fuzzed (bit 0: the user file,
 // else the factory file; bits 1-2: the bus channel counts; bit 3: record the
 // uuid of a listed preset; bit 4: restore that selection as modified; bit 5:
-// try a save); the other bytes are the file's bytes. The other file is a
-// valid one.
+// try a save; bits 6-7: the pieces the single pass is handed the text in);
+// the other bytes are the file's bytes. The other file is a valid one.
 //
 // Invariants: a file that does not parse is never written, and neither is
 // one that needs no migration; a migrated file reads as it did before; the
 // lists are consistent; a loaded preset leaves the 12 values finite and in
-// range; a save onto a user file that does not parse throws and leaves it.
+// range; a save onto a user file that does not parse throws and leaves it;
+// the single pass over the text either leaves it to the document reader or
+// gives exactly its lists.
 
 #include "FuzzSupport.h"
 #include "ParameterChecks.h"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,63 @@ void checkLists (const TKVPresetController& c)
         QMR_FUZZ_CHECK (current.get() < presets.size());
 }
 
+bool sameValues (const std::vector<QMRChecked<float>>& a, const std::vector<QMRChecked<float>>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].isValid() != b[i].isValid()
+            || (a[i].isValid() && std::memcmp (&a[i].get(), &b[i].get(), sizeof (float)) != 0))
+            return false;
+    return true;
+}
+
+bool sameLists (const TKVPresetFileIO::Lists& a, const TKVPresetFileIO::Lists& b)
+{
+    if (a.favourites != b.favourites || a.sections.size() != b.sections.size() || a.presets.size() != b.presets.size())
+        return false;
+    for (size_t i = 0; i < a.sections.size(); ++i)
+    {
+        const auto &x = a.sections[i], &y = b.sections[i];
+        if (x.name != y.name || x.isOpen != y.isOpen || x.firstIndex != y.firstIndex || x.count != y.count
+            || x.endIndex != y.endIndex || x.kind != y.kind)
+            return false;
+    }
+    for (size_t i = 0; i < a.presets.size(); ++i)
+    {
+        const auto &x = a.presets[i], &y = b.presets[i];
+        if (x.section != y.section || x.name != y.name || x.note != y.note || x.uuid != y.uuid || x.isUser != y.isUser
+            || ! sameValues (x.values, y.values))
+            return false;
+    }
+    return true;
+}
+
+// The single pass over a file's text, whole or in pieces, gives what the
+// document reader gives, or leaves the file to it.
+void checkSinglePass (const std::string& bytes, size_t piece)
+{
+    TKVPresetFileIO::Lists single;
+    if (! TKVPresetFileIO::readText (bytes, 1, 2, 2, single, piece))
+    {
+        QMR_FUZZ_CHECK (single.favourites.empty() && single.sections.empty() && single.presets.empty());
+        return;
+    }
+    TKVPresetFileIO::Lists document;
+    bool parsed = true;
+    try
+    {
+        const auto text = String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
+        TKVPresetFileIO::readDocument (TKVPresetFileIO::parse (text), 1, 2, 2, document);
+    }
+    catch (const std::exception&)
+    {
+        parsed = false;
+    }
+    QMR_FUZZ_CHECK (parsed);
+    QMR_FUZZ_CHECK (sameLists (single, document));
+}
+
 constexpr std::array<std::pair<int, int>, 4> layouts { { { 2, 2 }, { 1, 1 }, { 1, 2 }, { 6, 6 } } };
 } // namespace
 
@@ -157,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const uint8_t flags = data[0];
     const bool fuzzUser = (flags & 1) != 0;
     const std::string bytes (reinterpret_cast<const char*> (data + 1), size - 1);
+    checkSinglePass (bytes, std::array<size_t, 4> { 0, 1, 7, 4096 }[flags >> 6]);
 
     const auto& f = h.folders;
     const File fuzzed = fuzzUser ? f.userFile() : f.factoryFile();

@@ -1,7 +1,7 @@
 // The editor's open time with 0, 10,000 and 70,000 user presets in one section (about 830 bytes
 // each, written as the plug-in writes them), in a home of its own: from making the processor's editor to its
 // first composited frame, median and worst of the runs; and the processor's construction, which
-// reads the preset files. Needs a display with OpenGL:
+// reads the preset files, median and worst of seven. Needs a display with OpenGL:
 //
 //     xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build/bench/ui/editor/bench_editor_presets_open
 #include "EditorBenchDesktop.h"
@@ -84,9 +84,16 @@ void open (benchmark::State& state)
     const int count = int (state.range (0));
     writeUserPresets (count);
 
-    const double made = nowMs();
+    // The processor's construction (a host's instantiation), without preparing it.
+    std::vector<double> made;
+    for (int i = 0; i < 7; ++i)
+    {
+        const double start = nowMs();
+        editortest::EditorHost unprepared (false);
+        made.push_back (nowMs() - start);
+    }
+    std::sort (made.begin(), made.end());
     editortest::EditorHost host;
-    const double processorMs = nowMs() - made;
     state.counters["presets"] = double (host.processor.mPresetController->getPresets().size());
     state.counters["file_MB"] = double (userFile().getSize()) / 1e6;
 
@@ -105,7 +112,8 @@ void open (benchmark::State& state)
     std::sort (times.begin(), times.end());
     state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
     state.counters["worst_ms"] = times.empty() ? 0.0 : times.back();
-    state.counters["processor_ms"] = processorMs;
+    state.counters["processor_median_ms"] = made[made.size() / 2];
+    state.counters["processor_worst_ms"] = made.back();
     writeUserPresets (0);
 }
 } // namespace

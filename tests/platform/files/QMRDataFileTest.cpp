@@ -83,6 +83,19 @@ TEST_F (DataFileTest, ReadsOnlyRegularFilesWithinTheLimit)
         std::string out = "keep";
         EXPECT_EQ (QMRDataFile::read (c.path, 64 * 1024 * 1024, out), c.status) << c.path;
         EXPECT_EQ (out, c.text) << c.path;
+
+        // Piece by piece, the same.
+        QMRDataFile::Reader reader;
+        EXPECT_EQ (reader.open (c.path, 64 * 1024 * 1024), c.status) << c.path;
+        if (c.status != Status::ok)
+            continue;
+        std::string pieces;
+        char buffer[3];
+        size_t got = 0;
+        while (reader.next (buffer, sizeof (buffer), got) && got > 0)
+            pieces.append (buffer, got);
+        EXPECT_EQ (reader.status(), Status::ok) << c.path;
+        EXPECT_EQ (pieces, c.text) << c.path;
     }
 }
 
@@ -93,6 +106,22 @@ TEST_F (DataFileTest, TheLimitIsInclusive)
     EXPECT_EQ (QMRDataFile::read (path, 1000, out), Status::ok);
     EXPECT_EQ (out.size(), 1000u);
     EXPECT_EQ (QMRDataFile::read (path, 999, out), Status::tooLarge);
+
+    QMRDataFile::Reader reader;
+    EXPECT_EQ (reader.open (path, 999), Status::tooLarge);
+    EXPECT_EQ (reader.open (path, 1000), Status::ok);
+
+    // A file that grows past the limit while it is read is refused.
+    const int fd = ::open (path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::write (fd, "yy", 2), 2);
+    ::close (fd);
+    char buffer[600];
+    size_t got = 0;
+    EXPECT_TRUE (reader.next (buffer, sizeof (buffer), got));
+    EXPECT_EQ (got, sizeof (buffer));
+    EXPECT_FALSE (reader.next (buffer, sizeof (buffer), got));
+    EXPECT_EQ (reader.status(), Status::tooLarge);
 }
 
 namespace
