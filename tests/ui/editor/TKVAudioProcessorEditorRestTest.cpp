@@ -75,6 +75,9 @@ TEST_F (EditorRest, AnEditorAtRestAsksForNoFrameAndAFrameGivenToItDrawsNothing)
         const uint64_t rendered = editor.mFramesRendered.load();
         const auto start = counts (host);
         const auto before = host.capture();
+        // The capture's own frame may leave the timer a tick or two of asking: counted from
+        // when it has stopped.
+        ASSERT_TRUE (settles (editor));
         const uint64_t asked = editor.mFrameRequests.load();
         ASSERT_TRUE (ticks (editor, 60));
         EXPECT_EQ (editor.mFrameRequests.load(), asked);
@@ -147,4 +150,44 @@ TEST_F (EditorRest, MovingMetersRedrawOnlyTheMeterElementsOverTheCachedLayers)
     EXPECT_LT (damagedPixels, int64_t (framesDrawn) * windowPixels * 3 / 4);
     for (const auto& a : damage)
         EXPECT_LT (int64_t (a.getWidth()) * a.getHeight(), windowPixels) << a.toString();
+}
+
+namespace
+{
+class FirstPicture : public editortest::EditorWithoutGLTest
+{
+};
+} // namespace
+
+TEST_F (FirstPicture, TheFirstTickOnAWindowPaintsThePictureTheFirstFrameWillAskFor)
+{
+    for (const float hostScale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (hostScale);
+        proctest::ProductProcessor processor;
+        TKVAudioProcessorEditor editor (processor);
+        editor.setScaleFactor (hostScale);
+        // Not on a window yet: nothing to predict.
+        editor.timerCallback();
+        EXPECT_EQ (editor.mLayoutPicture.load(), nullptr);
+
+        editor.setTopLeftPosition (100, 100);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        editor.timerCallback();
+        const auto picture = editor.mLayoutPicture.load();
+        ASSERT_NE (picture, nullptr);
+        const int w = int (492.0f * hostScale), h = int (482.0f * hostScale);
+        EXPECT_TRUE (editor.picturePredicts (*picture, w, h, hostScale));
+        EXPECT_FALSE (editor.picturePredicts (*picture, w + 1, h, hostScale));
+        EXPECT_FALSE (editor.picturePredicts (*picture, w, h, 2.0f * hostScale));
+
+        // Painted once: later ticks leave it, a change of the layers' content retires it.
+        editor.timerCallback();
+        EXPECT_EQ (editor.mLayoutPaints.load(), 1);
+        EXPECT_EQ (editor.mLayoutPicture.load(), picture);
+        editor.setDarkMode (1 - editor.getTheme());
+        EXPECT_FALSE (editor.picturePredicts (*picture, w, h, hostScale));
+        editor.removeFromDesktop();
+    }
 }
