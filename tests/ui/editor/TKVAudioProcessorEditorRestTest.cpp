@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using juce::TKVAudioProcessorEditor;
@@ -19,18 +20,26 @@ class EditorRest : public editortest::EditorTest
 {
 };
 
-// Pumps until the timer has asked for no frame over `ticks` ticks in a row.
-bool settles (TKVAudioProcessorEditor& editor, uint64_t ticks = 30)
+// Pumps until, over `ticks` ticks in a row, the timer asked for no frame and the frames asked for
+// meanwhile (one each turn, so that what a frame leaves to the next goes on) drew, repainted and
+// painted nothing.
+bool settles (editortest::EditorHost& host, uint64_t ticks = 30)
 {
-    uint64_t requests = editor.mFrameRequests.load(), since = editor.mTicks.load();
+    auto& e = *host.editor;
+    const auto state = [&e] {
+        return std::make_tuple (e.mFrameRequests.load(), e.mFramesDrawn.load(), e.mLayerRepaints.load(),
+                                e.mElementDraws.load(), e.mLayoutPaints.load());
+    };
+    auto last = state();
+    uint64_t since = e.mTicks.load();
     return editortest::EditorHost::pumpUntil ([&] {
-        const uint64_t now = editor.mFrameRequests.load();
-        if (now != requests)
+        host.requestFrame();
+        if (const auto now = state(); now != last)
         {
-            requests = now;
-            since = editor.mTicks.load();
+            last = now;
+            since = e.mTicks.load();
         }
-        return editor.mTicks.load() - since >= ticks;
+        return e.mTicks.load() - since >= ticks;
     });
 }
 
@@ -66,18 +75,17 @@ TEST_F (EditorRest, AnEditorAtRestAsksForNoFrameAndAFrameGivenToItDrawsNothing)
         SCOPED_TRACE (std::string (pane ? "pane open" : "pane closed") + ", host scale " + std::to_string (scale));
         editortest::EditorHost host;
         auto& editor = host.open();
+        // The pointer off the window: a tooltip of a control under it would open during the rest.
+        juce::Desktop::setMousePosition ({ 1910, 1070 });
         editor.setAdvancedPaneOpen (pane, true);
         editor.setScaleFactor (float (scale));
         ASSERT_TRUE (editortest::EditorHost::pumpUntil (
             [&] { return host.sketchBuilt.load() && host.layoutImageWidth.load() == (pane ? 692 : 492) * scale; }));
-        ASSERT_TRUE (settles (editor));
+        ASSERT_TRUE (settles (host));
 
         const uint64_t rendered = editor.mFramesRendered.load();
         const auto start = counts (host);
         const auto before = host.capture();
-        // The capture's own frame may leave the timer a tick or two of asking: counted from
-        // when it has stopped.
-        ASSERT_TRUE (settles (editor));
         const uint64_t asked = editor.mFrameRequests.load();
         ASSERT_TRUE (ticks (editor, 60));
         EXPECT_EQ (editor.mFrameRequests.load(), asked);
@@ -120,10 +128,11 @@ TEST_F (EditorRest, MovingMetersRedrawOnlyTheMeterElementsOverTheCachedLayers)
         }
     };
     auto& editor = host.open();
+    juce::Desktop::setMousePosition ({ 1910, 1070 });
     editor.setAdvancedPaneOpen (true, true);
     ASSERT_TRUE (editortest::EditorHost::pumpUntil (
         [&] { return host.sketchBuilt.load() && host.layoutImageWidth.load() == 692; }));
-    ASSERT_TRUE (settles (editor));
+    ASSERT_TRUE (settles (host));
     const auto start = counts (host);
     {
         const std::lock_guard<std::mutex> l (lock);
