@@ -807,7 +807,7 @@ void TKVAudioProcessorEditor::refreshAvailability()
     mHiddenParameters = hidden;
     mMainLayer.setHiddenParameters (hidden);
     mAdvancedLayer.setHiddenParameters (hidden);
-    mLayoutImageDirty.store (true);
+    layoutContentChanged();
 }
 
 void TKVAudioProcessorEditor::setParameterFromHUD (int index, float value)
@@ -952,7 +952,7 @@ void TKVAudioProcessorEditor::setDarkMode (int pref)
     mLookAndFeel->setTheme (theme);
     sendLookAndFeelChange();
     applyDisplaySettings();
-    mLayoutImageDirty.store (true);
+    layoutContentChanged();
 }
 
 void TKVAudioProcessorEditor::darkModeSettingChanged()
@@ -1292,10 +1292,64 @@ void TKVAudioProcessorEditor::refreshEnabledStates()
     }
 }
 
+void TKVAudioProcessorEditor::layoutContentChanged()
+{
+    mLayoutContentChanges.fetch_add (1);
+    mLayoutImageDirty.store (true);
+}
+
+bool TKVAudioProcessorEditor::picturePredicts (const LayoutPicture& picture, int width, int height, float scale) const
+{
+    return picture.predicted && picture.contentChanges == mLayoutContentChanges.load() && picture.image.isValid()
+        && picture.image.getWidth() == width && picture.image.getHeight() == height && picture.scale == scale;
+}
+
+std::shared_ptr<TKVAudioProcessorEditor::LayoutPicture> TKVAudioProcessorEditor::paintPicture (int w, int h,
+                                                                                               float scale)
+{
+    auto picture = std::make_shared<LayoutPicture>();
+    picture->scale = scale;
+    picture->contentChanges = mLayoutContentChanges.load();
+    if (w > 0 && h > 0 && w <= maximumLayoutSide && h <= maximumLayoutSide)
+    {
+        Image image (Image::ARGB, w, h, true, SoftwareImageType());
+        if (image.isValid())
+        {
+            Graphics g (image);
+            g.addTransform (AffineTransform::scale (mUIScaleFactor.load() * scale));
+            mAdvancedLayer.paintEntireComponent (g, false);
+            mMainLayer.paintEntireComponent (g, false);
+            picture->image = image;
+        }
+    }
+    return picture;
+}
+
+void TKVAudioProcessorEditor::predictLayoutPicture()
+{
+    // Before the first frame asks, the picture is painted at the size the window will have, so
+    // that the first frame can show it.
+    auto* peer = getPeer();
+    if (mLayoutPredicted || peer == nullptr || ! isShowing())
+        return;
+    const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (
+        getTopLevelComponent()->getScreenBounds());
+    if (display == nullptr)
+        return;
+    mLayoutPredicted = true;
+    const auto area = peer->getComponent().getLocalArea (this, getLocalBounds()).withZeroOrigin() * display->scale;
+    auto picture = paintPicture (area.getWidth(), area.getHeight(), float (display->scale) * mHostScaleFactor.load());
+    picture->predicted = true;
+    mLayoutPaints.fetch_add (1);
+    mLayoutPicture.store (std::move (picture));
+}
+
 void TKVAudioProcessorEditor::paintLayoutPicture()
 {
     const auto* request = mLayoutRequests.read();
-    if (request == nullptr || request->generation == mLayoutPainted)
+    if (request == nullptr)
+        return predictLayoutPicture();
+    if (request->generation == mLayoutPainted)
         return;
     // A frame that met a host scale change half done (the new scale, the old
     // viewport) asks again at once: its request is not painted, unless it is
@@ -1316,22 +1370,13 @@ void TKVAudioProcessorEditor::paintLayoutPicture()
     if (! isLayoutRequestCurrent (*request) && mLayoutFramesSeen < 2)
         return;
     mLayoutPainted = request->generation;
+    // The render thread takes a predicted picture that still fits.
+    if (const auto current = mLayoutPicture.load();
+        current != nullptr && picturePredicts (*current, request->width, request->height, request->scale))
+        return;
 
-    auto picture = std::make_shared<LayoutPicture>();
+    auto picture = paintPicture (request->width, request->height, request->scale);
     picture->generation = request->generation;
-    const int w = request->width, h = request->height;
-    if (w > 0 && h > 0 && w <= maximumLayoutSide && h <= maximumLayoutSide)
-    {
-        Image image (Image::ARGB, w, h, true, SoftwareImageType());
-        if (image.isValid())
-        {
-            Graphics g (image);
-            g.addTransform (AffineTransform::scale (mUIScaleFactor.load() * request->scale));
-            mAdvancedLayer.paintEntireComponent (g, false);
-            mMainLayer.paintEntireComponent (g, false);
-            picture->image = image;
-        }
-    }
     mLayoutPaints.fetch_add (1);
     mLayoutPicture.store (std::move (picture));
 }
@@ -1468,7 +1513,8 @@ void TKVAudioProcessorEditor::renderOpenGL()
         mLayoutRequests.publish();
     }
     if (mLayoutUploaded != mLayoutGeneration)
-        if (const auto picture = mLayoutPicture.load(); picture != nullptr && picture->generation == mLayoutGeneration)
+        if (const auto picture = mLayoutPicture.load(); picture != nullptr
+            && (picture->generation == mLayoutGeneration || picturePredicts (*picture, w, h, mRenderScale)))
         {
             mLayoutUploaded = mLayoutGeneration;
             if (updateLayoutImage (*picture) != 2)
@@ -1515,7 +1561,13 @@ void TKVAudioProcessorEditor::renderOpenGL()
     if (drawSketch)
         mSketch.finishSketchFrame();
 
-    if (cached && mWindowCache->texture != nullptr)
+    if (cached && OpenGLImageType::getFrameBufferFrom (mLayoutImage) == nullptr)
+    {
+        // Until the layout picture is in, the window shows its background only: the editor
+        // appears whole, not control by control.
+        clearWindow();
+    }
+    else if (cached && mWindowCache->texture != nullptr)
     {
         // The window shows the cache as it is: copied, not blended.
         glDisable (GL_BLEND);
@@ -2155,7 +2207,7 @@ void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const
             if (mHUD != nullptr)
                 mHUD->setLanguage (effective);
             applyDisplaySettings();
-            mLayoutImageDirty.store (true);
+            layoutContentChanged();
             break;
         }
         case ToggleParameterLock:

@@ -475,7 +475,20 @@ public:
     {
         Image image; // software ARGB, invalid when painting failed
         uint32_t generation = 0;
+        float scale = 0.0f;
+        // Painted before any frame asked, at the size the window was expected to have.
+        bool predicted = false;
+        uint32_t contentChanges = 0; // mLayoutContentChanges when it was painted
     };
+    // Message thread: the layers' content changed (their picture is painted again).
+    void layoutContentChanged();
+    // Any thread: whether a predicted picture is the one a frame of that size and scale needs.
+    bool picturePredicts (const LayoutPicture& picture, int width, int height, float scale) const;
+    // Message thread.
+    std::shared_ptr<LayoutPicture> paintPicture (int width, int height, float scale);
+    void predictLayoutPicture();
+    std::atomic<uint32_t> mLayoutContentChanges { 0 };
+    bool mLayoutPredicted = false; // message thread
     TKVTripleBuffer<LayoutRequest> mLayoutRequests; // render thread writes, timer reads
     TKVAtomicSharedPtr<const LayoutPicture> mLayoutPicture; // timer writes, render thread reads
     uint32_t mLayoutGeneration = 0, mLayoutUploaded = 0; // render thread

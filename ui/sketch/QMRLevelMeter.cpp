@@ -37,6 +37,11 @@ QMRLevelMeter::QMRLevelMeter (int id, ColorPreset) : QMRSketch (id, { false, fal
         if (c != nullptr)
             drawBar (c);
     });
+    layers[0].changedArea = [this] {
+        SkRect area = previousBar;
+        area.join (drawnBar);
+        return area;
+    };
 }
 
 float QMRLevelMeter::clampToRange (float v) const noexcept
@@ -78,6 +83,18 @@ void QMRLevelMeter::setValueMapping (std::function<float (float)> mapping)
     valueMapping = std::move (mapping);
 }
 
+float QMRLevelMeter::shownFill (float value) const
+{
+    float v = value;
+    if (valueMapping)
+        v = valueMapping (value);
+    else if (description->parameterIndex.isValid())
+        v = convertTo0to1 (static_cast<uint32_t> (*description->parameterIndex), value);
+    if (clampDisplay)
+        v = v > 0.0f ? std::min (v, 1.0f) : 0.0f;
+    return v;
+}
+
 void QMRLevelMeter::advance (float dt)
 {
     const float shown = displayValue, lampShown = lampValue;
@@ -87,19 +104,28 @@ void QMRLevelMeter::advance (float dt)
         const float ms = attacking ? attackMs : releaseMs;
         currentValue = std::exp (-1000.0f / ms * dt) * (currentValue - targetValue) + targetValue;
         if (overLampEnabled)
+        {
+            const float lampTarget = targetValue >= 0.0f ? 1.0f : 0.0f;
             lampValue = targetValue >= 0.0f ? std::exp (-100.0f * dt) * (lampValue - 1.0f) + 1.0f
                                             : std::exp (-dt) * lampValue;
+            if (std::abs (lampValue - lampTarget) < invisibleLampStep)
+                lampValue = lampTarget;
+        }
     }
     else
         currentValue = targetValue;
 
-    float v = currentValue;
-    if (valueMapping)
-        v = valueMapping (currentValue);
-    else if (description->parameterIndex.isValid())
-        v = convertTo0to1 (static_cast<uint32_t> (*description->parameterIndex), currentValue);
-    if (clampDisplay)
-        v = v > 0.0f ? std::min (v, 1.0f) : 0.0f;
+    float v = shownFill (currentValue);
+    // The last stretch of a decay that no longer moves the bar ends at once.
+    if (currentValue != targetValue)
+    {
+        const float end = shownFill (targetValue);
+        if (std::abs (v - end) * meterArea.height() < invisibleBarStep)
+        {
+            currentValue = targetValue;
+            v = end;
+        }
+    }
     displayValue = v;
     // The bar shows these two: it is redrawn when either moved.
     if (! (displayValue == shown && lampValue == lampShown))
@@ -132,6 +158,8 @@ SkRect QMRLevelMeter::barRect() const noexcept
 void QMRLevelMeter::drawBar (SkCanvas* canvas) const
 {
     const SkRect bar = barRect();
+    previousBar = drawnBar;
+    drawnBar = bar;
     if (bar.isEmpty())
         return;
     SkPaint paint;

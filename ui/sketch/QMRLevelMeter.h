@@ -60,12 +60,20 @@ public:
     std::function<float (float)> valueMapping;
     float attackMs = 10.0f;
     float releaseMs = 250.0f;
+    // Below these steps a decay changes no pixel: the lamp's mix (a 4096th of the colour
+    // range) and the bar's end (a 1024th of an element pixel); a decay that near its end stops.
+    static constexpr float invisibleLampStep = 1.0f / 4096.0f;
+    static constexpr float invisibleBarStep = 1.0f / 1024.0f;
 
 private:
     float clampToRange (float v) const noexcept;
+    // The bar's fill (0 to 1) for a value.
+    float shownFill (float value) const;
     void drawBar (SkCanvas* canvas) const;
 
     // The meter rectangle in element pixels (the bound control's, moved by
     // where the control sits against the element).
     SkRect meterArea;
+    // The bar as the layer drew it last and the time before.
+    mutable SkRect drawnBar = SkRect::MakeEmpty(), previousBar = SkRect::MakeEmpty();
 };

@@ -45,7 +45,8 @@ QMRSketch::SkiaDrawLayer::SkiaDrawLayer (const SkiaDrawLayer& other)
       paint (other.paint),
       usePaint (other.usePaint),
       meteringOnly (other.meteringOnly),
-      hidden (other.hidden)
+      hidden (other.hidden),
+      changedArea (other.changedArea)
 {
     copyPixelsFrom (other);
     bindCallbacks();
@@ -63,7 +64,8 @@ QMRSketch::SkiaDrawLayer::SkiaDrawLayer (SkiaDrawLayer&& other) noexcept
       paint (std::move (other.paint)),
       usePaint (other.usePaint),
       meteringOnly (other.meteringOnly),
-      hidden (other.hidden)
+      hidden (other.hidden),
+      changedArea (std::move (other.changedArea))
 {
     other.pixelBytes = 0;
     bindCallbacks();
@@ -93,6 +95,7 @@ QMRSketch::SkiaDrawLayer& QMRSketch::SkiaDrawLayer::operator= (SkiaDrawLayer&& o
     usePaint = other.usePaint;
     meteringOnly = other.meteringOnly;
     hidden = other.hidden;
+    changedArea = std::move (other.changedArea);
     return *this; // the callbacks stay bound to this layer
 }
 
@@ -242,6 +245,8 @@ void QMRSketch::redraw (SkiaDrawLayer& layer, SkCanvas* target)
     SkCanvas* canvas = nullptr;
     if (target != nullptr)
     {
+        // A new surface: what the layer showed before is not known.
+        changedAnywhere = changedAnywhere || layer.getCanvas() == nullptr || ! layer.changedArea;
         layer.ensureSurface (target);
         canvas = layer.getCanvas();
     }
@@ -255,6 +260,17 @@ void QMRSketch::redraw (SkiaDrawLayer& layer, SkCanvas* target)
     else
         layer.draw (nullptr);
     layer.redrawState = clean;
+    if (canvas != nullptr && layer.changedArea)
+        changed.join (layer.changedArea());
+}
+
+bool QMRSketch::takeChangedArea (SkRect& area) noexcept
+{
+    area = changed;
+    const bool known = ! changedAnywhere;
+    changed = SkRect::MakeEmpty();
+    changedAnywhere = false;
+    return known;
 }
 
 void QMRSketch::compositeLayers (SkCanvas* target)

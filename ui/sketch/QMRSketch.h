@@ -96,6 +96,9 @@ public:
         bool hidden = false;
         std::function<void (SkCanvas*, CanvasDrawFunction&)> composite;
         CanvasDrawFunction blit;
+        // Where the layer's last redraw may have changed pixels (element pixels: what it drew
+        // before and what it drew now); without it a redraw may change the whole element.
+        std::function<SkRect()> changedArea;
 
     private:
         void bindCallbacks();
@@ -135,6 +138,9 @@ public:
     // Recomputes dimmed from both highlight sources; a change asks for a
     // composite.
     void updateDimmed() noexcept;
+    // What the redraws since the last call changed, in element pixels: false when it may be
+    // anywhere in the element, else true with area (empty when nothing was redrawn).
+    bool takeChangedArea (SkRect& area) noexcept;
 
     const int elementId;
     const bool lazyRedraw;
@@ -171,6 +177,9 @@ protected:
     void defineSkiaDrawLayerAnimatesContinuously (unsigned layer);
 
 private:
+    SkRect changed = SkRect::MakeEmpty();
+    bool changedAnywhere = false;
+
     bool isDue (const SkiaDrawLayer& layer, bool fullRefresh) const noexcept;
     void redraw (SkiaDrawLayer& layer, SkCanvas* target);
     void compositeLayers (SkCanvas* target);

@@ -114,7 +114,12 @@ QMRVUMeter::QMRVUMeter (int, const TKSketchAudioParams& params, bool)
         if (c != nullptr)
             drawNeedles (c);
     });
-    defineSkiaDrawLayerAnimates (1, [this] { return needlePositions != drawnNeedles || lampValue != drawnLamp; });
+    defineSkiaDrawLayerAnimates (1, [this] { return needlesMoved() || lampValue != drawnLamp; });
+    layers[1].changedArea = [this] {
+        SkRect area = previousMarks;
+        area.join (drawnMarks);
+        return area;
+    };
     setFonts (7, 12.0f, 9.0f);
 }
 
@@ -325,6 +330,8 @@ void QMRVUMeter::advance (float dt)
         const bool lit = peak >= lampThreshold || (! lampOnPeakOnly && pinned);
         const float target = lit ? 1.0f : 0.0f;
         lampValue = (lit ? lampRise : lampFall) * (lampValue - target) + target;
+        if (std::abs (lampValue - target) < invisibleStep)
+            lampValue = target;
     }
     else
         lampValue = 0.0f;
@@ -382,6 +389,18 @@ void QMRVUMeter::drawScale (SkCanvas* canvas) const
     canvas->drawCircle (pivotX, pivotY, pivotRadius, disc);
 }
 
+bool QMRVUMeter::needlesMoved() const noexcept
+{
+    if (needlePositions.size() != drawnNeedles.size())
+        return true;
+    // A position step moves the tip by up to 1.5 times the needle's length (85 degrees).
+    const float step = invisibleStep / std::max (1.5f * needleLength, 1.0f);
+    for (size_t c = 0; c < needlePositions.size(); ++c)
+        if (! (std::abs (needlePositions[c] - drawnNeedles[c]) < step))
+            return true;
+    return false;
+}
+
 void QMRVUMeter::drawNeedles (SkCanvas* canvas) const
 {
     drawnNeedles = needlePositions;
@@ -390,15 +409,21 @@ void QMRVUMeter::drawNeedles (SkCanvas* canvas) const
     line.setAntiAlias (true);
     line.setStyle (SkPaint::kStroke_Style);
     line.setStrokeWidth (1.0f);
+    previousMarks = drawnMarks;
+    drawnMarks = SkRect::MakeEmpty();
     for (size_t c = needlePositions.size(); c-- > 0;)
     {
         line.setColor4f (c == 0 ? needleColour : SkColor4f { 0.0f, 0.0f, 0.0f, 1.0f });
         const auto [bottom, top] = detectorRange();
         const float a = angleOf (bottom + needlePositions[c] * (top - bottom));
-        canvas->drawLine ({ pivotX, pivotY }, pointAt (needleLength, a), line);
+        const SkPoint tip = pointAt (needleLength, a);
+        canvas->drawLine ({ pivotX, pivotY }, tip, line);
+        drawnMarks.join (SkRect::MakeLTRB (std::min (pivotX, tip.fX) - 1.0f, std::min (pivotY, tip.fY) - 1.0f,
+                                           std::max (pivotX, tip.fX) + 1.0f, std::max (pivotY, tip.fY) + 1.0f));
     }
 
     const SkPoint lamp = lampCentre();
+    drawnMarks.join (SkRect::MakeLTRB (lamp.fX - 3.0f, lamp.fY - 3.0f, lamp.fX + 3.0f, lamp.fY + 3.0f));
     SkPaint fill;
     fill.setAntiAlias (true);
     fill.setColor4f ({ needleColour.fR, needleColour.fG, needleColour.fB, 0.5f * lampValue });

@@ -87,6 +87,11 @@ public:
     static constexpr float lampRise = 0.21544f; // 0.00999999^(1/3)
     static constexpr float lampFall = 0.92612f; // 0.00999999^(1/60)
     float lampValue = 0.0f;
+    // Below this the lamp's mix or a needle tip's travel (element pixels) changes no pixel: a
+    // decay that near its end stops, and the needles are not redrawn for it.
+    static constexpr float invisibleStep = 1.0f / 1024.0f;
+    // Whether a needle moved visibly since the layer drew it.
+    bool needlesMoved() const noexcept;
 
 private:
     void recomputeScale();
@@ -104,4 +109,7 @@ private:
     // What the needles' layer last drew: it is redrawn only when these move.
     mutable std::vector<float> drawnNeedles;
     mutable float drawnLamp = -1.0f;
+    // What the needles' layer changes: the needles and the lamp as drawn last and the time
+    // before (the unit text draws the same each time).
+    mutable SkRect drawnMarks = SkRect::MakeEmpty(), previousMarks = SkRect::MakeEmpty();
 };

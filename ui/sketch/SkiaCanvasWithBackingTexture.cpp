@@ -28,6 +28,9 @@ void SkiaCanvasWithBackingTexture::setup (juce::TKVGPUContext* context, sk_sp<Gr
     originX = std::floor (X);
     originY = std::floor (Y);
     const float fx = X - originX, fy = Y - originY;
+    scale = s;
+    offsetX = fx;
+    offsetY = fy;
     bounds[0] = 0.0f;
     bounds[1] = 0.0f;
     bounds[2] = fx + W;

@@ -49,6 +49,9 @@ public:
 
     const bool gpuMode;
     float originX = 0.0f, originY = 0.0f;
+    // The canvas's transform: element pixels times scale, moved by the offset within the
+    // texture.
+    float scale = 1.0f, offsetX = 0.0f, offsetY = 0.0f;
     float bounds[4] {};
     sk_sp<SkSurface> surface;
     std::shared_ptr<juce::TKVTexture> texture;

@@ -248,6 +248,11 @@ void TKVSketchAbstract::drawDueElements (int minGroup, int maxGroup)
         auto& canvas = *element.backingCanvas;
         const uint32_t skips = element.budgetSkips;
         const bool gpuCanvas = canvas.gpuMode;
+        // Only a redraw of layers that know where they changed may keep the rest of the
+        // element's picture.
+        const bool whole = element.needsFullRedraw || element.needsComposite;
+        SkRect local;
+        element.takeChangedArea (local);
         juce::GLStateSaver bindings;
         if (gpuCanvas)
             bindings.save ({ GL_FRAMEBUFFER_BINDING, GL_TEXTURE_BINDING_2D, GL_VERTEX_ARRAY_BINDING });
@@ -272,9 +277,27 @@ void TKVSketchAbstract::drawDueElements (int minGroup, int maxGroup)
             continue;
         ++elementDraws;
         if (const auto& t = canvas.texture)
-            drawnAreas.push_back (
-                juce::Rectangle<float> (t->x, t->y, t->drawWidth, t->drawHeight).getSmallestIntegerContainer());
+        {
+            auto area = juce::Rectangle<float> (t->x, t->y, t->drawWidth, t->drawHeight).getSmallestIntegerContainer();
+            if (element.takeChangedArea (local) && ! whole)
+                area = area.getIntersection (changedWindowArea (canvas, local));
+            if (! area.isEmpty())
+                drawnAreas.push_back (area);
+        }
     }
+}
+
+juce::Rectangle<int> TKVSketchAbstract::changedWindowArea (const SkiaCanvasWithBackingTexture& canvas,
+                                                           const SkRect& local)
+{
+    if (local.isEmpty())
+        return {};
+    // Two pixels on each side for anti-aliased edges.
+    const float s = canvas.scale, x = canvas.originX + canvas.offsetX, y = canvas.originY + canvas.offsetY;
+    return juce::Rectangle<float>::leftTopRightBottom (x + local.fLeft * s, y + local.fTop * s, x + local.fRight * s,
+                                                       y + local.fBottom * s)
+        .expanded (2.0f)
+        .getSmallestIntegerContainer();
 }
 
 void TKVSketchAbstract::compositeElements (int minGroup, int maxGroup, const juce::Rectangle<int>* area)

@@ -19,6 +19,8 @@
 #include <set>
 #include <vector>
 
+class SkiaCanvasWithBackingTexture;
+
 namespace juce
 {
 class OpenGLContext;
@@ -201,6 +203,8 @@ private:
     bool rasterFallback = false;
 
     bool isDue (QMRSketch& element, bool animate) const;
+    // The window pixels an element-local rectangle of the canvas covers.
+    static juce::Rectangle<int> changedWindowArea (const SkiaCanvasWithBackingTexture& canvas, const SkRect& local);
     bool isComposited (const QMRSketch& element, int minGroup, int maxGroup) const;
     bool dispatchMouseEvent (int i, int type, const juce::MouseEvent& event, std::vector<ParameterChange>& changes);
     void setMirrorValue (int i, float x);

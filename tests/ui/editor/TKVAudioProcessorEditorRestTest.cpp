@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using juce::TKVAudioProcessorEditor;
@@ -19,18 +20,26 @@ class EditorRest : public editortest::EditorTest
 {
 };
 
-// Pumps until the timer has asked for no frame over `ticks` ticks in a row.
-bool settles (TKVAudioProcessorEditor& editor, uint64_t ticks = 30)
+// Pumps until, over `ticks` ticks in a row, the timer asked for no frame and the frames asked for
+// meanwhile (one each turn, so that what a frame leaves to the next goes on) drew, repainted and
+// painted nothing.
+bool settles (editortest::EditorHost& host, uint64_t ticks = 30)
 {
-    uint64_t requests = editor.mFrameRequests.load(), since = editor.mTicks.load();
+    auto& e = *host.editor;
+    const auto state = [&e] {
+        return std::make_tuple (e.mFrameRequests.load(), e.mFramesDrawn.load(), e.mLayerRepaints.load(),
+                                e.mElementDraws.load(), e.mLayoutPaints.load());
+    };
+    auto last = state();
+    uint64_t since = e.mTicks.load();
     return editortest::EditorHost::pumpUntil ([&] {
-        const uint64_t now = editor.mFrameRequests.load();
-        if (now != requests)
+        host.requestFrame();
+        if (const auto now = state(); now != last)
         {
-            requests = now;
-            since = editor.mTicks.load();
+            last = now;
+            since = e.mTicks.load();
         }
-        return editor.mTicks.load() - since >= ticks;
+        return e.mTicks.load() - since >= ticks;
     });
 }
 
@@ -66,11 +75,13 @@ TEST_F (EditorRest, AnEditorAtRestAsksForNoFrameAndAFrameGivenToItDrawsNothing)
         SCOPED_TRACE (std::string (pane ? "pane open" : "pane closed") + ", host scale " + std::to_string (scale));
         editortest::EditorHost host;
         auto& editor = host.open();
+        // The pointer off the window: a tooltip of a control under it would open during the rest.
+        juce::Desktop::setMousePosition ({ 1910, 1070 });
         editor.setAdvancedPaneOpen (pane, true);
         editor.setScaleFactor (float (scale));
         ASSERT_TRUE (editortest::EditorHost::pumpUntil (
             [&] { return host.sketchBuilt.load() && host.layoutImageWidth.load() == (pane ? 692 : 492) * scale; }));
-        ASSERT_TRUE (settles (editor));
+        ASSERT_TRUE (settles (host));
 
         const uint64_t rendered = editor.mFramesRendered.load();
         const auto start = counts (host);
@@ -117,10 +128,11 @@ TEST_F (EditorRest, MovingMetersRedrawOnlyTheMeterElementsOverTheCachedLayers)
         }
     };
     auto& editor = host.open();
+    juce::Desktop::setMousePosition ({ 1910, 1070 });
     editor.setAdvancedPaneOpen (true, true);
     ASSERT_TRUE (editortest::EditorHost::pumpUntil (
         [&] { return host.sketchBuilt.load() && host.layoutImageWidth.load() == 692; }));
-    ASSERT_TRUE (settles (editor));
+    ASSERT_TRUE (settles (host));
     const auto start = counts (host);
     {
         const std::lock_guard<std::mutex> l (lock);
@@ -147,4 +159,44 @@ TEST_F (EditorRest, MovingMetersRedrawOnlyTheMeterElementsOverTheCachedLayers)
     EXPECT_LT (damagedPixels, int64_t (framesDrawn) * windowPixels * 3 / 4);
     for (const auto& a : damage)
         EXPECT_LT (int64_t (a.getWidth()) * a.getHeight(), windowPixels) << a.toString();
+}
+
+namespace
+{
+class FirstPicture : public editortest::EditorWithoutGLTest
+{
+};
+} // namespace
+
+TEST_F (FirstPicture, TheFirstTickOnAWindowPaintsThePictureTheFirstFrameWillAskFor)
+{
+    for (const float hostScale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (hostScale);
+        proctest::ProductProcessor processor;
+        TKVAudioProcessorEditor editor (processor);
+        editor.setScaleFactor (hostScale);
+        // Not on a window yet: nothing to predict.
+        editor.timerCallback();
+        EXPECT_EQ (editor.mLayoutPicture.load(), nullptr);
+
+        editor.setTopLeftPosition (100, 100);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        editor.timerCallback();
+        const auto picture = editor.mLayoutPicture.load();
+        ASSERT_NE (picture, nullptr);
+        const int w = int (492.0f * hostScale), h = int (482.0f * hostScale);
+        EXPECT_TRUE (editor.picturePredicts (*picture, w, h, hostScale));
+        EXPECT_FALSE (editor.picturePredicts (*picture, w + 1, h, hostScale));
+        EXPECT_FALSE (editor.picturePredicts (*picture, w, h, 2.0f * hostScale));
+
+        // Painted once: later ticks leave it, a change of the layers' content retires it.
+        editor.timerCallback();
+        EXPECT_EQ (editor.mLayoutPaints.load(), 1);
+        EXPECT_EQ (editor.mLayoutPicture.load(), picture);
+        editor.setDarkMode (1 - editor.getTheme());
+        EXPECT_FALSE (editor.picturePredicts (*picture, w, h, hostScale));
+        editor.removeFromDesktop();
+    }
 }

@@ -172,3 +172,38 @@ TEST (LevelMeter, AWrongRecordIsRefused)
     EXPECT_THROW (m->onMeterBlock (point (1.0f)), std::bad_cast);
     EXPECT_THROW (m->onMeterValue (peakBlock (1.0)), std::bad_cast);
 }
+
+TEST (LevelMeter, ADecayEndsOnceItChangesNoPixelAndTheBarSaysWhereItChanged)
+{
+    auto m = levelMeter();
+    metertest::Canvas canvas (*m, 2.0f);
+    m->onMeterBlock (peakBlock (1.0));
+    for (int f = 0; f < 10; ++f)
+        m->advance (frame);
+    canvas.render (*m);
+    SkRect area;
+    EXPECT_FALSE (m->takeChangedArea (area)) << "a first draw may change the whole element";
+
+    // Silence: the bar falls and the lamp fades; each redraw names the bar before and after.
+    const SkRect lit = m->barRect();
+    m->onMeterBlock (peakBlock (0.0));
+    m->advance (frame);
+    canvas.render (*m);
+    ASSERT_TRUE (m->takeChangedArea (area));
+    SkRect expected = lit;
+    expected.join (m->barRect());
+    EXPECT_EQ (area, expected);
+    EXPECT_LT (area.width(), m->description->w);
+
+    int frames = 0;
+    while (frames < 900 && (m->lampValue != 0.0f || m->currentValue != m->targetValue))
+    {
+        m->advance (frame);
+        ++frames;
+    }
+    EXPECT_LT (frames, 900) << "the decay went on for 15 s";
+    m->layers[0].redrawState = QMRSketch::clean;
+    for (int f = 0; f < 60; ++f)
+        m->advance (frame);
+    EXPECT_EQ (m->layers[0].redrawState, QMRSketch::clean);
+}

@@ -153,3 +153,36 @@ TEST (VUMeter, NeedleGeometryOfTheSidebar)
     EXPECT_GT (metertest::Canvas::alpha (canvas.at (right.fX, right.fY)), 100u);
     EXPECT_LT (metertest::Canvas::alpha (canvas.at (left.fX, left.fY)), 100u);
 }
+
+TEST (VUMeter, AfterTheSoundStopsTheNeedlesAndLampSettleAndStopRedrawing)
+{
+    QMRVUMeter vu (5, metertest::paramsAt (48000.0));
+    metertest::Canvas canvas (vu, 2.0f);
+    canvas.render (vu, true);
+    const auto loud = [] (uint32_t, uint32_t i) { return (i & 8) ? 1.0 : -1.0; };
+    const auto silent = [] (uint32_t, uint32_t) { return 0.0; };
+    runFrames (vu, 60, loud);
+    canvas.render (vu);
+    SkRect area;
+    vu.takeChangedArea (area);
+
+    // A redraw of the needles names the needles and the lamp, not the whole meter (the needle
+    // leaves the pin after a few frames).
+    for (int f = 0; f < 60 && ! vu.layers[1].animates(); ++f)
+        runFrames (vu, 1, silent);
+    canvas.render (vu);
+    ASSERT_TRUE (vu.takeChangedArea (area));
+    EXPECT_FALSE (area.isEmpty());
+    EXPECT_LT (area.width() * area.height(), 0.75f * vu.description->w * vu.description->h);
+
+    // Settled: a second of frames with nothing to redraw.
+    int frames = 0, quiet = 0;
+    for (; frames < 900 && quiet < 60; ++frames)
+    {
+        runFrames (vu, 1, silent);
+        quiet = vu.layers[1].animates() ? 0 : quiet + 1;
+        canvas.render (vu);
+    }
+    EXPECT_LT (frames, 900) << "the needles or the lamp still moved after 15 s";
+    EXPECT_EQ (vu.lampValue, 0.0f);
+}
