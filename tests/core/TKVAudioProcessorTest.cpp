@@ -485,10 +485,8 @@ TEST_F (ProcessorTest, DeeplyNestedStateIsRefusedAndTheStateStays)
     // About 200 KB of nesting: deep enough to overflow the parser's stack.
     String text =
         R"(<?xml version="1.0" encoding="UTF-8"?><MYPLUGINSETTINGS _3="0.75"><PluginState LastPresetRecorded="x">)";
-    for (int i = 0; i < 30000; ++i)
-        text << "<a>";
-    for (int i = 0; i < 30000; ++i)
-        text << "</a>";
+    // Built in one piece: appending to a String copies it each time.
+    text << String::repeatedString ("<a>", 30000) << String::repeatedString ("</a>", 30000);
     text << "</PluginState></MYPLUGINSETTINGS>";
     MemoryBlock chunk;
     {

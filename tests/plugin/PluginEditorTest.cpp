@@ -4,14 +4,19 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include "support/DesktopTestSupport.h"
+#include "support/EventWait.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace juce
 {
@@ -110,6 +115,106 @@ TEST_F (PluginEditor, TheVst2OpensItsEditorInTheHostsWindow)
         dispatch (effEditClose);
         pump (20);
     }
+    dispatch (effClose);
+    dlclose (library);
+}
+
+namespace
+{
+// The sizes a host that can size its window hears from the plug-in.
+std::vector<std::pair<int, int>> sizeWindowRequests;
+
+VstIntPtr sizingHostCallback (AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr, float opt)
+{
+    if (opcode == audioMasterCanDo && ptr != nullptr && std::strcmp (static_cast<const char*> (ptr), "sizeWindow") == 0)
+        return 1;
+    if (opcode == audioMasterSizeWindow)
+    {
+        sizeWindowRequests.emplace_back (index, (int) value);
+        return 1;
+    }
+    return hostCallback (effect, opcode, index, value, ptr, opt);
+}
+} // namespace
+
+TEST_F (PluginEditor, TheVst2WindowInAHostsBareParentIsTheSizeItReports)
+{
+    // As Linux hosts embed a VST 2.4 editor: a bare 1 x 1 parent window of their own, the
+    // editor opened into it, its rect asked after the open and the parent sized to it; the
+    // host then follows the configure events of the parent's children. Every size it sees is
+    // the editor's.
+    void* library = dlopen (QMR_VST2_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr) << dlerror();
+    using MainProc = AEffect* (*) (audioMasterCallback);
+    auto main = reinterpret_cast<MainProc> (dlsym (library, "VSTPluginMain"));
+    ASSERT_NE (main, nullptr);
+    sizeWindowRequests.clear();
+    AEffect* effect = main (&sizingHostCallback);
+    ASSERT_NE (effect, nullptr);
+    auto dispatch = [effect] (int opcode, VstIntPtr value = 0, void* ptr = nullptr) {
+        return effect->dispatcher (effect, opcode, 0, value, ptr, 0.0f);
+    };
+    dispatch (effOpen);
+    auto rectSize = [&] {
+        ERect* rect = nullptr;
+        dispatch (effEditGetRect, 0, &rect);
+        return rect != nullptr ? std::pair { rect->right - rect->left, rect->bottom - rect->top } : std::pair { 0, 0 };
+    };
+    const std::pair editorSize { editorWidth, editorHeight };
+    EXPECT_EQ (rectSize(), editorSize) << "before the open";
+
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const Window parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput (display, parent, SubstructureNotifyMask);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    ASSERT_EQ (dispatch (effEditOpen, (VstIntPtr) display, (void*) parent), 1);
+    const auto opened = rectSize();
+    EXPECT_EQ (opened, editorSize) << "after the open";
+    XResizeWindow (display, parent, (unsigned) opened.first, (unsigned) opened.second);
+    XSync (display, False);
+
+    // Until the editor's window is configured in the parent, then some more rounds of idle
+    // time for any size the editor takes after that.
+    std::vector<std::pair<int, int>> childSizes;
+    auto idle = [&] {
+        dispatch (effEditIdle);
+        pump (5);
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+            if (event.type == ConfigureNotify && event.xconfigure.event == parent && event.xconfigure.window != parent)
+                childSizes.emplace_back (event.xconfigure.width, event.xconfigure.height);
+        }
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (qmrtest::kEventWaitMs);
+    while (childSizes.empty() && std::chrono::steady_clock::now() < deadline)
+        idle();
+    ASSERT_FALSE (childSizes.empty()) << "the editor's window was not configured in the parent";
+    for (int i = 0; i < 40; ++i)
+        idle();
+    EXPECT_EQ (rectSize(), editorSize) << "once open";
+    for (const auto& size : childSizes)
+        EXPECT_EQ (size, editorSize) << "configure event of the editor's window";
+    for (const auto& size : sizeWindowRequests)
+        EXPECT_EQ (size, editorSize) << "audioMasterSizeWindow";
+
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned numChildren = 0;
+    ASSERT_TRUE (XQueryTree (display, parent, &root, &parentOfParent, &children, &numChildren));
+    ASSERT_EQ (numChildren, 1u);
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, children[0], &attributes);
+    XFree (children);
+    EXPECT_EQ (std::pair (attributes.width, attributes.height), editorSize) << "the editor's window";
+
+    dispatch (effEditClose);
+    pump (20);
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
     dispatch (effClose);
     dlclose (library);
 }

@@ -121,10 +121,8 @@ TEST_P (PluginIntegration, DeeplyNestedStateIsRefusedAndTheStateStays)
 
     // About 200 KB: enough nesting to overflow the stack of an XML parser.
     juce::String text = R"(<?xml version="1.0" encoding="UTF-8"?><MYPLUGINSETTINGS _1="0.75"><PluginState>)";
-    for (int i = 0; i < 30000; ++i)
-        text << "<a>";
-    for (int i = 0; i < 30000; ++i)
-        text << "</a>";
+    // Built in one piece: appending to a String copies it each time.
+    text << juce::String::repeatedString ("<a>", 30000) << juce::String::repeatedString ("</a>", 30000);
     text << "</PluginState></MYPLUGINSETTINGS>";
     juce::MemoryBlock chunk;
     {

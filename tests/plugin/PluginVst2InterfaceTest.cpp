@@ -122,9 +122,9 @@ public:
         return mEffect->dispatcher (mEffect, opcode, index, value, ptr, opt);
     }
 
-    void setUp()
+    void setUp (double sampleRate = rate)
     {
-        dispatch (effSetSampleRate, 0, 0, nullptr, (float) rate);
+        dispatch (effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
         dispatch (effSetBlockSize, 0, block);
     }
     void resume() { dispatch (effMainsChanged, 0, 1); }
@@ -325,6 +325,26 @@ TEST_F (PluginVst2Interface, TheLatencySetOnResumeIsInTheEffectAndNotAnnouncedAg
     }
 }
 
+TEST_F (PluginVst2Interface, ALatencyMovedByANewRateComesWithTheResumeAndIsNotAnnounced)
+{
+    // The chain's latency is fixed while it runs; only a preparation for another set-up moves
+    // it, and the wrapper prepares only inside a resume, where the host reads initialDelay.
+    plugin->setUp (48000.0);
+    plugin->resume();
+    const auto at48 = plugin->effect()->initialDelay;
+    plugin->render (std::vector<float> (block, 0.0f));
+    plugin->suspend();
+    plugin->setUp (96000.0);
+    plugin->resume();
+    const auto at96 = plugin->effect()->initialDelay;
+    plugin->render (std::vector<float> (block, 0.0f));
+    plugin->suspend();
+    EXPECT_GT (at48, 0);
+    EXPECT_NE (at96, at48);
+    for (const auto opcode : plugin->callbacks())
+        EXPECT_NE (opcode, audioMasterIOChanged);
+}
+
 namespace
 {
 // What a host does between creating the effect and its first block.
@@ -398,15 +418,41 @@ std::vector<char> savedChunk()
 
 namespace
 {
-// Both output channels of one fresh instance: `order` before the first block, then the test
-// signal with the transport rolling from its first sample.
-std::array<std::vector<float>, 2> renderFresh (const CallOrder& order, const std::vector<char>& chunk, int32_t level)
+// What the host processes after `order` and before the roll: blocks of a tone with the
+// transport stopped, and whether it suspends and resumes the plug-in after them.
+struct PreRoll
+{
+    int stoppedBlocks = 0;
+    bool resumeAfter = false;
+    bool silent = false;
+};
+
+std::vector<float> preRollTone (int blocks)
+{
+    std::vector<float> x ((size_t) (blocks * block));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (float) (0.4 * std::sin (2.0 * M_PI * 220.0 * (double) i / rate));
+    return x;
+}
+
+// Both output channels of one fresh instance: `order` before the first block, `preRoll`,
+// then the test signal with the transport rolling from its first sample.
+std::array<std::vector<float>, 2> renderFresh (const CallOrder& order, const std::vector<char>& chunk, int32_t level,
+                                               PreRoll preRoll = {})
 {
     RawVst2 plugin;
     if (plugin.effect() == nullptr)
         return {};
     plugin.processLevel = level;
     order.before (plugin, chunk);
+    if (preRoll.stoppedBlocks > 0)
+        plugin.render (preRoll.silent ? std::vector<float> ((size_t) (preRoll.stoppedBlocks * block), 0.0f)
+                                      : preRollTone (preRoll.stoppedBlocks));
+    if (preRoll.resumeAfter)
+    {
+        plugin.suspend();
+        plugin.resume();
+    }
     plugin.playing = true;
     auto out = plugin.render (testSignal());
     plugin.suspend();
@@ -467,3 +513,56 @@ INSTANTIATE_TEST_SUITE_P (Hosts, PluginVst2CallOrders,
                           ::testing::Values (HostRun { "Offline", processLevelOffline },
                                              HostRun { "Realtime", processLevelRealtime }),
                           [] (const ::testing::TestParamInfo<HostRun>& p) { return std::string (p.param.name); });
+
+TEST_P (PluginVst2CallOrders, TheOutputFromTheRollIsTheSameInEveryOrderAfterTheSameStoppedBlocks)
+{
+    // A transport start reseeds the chain's noise and modulation but keeps what the blocks
+    // before it left (levels, filters, delays): the output from the roll follows from the
+    // blocks processed before it, not from the order of the host's calls.
+    const auto chunk = savedChunk();
+    ASSERT_FALSE (chunk.empty());
+    const auto& run = GetParam();
+    for (const int stopped : { 1, 9 })
+    {
+        const PreRoll preRoll { stopped, false };
+        const auto reference = renderFresh (callOrders[0], chunk, run.level, preRoll);
+        ASSERT_FALSE (reference[0].empty());
+        for (int repeat = 0; repeat < 2; ++repeat)
+            for (const auto& order : callOrders)
+            {
+                SCOPED_TRACE (std::string (order.name) + ", " + std::to_string (stopped) + " stopped blocks, run "
+                              + std::to_string (repeat));
+                expectSameOutput (renderFresh (order, chunk, run.level, preRoll), reference);
+            }
+    }
+}
+
+TEST_P (PluginVst2CallOrders, StoppedBlocksBeforeTheRollChangeWhatFollowsIt)
+{
+    // So a host that processes a varying number of blocks before it rolls gets a varying start;
+    // a suspend and resume between them and the roll does not clear all of it either (the clip
+    // stage's delay, the tape's level follower).
+    const auto chunk = savedChunk();
+    ASSERT_FALSE (chunk.empty());
+    const auto& run = GetParam();
+    const auto fresh = renderFresh (callOrders[0], chunk, run.level);
+    ASSERT_FALSE (fresh[0].empty());
+    EXPECT_NE (renderFresh (callOrders[0], chunk, run.level, PreRoll { 9, false }), fresh);
+    EXPECT_NE (renderFresh (callOrders[0], chunk, run.level, PreRoll { 9, true }), fresh);
+    EXPECT_NE (renderFresh (callOrders[0], chunk, run.level, PreRoll { 9, true }),
+               renderFresh (callOrders[0], chunk, run.level, PreRoll { 8, true }));
+}
+
+TEST (PluginVst2ProcessLevel, AnOfflineRollAfterStoppedBlocksGoesOnWithoutTheTransportReset)
+{
+    // Offline the transport start does not reset the chain, so the modulation that ran
+    // through the stopped blocks goes on; a host that tells one format it renders offline
+    // and the other nothing gets two different starts.
+    const auto chunk = savedChunk();
+    ASSERT_FALSE (chunk.empty());
+    expectSameOutput (renderFresh (callOrders[0], chunk, processLevelOffline),
+                      renderFresh (callOrders[0], chunk, processLevelRealtime));
+    const PreRoll silence { 9, false, true };
+    EXPECT_NE (renderFresh (callOrders[0], chunk, processLevelOffline, silence),
+               renderFresh (callOrders[0], chunk, processLevelRealtime, silence));
+}

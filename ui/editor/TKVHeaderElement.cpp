@@ -46,8 +46,8 @@ void TKVHeaderElement::DraggableElement::Painter::paint (SkCanvas* canvas)
     canvas->drawLine (0.0f, y, w, y, line);
 }
 
-TKVHeaderElement::DraggableElement::DraggableElement (std::vector<std::shared_ptr<TKVPresetElement>> rows)
-    : mRows (std::move (rows)),
+TKVHeaderElement::DraggableElement::DraggableElement (const TKVPresetRowGeometry& rows)
+    : mRows (rows),
       mPainter (std::make_shared<Painter>())
 {
     setPainter (mPainter);
@@ -58,7 +58,7 @@ TKVHeaderElement::DraggableElement::~DraggableElement() = default;
 
 void TKVHeaderElement::DraggableElement::startDrag (unsigned position)
 {
-    if (position >= mRows.size() || mRows.size() < 2)
+    if (position >= mRows.getRowCount() || mRows.getRowCount() < 2)
         return;
     mPosition = position;
     mDragging = true;
@@ -77,13 +77,15 @@ void TKVHeaderElement::DraggableElement::endDrag()
 
 TKVHeaderElement::DraggableElement::DropIndex TKVHeaderElement::DraggableElement::findDropIndex() const
 {
-    if (mPosition >= mRows.size())
+    const unsigned count = mRows.getRowCount();
+    if (mPosition >= count)
         return {};
     const int dy = mOffset.y;
-    const int p = mRows[mPosition]->getY() + dy;
-    for (unsigned i = 0; i < mRows.size(); ++i)
+    const int p = mRows.getRowSpan (mPosition).getStart() + dy;
+    for (unsigned i = 0; i < count; ++i)
     {
-        if (p <= mRows[i]->getY() + mRows[i]->getHeight() / 2)
+        const auto span = mRows.getRowSpan (i);
+        if (p <= span.getStart() + span.getLength() / 2)
         {
             const unsigned candidate = dy >= 0 ? i + 1 : i;
             return { candidate, candidate != mPosition && candidate != mPosition + 1 };
@@ -97,7 +99,8 @@ void TKVHeaderElement::DraggableElement::updateIndicator()
     const auto drop = findDropIndex();
     if (drop.valid)
     {
-        const int y = drop.index < mRows.size() ? mRows[drop.index]->getY() - getY() : getHeight();
+        const int y = drop.index < mRows.getRowCount() ? mRows.getRowSpan (drop.index).getStart() - getY()
+                                                       : getHeight();
         mPainter->lineY.store (y);
         mPainter->lineVisible.store (1);
     }
@@ -148,22 +151,11 @@ TKVHeaderElement::TKVHeaderElement (unsigned sectionIndex, std::shared_ptr<TKVPr
     {
         mFirstIndex = sections[sectionIndex].firstIndex;
         mFactory = sections[sectionIndex].kind == 0;
-
-        const auto& presets = mController->getPresets();
-        const int count = sections[sectionIndex].count;
-        for (int k = 0; k < count; ++k)
-        {
-            const int index = mFirstIndex + k;
-            if (index < 0 || size_t (index) >= presets.size())
-                break;
-            auto row = std::make_shared<TKVPresetElement> (index, presets[size_t (index)], mController);
-            row->mouseEvent.connect (this, &TKVHeaderElement::onRowMouse);
-            mRows.push_back (row);
-            addChild (row, true);
-        }
+        const auto listed = int (mController->getPresets().size());
+        mCount = mFirstIndex >= 0 ? std::clamp (listed - mFirstIndex, 0, sections[sectionIndex].count) : 0;
     }
 
-    mOverlay = std::make_unique<DraggableElement> (mRows);
+    mOverlay = std::make_unique<DraggableElement> (*this);
 
     const uint32_t textColour = findColour (TKVColorPalette::textColourId);
     mPainter = std::make_shared<Painter> (sectionTitle (*mController, sectionIndex), textColour,
@@ -197,12 +189,169 @@ TKVHeaderElement::~TKVHeaderElement()
         removeChildComponent (mOverlay.get());
 }
 
+int TKVHeaderElement::rowHeight (int position) const
+{
+    const int laidOut = size_t (position) < mHeights.size() ? mHeights[size_t (position)] : 0;
+    return laidOut > 0 ? laidOut : TKVPresetElement::oneLineHeight();
+}
+
+int TKVHeaderElement::rowsHeight() const
+{
+    return mTops.empty() ? mCount * TKVPresetElement::oneLineHeight() : mTops.back();
+}
+
+void TKVHeaderElement::updateTops()
+{
+    mTops.resize (size_t (mCount) + 1);
+    int y = 0;
+    for (int k = 0; k < mCount; ++k)
+    {
+        mTops[size_t (k)] = y;
+        y += rowHeight (k);
+    }
+    mTops[size_t (mCount)] = y;
+}
+
+Range<int> TKVHeaderElement::getRowSpan (unsigned position) const
+{
+    if (position >= unsigned (mCount))
+        return {};
+    if (mTops.empty())
+    {
+        const int h = TKVPresetElement::oneLineHeight();
+        return Range<int>::withStartAndLength (rowsTop + int (position) * h, h);
+    }
+    return { rowsTop + mTops[position], rowsTop + mTops[position + 1] };
+}
+
+unsigned TKVHeaderElement::getRowAt (int y) const
+{
+    if (mCount == 0)
+        return 0;
+    const int from = y - rowsTop;
+    int position = 0;
+    if (mTops.empty())
+        position = from / TKVPresetElement::oneLineHeight();
+    else
+        position = int (std::upper_bound (mTops.begin() + 1, mTops.end(), from) - (mTops.begin() + 1));
+    return unsigned (std::clamp (position, 0, mCount - 1));
+}
+
+std::shared_ptr<TKVPresetElement> TKVHeaderElement::takeRow (int position)
+{
+    const int index = mFirstIndex + position;
+    const auto& presets = mController->getPresets();
+    // The list is rebuilt after a reload; until then a row past the new list shows nothing new.
+    const auto& preset = size_t (index) < presets.size() ? presets[size_t (index)] : TKVPreset();
+    if (! mSpareRows.empty())
+    {
+        auto row = std::move (mSpareRows.back());
+        mSpareRows.pop_back();
+        row->setPreset (index, preset);
+        row->setVisible (true);
+        return row;
+    }
+    auto row = std::make_shared<TKVPresetElement> (index, preset, mController);
+    row->mouseEvent.connect (this, &TKVHeaderElement::onRowMouse);
+    addChild (row, true);
+    if (mOverlay->getParentComponent() == this)
+        mOverlay->toFront (false);
+    return row;
+}
+
+int TKVHeaderElement::layoutRows (int width, Range<int> window)
+{
+    if (width != mLayoutWidth)
+    {
+        mLayoutWidth = width;
+        mHeights.clear();
+    }
+
+    std::vector<std::shared_ptr<TKVPresetElement>> shown;
+    if (mOpen && mCount > 0)
+    {
+        if (mHeights.size() != size_t (mCount))
+            mHeights.assign (size_t (mCount), 0);
+        updateTops();
+
+        const int from = window.getStart() - rowsTop, to = window.getEnd() - rowsTop;
+        int position = int (std::upper_bound (mTops.begin(), mTops.end() - 1, from) - mTops.begin()) - 1;
+        position = std::max (0, position);
+        if (mTops[size_t (position) + 1] <= from)
+            position = mCount; // the window lies below the section
+        std::vector<std::shared_ptr<TKVPresetElement>> old;
+        old.swap (mRows);
+        // Rows outside the window are free for the positions the window comes to.
+        for (auto& row : old)
+        {
+            const int k = row->getListIndex() - mFirstIndex;
+            const bool inside = k >= 0 && k < mCount && mTops[size_t (k) + 1] > from && mTops[size_t (k)] < to;
+            if (! inside && ! row->isMouseButtonDown())
+            {
+                row->setVisible (false);
+                mSpareRows.push_back (std::move (row));
+            }
+        }
+        for (int y = mTops[size_t (position)]; position < mCount && y < to; ++position)
+        {
+            const auto existing = std::find_if (old.begin(), old.end(), [&] (const auto& row) {
+                return row != nullptr && row->getListIndex() == mFirstIndex + position;
+            });
+            auto row = existing != old.end() ? std::move (*existing) : nullptr;
+            if (row == nullptr)
+                row = takeRow (position);
+            const int h = row->layoutText (width);
+            mHeights[size_t (position)] = h;
+            y += h;
+            shown.push_back (std::move (row));
+        }
+        // A row under a pressed button stays while the press lasts, wherever it is.
+        for (auto& row : old)
+            if (row != nullptr && row->isMouseButtonDown())
+                shown.push_back (std::move (row));
+        for (auto& row : old)
+            if (row != nullptr)
+            {
+                row->setVisible (false);
+                mSpareRows.push_back (std::move (row));
+            }
+        std::sort (shown.begin(), shown.end(),
+                   [] (const auto& a, const auto& b) { return a->getListIndex() < b->getListIndex(); });
+        updateTops();
+    }
+    else
+    {
+        for (auto& row : mRows)
+        {
+            row->setVisible (false);
+            mSpareRows.push_back (std::move (row));
+        }
+    }
+    mRows = std::move (shown);
+
+    const int height = mOpen ? barHeight + 1 + rowsHeight() + 1 : barHeight + 1;
+    const bool same = getWidth() == width && getHeight() == height;
+    setSize (width, height);
+    if (same)
+        resized(); // row heights may have changed under an unchanged size
+    return height;
+}
+
+void TKVHeaderElement::placeRows()
+{
+    for (const auto& row : mRows)
+    {
+        const int position = row->getListIndex() - mFirstIndex;
+        row->setTopLeftPosition (0, getRowSpan (unsigned (position)).getStart());
+    }
+}
+
 void TKVHeaderElement::applyOpen (bool open)
 {
     mOpen = open;
     for (const auto& row : mRows)
         row->setVisible (open);
-    const int height = open && ! mRows.empty() ? mRows.back()->getBottom() : barHeight;
+    const int height = open && mCount > 0 ? rowsTop + rowsHeight() : barHeight;
     setSize (getWidth(), std::max (barHeight, height));
     mButton->setState (open ? 1u : 0u, false);
     mPainter->open.store (open ? 1 : 0);
@@ -235,12 +384,7 @@ void TKVHeaderElement::mouseDown (const MouseEvent&)
 
 void TKVHeaderElement::resized()
 {
-    int y = barHeight + 1;
-    for (const auto& row : mRows)
-    {
-        row->setTopLeftPosition (0, y);
-        y += row->getHeight();
-    }
+    placeRows();
     mOverlay->setBounds (0, barHeight, getWidth(), std::max (0, getHeight() - barHeight));
 }
 

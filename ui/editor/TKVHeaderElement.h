@@ -16,15 +16,30 @@ namespace juce
 
 class TKVPresetController;
 
+// Where the rows of a section lie, in the section's coordinates, by position in the section.
+class TKVPresetRowGeometry
+{
+public:
+    virtual ~TKVPresetRowGeometry() = default;
+    virtual unsigned getRowCount() const = 0;
+    virtual Range<int> getRowSpan (unsigned position) const = 0;
+};
+
 // One section of the preset list: a 20-pixel bar with an open/close button and the title, then
-// one row per preset while open. A press or drag on a row loads its preset, a right press asks
-// for the preset's menu, and rows of a user section can be dragged to a new place.
+// one row per preset while open. Row components exist only where the list shows them (and a
+// margin around): the others count the height they were laid out with, or one line until then,
+// so a section of any length costs what its visible part costs. A press or drag on a row loads
+// its preset, a right press asks for the preset's menu, and rows of a user section can be
+// dragged to a new place.
 // Threads: message thread; the painters on the render thread read only their atomics and the
 // title shaped at construction.
-class TKVHeaderElement : public TKVMetaComponentWithBackground, public TKVSignals::Trackable
+class TKVHeaderElement : public TKVMetaComponentWithBackground,
+                         public TKVSignals::Trackable,
+                         public TKVPresetRowGeometry
 {
 public:
     static constexpr int barHeight = 20;
+    static constexpr int rowsTop = barHeight + 1;
 
     // The insertion line over the rows of a user section while a row is dragged.
     class DraggableElement : public TKVComponent
@@ -45,7 +60,7 @@ public:
             bool valid = false;
         };
 
-        explicit DraggableElement (std::vector<std::shared_ptr<TKVPresetElement>> rows);
+        explicit DraggableElement (const TKVPresetRowGeometry& rows);
         ~DraggableElement() override;
 
         // Ignored at or past the row count and in a section of fewer than two rows.
@@ -64,7 +79,7 @@ public:
         const std::shared_ptr<Painter>& getPainter() const noexcept { return mPainter; }
 
     private:
-        std::vector<std::shared_ptr<TKVPresetElement>> mRows;
+        const TKVPresetRowGeometry& mRows;
         unsigned mPosition = 0;
         bool mDragging = false;
         Point<int> mOffset;
@@ -90,6 +105,18 @@ public:
     // Flips the section's open flag in the controller and applies it.
     void toggleOpen();
 
+    // Lays the section out for the width. While open, rows are made (or reused) and their text
+    // laid out where they meet the window (header coordinates); the others keep the height they
+    // were laid out with at this width, or one line. Sizes the header to 21 closed and 22 plus
+    // the rows open, and returns that height.
+    int layoutRows (int width, Range<int> window);
+
+    // Every row of the section, laid out or not; the span is in header coordinates.
+    unsigned getRowCount() const override { return unsigned (mCount); }
+    Range<int> getRowSpan (unsigned position) const override;
+    // The first row that ends below y (header coordinates); the last row when none does.
+    unsigned getRowAt (int y) const;
+
     void mouseDown (const MouseEvent& event) override;
     // Stacks the rows below the bar and lays the overlay over them.
     void resized() override;
@@ -98,6 +125,7 @@ public:
     bool isFactory() const noexcept { return mFactory; }
     bool isOpen() const noexcept { return mOpen; }
     int getFirstPresetIndex() const noexcept { return mFirstIndex; }
+    // The rows that exist now, by position in the section.
     const std::vector<std::shared_ptr<TKVPresetElement>>& getRows() const noexcept { return mRows; }
     DraggableElement* getOverlay() const noexcept { return mOverlay.get(); }
     TKVTextButton& getButton() noexcept { return *mButton; }
@@ -112,14 +140,24 @@ private:
     void onRelease();
     void onButtonClicked (unsigned state, unsigned id);
     void onSectionOpened (unsigned int section);
+    int rowHeight (int position) const;
+    int rowsHeight() const;
+    void updateTops();
+    std::shared_ptr<TKVPresetElement> takeRow (int position);
+    void placeRows();
 
     std::shared_ptr<TKVPresetController> mController;
     unsigned mSectionIndex;
     bool mFactory = true;
     bool mOpen = false;
     int mFirstIndex = 0;
+    int mCount = 0;
+    int mLayoutWidth = 0;
+    std::vector<int> mHeights; // per position, laid out at mLayoutWidth; 0 not yet
+    std::vector<int> mTops; // per position and one more, from the first row's top
     std::shared_ptr<TKVTextButton> mButton;
-    std::vector<std::shared_ptr<TKVPresetElement>> mRows;
+    std::vector<std::shared_ptr<TKVPresetElement>> mRows; // shown, by position
+    std::vector<std::shared_ptr<TKVPresetElement>> mSpareRows; // hidden, for reuse
     std::unique_ptr<DraggableElement> mOverlay;
     std::shared_ptr<Painter> mPainter;
 };

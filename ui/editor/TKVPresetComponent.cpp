@@ -21,32 +21,71 @@ TKVPresetComponent::TKVPresetComponent (std::shared_ptr<TKVPresetController> con
 
 TKVPresetComponent::~TKVPresetComponent() = default;
 
+Range<int> TKVPresetComponent::shownRange() const
+{
+    const auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return {};
+    return Range<int>::withStartAndLength (-getY(), parent->getHeight());
+}
+
+void TKVPresetComponent::layoutPass (int width)
+{
+    const auto shown = shownRange();
+    const int margin = std::max (layoutMargin, shown.getLength());
+    const Range<int> window (shown.getStart() - margin, shown.getEnd() + margin);
+    int y = 0;
+    for (const auto& header : mHeaders)
+        y += header->layoutRows (width, window - y);
+    setSize (width, y);
+    stackHeaders();
+}
+
 void TKVPresetComponent::layoutRows (int width)
 {
-    int total = 0;
+    if (mLayingOut)
+        return;
+    const ScopedValueSetter<bool> guard (mLayingOut, true);
+
+    // The first row that shows, and where it shows, so that it can stay there.
+    const int top = shownRange().getStart();
+    const TKVHeaderElement* anchorHeader = nullptr;
+    unsigned anchorRow = 0;
+    int anchorOffset = 0;
     for (const auto& header : mHeaders)
     {
-        int height = TKVHeaderElement::barHeight;
-        if (header->isOpen())
+        if (header->getBottom() <= top)
+            continue;
+        if (header->isOpen() && header->getRowCount() > 0)
         {
-            for (const auto& row : header->getRows())
-                height += row->layoutText (width);
-            height += 1;
+            anchorHeader = header.get();
+            anchorRow = header->getRowAt (top - header->getY());
+            anchorOffset = header->getY() + header->getRowSpan (anchorRow).getStart() - top;
         }
-        height += 1;
-        const bool same = header->getWidth() == width && header->getHeight() == height;
-        header->setSize (width, height);
-        if (same)
-            header->resized(); // row heights may have changed under an unchanged size
-        total += height;
+        break;
     }
-    setSize (width, total);
-    stackHeaders();
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        layoutPass (width);
+        if (anchorHeader == nullptr || top <= 0)
+            break;
+        const int wanted = anchorHeader->getY() + anchorHeader->getRowSpan (anchorRow).getStart() - anchorOffset;
+        if (wanted == shownRange().getStart())
+            break;
+        setTopLeftPosition (getX(), -wanted); // the viewport keeps it inside the view
+    }
 }
 
 void TKVPresetComponent::resized()
 {
     stackHeaders();
+}
+
+void TKVPresetComponent::moved()
+{
+    if (getWidth() > 0)
+        layoutRows (getWidth());
 }
 
 void TKVPresetComponent::stackHeaders()

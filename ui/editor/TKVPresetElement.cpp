@@ -20,6 +20,20 @@ uint32_t withAlpha (uint32_t colour, uint32_t alpha)
     return (colour & 0x00FFFFFFu) | (alpha << 24);
 }
 
+// The name and, when there is one, the dash and the note.
+std::shared_ptr<TKVParagraph> makeRowText (const std::string& name, const std::string& note, uint32_t textColour)
+{
+    auto paragraph = std::make_shared<TKVParagraph>();
+    paragraph->reset (false);
+    paragraph->addText (name, TKVFontSpec (kTextRegular, 14.0f, textColour, 0));
+    if (! note.empty())
+    {
+        paragraph->addText (noteSeparator, TKVFontSpec (kTextItalic, 14.0f, withAlpha (textColour, 0x40), 0));
+        paragraph->addText (note, TKVFontSpec (kTextItalic, 14.0f, withAlpha (textColour, 0x80), 0));
+    }
+    return paragraph;
+}
+
 int currentIndexOf (const TKVPresetController& controller)
 {
     const auto current = controller.getCurrentIndex();
@@ -40,7 +54,8 @@ void TKVPresetElement::Painter::paint (SkCanvas* canvas)
     const float w = sc ? float (sc->geometry.bounds.getWidth()) : 0.0f;
     const float h = sc ? float (sc->geometry.bounds.getHeight()) : 0.0f;
 
-    if (currentIndex.load() == rowIndex)
+    const int row = rowIndex.load();
+    if (currentIndex.load() == row)
     {
         const uint32_t tint = findColour (TKVColorPalette::accentTintColourId);
         SkPaint fill;
@@ -54,7 +69,7 @@ void TKVPresetElement::Painter::paint (SkCanvas* canvas)
         canvas->drawRect (SkRect::MakeWH (4.0f, h), fill);
     }
 
-    if (defaultIndex.load() == rowIndex)
+    if (defaultIndex.load() == row)
         TKVHelpers::drawSymbolText (canvas, 0.0f, 0.0f, 32.0f, 20.0f, defaultMark, 18.0f,
                                     findColour (TKVColorPalette::textColourId));
 
@@ -77,20 +92,22 @@ TKVPresetElement::TKVPresetElement (int listIndex, TKVPreset preset, std::shared
 
 TKVPresetElement::~TKVPresetElement() = default;
 
+int TKVPresetElement::oneLineHeight()
+{
+    static const int height = [] {
+        const auto paragraph = makeRowText ("Preset", "note", 0xFF000000u);
+        paragraph->layout (10000.0f);
+        return int (paragraph->getHeight()) + 3;
+    }();
+    return height;
+}
+
 int TKVPresetElement::layoutText (int width)
 {
     if (width != mLayoutWidth || mLayoutWidth == 0)
     {
-        const uint32_t textColour = findColour (TKVColorPalette::textColourId);
-        auto paragraph = std::make_shared<TKVParagraph>();
-        paragraph->reset (false);
-        paragraph->addText (mPreset.name.toStdString(), TKVFontSpec (kTextRegular, 14.0f, textColour, 0));
-        if (mPreset.note.isNotEmpty())
-        {
-            paragraph->addText (noteSeparator, TKVFontSpec (kTextItalic, 14.0f, withAlpha (textColour, 0x40), 0));
-            paragraph->addText (mPreset.note.toStdString(),
-                                TKVFontSpec (kTextItalic, 14.0f, withAlpha (textColour, 0x80), 0));
-        }
+        auto paragraph = makeRowText (mPreset.name.toStdString(), mPreset.note.toStdString(),
+                                      findColour (TKVColorPalette::textColourId));
         const int scrollBar = TKVLookAndFeel::getShared()->getDefaultScrollbarWidth();
         paragraph->layout (float (std::max (1, width - scrollBar - textLeft)));
         const int height = int (paragraph->getHeight());
@@ -106,6 +123,19 @@ int TKVPresetElement::layoutText (int width)
     }
     setSize (width, mLayoutHeight + 3);
     return mLayoutHeight + 3;
+}
+
+void TKVPresetElement::setPreset (int listIndex, TKVPreset preset)
+{
+    mPreset = std::move (preset);
+    mListIndex = listIndex;
+    mPainter->rowIndex.store (listIndex);
+    mPainter->currentIndex.store (currentIndexOf (*mController));
+    mPainter->defaultIndex.store (int (mController->getDefaultIndex()));
+    mPainter->text.store (nullptr);
+    mLayoutWidth = 0;
+    mLayoutHeight = 0;
+    markDirty();
 }
 
 void TKVPresetElement::mouseDown (const MouseEvent& event)

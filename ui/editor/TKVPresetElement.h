@@ -28,7 +28,7 @@ public:
         Painter (int row, int current, int defaultIndex);
         void paint (SkCanvas* canvas) override;
 
-        const int rowIndex;
+        std::atomic<int> rowIndex;
         std::atomic<int> currentIndex;
         std::atomic<int> defaultIndex;
         TKVAtomicSharedPtr<TKVParagraph> text; // laid out on the message thread, then only painted
@@ -42,6 +42,11 @@ public:
     // Lays the text out for the width (kept while the width and size stay), sizes the row to
     // (width, text height + 3) and returns that height.
     int layoutText (int width);
+    // Shows another preset of the list (a section reuses its rows as it scrolls); the text is
+    // laid out again at the next layoutText.
+    void setPreset (int listIndex, TKVPreset preset);
+    // The height of a row whose text takes one line: what a row not laid out yet counts.
+    static int oneLineHeight();
 
     void mouseDown (const MouseEvent& event) override;
     void mouseDrag (const MouseEvent& event) override;

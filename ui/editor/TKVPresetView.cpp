@@ -165,27 +165,33 @@ void TKVPresetView::scrollToPreset (unsigned listIndex)
         return;
     const auto& header = *headers[section];
 
-    int top = 0;
-    int height = 0;
-    for (const auto& row : header.getRows())
+    // Moving the list lays out the rows it comes to, which may change their heights: the row is
+    // found again until it stays.
+    for (int pass = 0; pass < 3; ++pass)
     {
-        if (row->getListIndex() == int (listIndex))
+        int top = 0;
+        int height = 0;
+        const int position = int (listIndex) - header.getFirstPresetIndex();
+        if (header.isOpen() && position >= 0 && unsigned (position) < header.getRowCount())
         {
-            top = header.getY() + row->getY();
-            height = row->getHeight();
-            break;
+            const auto span = header.getRowSpan (unsigned (position));
+            top = header.getY() + span.getStart();
+            height = span.getLength();
         }
-    }
 
-    const auto visible = mViewport.getVisibleArea();
-    int newTop = 0;
-    if (top + height > visible.getY() + visible.getHeight())
-        newTop = top + height - visible.getHeight();
-    else if (top < visible.getY())
-        newTop = top;
-    else
-        return;
-    mList->setTopLeftPosition (mViewport.viewportPosToCompPos ({ 0, newTop }));
+        const auto visible = mViewport.getVisibleArea();
+        int newTop = 0;
+        if (top + height > visible.getY() + visible.getHeight())
+            newTop = top + height - visible.getHeight();
+        else if (top < visible.getY())
+            newTop = top;
+        else
+            return;
+        const auto target = mViewport.viewportPosToCompPos ({ 0, newTop });
+        if (target == mList->getPosition())
+            return;
+        mList->setTopLeftPosition (target);
+    }
 }
 
 PopupMenu TKVPresetView::makePresetMenu (unsigned listIndex, const std::string& uuid) const

@@ -1,7 +1,8 @@
 // The GPU side of the component scaffold: each scaffold's picture is painted into raster memory,
 // uploaded into its texture and composited into the parent's target; a translucent subtree (or
-// one that keeps its own layer) is flattened into a render target first. Render thread, with
-// the OpenGL context current.
+// one that keeps its own layer) is flattened into a render target first. A component too large
+// for one texture gets a picture of its visible part only. Render thread, with the OpenGL
+// context current.
 #include "ui/sketch/TKVGPUContext.h"
 #include "ui/toolkit/TKVSkiaComponent.h"
 #include "platform/skia/SkCanvas.h"
@@ -21,6 +22,34 @@ std::shared_ptr<TKVTexture> lockTexture (const std::weak_ptr<TKVGPUReleasable>& 
 std::shared_ptr<TKVRenderTarget> lockTarget (const std::weak_ptr<TKVGPUReleasable>& slot)
 {
     return std::static_pointer_cast<TKVRenderTarget> (slot.lock());
+}
+
+// The GPU's largest texture side; asked once, with the context current.
+int largestTextureSide()
+{
+    static const int side = [] {
+        GLint value = 0;
+        glGetIntegerv (GL_MAX_TEXTURE_SIZE, &value);
+        return value > 0 ? int (value) : 4096;
+    }();
+    return side;
+}
+
+// Texture pixels for a side of the picture, with one spare pixel for the sub-pixel offset.
+int texturePixels (int side, float scale)
+{
+    return int (std::ceil (float (side) * scale + 1.0f));
+}
+
+// The part of the component its picture covers: all of it, or its visible part when the whole
+// would not fit in a texture.
+Rectangle<int> pictureArea (const TKVSkiaComponent::NodeGeometry& geometry, float scale)
+{
+    const Rectangle<int> all (0, 0, geometry.bounds.getWidth(), geometry.bounds.getHeight());
+    const int side = largestTextureSide();
+    if (texturePixels (all.getWidth(), scale) <= side && texturePixels (all.getHeight(), scale) <= side)
+        return all;
+    return geometry.clip.getSmallestIntegerContainer().getIntersection (all);
 }
 
 void placeTarget (TKVRenderTarget& target, float x, float y)
@@ -52,6 +81,7 @@ void repaintPicture (TKVSkiaComponent::Scaffold& s, SkCanvas* canvas, bool reset
         canvas->resetMatrix();
         canvas->translate (offset.x, offset.y);
         canvas->scale (s.lastScale, s.lastScale);
+        canvas->translate (-float (s.pictureOrigin.x), -float (s.pictureOrigin.y));
     }
     s.framesSinceMove = 0;
     canvas->save();
@@ -74,7 +104,10 @@ void TKVSkiaComponent::Scaffold::prepareGPU (TKVGPUContext* context)
     const float s = context->getPixelScale();
     auto tex = lockTexture (texture);
     auto target = lockTarget (renderTarget);
-    const int width = geometry.bounds.getWidth(), height = geometry.bounds.getHeight();
+    const Rectangle<int> area = pictureArea (geometry, s);
+    const int width = area.getWidth(), height = area.getHeight();
+    const bool originMoved = area.getPosition() != pictureOrigin;
+    pictureOrigin = area.getPosition();
 
     bool remade = false, surfaceIsNew = false;
     if (! tex || width != lastWidth || height != lastHeight || s != lastScale)
@@ -91,8 +124,7 @@ void TKVSkiaComponent::Scaffold::prepareGPU (TKVGPUContext* context)
             releaseTexture (renderTarget);
             return;
         }
-        // One spare pixel for the sub-pixel offset.
-        const int tw = int (std::ceil (float (width) * s + 1.0f)), th = int (std::ceil (float (height) * s + 1.0f));
+        const int tw = texturePixels (width, s), th = texturePixels (height, s);
         auto fresh = std::make_shared<TKVTexture> (tw, th);
         if (tex)
             tex->releaseRequested.store (true);
@@ -143,13 +175,14 @@ void TKVSkiaComponent::Scaffold::prepareGPU (TKVGPUContext* context)
     const bool contentDirty = dirty.exchange (false);
     const bool clipMoved = ! lastClip.isValid() || *lastClip != geometry.clip;
     lastClip = geometry.clip;
-    const Point<float> device (s * geometry.position.x, s * geometry.position.y);
+    const Point<float> device (s * (geometry.position.x + float (pictureOrigin.x)),
+                               s * (geometry.position.y + float (pictureOrigin.y)));
     const bool moved = ! devicePosition.isValid() || *devicePosition != device;
     devicePosition = device;
 
     if (contentDirty || clipMoved)
     {
-        repaintPicture (*this, canvas, surfaceIsNew, *tex, target.get());
+        repaintPicture (*this, canvas, surfaceIsNew || originMoved, *tex, target.get());
         ++context->repaints;
     }
     else if (moved)

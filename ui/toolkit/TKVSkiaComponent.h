@@ -135,8 +135,9 @@ public:
         // Render-thread state of the GPU back end.
         QMRArray<uint8_t> pixels;
         sk_sp<SkSurface> surface;
-        int lastWidth = 0;
+        int lastWidth = 0; // of the picture
         int lastHeight = 0;
+        Point<int> pictureOrigin; // the picture's top left in the component
         float lastAlpha = 1.0f;
         float lastScale = 1.0f;
         QMRChecked<Point<float>> devicePosition;

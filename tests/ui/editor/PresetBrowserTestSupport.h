@@ -30,6 +30,16 @@ inline const char* const userText = R"({"MXK7": {"sections": [{"section": "User"
     {"name": "Bass Hold", "uuid": "u2", "values": {"1": 7}},
     {"name": "\u0635\u0648\u062a \u062f\u0627\u0641\u0626", "uuid": "u3", "note": "\uc800\uc74c", "values": {"1": 8}}]}]}})";
 
+// One user section of count presets "Preset 0" ... with uuids "u0" ..., each with the note.
+inline std::string userSection (int count, const std::string& note = {})
+{
+    std::string text = R"({"MXK7": {"sections": [{"section": "User", "presets": [)";
+    for (int i = 0; i < count; ++i)
+        text += std::string (i ? "," : "") + R"({"name": "Preset )" + std::to_string (i) + R"(", "note": ")" + note
+            + R"(", "uuid": "u)" + std::to_string (i) + R"(", "values": {"1": 1}})";
+    return text + "]}]}}";
+}
+
 // The controller with the processor that records the loaded uuid, as the plug-in state does.
 struct PresetSetup
 {

@@ -80,7 +80,9 @@ TEST_F (PresetListLayout, RowTextIsKeptUntilTheWidthOrTheSizeChanges)
 {
     PresetSetup s;
     TKVPresetComponent list (s.controller);
+    list.layoutRows (300);
     auto& row = rowOf (list, "f1");
+    EXPECT_EQ (row.getTextBuilds(), 1) << "laid out with its section";
     const int h = row.layoutText (300);
     EXPECT_EQ (row.getTextBuilds(), 1);
     EXPECT_EQ (row.getBounds().getHeight(), h);
@@ -137,13 +139,18 @@ TEST_F (PresetListLayout, OpenCloseWritesTheSectionFlagAndLoadingOpensAClosedSec
 
 TEST_F (PresetListDrag, DropIndexTable)
 {
-    PresetSetup s;
-    std::vector<std::shared_ptr<TKVPresetElement>> rows;
-    for (int i = 0; i < 4; ++i)
+    // Four rows of 20 pixels from y = 21, as a section lays them out.
+    struct Rows : TKVPresetRowGeometry
     {
-        rows.push_back (std::make_shared<TKVPresetElement> (i, s.controller->getPresets()[0], s.controller));
-        rows.back()->setBounds (0, 21 + 20 * i, 300, 20);
-    }
+        explicit Rows (unsigned n) : count (n) {}
+        unsigned getRowCount() const override { return count; }
+        Range<int> getRowSpan (unsigned i) const override
+        {
+            return Range<int>::withStartAndLength (21 + 20 * int (i), 20);
+        }
+        unsigned count;
+    };
+    const Rows rows (4);
     TKVHeaderElement::DraggableElement overlay (rows);
     overlay.setBounds (0, 20, 300, 90);
 
@@ -188,7 +195,8 @@ TEST_F (PresetListDrag, DropIndexTable)
 
     overlay.startDrag (4);
     EXPECT_FALSE (overlay.isDragging()) << "past the rows";
-    TKVHeaderElement::DraggableElement single ({ rows[0] });
+    const Rows one (1);
+    TKVHeaderElement::DraggableElement single (one);
     single.startDrag (0);
     EXPECT_FALSE (single.isDragging()) << "one row cannot be dragged";
 }
@@ -397,4 +405,57 @@ TEST_F (SecondUserSection, ADragMovesThePresetOfThatSectionWithinIt)
         second.push_back (p["uuid"].toString().toStdString());
     EXPECT_EQ (first, (std::vector<std::string> { "a1", "a2" })) << "the first user section is untouched";
     EXPECT_EQ (second, (std::vector<std::string> { "b2", "b1", "b3" }));
+}
+
+TEST_F (PresetListLayout, ALongSectionMakesRowsOnlyWhereTheListShows)
+{
+    constexpr int count = 20000, shownHeight = 400;
+    const std::string text = presetbrowsertest::userSection (count);
+    PresetSetup s (nullptr, text.c_str());
+    s.controller->loadPreset (0, 0, false);
+    Component holder;
+    holder.setSize (300, shownHeight);
+    TKVPresetComponent list (s.controller);
+    holder.addAndMakeVisible (list);
+    auto& header = *list.getHeaders()[0];
+    ASSERT_TRUE (header.isOpen());
+    EXPECT_TRUE (header.getRows().empty()) << "no row before the list is laid out";
+
+    // Rows cover the part that shows and a margin; the rest count one line each.
+    const int line = TKVPresetElement::oneLineHeight();
+    const int most = (shownHeight + 2 * TKVPresetComponent::layoutMargin) / line + 2;
+    list.layoutRows (300);
+    EXPECT_GE (header.getRows().front()->getBottom(), 0);
+    EXPECT_LE (int (header.getRows().size()), most);
+    EXPECT_EQ (header.getHeight(), 22 + count * line);
+    EXPECT_EQ (list.getHeight(), header.getHeight());
+    const auto contiguous = [&] {
+        const auto& rows = header.getRows();
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            const auto span = header.getRowSpan (unsigned (rows[i]->getListIndex()));
+            EXPECT_EQ (rows[i]->getY(), span.getStart());
+            EXPECT_EQ (rows[i]->getHeight(), span.getLength());
+            if (i > 0)
+            {
+                EXPECT_EQ (rows[i]->getListIndex(), rows[i - 1]->getListIndex() + 1);
+            }
+        }
+    };
+    contiguous();
+
+    // Moved to its end, the list makes the rows there from the ones it no longer shows.
+    const int children = header.getNumChildComponents();
+    list.setTopLeftPosition (0, shownHeight - list.getHeight());
+    ASSERT_FALSE (header.getRows().empty());
+    EXPECT_EQ (header.getRows().back()->getListIndex(), count - 1);
+    EXPECT_EQ (header.getRows().back()->getPreset().uuid, "u" + String (count - 1));
+    EXPECT_LE (int (header.getRows().size()), most);
+    EXPECT_LE (header.getNumChildComponents(), children + 2) << "rows are reused";
+    contiguous();
+
+    // Closed, the section keeps no row on show.
+    header.toggleOpen();
+    EXPECT_TRUE (header.getRows().empty());
+    EXPECT_EQ (list.getHeight(), 21);
 }

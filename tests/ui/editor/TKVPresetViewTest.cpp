@@ -77,8 +77,13 @@ protected:
 
     bool focusList() { return focus (*view->getList()); }
 
+    // Rows exist in open sections only: the preset's section is opened first.
     TKVPresetElement* row (const std::string& uuid)
     {
+        if (const auto index = s->controller->findPresetIndex (uuid); index.isValid())
+            for (const auto& header : view->getList()->getHeaders())
+                if (header->getSectionIndex() == s->controller->getPresets()[index.get()].section && ! header->isOpen())
+                    header->toggleOpen();
         for (const auto& header : view->getList()->getHeaders())
             for (const auto& r : header->getRows())
                 if (r->getPreset().uuid.toStdString() == uuid)
@@ -386,4 +391,32 @@ TEST_F (PresetViewTest, WithoutPresetsOnlyEscapeNAndFAreUsed)
     EXPECT_FALSE (key (KeyPress ('e', {}, 'e')));
     EXPECT_FALSE (key (KeyPress (KeyPress::deleteKey)));
     EXPECT_FALSE (view->getList()->keyPressed (KeyPress (KeyPress::downKey)));
+}
+
+TEST_F (PresetViewTest, RowsOfTwoLinesInALongSectionScrollIntoViewWhole)
+{
+    // Every note wraps, so no row is as high as the one line counted for rows not laid out yet.
+    const std::string text = presetbrowsertest::userSection (3000,
+                                                             "a note long enough to take a second line in the row");
+    s = std::make_unique<PresetSetup> (nullptr, text.c_str());
+    makeView (300, 430);
+    const auto& header = *view->getList()->getHeaders()[0];
+
+    for (const unsigned index : { 2999u, 1500u, 10u, 2000u })
+    {
+        s->controller->loadPreset (index, 1, true);
+        pump();
+        auto* r = row ("u" + std::to_string (index));
+        ASSERT_NE (r, nullptr) << index;
+        EXPECT_GT (r->getHeight(), TKVPresetElement::oneLineHeight()) << index;
+        const auto span = header.getRowSpan (index) + header.getY();
+        const auto visible = view->getViewport().getVisibleArea();
+        EXPECT_GE (span.getStart(), visible.getY()) << index;
+        EXPECT_LE (span.getEnd(), visible.getBottom()) << index;
+        if (index == 2999u)
+        {
+            EXPECT_EQ (span.getEnd(), visible.getBottom()) << "its bottom at the viewport's bottom";
+        }
+        EXPECT_EQ (r->getY() + header.getY(), span.getStart());
+    }
 }

@@ -174,6 +174,60 @@ TEST_F (Compositing, ClippedChildPaintsOnlyItsVisiblePart)
     EXPECT_EQ (p.at (25, 18), blue);
 }
 
+namespace
+{
+// Bands of 10 pixels down the whole component: red where y / 10 is even, green where it is odd.
+struct Bands : TKVSkiaComponent
+{
+    struct Painter : PainterBase
+    {
+        void paint (SkCanvas* c) override
+        {
+            const SkRect clip = c->getLocalClipBounds();
+            SkPaint p;
+            for (int band = std::max (0, int (clip.top()) / 10); band * 10 < int (clip.bottom()) + 1; ++band)
+            {
+                p.setColor (band % 2 == 0 ? red : green);
+                c->drawRect (SkRect::MakeXYWH (0, float (band * 10), clip.right(), 10), p);
+            }
+        }
+    };
+    Bands (int x, int y, int width, int height)
+    {
+        setBounds (x, y, width, height);
+        setPainter (std::make_shared<Painter>());
+    }
+};
+} // namespace
+
+TEST_F (Compositing, TallerThanTheLargestTextureGetsAPictureOfItsVisiblePart)
+{
+    Fill parent (8, 8, 40, 30, blue);
+    Bands tall (4, -50000, 20, 200000); // shows its rows 50000 to 50029
+    parent.addAndMakeVisible (tall);
+    w->root().addAndMakeVisible (parent);
+    GLint limit = 0;
+    w->withContext ([&] (TKVGPUContext*) { gl::glGetIntegerv (gl::GL_MAX_TEXTURE_SIZE, &limit); });
+    ASSERT_GT (200000, limit);
+
+    Pixels p = w->stepAndCapture();
+    ASSERT_TRUE (textureOf (tall));
+    EXPECT_LE (textureOf (tall)->height, limit);
+    // Window row y shows the component's row y + 49992.
+    EXPECT_EQ (p.at (20, 9), red); // band 5000
+    EXPECT_EQ (p.at (20, 17), red);
+    EXPECT_EQ (p.at (20, 18), green); // band 5001
+    EXPECT_EQ (p.at (20, 28), red); // band 5002
+    EXPECT_EQ (p.at (40, 20), blue); // the parent beside it
+
+    // Scrolled by 5 pixels (row y + 49997 at y), the picture follows the part that shows.
+    tall.setTopLeftPosition (4, -50005);
+    p = w->stepAndCapture();
+    EXPECT_EQ (p.at (20, 9), red);
+    EXPECT_EQ (p.at (20, 12), red);
+    EXPECT_EQ (p.at (20, 13), green);
+}
+
 TEST_F (Compositing, ZeroSizeOwnsNoTextureAndHiddenIsSkipped)
 {
     Fill empty (4, 4, 0, 10, red);
