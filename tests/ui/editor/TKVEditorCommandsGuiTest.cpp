@@ -320,13 +320,51 @@ protected:
         return shown<Dialog>();
     }
 
+    // A window that is brought to the front counts the calls: the server maps it after every
+    // request sent before, so once it has come, the events those requests caused (the focus
+    // moves) have been handled.
+    struct Marker : juce::Component
+    {
+        void broughtToFront() override { ++fronts; }
+        int fronts = 0;
+    };
+    static bool serverEventsHandled()
+    {
+        Marker marker;
+        marker.setBounds (0, 0, 2, 2);
+        marker.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        marker.fronts = 0;
+        marker.setVisible (true);
+        return messagepump::pumpUntil ([&] { return marker.fronts > 0; }, qmrtest::kEventWaitMs);
+    }
+
+    // Another window of the process takes the X focus and the keyboard focus.
+    static bool focusElsewhere (juce::Component& other)
+    {
+        return messagepump::pumpUntil (
+                   [&] {
+                       if (! other.hasKeyboardFocus (false))
+                           other.toFront (true);
+                       return other.hasKeyboardFocus (false) && other.getPeer()->isFocused();
+                   },
+                   qmrtest::kEventWaitMs)
+            && serverEventsHandled();
+    }
+
     // The server's focus events for the window come on their own time, and one that came in
-    // the middle of the test would put the keys back where they were: let them come first.
+    // the middle of the test would move the keys: the window is mapped and focused and its
+    // focus events handled before the test goes on.
     Editor& openFocused()
     {
         auto& editor = openWithAudio();
-        messagepump::pumpUntil ([&] { return editor.getPeer() != nullptr && editor.getPeer()->isFocused(); }, 2000);
-        messagepump::pump (300);
+        messagepump::pumpUntil (
+            [&] {
+                if (! editor.getPeer()->isFocused())
+                    editor.toFront (true);
+                return editor.getPeer()->isFocused();
+            },
+            qmrtest::kEventWaitMs);
+        EXPECT_TRUE (serverEventsHandled());
         return editor;
     }
 
