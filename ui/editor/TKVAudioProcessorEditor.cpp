@@ -227,7 +227,7 @@ TKVAudioProcessorEditor::TKVAudioProcessorEditor (TKVAudioProcessor& processor)
         mHUD->valueSelected.connect (this, &TKVAudioProcessorEditor::setParameterFromHUD);
 
     const bool doubleClick = mPrefs.doubleClickKeyEntry.value == TKVUserPrefs::DoubleClickKeyEntry::DoubleClick;
-    setWantsKeyboardFocus (! doubleClick);
+    updateWantsKeyboardFocus();
     setMouseClickGrabsKeyboardFocus (! doubleClick);
 
     applyLockStates (processor.getParameterLockStates());
@@ -481,6 +481,10 @@ void TKVAudioProcessorEditor::closeDialogLater (unsigned count)
 
 void TKVAudioProcessorEditor::closeModalContent()
 {
+    // Before hiding, so that the focus leaving the panel may come to the editor as before.
+    mModalShown = false;
+    mModalFocus = nullptr;
+    updateWantsKeyboardFocus();
     mModalViewer->setVisible (false);
     mModalViewer->open.store (false);
     mModalViewer->closeContent();
@@ -501,20 +505,30 @@ void TKVAudioProcessorEditor::showModalContent (std::shared_ptr<Component> conte
     mModalViewer->getDismissButton().setBounds (width - 32, 4, 28, 28);
     mModalViewer->setVisible (true);
     mModalViewer->open.store (true);
-    if (mModalViewer->isShowing())
-    {
-        // The panel's first focus entry takes the keys, so that typing and Tab stay inside it.
-        Component* first = nullptr;
-        if (const auto& shown = mModalViewer->getContent())
-            if (const auto traverser = shown->createKeyboardFocusTraverser())
-                first = traverser->getDefaultComponent (shown.get());
-        if (first != nullptr && first->isShowing())
-            first->grabKeyboardFocus();
-        else
-            mModalViewer->grabKeyboardFocus();
-    }
+    mModalShown = true;
+    mModalFocus = nullptr;
+    updateWantsKeyboardFocus();
+    // The panel's first focus entry takes the keys, so that typing and Tab stay inside it.
+    if (auto* entry = modalFocusEntry())
+        entry->grabKeyboardFocus();
     for (auto& control : mControls)
         control->setMidiLearnHighlight (true);
+}
+
+Component* TKVAudioProcessorEditor::modalFocusEntry() const
+{
+    if (! mModalShown || ! mModalViewer->isShowing())
+        return nullptr;
+    const auto& shown = mModalViewer->getContent();
+    if (shown == nullptr)
+        return mModalViewer.get();
+    if (auto* last = mModalFocus.getComponent();
+        last != nullptr && shown->isParentOf (last) && last->isShowing() && last->getWantsKeyboardFocus())
+        return last;
+    if (const auto traverser = shown->createKeyboardFocusTraverser())
+        if (auto* first = traverser->getDefaultComponent (shown.get()); first != nullptr && first->isShowing())
+            return first;
+    return mModalViewer.get();
 }
 
 //==============================================================================
@@ -2111,7 +2125,7 @@ void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const
         {
             mPrefs.doubleClickKeyEntry.set (mPrefs.doubleClickKeyEntry.fromStored (argument));
             const int mode = int (mPrefs.doubleClickKeyEntry.value);
-            setWantsKeyboardFocus (mode == 0);
+            updateWantsKeyboardFocus();
             if (mode == 1)
                 if (auto* focused = Component::getCurrentlyFocusedComponent();
                     focused != nullptr && (focused == this || isParentOf (focused)))
@@ -2544,6 +2558,8 @@ bool TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::isFocusable (int positi
 
 Component* TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::getDefaultComponent (Component*)
 {
+    if (auto* entry = mEditor.modalFocusEntry())
+        return entry;
     return mEditor.getWantsKeyboardFocus() && mEditor.isEnabled() ? &mEditor : nullptr;
 }
 
@@ -2588,6 +2604,23 @@ std::vector<Component*> TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::getA
 std::unique_ptr<ComponentTraverser> TKVAudioProcessorEditor::createKeyboardFocusTraverser()
 {
     return std::make_unique<TKVKeyboardFocusTraverser> (*this, &mControls, mAdvancedPaneOpen);
+}
+
+void TKVAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    auto* focused = Component::getCurrentlyFocusedComponent();
+    if (! mModalShown || focused == nullptr || ! (focused == this || isParentOf (focused)))
+        return;
+    if (focused == mModalViewer.get() || mModalViewer->isParentOf (focused))
+        return;
+    if (auto* entry = modalFocusEntry(); entry != nullptr && entry != focused)
+        entry->grabKeyboardFocus();
+}
+
+void TKVAudioProcessorEditor::updateWantsKeyboardFocus()
+{
+    setWantsKeyboardFocus (mPrefs.doubleClickKeyEntry.value != TKVUserPrefs::DoubleClickKeyEntry::DoubleClick
+                           && ! mModalShown);
 }
 
 void TKVAudioProcessorEditor::mouseDown (const MouseEvent& event)
@@ -2658,6 +2691,8 @@ bool TKVAudioProcessorEditor::isGanged (const TKVControlDescription& row) noexce
 
 void TKVAudioProcessorEditor::globalFocusChanged (Component* focused)
 {
+    if (mModalShown && focused != nullptr && mModalViewer->isParentOf (focused))
+        mModalFocus = focused;
     // Focus in another editor, or outside every editor, is no control of this one.
     int index = -1;
     if (focused != nullptr && (focused == this || isParentOf (focused)))

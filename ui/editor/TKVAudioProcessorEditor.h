@@ -170,6 +170,9 @@ public:
     void closeModalContent();
     void showModalContent (std::shared_ptr<Component> content, float sizeFactor,
                            TKVModalViewer::ModalSettings settings);
+    // Where the keys go while a panel shows: the entry of the panel that had them last, else
+    // the panel's first focus entry, else the viewer; none with no panel shown.
+    Component* modalFocusEntry() const;
     // A dialog's close request: the levels are closed from the message loop,
     // after the emission returned, and only while that dialog still shows.
     void closeDialogLater (unsigned count);
@@ -414,6 +417,8 @@ public:
     std::shared_ptr<TKVBannerToolbar> mBannerToolbar;
     std::vector<std::shared_ptr<TKVToolbar>> mToolbars;
     std::unique_ptr<TKVModalViewer> mModalViewer;
+    bool mModalShown = false; // between showModalContent and closeModalContent
+    SafePointer<Component> mModalFocus; // the shown panel's entry that had the keys last
     TKVTooltipWindow mTooltipWindow;
     std::vector<std::shared_ptr<TKVControl>> mControls;
     std::set<unsigned> mHiddenParameters;
@@ -591,6 +596,12 @@ public:
     };
 
     std::unique_ptr<ComponentTraverser> createKeyboardFocusTraverser() override;
+    // While a panel shows, the focus landing anywhere else in the editor (JUCE's focus gain for
+    // the window when it regains the X focus) is handed back to the panel's entry.
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
+    // The editor takes the keys itself in single-click entry and only while no panel shows, so
+    // that the window's focus gain leaves them in the panel.
+    void updateWantsKeyboardFocus();
 
     // Presses on the background and presses the controls pass up: a plain right press opens
     // the context menu; shift or ctrl on a control of a meter element gives the matching

@@ -1,7 +1,7 @@
 // Commands through the editor window's peer in a host-like harness with audio running: ctrl- and
 // alt-clicks on the toolbars, MIDI learn switched on and off from the banner button's menu
 // around a controller sent through the processor, a held press on a menu button, and a preset
-// dialog typed into from the moment it opens.
+// dialog typed into from the moment it opens and after the window lost and regained the focus.
 #include "EditorHostHarness.h"
 #include "EditorMenuTestSupport.h"
 #include "ui/toolkit/MessagePump.h"
@@ -320,13 +320,51 @@ protected:
         return shown<Dialog>();
     }
 
+    // A window that is brought to the front counts the calls: the server maps it after every
+    // request sent before, so once it has come, the events those requests caused (the focus
+    // moves) have been handled.
+    struct Marker : juce::Component
+    {
+        void broughtToFront() override { ++fronts; }
+        int fronts = 0;
+    };
+    static bool serverEventsHandled()
+    {
+        Marker marker;
+        marker.setBounds (0, 0, 2, 2);
+        marker.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        marker.fronts = 0;
+        marker.setVisible (true);
+        return messagepump::pumpUntil ([&] { return marker.fronts > 0; }, qmrtest::kEventWaitMs);
+    }
+
+    // Another window of the process takes the X focus and the keyboard focus.
+    static bool focusElsewhere (juce::Component& other)
+    {
+        return messagepump::pumpUntil (
+                   [&] {
+                       if (! other.hasKeyboardFocus (false))
+                           other.toFront (true);
+                       return other.hasKeyboardFocus (false) && other.getPeer()->isFocused();
+                   },
+                   qmrtest::kEventWaitMs)
+            && serverEventsHandled();
+    }
+
     // The server's focus events for the window come on their own time, and one that came in
-    // the middle of the test would put the keys back where they were: let them come first.
+    // the middle of the test would move the keys: the window is mapped and focused and its
+    // focus events handled before the test goes on.
     Editor& openFocused()
     {
         auto& editor = openWithAudio();
-        messagepump::pumpUntil ([&] { return editor.getPeer() != nullptr && editor.getPeer()->isFocused(); }, 2000);
-        messagepump::pump (300);
+        messagepump::pumpUntil (
+            [&] {
+                if (! editor.getPeer()->isFocused())
+                    editor.toFront (true);
+                return editor.getPeer()->isFocused();
+            },
+            qmrtest::kEventWaitMs);
+        EXPECT_TRUE (serverEventsHandled());
         return editor;
     }
 
@@ -423,4 +461,59 @@ TEST_F (DialogsThroughThePeer, CancelInReplaceEmptiedTheSaveDialogNowItKeepsName
     EXPECT_EQ (save->getNameField().getEditor().getText(), "Held Tape");
     EXPECT_EQ (save->getNoteField().getEditor().getText(), "second take");
     EXPECT_TRUE (focused (save->getFocusOrder().front()));
+}
+
+// A window of the same process (standing for the host's) that takes the focus from the editor.
+namespace
+{
+struct OtherWindow : juce::Component
+{
+    OtherWindow()
+    {
+        setWantsKeyboardFocus (true);
+        setBounds (1600, 40, 160, 100);
+        addToDesktop (0);
+        setVisible (true);
+    }
+};
+} // namespace
+
+// The window regaining the focus ran JUCE's focus gain for the whole window, which handed the
+// keys to the editor behind the dialog: a dialog opened while the host had the focus, and a
+// dialog left for the host and come back to, lost what was typed next. The dialog's entry keeps
+// them.
+TEST_F (DialogsThroughThePeer, TheWindowRegainingTheFocusGaveTheKeysToTheEditorNowTheDialogKeepsThem)
+{
+    auto& editor = openFocused();
+    if (! editor.hasKeyboardFocus (true))
+        GTEST_SKIP() << "the X server gave the editor window no keyboard focus";
+    click (centreOf (juce::presetsButton));
+    ASSERT_EQ (editor.getModalState(), Modal::presetBrowserModal);
+    OtherWindow other;
+    ASSERT_TRUE (focusElsewhere (other));
+
+    // Opened from the browser's menu while the other window has the focus: the dialog takes the
+    // window's focus back.
+    editor.mPresetView->requestNewPreset();
+    auto* save = waitFor<juce::TKVPresetSaveModal>();
+    ASSERT_NE (save, nullptr);
+    ASSERT_TRUE (serverEventsHandled());
+    ASSERT_TRUE (editor.getPeer()->isFocused());
+    const auto& order = save->getFocusOrder();
+    EXPECT_TRUE (focused (order.front())) << "the window's focus gain kept the dialog's entry";
+    type ("Loud Bass");
+    EXPECT_EQ (save->getNameField().getEditor().getText(), "Loud Bass");
+
+    // Left for the other window and given the X focus back, with the notes field focused.
+    tab();
+    ASSERT_TRUE (focused (order[1]));
+    ASSERT_TRUE (focusElsewhere (other));
+    EXPECT_FALSE (editor.hasKeyboardFocus (true));
+    editor.getPeer()->grabFocus();
+    ASSERT_TRUE (serverEventsHandled());
+    ASSERT_TRUE (editor.getPeer()->isFocused());
+    EXPECT_TRUE (focused (order[1])) << "the entry that had the keys has them again";
+    type ("warm");
+    EXPECT_EQ (save->getNoteField().getEditor().getText(), "warm");
+    EXPECT_EQ (save->getNameField().getEditor().getText(), "Loud Bass");
 }
