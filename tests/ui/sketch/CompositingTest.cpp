@@ -183,7 +183,11 @@ struct Bands : TKVSkiaComponent
     {
         void paint (SkCanvas* c) override
         {
-            const SkRect clip = c->getLocalClipBounds();
+            // The clip in the painter's own coordinates.
+            SkMatrix inverse;
+            const SkRect clip = c->getTotalMatrix().invert (&inverse)
+                ? inverse.mapRect (SkRect::Make (c->getDeviceClipBounds()))
+                : SkRect::MakeEmpty();
             SkPaint p;
             for (int band = std::max (0, int (clip.top()) / 10); band * 10 < int (clip.bottom()) + 1; ++band)
             {
