@@ -251,6 +251,7 @@ void TKVControl::finishConstruction()
         painter->animations[valueAnimation].animate.store (false);
     updateMouseCursor();
     refreshEnabled();
+    fitValueText();
     valueChanged();
     updateFrame (true);
 }
@@ -290,6 +291,7 @@ void TKVControl::setDisplaySettings (const DisplaySettings& settings)
         if (! settings.hoverMarkers)
             data->hovered = false;
     }
+    fitValueText();
     markDirty();
     textDirty.store (true);
     needsUpdate.store (true);
@@ -1235,6 +1237,43 @@ void TKVControl::rebuildValueText()
     painter->setTextData (std::move (text));
 }
 
+// Measured at full size: the texts of both extreme values, and the same typed with the cursor.
+// One factor for every value, so the text keeps its size while the value changes.
+void TKVControl::fitValueText()
+{
+    mValueTextScale = 1.0f;
+    const float room = getValueTextRoom();
+    if (room <= 0.0f)
+        return;
+    const float phase = cursorPhase.load();
+    const auto language = static_cast<TKVLanguage::Language> (painter->stagingData().language);
+    float widest = 0.0f;
+    const auto measure = [&] (int form, bool typed, const String& text, float realValue) {
+        TKVShapedLine line;
+        buildValueLine (line, form, typed, text, realValue);
+        widest = std::max (widest, line.getBounds().width());
+    };
+    for (const float extreme : { 0.0f, 1.0f })
+    {
+        const float x = convertFrom0to1AndSnap (index, extreme);
+        if (twoLineValue)
+        {
+            measure (1, false, {}, x);
+            measure (2, false, {}, x);
+        }
+        else
+        {
+            measure (0, false, {}, x);
+        }
+        // Typed entry takes no leading "+".
+        const auto shown = getParameterText (description.row, parameterRanges[index], x, false, language, false);
+        measure (0, true, shown.text.trimCharactersAtStart ("+"), 0.0f);
+    }
+    cursorPhase.store (phase);
+    if (widest > room)
+        mValueTextScale = room / widest;
+}
+
 void TKVControl::buildValueLine (TKVShapedLine& line, int form, bool typed, const String& text, float realValue)
 {
     const auto& staging = painter->stagingData();
@@ -1275,21 +1314,22 @@ void TKVControl::buildValueLine (TKVShapedLine& line, int form, bool typed, cons
         }
     }
 
-    uint32_t colour = description.getTextColour (staging.theme);
+    uint32_t colour = getValueTextColour (staging.theme);
     if (! allowed)
         colour = (((colour >> 24) / 2) << 24) | (colour & 0x00FFFFFFu);
 
     line.justification = description.textJustification;
-    const TKVFontSpec textSpec (spec->fontId, spec->size, colour);
+    const float size = spec->size * mValueTextScale;
+    const TKVFontSpec textSpec (spec->fontId, size, colour);
     line.addRun (shown.toStdString(), textSpec);
 
     if (unit.isNotEmpty())
     {
-        float unitSize = spec->size;
+        float unitSize = size;
         if (spec->fontId == kTextVariable)
-            unitSize = spec->size - 1.0f;
+            unitSize = size - mValueTextScale;
         else
-            line.addRun (" ", TKVFontSpec (spec->fontId, spec->size * 0.25f, colour));
+            line.addRun (" ", TKVFontSpec (spec->fontId, size * 0.25f, colour));
         const auto unitAlpha = static_cast<uint32_t> (std::lround ((colour >> 24) * 0.6));
         line.addRun (unit.toStdString(), TKVFontSpec (kNumbers, unitSize, (unitAlpha << 24) | (colour & 0x00FFFFFFu)));
     }
@@ -1299,7 +1339,7 @@ void TKVControl::buildValueLine (TKVShapedLine& line, int form, bool typed, cons
         const float phase = std::fmod (cursorPhase.load() + 0.015151517f, 1.0f);
         cursorPhase.store (phase);
         const uint32_t cursorColour = phase >= 0.5f ? (colour & 0x00FFFFFFu) : colour;
-        line.addRun ("|", TKVFontSpec (spec->fontId, spec->size, cursorColour));
+        line.addRun ("|", TKVFontSpec (spec->fontId, size, cursorColour));
     }
     line.setReady (true);
 }

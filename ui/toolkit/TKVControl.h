@@ -150,6 +150,10 @@ public:
     virtual void typedTextChanged (const String& text);
     // Left and top edges inside, right and bottom outside.
     virtual bool isInActiveArea (Point<float> point);
+    // The width (control coordinates) the painter gives the value text; 0: no limit.
+    virtual float getValueTextRoom() const { return 0.0f; }
+    // The value text's colour for a theme (1 dark), ARGB.
+    virtual uint32_t getValueTextColour (int theme) const { return description.getTextColour (theme); }
     // Maps a drag from the start value (normalised) by the displacement and
     // sets the parameter through setNormalisedWithGranularity; returns what was set.
     virtual float getValueForDrag (float start, Point<float> delta, int granularity);
@@ -219,6 +223,9 @@ public:
 
     // Value text: rebuilds the painter's text data from the value or the typed text.
     void rebuildValueText();
+    // The factor on the font sizes of the value text: below 1 when the widest text the control
+    // shows (its extreme values, also as typed) is wider than getValueTextRoom.
+    float getValueTextScale() const noexcept { return mValueTextScale; }
 
     // Withdraws a shown tooltip and stays armed, so the active area shows it again.
     void withdrawTooltip();
@@ -298,6 +305,7 @@ protected:
 
 private:
     void construct();
+    void fitValueText();
     void setHover (bool hovered);
     void step (int modifiers, bool up);
     void applyTypedValue (float realValue);
@@ -307,6 +315,7 @@ private:
     bool mOwnDeactivation = false;
     bool mPressGesture = false; // the mouse gesture of gesturePerPress is open
     bool mMomentaryGesture = false; // a typed value on a momentary row waits for the key release
+    float mValueTextScale = 1.0f;
 };
 
 // Draws what every parameter control shares, then the form's own hook.

@@ -82,4 +82,19 @@ uint32_t TKVControlDescription::getTextColour (int theme) const noexcept
     return theme == 1 ? 0xFFE8E8E8u : 0xFF1C1C1Cu;
 }
 
+uint32_t TKVControlDescription::getTextColourOnControl (int theme) const noexcept
+{
+    const auto luminance = [] (uint32_t argb) {
+        const auto linear = [] (uint32_t byte) {
+            const double c = static_cast<double> (byte & 0xFFu) / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow ((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (argb >> 16) + 0.7152 * linear (argb >> 8) + 0.0722 * linear (argb);
+    };
+    const double fill = luminance (getControlColour (theme));
+    const uint32_t dark = getTextColour (0);
+    // White against the fill, and the fill against the dark text.
+    return (1.05 / (fill + 0.05) >= (fill + 0.05) / (luminance (dark) + 0.05)) ? 0xFFFFFFFFu : dark;
+}
+
 } // namespace juce

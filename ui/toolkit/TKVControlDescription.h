@@ -107,6 +107,10 @@ struct TKVControlDescription
     // Value text colour for a theme (1 dark), ARGB.
     uint32_t getTextColour (int theme) const noexcept;
 
+    // Value text colour on a fill of the control colour (a slider's thumb): white or the light
+    // theme's text colour, whichever has the higher contrast against it (WCAG 2 luminance).
+    uint32_t getTextColourOnControl (int theme) const noexcept;
+
     bool hasBackgroundLayer() const noexcept { return backgroundLayers[0] != -1 || backgroundLayers[1] != -1; }
 };
 

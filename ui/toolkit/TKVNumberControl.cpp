@@ -154,6 +154,15 @@ void TKVNumberControl::updateValueDisplay()
         rebuildValueText();
 }
 
+// The width the painter draws the text in: the strip of style 11, the box less 2 px each side
+// for style 9, else the box less the 4 px each side the marker keeps clear.
+float TKVNumberControl::getValueTextRoom() const
+{
+    if (description.styleCode == kTrackStyle)
+        return mBox.getWidth();
+    return mBox.getWidth() - (description.styleCode == kTextStyle ? 4.0f : 8.0f);
+}
+
 //==============================================================================
 TKVNumberControl::ControlPainter::ControlPainter (TKVNumberControl& control, const TKVControlDescription& row,
                                                   float initialValue, Rectangle<float> box)

@@ -38,6 +38,7 @@ public:
     float getValueForDrag (float start, Point<float> delta, int granularity) override;
     void updateMouseCursor() override;
     void updateValueDisplay() override;
+    float getValueTextRoom() const override;
 
 private:
     void construct();

@@ -374,6 +374,23 @@ void TKVSlider::animateThumb (Rectangle<float> target)
     mThumb = Rectangle<float> (w, h).withCentre (centre);
 }
 
+// Style 10, vertical: the thumb grows around the track's centre to the text's width and its
+// padding; the widest thumb that stays inside the control holds the room.
+float TKVSlider::getValueTextRoom() const
+{
+    if (description.styleCode != kStandard || description.horizontal || mGeometry->mode != 0)
+        return 0.0f;
+    const float centre = mGeometry->trackCentreX();
+    const float margin = std::min (centre, description.bounds.getWidth() - centre);
+    return std::max (2.0f * margin - thumbPadding(), 0.0f);
+}
+
+uint32_t TKVSlider::getValueTextColour (int theme) const
+{
+    return description.styleCode == kStandard ? description.getTextColourOnControl (theme)
+                                              : TKVControl::getValueTextColour (theme);
+}
+
 void TKVSlider::updateValueDisplay()
 {
     const bool rebuilt = textDirty.exchange (false) || ! typedText.isEmpty();
@@ -397,8 +414,7 @@ void TKVSlider::updateValueDisplay()
     {
         Point<float> size (mGeometry->thickness, mGeometry->length);
         if (standard && (mValueTextShown || mTypedEntry))
-            size = { mTextBounds.getWidth() + std::max (description.cornerRadius + 2.0f, 6.0f),
-                     std::max (mTextBounds.getHeight() + 6.0f, 19.0f) };
+            size = { mTextBounds.getWidth() + thumbPadding(), std::max (mTextBounds.getHeight() + 6.0f, 19.0f) };
         const auto target = thumbTarget (*mGeometry, value.load(), size, mRingInset, description.bounds.getWidth());
         thumbAnimation.setDurationMs (dragMoved ? 50.0f : 100.0f);
         animateThumb (target);

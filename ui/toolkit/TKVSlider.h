@@ -4,6 +4,7 @@
 #include "ui/toolkit/TKVControl.h"
 #include "ui/toolkit/TKVLockedRectangle.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -74,11 +75,16 @@ public:
     void stepByKey (const KeyRecord& key) override;
     bool isInActiveArea (Point<float> point) override;
     void typedTextChanged (const String& text) override;
+    float getValueTextRoom() const override;
+    // Style 10 draws it on the thumb.
+    uint32_t getValueTextColour (int theme) const override;
 
 private:
     void construct (int mode, int size);
     void showValueText();
     void hideValueText();
+    // Thumb width beyond the value text's.
+    float thumbPadding() const noexcept { return std::max (description.cornerRadius + 2.0f, 6.0f); }
     void animateThumb (Rectangle<float> target);
     bool onThumb (Point<float> point) const;
     void fineDrag (Point<int> delta);

@@ -1,36 +1,16 @@
 // The editor's face is legible: over the built drawing description and translation overlay and the
 // layout tables, in both themes, every language, every state the painters draw and both scales,
 // no text touches another drawn item and every text reaches a contrast of 4.5:1.
-#include "ArtworkScene.h"
+#include "BuiltArtwork.h"
 
 #include "tools/artwork/TKVArtworkTexts.h"
 
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 using namespace legibility;
 
 namespace
 {
-const json& description()
-{
-    static const json doc = readGzipJson (QMR_ARTWORK_DESCRIPTION);
-    return doc;
-}
-
-const json& overlay()
-{
-    static const json doc = readGzipJson (QMR_ARTWORK_OVERLAY);
-    return doc;
-}
-
-std::string join (const std::vector<std::string>& lines)
-{
-    return std::accumulate (lines.begin(), lines.end(), std::string(),
-                            [] (std::string a, const std::string& b) { return a + b + "\n"; });
-}
-
 std::vector<std::string> checkView (const json& desc, const json& over, const View& v, float scale)
 {
     const std::string where = "language " + v.language + ", theme " + (v.dark ? "dark" : "light") + ", state "

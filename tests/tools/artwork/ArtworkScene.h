@@ -194,6 +194,7 @@ struct View
     bool advanced = false;
     State state = State::normal;
     int hudState = 0; // the state each HUD button shows (its last one when it has fewer)
+    bool atMaximum = false; // a control that shows one value name at a time shows its last, not its first
 };
 
 // A component clips its drawing to its bounds: the items from `first` on are drawn by one.
@@ -268,7 +269,7 @@ inline std::vector<Item> buildScene (const json& description, const json& overla
         if (row.index == 7 || row.index == 9)
             for (size_t value = 0; value < row.valueAreas.size(); ++value)
             {
-                if (row.index == 7 && value != 0)
+                if (row.index == 7 && value != (v.atMaximum ? row.valueAreas.size() - 1 : 0))
                     continue; // one value at a time in the same box
                 const json* names = labels (description, overlay, code,
                                             { "param-string-translations", id, std::to_string (value) });

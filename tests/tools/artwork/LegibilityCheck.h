@@ -1,8 +1,9 @@
 #pragma once
 // A legibility check over a flat scene of drawn items in paint order (editor coordinates): every
 // text item must lie clear of every other drawn item except what lies wholly under it (its
-// background) and items of its own owner, and its colour must have a WCAG 2 contrast ratio of at
-// least 4.5:1 against each colour that can lie under it. An item drawn by a component that clips
+// background), what an opaque background holding it hides, and items of its own owner, and its
+// colour must have a WCAG 2 contrast ratio of at least 4.5:1 against each colour that can lie
+// under it. An item drawn by a component that clips
 // its drawing to its bounds carries them: a text must lie whole inside them, and of any other item
 // only what lies inside them is drawn. Bounds are rounded out to whole device pixels at the scale,
 // as anti-aliased drawing touches them.
@@ -169,8 +170,17 @@ inline std::vector<std::string> check (const std::vector<Item>& scene, float sca
             fail (t, "is clipped by the bounds of \"" + t.clipName + "\"");
             continue;
         }
+        // An opaque flat fill that holds the text whole hides what was drawn before it.
+        size_t firstSeen = 0;
+        for (size_t j = i; j-- > 0;)
+            if (const Item& o = scene[j]; ! o.text && ! o.soft && ! o.obstacle && o.fill.from == o.fill.to
+                && (o.fill.from >> 24) == 0xFFu && o.alpha >= 1 && pixels (o.drawnBounds(), scale).contains (tb))
+            {
+                firstSeen = j;
+                break;
+            }
         std::vector<uint32_t> under { 0xFF000000u };
-        for (size_t j = 0; j < scene.size(); ++j)
+        for (size_t j = firstSeen; j < scene.size(); ++j)
         {
             const Item& o = scene[j];
             if (j == i || ! o.draws())

@@ -7,6 +7,8 @@
 #include "support/AudioThreadGuard.h"
 #include "ui/toolkit/TKDrawingJSON.h"
 #include "ui/toolkit/TKVHelpers.h"
+#include "ui/toolkit/TKVNumberControl.h"
+#include "ui/toolkit/TKVSlider.h"
 #include "ui/toolkit/TKVTypefaces.h"
 
 #include <cmath>
@@ -396,5 +398,62 @@ TEST_F (ControlFixture, AFrameAllocatesNothingBeyondItsDrawings)
             frame = scope.counts().allocations;
         }
         EXPECT_EQ (frame, drawings) << "row " << index;
+    }
+}
+
+// The process gains' texts ("+30.0" the widest) are wider than their box at the row's size: one
+// smaller size serves every value, shown or typed; the sliders' texts fit their thumbs as they are.
+TEST_F (ControlFixture, AValueTextTooWideForItsRoomIsSetSmallerForEveryValue)
+{
+    struct Case
+    {
+        uint32_t index;
+        bool scaled;
+        const char* typed; // the widest the control takes
+    };
+    for (const Case c : { Case { 10, true, "-30.0" }, Case { 11, true, "-30.0" }, Case { 8, false, "99" },
+                          Case { 1, false, "-30.0" }, Case { 2, false, "200" } })
+    {
+        parameter = controltest::makeParameter (c.index);
+        std::unique_ptr<TKVControl> control;
+        if (c.index >= 8)
+            control = std::make_unique<TKVNumberControl> (*parameter, c.index);
+        else
+            control = std::make_unique<TKVSlider> (*parameter, c.index, 0, row (c.index).thumbThickness);
+        const float room = control->getValueTextRoom();
+        ASSERT_GT (room, 0.0f) << c.index;
+        EXPECT_EQ (control->getValueTextScale() < 1.0f, c.scaled) << c.index;
+        const float size = row (c.index).fontSpecs.front().size * control->getValueTextScale();
+        for (const float v : { 0.0f, 0.5f, 1.0f })
+            for (const char* typed : { "", c.typed })
+            {
+                control->value.store (v);
+                control->setTypedText (typed);
+                control->rebuildValueText();
+                const auto& line = control->getPainter()->stagingData().textData->first;
+                EXPECT_LE (line.getBounds().width(), room + 0.01f) << c.index << " at " << v << " typed " << typed;
+                EXPECT_FLOAT_EQ (line.getRuns().front().getSpec().size, size) << c.index << " at " << v;
+            }
+    }
+}
+
+// On a slider's thumb the value text is white or dark, whichever reads against the thumb's colour.
+TEST_F (ControlFixture, ASliderValueTextTakesTheColourThatReadsOnItsThumb)
+{
+    struct Case
+    {
+        uint32_t index;
+        int theme;
+        uint32_t colour;
+    };
+    for (const Case c : { Case { 1, 0, 0xFFFFFFFFu }, Case { 1, 1, 0xFF1C1C1Cu }, Case { 2, 0, 0xFF1C1C1Cu },
+                          Case { 3, 1, 0xFFFFFFFFu }, Case { 5, 1, 0xFF1C1C1Cu } })
+    {
+        parameter = controltest::makeParameter (c.index);
+        TKVSlider slider (*parameter, c.index, 0, row (c.index).thumbThickness);
+        slider.setDisplaySettings ({ TKVLanguage::English, c.theme, true });
+        slider.rebuildValueText();
+        EXPECT_EQ (slider.getPainter()->stagingData().textData->first.getRuns().front().getSpec().textColour, c.colour)
+            << c.index << " theme " << c.theme;
     }
 }
