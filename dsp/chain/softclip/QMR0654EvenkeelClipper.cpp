@@ -600,7 +600,7 @@ vQMR_CLONES void QMR0654EvenkeelClipper::linkPair (const double* loudest, unsign
         e1[i] *= r1[i] != 1.0 ? std::min (q[i], r1[i]) : 1.0;
 }
 
-void QMR0654EvenkeelClipper::release (unsigned n)
+vQMR_CLONES void QMR0654EvenkeelClipper::release (unsigned n)
 {
     const double fs = sampleRate > 0.0 ? sampleRate : 44100.0;
     const double rateScale = 1.0 / (5.0 * fs / 48000.0);
