@@ -125,8 +125,8 @@ void BM_DirectFIR (benchmark::State& state)
 
 void convolverArgs (benchmark::internal::Benchmark* b)
 {
-    for (int length : { 384, 1024, 8192, 32768 })
-        for (int block : { 128, 100, 512 })
+    for (int length : { 384, 1024, 1537, 8192, 32768 })
+        for (int block : { 64, 128, 100, 512 })
             b->Args ({ length, block });
 }
 

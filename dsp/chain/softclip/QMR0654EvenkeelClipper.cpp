@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -209,13 +210,68 @@ struct ReleaseScales
     }
 };
 
+// ln x inline for the release's chain of dependent steps: no call, so no
+// registers saved around one. x = 2^e m, m in [1, 2), lies in one of 64
+// intervals [c, c + 1/64) with c = 1 + i/64; ln x = e ln 2 + ln c + ln (1 + f),
+// f = (m - c) / c in [0, 1/64) (m - c exact), the last by its series to f^9,
+// whose remainder is under 6e-18 of it. Within 1.1e-16 of std::log in
+// relative terms from 1.0001 up (in absolute terms below); zero,
+// subnormals, negatives, infinities and NaN go to std::log.
+struct LnTable
+{
+    double c[64], inverseC[64], lnC[64];
+
+    LnTable() noexcept
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            c[i] = 1.0 + i / 64.0;
+            inverseC[i] = 1.0 / c[i];
+            lnC[i] = std::log (c[i]);
+        }
+    }
+};
+const LnTable lnTable;
+
+__attribute__ ((always_inline)) inline double lnOf (double x) noexcept
+{
+    uint64_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    // Positive normal numbers only.
+    if (bits - 0x0010000000000000u >= 0x7fe0000000000000u)
+        return std::log (x);
+    const auto e = static_cast<double> (static_cast<int> (bits >> 52) - 1023);
+    const auto i = static_cast<unsigned> ((bits >> 46) & 63u);
+    const uint64_t mantissa = (bits & 0x000fffffffffffffu) | 0x3ff0000000000000u;
+    double m;
+    std::memcpy (&m, &mantissa, sizeof m);
+    const double f = (m - lnTable.c[i]) * lnTable.inverseC[i];
+    // ln (1 + f) = f - f^2/2 + f^3/3 - ... - f^8/8 + f^9/9, by powers of f^2.
+    const double f2 = f * f;
+    const double f4 = f2 * f2;
+    const double p1 = -0.5 + f * (1.0 / 3.0);
+    const double p2 = -0.25 + f * 0.2;
+    const double p3 = -1.0 / 6.0 + f * (1.0 / 7.0);
+    const double p4 = -0.125 + f * (1.0 / 9.0);
+    const double series = f + f2 * ((p1 + f2 * p2) + f4 * (p3 + f2 * p4));
+    // ln 2 in two parts, the first with 11 zero bits below, so e times it is exact.
+    constexpr double ln2High = 0x1.62e42fefa3800p-1;
+    constexpr double ln2Low = 0x1.ef35793c76730p-45;
+    return (e * ln2High + lnTable.lnC[i]) + (e * ln2Low + series);
+}
+
 // Two multiplies fewer on the release's chain of dependent steps than the
 // drop, the rate and its exponent in turn.
 __attribute__ ((always_inline)) inline double releaseExponentOf (double ratio, const ReleaseScales& scales) noexcept
 {
-    return std::max (std::log (ratio) * scales.lnToExponent, scales.leastExponent);
+    return std::max (lnOf (ratio) * scales.lnToExponent, scales.leastExponent);
 }
 } // namespace
+
+double QMR0654EvenkeelClipper::releaseLn (double x) noexcept
+{
+    return lnOf (x);
+}
 
 double QMR0654EvenkeelClipper::releaseExponent (double ratio, double rateScale, double rateToExponent) noexcept
 {
@@ -544,7 +600,7 @@ vQMR_CLONES void QMR0654EvenkeelClipper::linkPair (const double* loudest, unsign
         e1[i] *= r1[i] != 1.0 ? std::min (q[i], r1[i]) : 1.0;
 }
 
-void QMR0654EvenkeelClipper::release (unsigned n)
+vQMR_CLONES void QMR0654EvenkeelClipper::release (unsigned n)
 {
     const double fs = sampleRate > 0.0 ? sampleRate : 44100.0;
     const double rateScale = 1.0 / (5.0 * fs / 48000.0);

@@ -62,6 +62,8 @@ public:
     // max (20 log10 ratio x rateScale, 0.01) x rateToExponent, as ln ratio
     // times the scales' product. Any thread.
     static double releaseExponent (double ratio, double rateScale, double rateToExponent) noexcept;
+    // ln x as the release takes it (inline, by a table). Any thread.
+    static double releaseLn (double x) noexcept;
     // out = x ^ y for x > 0 as exp (y ln x), through the vector log and exp;
     // out may be x but not y. Any thread.
     static void raisePositive (const double* x, const double* y, double* out, unsigned n) noexcept;

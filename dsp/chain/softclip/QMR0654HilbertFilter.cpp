@@ -47,10 +47,13 @@ QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, u
     if (length >= fftFrom)
     {
         // out[k] = sum_m taps[N - 1 - m] x[k - m]: a convolution with the kernel reversed.
-        std::vector<float> reversed (length);
-        for (unsigned m = 0; m < length; ++m)
+        // With the odd taps non-zero, tap 0 is one of the zeros (its sine
+        // rounds to 1e-30 or so) and the reversed kernel ends a tap earlier.
+        const unsigned used = firstTap == 1 ? length - 1 : length;
+        std::vector<float> reversed (used);
+        for (unsigned m = 0; m < used; ++m)
             reversed[m] = static_cast<float> (taps[length - 1 - m]);
-        convolver = std::make_unique<QMRPartitionedConvolver<float>> (numChannels, length);
+        convolver = std::make_unique<QMRPartitionedConvolver<float>> (numChannels, used);
         convolver->setKernel (reversed.data());
         floatBlock = QMRAudioBuffer<float> (numChannels);
         if (numChannels > 0)

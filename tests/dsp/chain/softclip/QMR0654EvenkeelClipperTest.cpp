@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -495,6 +497,57 @@ TEST (EvenkeelClipper, ReleaseExponentThroughLnStaysWithinThreeUlpOfTheDecibelFo
             }
         }
     EXPECT_LE (worst, 6.7e-16);
+}
+
+// The release's inline ln against ln in long double, over ratios from just
+// above 1 to 1e300 (relative error: measured 2.4e-16) and from 1e-300 to
+// there (error over max (|ln x|, 1), as the release floors the exponents
+// near and below 1: measured 2.2e-16), at both ends of each of its 64
+// intervals, and the values it leaves to std::log.
+TEST (EvenkeelClipper, ReleaseLnStaysWithinItsErrorOfLongDoubleLn)
+{
+    struct Range
+    {
+        double from, to;
+        bool relative;
+        double limit;
+    };
+    const Range ranges[] = { { 1.0001, 1e300, true, 2.5e-16 }, { 1e-300, 1.0001, false, 2.5e-16 } };
+    constexpr unsigned n = 200003;
+    for (const auto& range : ranges)
+    {
+        double worst = 0.0;
+        const auto scaleOf = [&] (long double ref) {
+            return range.relative ? std::abs (ref) : std::max (std::abs (ref), 1.0L);
+        };
+        const double span = std::log (range.to / range.from);
+        for (unsigned i = 0; i <= n; ++i)
+        {
+            const double x = range.from * std::exp (span * i / n);
+            const long double ref = std::log (static_cast<long double> (x));
+            const long double error = std::abs (QMR0654EvenkeelClipper::releaseLn (x) - ref);
+            worst = std::max (worst, static_cast<double> (error / scaleOf (ref)));
+        }
+        for (int k = 0; k < 64; ++k)
+            for (double x : { 1.0 + k / 64.0, std::nextafter (1.0 + (k + 1) / 64.0, 0.0) })
+                for (double scale : { 1.0, 0x1p40, 0x1p-40 })
+                {
+                    const double y = x * scale;
+                    if (y < range.from || y > range.to)
+                        continue;
+                    const long double ref = std::log (static_cast<long double> (y));
+                    const long double error = std::abs (QMR0654EvenkeelClipper::releaseLn (y) - ref);
+                    worst = std::max (worst, static_cast<double> (error / scaleOf (ref)));
+                }
+        EXPECT_LE (worst, range.limit) << range.from << " to " << range.to;
+        std::printf ("release ln from %g to %g: worst error %.3g\n", range.from, range.to, worst);
+    }
+    for (double x : { 0.0, -1.0, 4.9e-324, 2.2e-308, std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::quiet_NaN() })
+    {
+        const double a = QMR0654EvenkeelClipper::releaseLn (x), b = std::log (x);
+        EXPECT_TRUE (a == b || (std::isnan (a) && std::isnan (b))) << x;
+    }
 }
 
 // The output clipper takes its gain block as ones without delaying or
