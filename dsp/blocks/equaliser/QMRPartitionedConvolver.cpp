@@ -208,15 +208,18 @@ QMRPartitionedConvolver<T>::QMRPartitionedConvolver (unsigned channelCount, unsi
       kernelLength (kernelLengthIn),
       head (channelCount, headLength, headLength)
 {
+    const bool longOne = kernelLength > longKernel;
+    const uint32_t factor = longOne ? longGrowth : growth;
+    const uint32_t largest = longOne ? longLargestPartition : largestPartition;
     uint32_t size = headLength, start = headLength;
     uint32_t maxSize = headLength;
     while (start < kernelLength)
     {
         const bool first = levels.empty();
         const uint32_t needed = ceilDiv (kernelLength - start, size);
-        const uint32_t nextSize = std::min (size * growth, largestPartition);
+        const uint32_t nextSize = std::min (size * factor, largest);
         // The next level starts at twice its partition length.
-        const uint32_t toNext = size < largestPartition ? (2 * nextSize - start) / size : needed;
+        const uint32_t toNext = size < largest ? (2 * nextSize - start) / size : needed;
         const bool last = needed <= toNext + extension;
         const uint32_t count = last ? needed : toNext;
         levels.push_back (std::make_unique<Level> (numChannels, size, start, count, numPartitions, first));

@@ -11,8 +11,8 @@
 
 // Zero-latency convolution of every channel with one long kernel, by
 // non-uniformly partitioned overlap-add. The kernel lies in levels of FFT
-// partitions, each level's partitions `growth` times longer than the last's,
-// up to largestPartition, after a head of headLength taps:
+// partitions, each level's partitions growth times longer than the last's,
+// up to the largest partition, after a head of headLength taps:
 //   head:    taps [0, B0), B0 = headLength: by FFT with level 0 when a whole
 //            block of B0 inputs comes in at once, else by direct convolution;
 //   level 0: partitions of B0 from tap B0, multiplied when their block is
@@ -29,13 +29,17 @@ class QMRPartitionedConvolver
 {
 public:
     static constexpr uint32_t headLength = 64;
-    // Each level's partitions are this many times longer than the last's.
-    static constexpr uint32_t growth = 8;
+    // Each level's partitions are growth times longer than the last's, up to
+    // the largest partition (beyond it the transforms cost more than the
+    // products they save): 8 and 4096 up to longKernel taps, 16 and 1024
+    // beyond (a kernel of 32768 taps costs a tenth less in 64 and 1024 than
+    // in 64, 512 and 4096).
+    static constexpr uint32_t growth = 8, largestPartition = 4096;
+    static constexpr uint32_t longKernel = 16384;
+    static constexpr uint32_t longGrowth = 16, longLargestPartition = 1024;
     // A level takes up to this many partitions more than it needs to reach
     // the next, when that saves opening the next.
     static constexpr uint32_t extension = 16;
-    // Beyond this the transforms cost more than the products they save.
-    static constexpr uint32_t largestPartition = 4096;
 
     // Starts in pass-through.
     QMRPartitionedConvolver (unsigned numChannels, unsigned kernelLength);

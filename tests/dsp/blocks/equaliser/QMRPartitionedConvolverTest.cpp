@@ -315,18 +315,21 @@ struct LayoutCase
 };
 
 // Lengths on and around the direct head, the level boundaries (tap 1024,
-// where partitions of 512 start, and tap 8192, where those of 4096 start)
-// and the product's lengths (1413, 1537, 8192, 32768), in calls of odd and
-// mixed sizes.
+// where partitions of 512 start, and tap 8192, where those of 4096 start),
+// the long-kernel layout from 16385 taps (partitions of 1024 from tap 2048)
+// and the product's lengths (1413, 1537, 8192, 16384, 32768), in calls of odd
+// and mixed sizes.
 const std::vector<LayoutCase> kLayoutCases = {
-    { 1, { 64 }, false },       { 63, { 37 }, true },
-    { 64, { 1 }, false },       { 65, { 64 }, true },
-    { 1023, { 37 }, false },    { 1024, { 64, 1, 63, 200 }, true },
-    { 1025, { 7 }, false },     { 1087, { 64 }, false },
-    { 1413, { 64 }, true },     { 1537, { 37, 100, 1 }, false },
-    { 2049, { 129 }, false },   { 8191, { 64 }, false },
-    { 8192, { 37 }, true },     { 8193, { 64, 5000, 3, 61 }, false },
-    { 12345, { 4099 }, false }, { 32768, { 64 }, true },
+    { 1, { 64 }, false },          { 63, { 37 }, true },
+    { 64, { 1 }, false },          { 65, { 64 }, true },
+    { 1023, { 37 }, false },       { 1024, { 64, 1, 63, 200 }, true },
+    { 1025, { 7 }, false },        { 1087, { 64 }, false },
+    { 1413, { 64 }, true },        { 1537, { 37, 100, 1 }, false },
+    { 2049, { 129 }, false },      { 8191, { 64 }, false },
+    { 8192, { 37 }, true },        { 8193, { 64, 5000, 3, 61 }, false },
+    { 12345, { 4099 }, false },    { 16384, { 64 }, false },
+    { 16385, { 37, 1000 }, true }, { 32768, { 64 }, true },
+    { 32768, { 511, 64 }, false },
 };
 } // namespace
 
@@ -351,6 +354,37 @@ TEST (QMRPartitionedConvolver, FloatMatchesADoublePrecisionReferenceAcrossThePar
         const auto y = convolveInCalls (conv, x, c.sizes, c.inPlace);
         const double error = worstRelativeError (y, x, hr, 0, c.length > 4096 ? 5 : 1);
         EXPECT_LT (error, 2e-6) << "kernel " << c.length;
+    }
+}
+
+// Partition lengths and counts per level: up to 16384 taps levels of 64,
+// 512 and 4096, beyond that of 64 and 1024 only.
+TEST (QMRPartitionedConvolver, PartitionLayoutPerKernelLength)
+{
+    struct Case
+    {
+        unsigned length;
+        std::vector<std::pair<unsigned, unsigned>> levels; // partition length, first tap
+        unsigned partitions;
+    };
+    const std::vector<Case> cases = {
+        { 1537, { { 64, 64 } }, 24 },
+        { 8192, { { 64, 64 }, { 512, 1024 } }, 29 },
+        { 16384, { { 64, 64 }, { 512, 1024 } }, 45 },
+        { 16385, { { 64, 64 }, { 1024, 2048 } }, 46 },
+        { 32768, { { 64, 64 }, { 1024, 2048 } }, 61 },
+        { 40000, { { 64, 64 }, { 1024, 2048 } }, 69 },
+    };
+    for (const auto& c : cases)
+    {
+        QMRPartitionedConvolver<float> conv (2, c.length);
+        ASSERT_EQ (conv.getNumLevels(), c.levels.size()) << c.length;
+        for (unsigned l = 0; l < conv.getNumLevels(); ++l)
+        {
+            EXPECT_EQ (conv.getLevelPartitionLength (l), c.levels[l].first) << c.length;
+            EXPECT_EQ (conv.getLevelStart (l), c.levels[l].second) << c.length;
+        }
+        EXPECT_EQ (conv.getNumPartitions(), c.partitions) << c.length;
     }
 }
 
