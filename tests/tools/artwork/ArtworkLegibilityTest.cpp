@@ -158,3 +158,20 @@ TEST (ArtworkLegibility, TheCheckFindsALabelClippedByItsControlOrButton)
                std::string::npos)
         << found[1];
 }
+
+// The banner toolbar's white glyphs are held by the check: on the light background alone, without
+// the footer drawn under them, each of them fails.
+TEST (ArtworkLegibility, TheBannerGlyphsFailWithoutTheirFooter)
+{
+    json doc = description();
+    doc["bg"] = json::array ({ doc["bg"][0] });
+    size_t glyphs = 0;
+    for (const auto& item : buildScene (doc, overlay(), View()))
+        glyphs += item.name.rfind ("banner glyph ", 0) == 0 ? 1 : 0;
+    const auto found = check (buildScene (doc, overlay(), View()), 1, "test");
+    EXPECT_EQ (glyphs, 7u);
+    size_t failed = 0;
+    for (const auto& f : found)
+        failed += f.find ("\"banner glyph ") != std::string::npos && f.find ("has contrast") != std::string::npos;
+    EXPECT_EQ (failed, glyphs) << join (found);
+}
