@@ -279,7 +279,8 @@ inline std::vector<Item> buildScene (const json& description, const json& overla
                 it.text = false;
         addItems (scene, labels (description, overlay, code, { "param-labels", id }), dark,
                   std::string (row.name) + " label", owner, true, {}, inactiveAlpha);
-        if (row.index == 7 || row.index == 9)
+        // Master On/Off's word, VU Meter Mode's and the ordering's value names.
+        if (row.index == 0 || row.index == 7 || row.index == 9)
             for (size_t value = 0; value < row.valueAreas.size(); ++value)
             {
                 if (row.index == 7 && value != (v.atMaximum ? row.valueAreas.size() - 1 : 0))
