@@ -6,6 +6,7 @@
 //   make_artwork <DejaVuSans.ttf> <wqy-microhei.ttc> <description.gz> <overlay.gz>
 #include "TKVArtworkTexts.h"
 
+#include "product/TKVEditorLayout.h"
 #include "product/TKVMeterDescription.h"
 #include "product/TKVParameterDescription.h"
 
@@ -220,6 +221,7 @@ juce::Rectangle<float> unionOf (std::initializer_list<int> indexes)
 }
 
 const uint32_t kInkLight = 0xFF22211F, kInkDark = 0xFFDAD6CE, kMeterFace = 0xFF1E1F22;
+const uint32_t kBannerLight = 0xFF3A3B3F, kBannerDark = 0xFF121316;
 
 json labelItem (const std::string& text, const std::string& code, float size, float cx, float y)
 {
@@ -314,6 +316,14 @@ json background (bool advanced)
                        { { "stroke", { 0x66FFFFFFu, 1.5 } }, { "dash", { { 6, 2 }, 0 } } });
     rough["shake"] = { 8, 1.2 };
     items.push_back (rough);
+
+    // A dark footer under the banner toolbar, whose glyphs are white in both themes.
+    juce::Rectangle<float> banner;
+    for (const auto& [id, button] : toolbarButtonLayout)
+        if (button.toolbar == 2)
+            banner = banner.isEmpty() ? button.bounds : banner.getUnion (button.bounds);
+    items.push_back (item (roundRect (banner.expanded (4, 0).withHeight (kHeight + 6 - banner.getY()), 5), "?",
+                           { { "fill", flat (kBannerLight) } }, { { "fill", flat (kBannerDark) } }));
 
     if (advanced)
     {

@@ -379,6 +379,21 @@ public:
     std::atomic<bool> changed { false };
 
 protected:
+    // What one call of paintControl draws. While the control is faded its body is drawn in the
+    // faded layer and its texts after it at their own alpha, so that they stay readable; before
+    // that, inside the scale's layer, the form clears from the scale what its body covers.
+    enum class Pass
+    {
+        whole,
+        cover,
+        body,
+        text
+    };
+    bool paintsBody() const noexcept { return mPass == Pass::whole || mPass == Pass::body; }
+    bool paintsText() const noexcept { return mPass == Pass::whole || mPass == Pass::text; }
+    bool paintsCover() const noexcept { return mPass == Pass::cover; }
+
+    Pass mPass = Pass::whole;
     const TKVControlDescription mRow; // own copy: the painter may outlive its control
     float mCornerAlpha = 0.0f;
     int32_t mBuiltLanguage = TKVLanguage::None;

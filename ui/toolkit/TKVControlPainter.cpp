@@ -179,6 +179,8 @@ void TKVControl::Painter::paint (SkCanvas* canvas)
 
     const int saveCount = canvas->getSaveCount();
     const bool ownDrawings = ! mRow.hasBackgroundLayer();
+    const float layerAlpha = (1.0f - d.inactiveAmount * 0.6f) * flash;
+    const bool faded = ownDrawings && layerAlpha != 1.0f && mRow.styleCode != 3;
     if (ownDrawings)
     {
         // The label and scale fade no further than the value text, so that they stay readable.
@@ -186,9 +188,13 @@ void TKVControl::Painter::paint (SkCanvas* canvas)
         if (labelAlpha != 1.0f && mRow.styleCode != 3)
             canvas->saveLayerAlphaf (nullptr, labelAlpha);
         paintValueLayers (canvas, &d);
+        if (faded)
+        {
+            mPass = Pass::cover;
+            paintControl (canvas, d);
+        }
         canvas->restoreToCount (saveCount);
-        const float layerAlpha = (1.0f - d.inactiveAmount * 0.6f) * flash;
-        if (layerAlpha != 1.0f && mRow.styleCode != 3)
+        if (faded)
             canvas->saveLayerAlphaf (nullptr, layerAlpha);
     }
 
@@ -200,7 +206,18 @@ void TKVControl::Painter::paint (SkCanvas* canvas)
         canvas->drawPath (mMarkerPath, strokePaint (lockColour));
     }
 
+    mPass = faded ? Pass::body : Pass::whole;
     paintControl (canvas, d);
+    if (faded)
+    {
+        // The texts carry their own fade; the tap flash still dims them.
+        canvas->restoreToCount (saveCount);
+        if (flash != 1.0f)
+            canvas->saveLayerAlphaf (nullptr, flash);
+        mPass = Pass::text;
+        paintControl (canvas, d);
+    }
+    mPass = Pass::whole;
 
     for (auto& animation : animations)
         animation.tick();

@@ -566,6 +566,8 @@ void TKVIndexedControl::ControlPainter::paintBox (SkCanvas* canvas, const Data&,
 
 void TKVIndexedControl::ControlPainter::paintControl (SkCanvas* canvas, const Data& data)
 {
+    if (paintsCover())
+        return;
     const int entry = static_cast<int> (
         std::lround (convertFrom0to1AndSnap (static_cast<uint32_t> (mRow.index), data.value)));
     if (entry != mBuiltEntry || data.language != mBuiltLanguage || data.theme != mBuiltTheme)
@@ -580,7 +582,7 @@ void TKVIndexedControl::ControlPainter::paintControl (SkCanvas* canvas, const Da
     }
     const uint32_t d = mRow.getControlColour (data.theme);
 
-    if (hasArrows (mRow.controlKind))
+    if (paintsBody() && hasArrows (mRow.controlKind))
         paintArrows (canvas, data, d);
 
     const auto& list = animations[listAnimation];
@@ -588,7 +590,10 @@ void TKVIndexedControl::ControlPainter::paintControl (SkCanvas* canvas, const Da
     const float progress = pulsing ? list.progress.load() : 1.0f;
     const float s = pulsing ? std::sin (MathConstants<float>::pi * progress) : 0.0f;
     const float g = onAmount (mRow.momentary == 1, entry, progress);
-    paintBox (canvas, data, d, s, g, entry);
+    if (paintsBody())
+        paintBox (canvas, data, d, s, g, entry);
+    if (! paintsText())
+        return;
 
     if (! mValueDrawing.items.empty())
     {

@@ -177,7 +177,10 @@ TKVNumberControl::ControlPainter::~ControlPainter() = default;
 
 void TKVNumberControl::ControlPainter::paintControl (SkCanvas* canvas, const Data& data)
 {
-    mLevel = std::clamp (animations[valueAnimation].approach (mLevel, data.value), 0.0f, 1.0f);
+    if (paintsCover())
+        return;
+    if (paintsBody())
+        mLevel = std::clamp (animations[valueAnimation].approach (mLevel, data.value), 0.0f, 1.0f);
     const uint32_t d = mRow.getControlColour (data.theme);
     SkPaint bar;
     bar.setAntiAlias (true);
@@ -194,17 +197,20 @@ void TKVNumberControl::ControlPainter::paintControl (SkCanvas* canvas, const Dat
     {
         const float half = b.getHeight() * 0.5f;
         const Rectangle<float> track (b.getX(), b.getY() + half + 4.0f, b.getWidth(), 6.0f);
-        canvas->drawRect (toSk (track), bar);
-        SkPaint fill;
-        fill.setAntiAlias (true);
-        fill.setColor (withAlpha (d, 217));
-        canvas->drawRect (toSk (track.withWidth (b.getWidth() * mLevel)), fill);
-        if (line != nullptr)
+        if (paintsBody())
+        {
+            canvas->drawRect (toSk (track), bar);
+            SkPaint fill;
+            fill.setAntiAlias (true);
+            fill.setColor (withAlpha (d, 217));
+            canvas->drawRect (toSk (track.withWidth (b.getWidth() * mLevel)), fill);
+        }
+        if (line != nullptr && paintsText())
             line->draw (canvas, b.getX(), b.getY() + half - 12.0f - 4.0f, b.getWidth(), 12.0f, 1.0f);
     }
     else if (style == kTextStyle)
     {
-        if (line != nullptr)
+        if (line != nullptr && paintsText())
             line->draw (canvas, b.getX() + 2.0f, b.getY(), b.getWidth() - 4.0f, b.getHeight(), 1.0f);
     }
     else
@@ -222,7 +228,7 @@ void TKVNumberControl::ControlPainter::paintControl (SkCanvas* canvas, const Dat
                                         textHeight + 2.0f * gapY);
         canvas->save();
         canvas->clipRRect (SkRRect::MakeRectXY (toSk (textBox), 2.0f, 2.0f), SkClipOp::kDifference, true);
-        if (mVertical)
+        if (paintsBody() && mVertical)
         {
             const float y = b.getY() + (1.0f - mLevel) * b.getHeight();
             canvas->drawRect (SkRect::MakeLTRB (b.getX(), y, b.getRight(), b.getBottom()), bar);
@@ -230,7 +236,7 @@ void TKVNumberControl::ControlPainter::paintControl (SkCanvas* canvas, const Dat
             canvas->drawRect (SkRect::MakeXYWH (b.getX(), y - 0.5f, b.getWidth(), 1.0f), marker);
             canvas->drawCircle (b.getCentreX(), y, knob, marker);
         }
-        else
+        else if (paintsBody())
         {
             const float x = b.getX() + mLevel * b.getWidth();
             canvas->drawRect (SkRect::MakeLTRB (b.getX(), b.getY(), x, b.getBottom()), bar);
@@ -239,7 +245,7 @@ void TKVNumberControl::ControlPainter::paintControl (SkCanvas* canvas, const Dat
             canvas->drawCircle (x, b.getCentreY(), knob, marker);
         }
         canvas->restore();
-        if (line != nullptr)
+        if (line != nullptr && paintsText())
             line->draw (canvas, b.getX(), b.getY(), b.getWidth(), b.getHeight(), 1.0f);
     }
     canvas->restore();

@@ -134,10 +134,12 @@ Rectangle<float> TKVSketchControl::ControlPainter::getArea() noexcept
 
 void TKVSketchControl::ControlPainter::paintControl (SkCanvas* canvas, const Data& data)
 {
-    if (! off.load() && externalPaint)
+    if (paintsCover())
+        return;
+    if (paintsBody() && ! off.load() && externalPaint)
         externalPaint (canvas, *this);
     const auto r = getArea();
-    if (off.load() || r.isEmpty())
+    if (! paintsText() || off.load() || r.isEmpty())
         return;
     canvas->save();
     if (const float a = angle.load(); a != 0.0f)

@@ -471,7 +471,21 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
     canvas->save();
     canvas->concat (toSk (frameTransform (g, thumb, mRow.bounds.getHeight(), true)));
 
-    if (style != kTextLine)
+    if (paintsCover())
+    {
+        // The faded thumb hides the scale under it as the opaque one does.
+        if (style != kTextLine)
+        {
+            SkPaint clear;
+            clear.setAntiAlias (true);
+            clear.setBlendMode (SkBlendMode::kClear);
+            canvas->drawRRect (outline, clear);
+        }
+        canvas->restore();
+        return;
+    }
+
+    if (paintsBody() && style != kTextLine)
     {
         uint32_t shadow = withAlpha (0xFF000000u, 38);
         float r = 12.0f;
@@ -498,7 +512,7 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
 
     SkPaint fill;
     fill.setAntiAlias (true);
-    if (style == kOutlined)
+    if (paintsBody() && style == kOutlined)
     {
         SkPaint clear;
         clear.setBlendMode (SkBlendMode::kClear);
@@ -512,33 +526,33 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
         fill.setColor (withAlpha (findColour (TKVColorPalette::backgroundColourId), 191));
         canvas->drawRRect (outline, fill);
     }
-    else if (style != kTextLine)
+    else if (paintsBody() && style != kTextLine)
     {
         fill.setColor (q);
         canvas->drawRRect (outline, fill);
     }
 
     const auto text = data.textData;
-    if (text != nullptr && text->first.isReady())
+    if (paintsText() && text != nullptr && text->first.isReady())
     {
         const auto& line = text->first;
         const float textWidth = line.getBounds().width();
         if (style == kStandard)
         {
             if (showValueText.load() && thumb.getWidth() >= textWidth)
+            {
+                // A faded thumb is drawn whole under its text, in whose colour the text was chosen.
+                if (! paintsBody())
+                {
+                    fill.setColor (q);
+                    canvas->drawRRect (outline, fill);
+                }
                 line.draw (canvas, thumb.getX(), thumb.getY(), thumb.getWidth(), thumb.getHeight(), 1.0f);
+            }
         }
         else if (style == kTextLine)
         {
             line.draw (canvas, thumb.getX(), thumb.getY(), g.trackX + g.trackWidth, thumb.getHeight(), 1.0f);
-            SkPaint accent;
-            accent.setAntiAlias (true);
-            accent.setStyle (SkPaint::kStroke_Style);
-            accent.setStrokeWidth (3.0f);
-            accent.setColor (mRow.getAccentColour (data.theme));
-            const float y = thumb.getCentreY() - 0.5f;
-            canvas->drawLine (thumb.getX() + 8.25f, y, thumb.getX() + g.trackX + g.trackWidth - textWidth - 4.0f, y,
-                              accent);
         }
         else
         {
@@ -550,6 +564,18 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
             }
             line.draw (canvas, thumb.getX() - shift, thumb.getY(), thumb.getWidth(), thumb.getHeight(), 1.0f);
         }
+    }
+    if (paintsBody() && style == kTextLine && text != nullptr && text->first.isReady())
+    {
+        SkPaint accent;
+        accent.setAntiAlias (true);
+        accent.setStyle (SkPaint::kStroke_Style);
+        accent.setStrokeWidth (3.0f);
+        accent.setColor (mRow.getAccentColour (data.theme));
+        const float y = thumb.getCentreY() - 0.5f;
+        const float textWidth = text->first.getBounds().width();
+        canvas->drawLine (thumb.getX() + 8.25f, y, thumb.getX() + g.trackX + g.trackWidth - textWidth - 4.0f, y,
+                          accent);
     }
     canvas->restore();
 }

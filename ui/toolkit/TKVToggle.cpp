@@ -377,6 +377,8 @@ void TKVToggle::ControlPainter::paintSwitch (SkCanvas* canvas, const Data& data,
 
 void TKVToggle::ControlPainter::paintControl (SkCanvas* canvas, const Data& data)
 {
+    if (paintsCover())
+        return;
     const auto selection = getSelection();
     if (mBoxes->icons)
         rebuildIcons (data);
@@ -384,12 +386,13 @@ void TKVToggle::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
 
     if (mRow.styleCode == kSwitch)
     {
-        paintSwitch (canvas, data, selection, q);
+        if (paintsBody())
+            paintSwitch (canvas, data, selection, q);
         return;
     }
 
     const auto& boxes = mBoxes->boxes;
-    for (size_t i = 0; i < mIcons.size() && i < boxes.size(); ++i)
+    for (size_t i = 0; paintsText() && i < mIcons.size() && i < boxes.size(); ++i)
     {
         const auto box = boxes[i].toNearestInt().toFloat();
         const auto bounds = TKVHelpers::getDrawingBounds (mIcons[i]);
@@ -400,6 +403,8 @@ void TKVToggle::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
         canvas->restore();
     }
 
+    if (! paintsBody())
+        return;
     SkPaint frame;
     frame.setAntiAlias (true);
     frame.setStyle (SkPaint::kStroke_Style);

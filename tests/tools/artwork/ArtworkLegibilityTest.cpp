@@ -47,11 +47,15 @@ TEST (ArtworkLegibility, EveryLanguageHasItsLabelsInTheScene)
     for (const auto& language : artwork::languageCodes)
     {
         const auto scene = buildScene (description(), overlay(), { language, false, true, State::normal, 0 });
-        size_t texts = 0;
+        size_t texts = 0, masterWords = 0;
         for (const auto& item : scene)
+        {
             texts += item.text ? 1 : 0;
+            masterWords += item.text && item.name.rfind ("Master On/Off value ", 0) == 0 ? 1 : 0;
+        }
         // Group labels, the controls' labels and scales, value names and the two HUD labels.
         EXPECT_GT (texts, size_t (40)) << language;
+        EXPECT_GE (masterWords, size_t (1)) << language;
     }
 }
 
@@ -157,4 +161,32 @@ TEST (ArtworkLegibility, TheCheckFindsALabelClippedByItsControlOrButton)
     EXPECT_NE (found[1].find ("\"HUD row 1 label 0[1]\" is clipped by the bounds of \"HUD row 1 button\""),
                std::string::npos)
         << found[1];
+}
+
+// The banner toolbar's white glyphs are held by the check: on the light background alone, without
+// the footer drawn under them, each of them fails.
+TEST (ArtworkLegibility, TheBannerGlyphsFailWithoutTheirFooter)
+{
+    json doc = description();
+    doc["bg"] = json::array ({ doc["bg"][0] });
+    size_t glyphs = 0;
+    for (const auto& item : buildScene (doc, overlay(), View()))
+        glyphs += item.name.rfind ("banner glyph ", 0) == 0 ? 1 : 0;
+    const auto found = check (buildScene (doc, overlay(), View()), 1, "test");
+    EXPECT_EQ (glyphs, 7u);
+    size_t failed = 0;
+    for (const auto& f : found)
+        failed += f.find ("\"banner glyph ") != std::string::npos && f.find ("has contrast") != std::string::npos;
+    EXPECT_EQ (failed, glyphs) << join (found);
+}
+
+// Master On/Off's word is held by the check: drawn in a faint grey it fails, named.
+TEST (ArtworkLegibility, TheCheckFindsAFaintMasterOnOffWord)
+{
+    json doc = description();
+    for (auto& item : doc["param-string-translations"]["0"]["1"]["en"])
+        item["default"]["fill"] = json::array ({ "f", 0xFFE0DDD8u });
+    const auto found = check (buildScene (doc, overlay(), View()), 1, "test");
+    ASSERT_EQ (found.size(), 1u) << join (found);
+    EXPECT_NE (found[0].find ("\"Master On/Off value 1[0]\" has contrast"), std::string::npos) << found[0];
 }

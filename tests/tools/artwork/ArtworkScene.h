@@ -233,8 +233,21 @@ inline std::vector<Item> buildScene (const json& description, const json& overla
             addObstacle (scene, std::string ("display ") + meter.name, "display " + std::to_string (id), meter.bounds);
     for (const auto& [id, button] : toolbarButtonLayout)
         if (v.advanced || button.bounds.getRight() <= 492)
+        {
             addObstacle (scene, "toolbar button " + std::to_string (id), "toolbar " + std::to_string (id),
                          button.bounds);
+            // The banner's glyphs, white with alpha 242, in a box of their size at the button's centre.
+            if (button.toolbar == 2)
+            {
+                Item glyph;
+                glyph.name = "banner glyph " + std::to_string (id);
+                glyph.owner = "toolbar " + std::to_string (id);
+                glyph.text = true;
+                glyph.bounds = button.bounds.withSizeKeepingCentre (float (button.glyphSize), float (button.glyphSize));
+                glyph.fill = flat (0xF2FFFFFFu);
+                scene.push_back (glyph);
+            }
+        }
 
     // The needle meter's scale numbers and unit on its face.
     const auto& vu = meterDescriptions.at (5);
@@ -266,7 +279,8 @@ inline std::vector<Item> buildScene (const json& description, const json& overla
                 it.text = false;
         addItems (scene, labels (description, overlay, code, { "param-labels", id }), dark,
                   std::string (row.name) + " label", owner, true, {}, inactiveAlpha);
-        if (row.index == 7 || row.index == 9)
+        // Master On/Off's word, VU Meter Mode's and the ordering's value names.
+        if (row.index == 0 || row.index == 7 || row.index == 9)
             for (size_t value = 0; value < row.valueAreas.size(); ++value)
             {
                 if (row.index == 7 && value != (v.atMaximum ? row.valueAreas.size() - 1 : 0))

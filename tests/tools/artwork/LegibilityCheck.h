@@ -148,10 +148,14 @@ inline void addUnique (std::vector<uint32_t>& list, uint32_t c)
 }
 
 constexpr float minimumContrast = 4.5f;
+// WCAG 2 (1.4.3) sets no minimum for the texts of an inactive control; they are held at 3:1 all
+// the same, so that they stay legible.
+constexpr float inactiveMinimumContrast = 3.0f;
 
 // Every failure of the scene, each naming the text, the item in its way or the colours, and `where`
 // (language, theme, state, scale).
-inline std::vector<std::string> check (const std::vector<Item>& scene, float scale, const std::string& where)
+inline std::vector<std::string> check (const std::vector<Item>& scene, float scale, const std::string& where,
+                                       float minimum = minimumContrast)
 {
     std::vector<std::string> failures;
     const auto fail = [&] (const Item& t, const std::string& what) {
@@ -231,7 +235,7 @@ inline std::vector<std::string> check (const std::vector<Item>& scene, float sca
                 if (const float r = contrast (seen, c); r < worst)
                     worst = r, worstText = seen, worstUnder = c;
             }
-        if (worst < minimumContrast)
+        if (worst < minimum)
         {
             char ratio[32];
             std::snprintf (ratio, sizeof (ratio), "%.2f:1", double (worst));

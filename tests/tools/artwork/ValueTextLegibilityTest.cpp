@@ -1,4 +1,4 @@
-// The product controls' value texts at their extreme values, shown and typed (and the value names
+// The product controls' value texts at their extreme values, shown, typed and inactive (and the value names
 // of VU Meter Mode at its first and last value), fit where their painters draw them and read
 // clearly, in every language, both themes and both scales.
 #include "BuiltArtwork.h"
@@ -40,25 +40,29 @@ TEST (ValueTextLegibility, EveryValueTextFitsItsBoxAtTheExtremesShownAndTyped)
     for (const auto& code : artwork::languageCodes)
         for (bool dark : { false, true })
             for (Extreme extreme : { Extreme::minimum, Extreme::maximum })
-                for (bool typed : { false, true })
+                for (const auto& [typed, inactive] : { std::pair (false, false), { true, false }, { false, true } })
                 {
-                    View view { code, dark, true, State::normal, 0, extreme == Extreme::maximum };
+                    View view { code, dark,
+                                true, inactive ? State::inactive : State::normal,
+                                0,    extreme == Extreme::maximum };
                     auto scene = buildScene (description(), overlay(), view);
                     const size_t first = scene.size();
-                    addValueTexts (scene, product, languageOf (code), dark, { extreme, typed });
+                    addValueTexts (scene, product, languageOf (code), dark, { extreme, typed, inactive });
                     texts += size_t (std::count_if (scene.begin() + std::ptrdiff_t (first), scene.end(),
                                                     [] (const Item& i) { return i.text; }));
                     for (float scale : { 1.0f, 2.0f })
                     {
                         const std::string where = "language " + code + ", theme " + (dark ? "dark" : "light")
                             + (extreme == Extreme::minimum ? ", minimum" : ", maximum") + (typed ? " typed" : "")
-                            + ", scale " + std::to_string (int (scale));
-                        for (const auto& found : { check (scene, scale, where), thumbsOutside (scene, scale, where) })
+                            + (inactive ? ", inactive" : "") + ", scale " + std::to_string (int (scale));
+                        for (const auto& found :
+                             { check (scene, scale, where, inactive ? inactiveMinimumContrast : minimumContrast),
+                               thumbsOutside (scene, scale, where) })
                             failures.insert (failures.end(), found.begin(), found.end());
                     }
                 }
     // Six sliders and three number controls in each view.
-    EXPECT_EQ (texts, artwork::languageCodes.size() * 2 * 2 * 2 * 9);
+    EXPECT_EQ (texts, artwork::languageCodes.size() * 2 * 2 * 3 * 9);
     EXPECT_TRUE (failures.empty()) << failures.size() << " failures:\n" << join (failures);
 }
 

@@ -21,7 +21,10 @@ struct ValueView
 {
     Extreme extreme = Extreme::minimum;
     bool typed = false;
+    bool inactive = false; // the painter fades the body and draws the text after it at 0.75
 };
+
+constexpr float inactiveTextAlpha = 0.75f;
 
 inline juce::Rectangle<float> toRect (const SkRect& r)
 {
@@ -35,7 +38,7 @@ inline juce::Rectangle<float> placed (const juce::TKVShapedLine& line, juce::Rec
 }
 
 inline Item valueTextItem (const juce::TKVControl& control, const juce::TKVShapedLine& line,
-                           juce::Rectangle<float> where, juce::Rectangle<float> clip)
+                           juce::Rectangle<float> where, juce::Rectangle<float> clip, float alpha = 1)
 {
     const auto origin = control.getPosition().toFloat();
     Item it;
@@ -47,6 +50,7 @@ inline Item valueTextItem (const juce::TKVControl& control, const juce::TKVShape
     it.bounds = where + origin;
     it.clip = clip + origin;
     it.clipName = control.description.name;
+    it.alpha = alpha;
     return it;
 }
 
@@ -56,6 +60,7 @@ inline void addValueTexts (std::vector<Item>& scene, controltest::ProductControl
                            const ValueView& v)
 {
     product.show (v.extreme == Extreme::minimum ? 0.0f : 1.0f, language, dark ? 1 : 0);
+    const float textAlpha = v.inactive ? inactiveTextAlpha : 1.0f;
     for (auto& c : product.controls)
     {
         auto* number = dynamic_cast<juce::TKVNumberControl*> (c.get());
@@ -84,11 +89,12 @@ inline void addValueTexts (std::vector<Item>& scene, controltest::ProductControl
         {
             // Style 9: the text in the box less 2 px each side, clipped to the box.
             const auto box = number->getBox();
-            scene.push_back (valueTextItem (*c, text->first, placed (text->first, box.reduced (2, 0)), box));
+            scene.push_back (valueTextItem (*c, text->first, placed (text->first, box.reduced (2, 0)), box, textAlpha));
         }
         else if (slider->isShowingValueText())
         {
-            // In the thumb, through the slider's frame; the editor clips the slider to its bounds.
+            // In the thumb, through the slider's frame; the editor clips the slider to its bounds. A
+            // faded thumb is drawn whole under its value text.
             const auto thumb = slider->getThumbRectangle();
             const auto frame = juce::TKVSlider::frameTransform (slider->getGeometry(), thumb,
                                                                 float (slider->getHeight()), true);
@@ -98,7 +104,7 @@ inline void addValueTexts (std::vector<Item>& scene, controltest::ProductControl
             scene.back().clip = c->getLocalBounds().toFloat() + origin;
             scene.back().clipName = c->description.name;
             scene.push_back (valueTextItem (*c, text->first, placed (text->first, thumb).transformedBy (frame),
-                                            c->getLocalBounds().toFloat()));
+                                            c->getLocalBounds().toFloat(), textAlpha));
         }
         c->cancelTypedEntry();
         c->typedTextChanged ({});

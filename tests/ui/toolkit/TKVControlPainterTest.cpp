@@ -51,8 +51,15 @@ std::string utf8 (juce_wchar c)
 struct DepthPainter : TKVControl::Painter
 {
     using TKVControl::Painter::Painter;
-    void paintControl (SkCanvas* canvas, const Data&) override { depth = canvas->getSaveCount(); }
-    int depth = 0;
+    // The body's depth, and that of the texts when they are drawn apart from a faded body.
+    void paintControl (SkCanvas* canvas, const Data&) override
+    {
+        if (paintsBody())
+            depth = canvas->getSaveCount();
+        else if (paintsText())
+            textDepth = canvas->getSaveCount();
+    }
+    int depth = 0, textDepth = 0;
 };
 } // namespace
 
@@ -123,6 +130,8 @@ TEST_F (ControlFixture, TheLayerFadesOnlyControlsWithoutABackgroundLayer)
         const int base = surface->getCanvas()->getSaveCount();
         painter->paint (surface->getCanvas());
         EXPECT_EQ (painter->depth, base + (c.layer ? 1 : 0)) << c.what;
+        // Outside the faded layer; only the tap flash dims the texts.
+        EXPECT_EQ (painter->textDepth, c.layer ? base + (c.flash ? 1 : 0) : 0) << c.what << ": texts";
         EXPECT_EQ (surface->getCanvas()->getSaveCount(), base) << c.what << ": restored";
     }
 }
