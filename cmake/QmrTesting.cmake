@@ -46,8 +46,18 @@ function(qmr_add_gtest name)
     if(ARG_RESOURCE_LOCK)
         list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ${props} TIMEOUT 600)
+    if(ARG_GUI)
+        # Desktop tests: one process per test, so that a window another test
+        # disturbed is run again alone (tools/ctest-retrying.sh).
+        gtest_discover_tests(${name}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES ${props} TIMEOUT 600)
+    else()
+        # The others: one process for the whole executable. Starting a test
+        # process costs more than most tests (0.1 s, 0.6 s under the
+        # sanitizers); the failures name their tests in the output.
+        add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+        set_tests_properties(${name} PROPERTIES ${props} TIMEOUT 1200)
+    endif()
 endfunction()

@@ -27,4 +27,7 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
 fi
 phase "asan tests" "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan -LE gui
 # Desktop tests share one X server (see tools/run-tests.sh): up to three runs each, retries printed.
-phase "asan desktop tests" "${xvfb[@]}" tools/ctest-retrying.sh build-asan --parallel "$jobs" -L asan -L gui
+# A picture in the light theme is drawn by the same code as its dark twin, from other colours:
+# under the sanitizers the dark one stands for both (the release run compares both).
+phase "asan desktop tests" "${xvfb[@]}" tools/ctest-retrying.sh build-asan --parallel "$jobs" -L asan -L gui \
+    -E '_light_(x[12]|[12]x)( |$)'

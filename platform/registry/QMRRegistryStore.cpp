@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -276,12 +277,18 @@ bool QMRRegistryStore::writeValue (Root root, const std::string& keyPath, const 
         // A key file that is a link is written through to its target.
         const auto path = QMRDataFile::resolveLinks (file.getFullPathName().toStdString());
         const std::lock_guard<std::mutex> inProcess (processWriteMutex());
+        // Processes take turns: a writer waiting for the key's lock holds the queue's, so
+        // that a writer that has just let the key go cannot take it again before the one
+        // that waited (the file lock polls, and the quicker process would win every time).
+        std::optional<QMRFileLock> queue;
+        queue.emplace (path + ".queue", kLockTimeout);
         const QMRFileLock lock (path + ".lock", kLockTimeout);
-        if (! lock.locked())
+        if (! queue->locked() || ! lock.locked())
         {
             reportFailedWrite (keyPath, valueName, "another process holds the key's lock");
             return false;
         }
+        queue.reset();
         QMRDataFile::removeStaleTemporaries (path);
 
         KeyState state {};

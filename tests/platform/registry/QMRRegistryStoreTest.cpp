@@ -208,7 +208,9 @@ TEST_F (RegistryStoreTest, WriteReplacesTheFileAndLeavesNoTemporary)
 
     const auto children = file.getParentDirectory().findChildFiles (juce::File::findFiles, false);
     for (const auto& c : children)
-        EXPECT_TRUE (c.getFileName() == "0712.json" || c.getFileName() == "0712.json.lock") << c.getFileName();
+        EXPECT_TRUE (c.getFileName() == "0712.json" || c.getFileName() == "0712.json.lock"
+                     || c.getFileName() == "0712.json.queue")
+            << c.getFileName();
 
     std::uint32_t n = 0;
     EXPECT_TRUE (store.readDword (Root::currentUser, kProductKey, "A", n));
