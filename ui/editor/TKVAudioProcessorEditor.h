@@ -521,6 +521,8 @@ public:
     // and nothing is copied.
     std::shared_ptr<TKVRenderTarget> mWindowCache; // render thread
     TKVWindowRetention mWindowRetention; // render thread
+    // The window has sample buffers: no blit may write into it. Render thread.
+    bool mWindowMultisampled = false;
     struct LayerArea
     {
         Rectangle<int> own, tree;

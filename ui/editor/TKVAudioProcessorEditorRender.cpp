@@ -117,6 +117,10 @@ void TKVAudioProcessorEditor::newOpenGLContextCreated()
     }
     mGPUContext = std::make_unique<TKVGPUContext>();
     mGPUContext->setContentScale (mUIScaleFactor.load());
+    GLint sampleBuffers = 0;
+    gl::glBindFramebuffer (gl::GL_FRAMEBUFFER, 0);
+    gl::glGetIntegerv (gl::GL_SAMPLE_BUFFERS, &sampleBuffers);
+    mWindowMultisampled = sampleBuffers > 0;
     mRedrawAll = true;
     mSketchScale = 0.0f;
     mLayoutImageDirty.store (true);
@@ -288,11 +292,21 @@ void TKVAudioProcessorEditor::renderOpenGL()
         mWindowRetention.windowDrawnDirectly();
     else if (cached && mWindowCache->texture != nullptr)
     {
-        // The window shows the cache as it is: copied, not blended.
-        glBindFramebuffer (GL_READ_FRAMEBUFFER, mWindowCache->framebuffer);
-        glBindFramebuffer (GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer (0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        // The window shows the cache as it is: copied, not blended. A blit is the cheaper copy,
+        // but GL refuses one into a multisampled window.
+        if (mWindowMultisampled)
+        {
+            glDisable (GL_BLEND);
+            mGPUContext->quad->draw (*mWindowCache->texture);
+            glEnable (GL_BLEND);
+        }
+        else
+        {
+            glBindFramebuffer (GL_READ_FRAMEBUFFER, mWindowCache->framebuffer);
+            glBindFramebuffer (GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer (0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        }
         mWindowRetention.windowCopiedCache();
     }
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
