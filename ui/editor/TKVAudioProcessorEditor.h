@@ -13,6 +13,7 @@
 #include "ui/sketch/TKVGPUContext.h"
 #include "ui/sketch/TKVRenderTarget.h"
 #include "ui/sketch/TKVSketchPublic.h"
+#include "ui/sketch/TKVWindowRetention.h"
 #include "ui/toolkit/TKVAtomicSharedPtr.h"
 #include "ui/toolkit/TKVControl.h"
 #include "ui/toolkit/TKVFocusRing.h"
@@ -515,8 +516,13 @@ public:
     // A frame draws only what changed: the window's picture is kept in a cache target, each
     // frame redraws the areas (window pixels, y down) whose layers changed and copies the cache
     // to the window. A frame with no change only copies; the timer asks for a frame only when
-    // something may have changed (input, values, meter data, animations, layers).
+    // something may have changed (input, values, meter data, animations, layers). Once the
+    // frames showed that the window keeps its picture, the areas go straight into the window
+    // and nothing is copied.
     std::shared_ptr<TKVRenderTarget> mWindowCache; // render thread
+    TKVWindowRetention mWindowRetention; // render thread
+    // The window has sample buffers: no blit may write into it. Render thread.
+    bool mWindowMultisampled = false;
     struct LayerArea
     {
         Rectangle<int> own, tree;

@@ -117,6 +117,10 @@ void TKVAudioProcessorEditor::newOpenGLContextCreated()
     }
     mGPUContext = std::make_unique<TKVGPUContext>();
     mGPUContext->setContentScale (mUIScaleFactor.load());
+    GLint sampleBuffers = 0;
+    gl::glBindFramebuffer (gl::GL_FRAMEBUFFER, 0);
+    gl::glGetIntegerv (gl::GL_SAMPLE_BUFFERS, &sampleBuffers);
+    mWindowMultisampled = sampleBuffers > 0;
     mRedrawAll = true;
     mSketchScale = 0.0f;
     mLayoutImageDirty.store (true);
@@ -177,6 +181,7 @@ void TKVAudioProcessorEditor::renderOpenGL()
     GLint viewport[4] {};
     glGetIntegerv (GL_VIEWPORT, viewport);
     const int w = viewport[2], h = viewport[3];
+    mWindowRetention.startFrame (w, h);
     mRenderUIScale = mUIScaleFactor.load();
     mRenderHostScale = mHostScaleFactor.load();
     const float renderingScale = float (mOpenGLContext.getRenderingScale());
@@ -204,7 +209,10 @@ void TKVAudioProcessorEditor::renderOpenGL()
     // Until the first layout picture is uploaded the window shows its theme's background under the
     // controls, not the grey clear colour.
     const uint32_t clear = windowClearColour();
-    const auto clearWindow = [clear] { clearTo (clear); };
+    const auto clearWindow = [this, clear] {
+        clearTo (clear);
+        mWindowRetention.windowOverwritten();
+    };
 
     // The layout picture is asked for when the layers, the size or the scale
     // changed, and uploaded once the timer painted it; until then the last
@@ -262,8 +270,14 @@ void TKVAudioProcessorEditor::renderOpenGL()
         mSketch.drawSketch();
     }
 
+    // A window that keeps its picture between frames gets the damaged areas straight; otherwise
+    // they go into the cache, which is then copied whole.
     const bool cached = ensureWindowCache (w, h);
-    TKVRenderTarget& root = cached ? *mWindowCache : *mWindowTarget;
+    const bool direct = cached && OpenGLImageType::getFrameBufferFrom (mLayoutImage) != nullptr
+        && mWindowRetention.drawsIntoWindow();
+    if (cached && ! direct && ! mWindowRetention.cacheCurrent())
+        mRedrawAll = true;
+    TKVRenderTarget& root = cached && ! direct ? *mWindowCache : *mWindowTarget;
     drawDamagedAreas (*frame, root, drawSketch, w, h);
     if (drawSketch)
         mSketch.finishSketchFrame();
@@ -274,12 +288,26 @@ void TKVAudioProcessorEditor::renderOpenGL()
         // appears whole, not control by control.
         clearWindow();
     }
+    else if (direct)
+        mWindowRetention.windowDrawnDirectly();
     else if (cached && mWindowCache->texture != nullptr)
     {
-        // The window shows the cache as it is: copied, not blended.
-        glDisable (GL_BLEND);
-        mGPUContext->quad->draw (*mWindowCache->texture);
-        glEnable (GL_BLEND);
+        // The window shows the cache as it is: copied, not blended. A blit is the cheaper copy,
+        // but GL refuses one into a multisampled window.
+        if (mWindowMultisampled)
+        {
+            glDisable (GL_BLEND);
+            mGPUContext->quad->draw (*mWindowCache->texture);
+            glEnable (GL_BLEND);
+        }
+        else
+        {
+            glBindFramebuffer (GL_READ_FRAMEBUFFER, mWindowCache->framebuffer);
+            glBindFramebuffer (GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer (0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        }
+        mWindowRetention.windowCopiedCache();
     }
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     mRenderWantsFrame.store (layersWantFrame (frame->nodes) || mLayoutUploaded != mLayoutGeneration
@@ -361,8 +389,9 @@ void TKVAudioProcessorEditor::drawDamagedAreas (const Frame& frame, TKVRenderTar
             mDamage.push_back (area);
         mElementDraws.fetch_add (sketch->drawnAreas.size());
     }
-    const bool everything = &root != mWindowCache.get() || top != mTopLayers || shown != mShownElements
-        || sketch != mLastSketch || drawSketch != mLastSketchDrawn || mRedrawAll;
+    const bool intoCache = &root == mWindowCache.get();
+    const bool everything = (! intoCache && ! mWindowRetention.drawsIntoWindow()) || top != mTopLayers
+        || shown != mShownElements || sketch != mLastSketch || drawSketch != mLastSketchDrawn || mRedrawAll;
     mTopLayers = std::move (top);
     mShownElements = std::move (shown);
     mLastSketch = sketch;
@@ -372,6 +401,11 @@ void TKVAudioProcessorEditor::drawDamagedAreas (const Frame& frame, TKVRenderTar
         mDamage.assign (1, window);
     mergeAreas (mDamage, window);
 
+    // Each frame drawn into the cache, or straight into a trusted window, leaves a part for the
+    // next frame to check in the window.
+    const bool checked = intoCache || mWindowRetention.drawsIntoWindow();
+    if (checked)
+        mWindowRetention.beforeDraw (root.framebuffer, mDamage);
     gpu->pushRenderTarget (&root);
     if (! mDamage.empty())
         mFramesDrawn.fetch_add (1);
@@ -393,6 +427,8 @@ void TKVAudioProcessorEditor::drawDamagedAreas (const Frame& frame, TKVRenderTar
     }
     gpu->setClipArea (nullptr);
     gpu->popRenderTarget();
+    if (checked)
+        mWindowRetention.afterDraw (root.framebuffer);
     mLayerRepaints.store (gpu->repaints);
     // Every layer's change is on the screen now, also where no area met it.
     clearStructureChanged (frame.nodes);
@@ -533,6 +569,7 @@ void TKVAudioProcessorEditor::releaseGPUObjects()
     mLayoutCopyArray = 0;
     mWindowTarget.reset();
     mWindowCache.reset();
+    mWindowRetention.reset();
     mRedrawAll = true;
 }
 

@@ -1,6 +1,7 @@
 // What the editor draws, counted in frames and layers (Mesa under Xvfb): at rest it asks for no
 // frame and a frame it is given redraws nothing; with the meters moving, a frame redraws the
-// meters only, over the cached layers.
+// meters only, over the cached layers, or straight into a window that keeps its picture, which
+// each such frame checks.
 #include "EditorHostHarness.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,28 @@ bool settles (editortest::EditorHost& host, uint64_t ticks = 30)
             since = e.mTicks.load();
         }
         return e.mTicks.load() - since >= ticks;
+    });
+}
+
+// Pixels that differ between two captures of one size (all of them if the sizes differ).
+template <typename Capture>
+size_t differingPixels (const Capture& a, const Capture& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return a.argb.size() + b.argb.size();
+    size_t differing = 0;
+    for (size_t i = 0; i < a.argb.size(); ++i)
+        differing += a.argb[i] != b.argb[i] ? 1u : 0u;
+    return differing;
+}
+
+// Asks for frames until the editor drew `n` more.
+bool drawsFrames (editortest::EditorHost& host, uint64_t n)
+{
+    const uint64_t end = host.editor->mFramesDrawn.load() + n;
+    return editortest::EditorHost::pumpUntil ([&] {
+        host.requestFrame();
+        return host.editor->mFramesDrawn.load() >= end;
     });
 }
 
@@ -159,6 +182,109 @@ TEST_F (EditorRest, MovingMetersRedrawOnlyTheMeterElementsOverTheCachedLayers)
     EXPECT_LT (damagedPixels, int64_t (framesDrawn) * windowPixels * 3 / 4);
     for (const auto& a : damage)
         EXPECT_LT (int64_t (a.getWidth()) * a.getHeight(), windowPixels) << a.toString();
+}
+
+TEST_F (EditorRest, AWindowThatKeepsItsPictureGetsTheDamagedAreasStraightAndShowsWhatAWholeRedrawShows)
+{
+    for (const int scale : { 1, 2 })
+    {
+        SCOPED_TRACE ("host scale " + std::to_string (scale));
+        editortest::EditorHost host;
+        auto& editor = host.open();
+        juce::Desktop::setMousePosition ({ 1910, 1070 });
+        editor.setAdvancedPaneOpen (true, true);
+        editor.setScaleFactor (float (scale));
+        ASSERT_TRUE (editortest::EditorHost::pumpUntil (
+            [&] { return host.sketchBuilt.load() && host.layoutImageWidth.load() == 692 * scale; }));
+
+        // With the meters moving, the frames find the last picture still in the window (Mesa's
+        // window keeps it) and then draw straight into it, past the cache.
+        host.startAudio();
+        bool trusted = false, straight = false;
+        ASSERT_TRUE (editortest::EditorHost::pumpUntil ([&] {
+            host.requestFrame();
+            host.onRenderThread ([&] (TKVAudioProcessorEditor& e) {
+                trusted = e.mWindowRetention.isTrusted();
+                straight = trusted && ! e.mWindowRetention.cacheCurrent();
+            });
+            return straight;
+        }));
+        ASSERT_TRUE (drawsFrames (host, 30));
+        host.stopAudio();
+        ASSERT_TRUE (settles (host));
+        const auto kept = host.capture();
+
+        // The same picture drawn whole through the cache (by the frame that runs this first).
+        uint64_t before = 0;
+        ASSERT_TRUE (host.onRenderThread ([&] (TKVAudioProcessorEditor& e) {
+            before = e.mFramesDrawn.load();
+            e.mWindowRetention.reset();
+        }));
+        const auto whole = host.capture();
+        EXPECT_GT (editor.mFramesDrawn.load(), before);
+        EXPECT_EQ (differingPixels (whole, kept), 0u);
+    }
+}
+
+TEST_F (EditorRest, ATrustedWindowIsCheckedEveryFrameAndAMismatchSendsThatFrameThroughTheCache)
+{
+    editortest::EditorHost host;
+    auto& editor = host.open();
+    juce::Desktop::setMousePosition ({ 1910, 1070 });
+    editor.setAdvancedPaneOpen (true, true);
+    ASSERT_TRUE (editortest::EditorHost::pumpUntil (
+        [&] { return host.sketchBuilt.load() && host.layoutImageWidth.load() == 692; }));
+    host.startAudio();
+    const auto retention = [&] {
+        bool trusted = false, cacheCurrent = false;
+        uint64_t checks = 0;
+        host.onRenderThread ([&] (TKVAudioProcessorEditor& e) {
+            trusted = e.mWindowRetention.isTrusted();
+            cacheCurrent = e.mWindowRetention.cacheCurrent();
+            checks = e.mWindowRetention.checksMade();
+        });
+        return std::make_tuple (trusted, cacheCurrent, checks);
+    };
+    ASSERT_TRUE (editortest::EditorHost::pumpUntil ([&] {
+        host.requestFrame();
+        const auto [trusted, cacheCurrent, checks] = retention();
+        return trusted && ! cacheCurrent;
+    }));
+
+    // Frames drawn straight into the window go on checking it; Mesa's window keeps its picture.
+    const uint64_t checksBefore = std::get<2> (retention());
+    ASSERT_TRUE (drawsFrames (host, 20));
+    {
+        const auto [trusted, cacheCurrent, checks] = retention();
+        EXPECT_TRUE (trusted);
+        EXPECT_FALSE (cacheCurrent);
+        EXPECT_GE (checks, checksBefore + 10);
+    }
+
+    // The next check finds another picture: that frame and the later ones go through the cache.
+    ASSERT_TRUE (host.onRenderThread ([] (TKVAudioProcessorEditor& e) { e.mWindowRetention.spoilNextCheck(); }));
+    bool cachedAfterRefusal = false;
+    ASSERT_TRUE (editortest::EditorHost::pumpUntil ([&] {
+        host.requestFrame();
+        const auto [trusted, cacheCurrent, checks] = retention();
+        cachedAfterRefusal = cacheCurrent;
+        return ! trusted;
+    }));
+    EXPECT_TRUE (cachedAfterRefusal);
+    ASSERT_TRUE (drawsFrames (host, 10));
+    {
+        const auto [trusted, cacheCurrent, checks] = retention();
+        EXPECT_FALSE (trusted);
+        EXPECT_TRUE (cacheCurrent);
+    }
+    host.stopAudio();
+    ASSERT_TRUE (settles (host));
+    const auto shown = host.capture();
+
+    // The same picture drawn whole through a fresh cache.
+    ASSERT_TRUE (host.onRenderThread ([] (TKVAudioProcessorEditor& e) { e.mWindowRetention.reset(); }));
+    const auto whole = host.capture();
+    EXPECT_EQ (differingPixels (whole, shown), 0u);
 }
 
 namespace
