@@ -160,7 +160,6 @@ TKVAudioProcessorEditor::TKVAudioProcessorEditor (TKVAudioProcessor& processor)
     desktop.addDarkModeSettingListener (this);
 
     mModalViewer = std::make_unique<TKVModalViewer>();
-    mModalViewer->getDismissButton().setTooltipOnHover (mPrefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled);
 
     processor.midiMapChanged.connect (this, &TKVAudioProcessorEditor::copyMidiMap);
     installHooks();
@@ -243,8 +242,6 @@ std::shared_ptr<Component> TKVAudioProcessorEditor::unowned (Component& c)
 
 void TKVAudioProcessorEditor::createToolbars()
 {
-    const bool tooltips = mPrefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled;
-
     mContent.setBounds (0, 0, baseWidthClosed, baseHeight);
     mMainArea.setBounds (0, 0, 430, 430);
     mAdvancedPane.setBounds (baseWidthClosed, 0, 200, baseHeight);
@@ -265,8 +262,6 @@ void TKVAudioProcessorEditor::createToolbars()
     mHUD = std::make_shared<TKVHUDControl> (productHUDLayout());
     mHUD->setBounds (productHUDLayout().bounds.toType<int>());
     mHUD->setLanguage (getLanguage());
-    for (const auto& b : mHUD->getButtons())
-        b->setTooltipOnHover (tooltips);
     mContent.addChild (mHUD, true);
 
     mBannerToolbar = std::make_shared<TKVBannerToolbar>();
@@ -304,7 +299,6 @@ void TKVAudioProcessorEditor::createToolbars()
             if (bar->hasButton (id))
             {
                 auto& b = bar->getButton (id);
-                b.setTooltipOnHover (tooltips);
                 b.clicked.connect (this, &TKVAudioProcessorEditor::handleToolbarButton);
                 b.altClicked.connect (this, &TKVAudioProcessorEditor::handleToolbarAltClick);
                 b.ctrlClicked.connect (this, &TKVAudioProcessorEditor::handleToolbarCtrlClick);
@@ -325,9 +319,6 @@ void TKVAudioProcessorEditor::createToolbars()
         mTaskButtons->addTaskButton (id);
     mTaskButtons->setInterceptsMouseClicks (false, true);
     mTaskButtons->setBounds (430, 0, 62, baseHeight);
-    for (auto id : { currentSettingsButton, pluginOptionsButton, advancedControlsButton, preReleaseButton })
-        if (mTaskButtons->hasButton (id))
-            mTaskButtons->getButton (id).setTooltipOnHover (tooltips);
     mTaskButtons->clicked.connect (this, &TKVAudioProcessorEditor::handleTaskButton);
     mContent.addChild (mTaskButtons, true);
 
@@ -339,6 +330,8 @@ void TKVAudioProcessorEditor::createToolbars()
 
     mModalViewer->dismissRequested.connect (
         this, static_cast<void (TKVAudioProcessorEditor::*)()> (&TKVAudioProcessorEditor::popModal));
+
+    applyTooltipsPreference();
 }
 
 //==============================================================================
@@ -467,6 +460,42 @@ void TKVAudioProcessorEditor::applyDisplaySettings()
     for (auto& control : mControls)
         if (control != nullptr)
             control->setDisplaySettings (settings);
+}
+
+void TKVAudioProcessorEditor::applyTooltipsPreference()
+{
+    const bool on = mPrefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled;
+    for (auto& control : mControls)
+        if (control != nullptr)
+            control->tooltipsEnabled.store (on);
+    if (mHUD != nullptr)
+        for (auto& button : mHUD->getButtons())
+            button->setTooltipOnHover (on);
+    for (TKVToolbar* bar :
+         { static_cast<TKVToolbar*> (mMainToolbar.get()), static_cast<TKVToolbar*> (mBannerToolbar.get()) })
+        if (bar != nullptr)
+            for (const auto& entry : TKVToolbar::buttonTable())
+                if (bar->hasButton (entry.first))
+                    bar->getButton (entry.first).setTooltipOnHover (on);
+    if (mTaskButtons != nullptr)
+        for (auto id : { advancedControlsButton, pluginOptionsButton, currentSettingsButton, preReleaseButton })
+            if (mTaskButtons->hasButton (id))
+                mTaskButtons->getButton (id).setTooltipOnHover (on);
+    if (mModalViewer != nullptr)
+        mModalViewer->getDismissButton().setTooltipOnHover (on);
+}
+
+bool TKVAudioProcessorEditor::wheelMovesKind (int controlKind) noexcept
+{
+    return controlKind == 0 || controlKind == 6 || controlKind == 13;
+}
+
+void TKVAudioProcessorEditor::applyScrollingPreference()
+{
+    const bool on = mPrefs.scrolling.value == TKVUserPrefs::Scrolling::Enabled;
+    for (auto& control : mControls)
+        if (control != nullptr)
+            control->wheelEnabled.store (on && wheelMovesKind (control->description.controlKind));
 }
 
 void TKVAudioProcessorEditor::applyLockStates (const std::array<bool, 12>& locks)

@@ -139,6 +139,12 @@ public:
     int getTheme() const noexcept;
     TKVLanguage::Language getLanguage() const;
     void applyDisplaySettings();
+    // The Tooltips preference into the controls, the HUD's, toolbars' and task buttons and the
+    // dismiss button; construction and the menu's toggle both use it.
+    void applyTooltipsPreference();
+    // The Scrolling preference into the controls' wheel flags; only some kinds take the wheel.
+    void applyScrollingPreference();
+    static bool wheelMovesKind (int controlKind) noexcept;
     void applyLockStates (const std::array<bool, 12>& locks);
     void toggleParameterLock (int index);
     int getMinimumWidth() const noexcept;

@@ -277,18 +277,14 @@ void TKVAudioProcessorEditor::createControls()
         placeControl (component);
 
     const int keyEntry = int (mPrefs.doubleClickKeyEntry.value);
-    const bool scrolling = mPrefs.scrolling.value == TKVUserPrefs::Scrolling::Enabled;
-    const bool tooltips = mPrefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled;
     const bool coarse = mPrefs.granularity.value == TKVUserPrefs::Granularity::Coarse;
     for (auto& control : mControls)
     {
         control->keyboardFocusMode = keyEntry;
         control->setMouseClickGrabsKeyboardFocus (keyEntry != 1);
-        const int kind = control->description.controlKind;
-        control->wheelEnabled.store (scrolling && (kind == 0 || kind == 6 || kind == 13));
-        control->tooltipsEnabled.store (tooltips);
         control->coarseGranularity = coarse ? 1 : 0;
     }
+    applyScrollingPreference();
 
     applyDisplaySettings();
 }

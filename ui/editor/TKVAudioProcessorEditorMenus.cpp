@@ -245,8 +245,6 @@ void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const
             return { target.parameterIndex };
         return {};
     };
-    const bool tooltips = mPrefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled;
-
     switch (action)
     {
         case CopySettingsUrl: TKVSettingsUrl::copyToClipboard (*mProcessor); break;
@@ -324,35 +322,14 @@ void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const
         {
             const bool on = mPrefs.scrolling.value != TKVUserPrefs::Scrolling::Enabled;
             mPrefs.scrolling.set (on ? TKVUserPrefs::Scrolling::Enabled : TKVUserPrefs::Scrolling::Disabled);
-            for (auto& control : mControls)
-                if (control != nullptr)
-                {
-                    const auto kind = control->description.controlKind;
-                    control->wheelEnabled.store (on && (kind == 0 || kind == 6 || kind == 13));
-                }
+            applyScrollingPreference();
             break;
         }
         case ToggleTooltips:
         {
-            const bool on = ! tooltips;
+            const bool on = mPrefs.tooltips.value != TKVUserPrefs::Tooltips::Enabled;
             mPrefs.tooltips.set (on ? TKVUserPrefs::Tooltips::Enabled : TKVUserPrefs::Tooltips::Disabled);
-            for (auto& control : mControls)
-                if (control != nullptr)
-                    control->tooltipsEnabled.store (on);
-            if (mHUD != nullptr)
-                for (auto& button : mHUD->getButtons())
-                    button->setTooltipOnHover (on);
-            for (TKVToolbar* bar :
-                 { static_cast<TKVToolbar*> (mMainToolbar.get()), static_cast<TKVToolbar*> (mBannerToolbar.get()) })
-                if (bar != nullptr)
-                    for (const auto& entry : TKVToolbar::buttonTable())
-                        if (bar->hasButton (entry.first))
-                            bar->getButton (entry.first).setTooltipOnHover (on);
-            if (mTaskButtons != nullptr)
-                for (auto id : { advancedControlsButton, pluginOptionsButton, currentSettingsButton, preReleaseButton })
-                    if (mTaskButtons->hasButton (id))
-                        mTaskButtons->getButton (id).setTooltipOnHover (on);
-            mModalViewer->getDismissButton().setTooltipOnHover (on);
+            applyTooltipsPreference();
             break;
         }
         case SetGranularity:
