@@ -147,6 +147,7 @@ TKVAudioProcessorEditor::TKVAudioProcessorEditor (TKVAudioProcessor& processor)
       mPresetController (processor.mPresetController),
       mFocusRingParent (std::make_shared<TKVFocusRingParent>())
 {
+    QMR_CHECK_MESSAGE_THREAD();
     for (auto* c : { &mAdvancedPane, &mContent, &mMainArea, &mSideStrip })
         c->setInterceptsMouseClicks (false, true);
 
@@ -215,6 +216,7 @@ TKVAudioProcessorEditor::TKVAudioProcessorEditor (TKVAudioProcessor& processor)
 
 TKVAudioProcessorEditor::~TKVAudioProcessorEditor()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     stopTimer();
     mClosing.store (true);
     mProcessor->mEditorTimerQueue.close();
@@ -242,6 +244,7 @@ std::shared_ptr<Component> TKVAudioProcessorEditor::unowned (Component& c)
 
 void TKVAudioProcessorEditor::createToolbars()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     mContent.setBounds (0, 0, baseWidthClosed, baseHeight);
     mMainArea.setBounds (0, 0, 430, 430);
     mAdvancedPane.setBounds (baseWidthClosed, 0, 200, baseHeight);
@@ -342,6 +345,7 @@ int TKVAudioProcessorEditor::getMinimumWidth() const noexcept
 
 void TKVAudioProcessorEditor::applySize (float scale, bool paneOpen)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const int minimum = getMinimumWidth();
     const auto size = computeSize (scale, mHostScaleFactor.load(), paneOpen, minimum);
     // The render thread copies the scale into its GPU context every frame.
@@ -354,6 +358,7 @@ void TKVAudioProcessorEditor::applySize (float scale, bool paneOpen)
 
 void TKVAudioProcessorEditor::resized()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (getWidth() != mTargetSize.width || getHeight() != mTargetSize.height)
         setSize (mTargetSize.width, mTargetSize.height);
     const float s = mHostScaleFactor.load() * mUIScaleFactor.load();
@@ -364,6 +369,7 @@ void TKVAudioProcessorEditor::resized()
 
 void TKVAudioProcessorEditor::setScaleFactor (float newScale)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (! std::isfinite (newScale) || newScale <= 0.0f || newScale == mHostScaleFactor.load())
         return;
     mHostScaleFactor.store (newScale);
@@ -372,6 +378,7 @@ void TKVAudioProcessorEditor::setScaleFactor (float newScale)
 
 void TKVAudioProcessorEditor::setUIScale (float percent)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const int v = int (std::lround (std::isfinite (percent) ? std::clamp (percent, -1.0e6f, 1.0e6f) : 100.0f));
     mPrefs.uiScale.set (v);
     mLookAndFeel->uiScale.store (v);
@@ -380,6 +387,7 @@ void TKVAudioProcessorEditor::setUIScale (float percent)
 
 void TKVAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool force)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (! force && open == mAdvancedPaneOpen)
         return;
     mSketch.pendingAdvancedPane.set (open);
@@ -429,6 +437,7 @@ int TKVAudioProcessorEditor::getTheme() const noexcept
 
 void TKVAudioProcessorEditor::setDarkMode (int pref)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     mPrefs.darkMode.set (mPrefs.darkMode.fromStored (pref));
     const int theme = getTheme();
     mSketch.pendingDarkMode.set (theme);
@@ -442,6 +451,7 @@ void TKVAudioProcessorEditor::setDarkMode (int pref)
 
 void TKVAudioProcessorEditor::darkModeSettingChanged()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     mSystemDarkMode = desktopDarkMode()();
     setDarkMode (int (mPrefs.darkMode.value));
 }
@@ -453,6 +463,7 @@ TKVLanguage::Language TKVAudioProcessorEditor::getLanguage() const
 
 void TKVAudioProcessorEditor::applyDisplaySettings()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     TKVControl::DisplaySettings settings;
     settings.language = int32_t (getLanguage());
     settings.theme = getTheme();
@@ -464,6 +475,7 @@ void TKVAudioProcessorEditor::applyDisplaySettings()
 
 void TKVAudioProcessorEditor::applyTooltipsPreference()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const bool on = mPrefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled;
     for (auto& control : mControls)
         if (control != nullptr)
@@ -492,6 +504,7 @@ bool TKVAudioProcessorEditor::wheelMovesKind (int controlKind) noexcept
 
 void TKVAudioProcessorEditor::applyScrollingPreference()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const bool on = mPrefs.scrolling.value == TKVUserPrefs::Scrolling::Enabled;
     for (auto& control : mControls)
         if (control != nullptr)
@@ -500,6 +513,7 @@ void TKVAudioProcessorEditor::applyScrollingPreference()
 
 void TKVAudioProcessorEditor::applyLockStates (const std::array<bool, 12>& locks)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     std::array<bool, 12> shown {};
     for (size_t i = 0; i < locks.size(); ++i)
     {
@@ -523,6 +537,7 @@ void TKVAudioProcessorEditor::applyLockStates (const std::array<bool, 12>& locks
 
 void TKVAudioProcessorEditor::toggleParameterLock (int index)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (index <= 0 || index >= TKVAudioProcessor::numParameters)
         return;
     if (size_t (index) < mControls.size() && mControls[size_t (index)] != nullptr

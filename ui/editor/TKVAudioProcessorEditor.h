@@ -23,6 +23,7 @@
 #include "ui/toolkit/TKVMetaComponent.h"
 #include "ui/toolkit/TKVModalViewer.h"
 #include "ui/toolkit/TKVSkiaComponent.h"
+#include "ui/toolkit/TKVThreadCheck.h"
 #include "ui/toolkit/TKVTooltipWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -460,6 +461,9 @@ public:
     bool mMidiLearnActive = false;
     std::shared_ptr<MidiLearnOverlay> mMidiLearnOverlay;
     std::atomic<bool> mClosing { false }; // set by the destructor before it closes the rings
+#if QMR_THREAD_CHECKS
+    TKVThreadCheck::ThreadRecord mRenderThread; // recorded when a GL context is created
+#endif
 
     // Timer and render callbacks
     // Whether a GL_VERSION text passes: the text up to its first space, read

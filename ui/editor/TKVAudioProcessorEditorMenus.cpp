@@ -121,6 +121,7 @@ TKVAudioProcessorEditor::MenuTarget TKVAudioProcessorEditor::findMenuTarget (Poi
 
 PopupMenu TKVAudioProcessorEditor::buildContextMenu (const MenuTarget& target, const String& clipboardText)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     PopupMenu menu;
     if (target.hasParameter)
     {
@@ -179,6 +180,7 @@ PopupMenu TKVAudioProcessorEditor::buildContextMenu (const MenuTarget& target, c
 
 void TKVAudioProcessorEditor::showContextMenu (Point<int> point, Component* originComponent)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     MenuTarget target = findMenuTarget (point);
     if (target.component == nullptr)
         target.component = dynamic_cast<TKVComponent*> (originComponent);
@@ -189,11 +191,13 @@ void TKVAudioProcessorEditor::showContextMenu (Point<int> point, Component* orig
 
 void TKVAudioProcessorEditor::showMenuAt (Point<int> point, Component*, const PopupMenu& menu)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     launchMenu (menu, point, MenuTarget(), 0);
 }
 
 void TKVAudioProcessorEditor::launchMenu (PopupMenu menu, Point<int> point, MenuTarget target, int minimumWidth)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     PopupMenu::dismissAllActiveMenus();
     menuOpen = mEditorMenuOpen = true;
     target.menuNumber = ++mMenusShown;
@@ -213,6 +217,7 @@ void TKVAudioProcessorEditor::launchMenu (PopupMenu menu, Point<int> point, Menu
 
 void TKVAudioProcessorEditor::handleMenuResult (int result, TKVAudioProcessorEditor* editor, MenuTarget target)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (editor == nullptr)
         return;
     // A menu that a newer one dismissed leaves the newer menu's state alone.
@@ -238,6 +243,7 @@ void TKVAudioProcessorEditor::handleMenuResult (int result, TKVAudioProcessorEdi
 
 void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const MenuTarget& target)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const auto targetParameters = [&target]() -> std::vector<int32_t> {
         if (target.isElement)
             return elementParameters (target.elementId);
@@ -415,6 +421,7 @@ String TKVAudioProcessorEditor::midiMappingLabel (const TKVAudioProcessor::MidiK
 
 PopupMenu TKVAudioProcessorEditor::buildMidiLearnMenu()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     // Item actions reach the editor only while it lives.
     Component::SafePointer<TKVAudioProcessorEditor> self (this);
     PopupMenu mappings;
@@ -455,6 +462,7 @@ PopupMenu TKVAudioProcessorEditor::buildMidiLearnMenu()
 
 void TKVAudioProcessorEditor::midiClearMap (MidiKeys keys)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     // From the state, so that a mapping learned while the menu was open survives.
     mMidiMap = mProcessor->mPluginState.getMidiMap();
     for (const auto& key : keys)
@@ -509,6 +517,7 @@ std::function<bool()>& TKVAudioProcessorEditor::systemHasDarkModeSetting()
 
 PopupMenu TKVAudioProcessorEditor::buildSettingsMenu()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     using P = TKVUserPrefs::Prefs;
     const auto& prefs = mPrefs;
     PopupMenu menu;
@@ -600,6 +609,7 @@ void TKVAudioProcessorEditor::sortMenuItems (PopupMenu& menu)
 
 PopupMenu TKVAudioProcessorEditor::buildLanguageMenu()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     PopupMenu menu;
     const auto current = getLanguage();
     for (auto language : productLanguages)
@@ -610,6 +620,7 @@ PopupMenu TKVAudioProcessorEditor::buildLanguageMenu()
 
 PopupMenu TKVAudioProcessorEditor::buildDiagnosticsMenu()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     // The menu may outlive the editor: a click after the host closed it copies nothing.
     Component::SafePointer<TKVAudioProcessorEditor> safe (this);
     auto panel = TKVDiagnostic::getPopupMenu (getDiagnosticInfo (true), mCPUUsage[0], mCPUUsage[1], getLookAndFeel(),
@@ -643,6 +654,7 @@ std::map<std::string, String> TKVAudioProcessorEditor::getDiagnosticInfo (bool b
 
 void TKVAudioProcessorEditor::copyDiagnosticsToClipboard()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const auto facts = getDiagnosticInfo (false);
     const auto audio = mCPUUsage[0];
     const auto render = mCPUUsage[1];
