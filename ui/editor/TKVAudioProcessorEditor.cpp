@@ -147,6 +147,7 @@ TKVAudioProcessorEditor::TKVAudioProcessorEditor (TKVAudioProcessor& processor)
       mPresetController (processor.mPresetController),
       mFocusRingParent (std::make_shared<TKVFocusRingParent>())
 {
+    QMR_CHECK_MESSAGE_THREAD();
     for (auto* c : { &mAdvancedPane, &mContent, &mMainArea, &mSideStrip })
         c->setInterceptsMouseClicks (false, true);
 
@@ -160,7 +161,6 @@ TKVAudioProcessorEditor::TKVAudioProcessorEditor (TKVAudioProcessor& processor)
     desktop.addDarkModeSettingListener (this);
 
     mModalViewer = std::make_unique<TKVModalViewer>();
-    mModalViewer->getDismissButton().setTooltipOnHover (mPrefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled);
 
     processor.midiMapChanged.connect (this, &TKVAudioProcessorEditor::copyMidiMap);
     installHooks();
@@ -216,6 +216,7 @@ TKVAudioProcessorEditor::TKVAudioProcessorEditor (TKVAudioProcessor& processor)
 
 TKVAudioProcessorEditor::~TKVAudioProcessorEditor()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     stopTimer();
     mClosing.store (true);
     mProcessor->mEditorTimerQueue.close();
@@ -243,8 +244,7 @@ std::shared_ptr<Component> TKVAudioProcessorEditor::unowned (Component& c)
 
 void TKVAudioProcessorEditor::createToolbars()
 {
-    const bool tooltips = mPrefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled;
-
+    QMR_CHECK_MESSAGE_THREAD();
     mContent.setBounds (0, 0, baseWidthClosed, baseHeight);
     mMainArea.setBounds (0, 0, 430, 430);
     mAdvancedPane.setBounds (baseWidthClosed, 0, 200, baseHeight);
@@ -265,8 +265,6 @@ void TKVAudioProcessorEditor::createToolbars()
     mHUD = std::make_shared<TKVHUDControl> (productHUDLayout());
     mHUD->setBounds (productHUDLayout().bounds.toType<int>());
     mHUD->setLanguage (getLanguage());
-    for (const auto& b : mHUD->getButtons())
-        b->setTooltipOnHover (tooltips);
     mContent.addChild (mHUD, true);
 
     mBannerToolbar = std::make_shared<TKVBannerToolbar>();
@@ -304,7 +302,6 @@ void TKVAudioProcessorEditor::createToolbars()
             if (bar->hasButton (id))
             {
                 auto& b = bar->getButton (id);
-                b.setTooltipOnHover (tooltips);
                 b.clicked.connect (this, &TKVAudioProcessorEditor::handleToolbarButton);
                 b.altClicked.connect (this, &TKVAudioProcessorEditor::handleToolbarAltClick);
                 b.ctrlClicked.connect (this, &TKVAudioProcessorEditor::handleToolbarCtrlClick);
@@ -325,9 +322,6 @@ void TKVAudioProcessorEditor::createToolbars()
         mTaskButtons->addTaskButton (id);
     mTaskButtons->setInterceptsMouseClicks (false, true);
     mTaskButtons->setBounds (430, 0, 62, baseHeight);
-    for (auto id : { currentSettingsButton, pluginOptionsButton, advancedControlsButton, preReleaseButton })
-        if (mTaskButtons->hasButton (id))
-            mTaskButtons->getButton (id).setTooltipOnHover (tooltips);
     mTaskButtons->clicked.connect (this, &TKVAudioProcessorEditor::handleTaskButton);
     mContent.addChild (mTaskButtons, true);
 
@@ -339,6 +333,8 @@ void TKVAudioProcessorEditor::createToolbars()
 
     mModalViewer->dismissRequested.connect (
         this, static_cast<void (TKVAudioProcessorEditor::*)()> (&TKVAudioProcessorEditor::popModal));
+
+    applyTooltipsPreference();
 }
 
 //==============================================================================
@@ -349,6 +345,7 @@ int TKVAudioProcessorEditor::getMinimumWidth() const noexcept
 
 void TKVAudioProcessorEditor::applySize (float scale, bool paneOpen)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const int minimum = getMinimumWidth();
     const auto size = computeSize (scale, mHostScaleFactor.load(), paneOpen, minimum);
     // The render thread copies the scale into its GPU context every frame.
@@ -361,6 +358,7 @@ void TKVAudioProcessorEditor::applySize (float scale, bool paneOpen)
 
 void TKVAudioProcessorEditor::resized()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (getWidth() != mTargetSize.width || getHeight() != mTargetSize.height)
         setSize (mTargetSize.width, mTargetSize.height);
     const float s = mHostScaleFactor.load() * mUIScaleFactor.load();
@@ -371,6 +369,7 @@ void TKVAudioProcessorEditor::resized()
 
 void TKVAudioProcessorEditor::setScaleFactor (float newScale)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (! std::isfinite (newScale) || newScale <= 0.0f || newScale == mHostScaleFactor.load())
         return;
     mHostScaleFactor.store (newScale);
@@ -379,6 +378,7 @@ void TKVAudioProcessorEditor::setScaleFactor (float newScale)
 
 void TKVAudioProcessorEditor::setUIScale (float percent)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const int v = int (std::lround (std::isfinite (percent) ? std::clamp (percent, -1.0e6f, 1.0e6f) : 100.0f));
     mPrefs.uiScale.set (v);
     mLookAndFeel->uiScale.store (v);
@@ -387,6 +387,7 @@ void TKVAudioProcessorEditor::setUIScale (float percent)
 
 void TKVAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool force)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (! force && open == mAdvancedPaneOpen)
         return;
     mSketch.pendingAdvancedPane.set (open);
@@ -436,6 +437,7 @@ int TKVAudioProcessorEditor::getTheme() const noexcept
 
 void TKVAudioProcessorEditor::setDarkMode (int pref)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     mPrefs.darkMode.set (mPrefs.darkMode.fromStored (pref));
     const int theme = getTheme();
     mSketch.pendingDarkMode.set (theme);
@@ -449,6 +451,7 @@ void TKVAudioProcessorEditor::setDarkMode (int pref)
 
 void TKVAudioProcessorEditor::darkModeSettingChanged()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     mSystemDarkMode = desktopDarkMode()();
     setDarkMode (int (mPrefs.darkMode.value));
 }
@@ -460,6 +463,7 @@ TKVLanguage::Language TKVAudioProcessorEditor::getLanguage() const
 
 void TKVAudioProcessorEditor::applyDisplaySettings()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     TKVControl::DisplaySettings settings;
     settings.language = int32_t (getLanguage());
     settings.theme = getTheme();
@@ -469,8 +473,47 @@ void TKVAudioProcessorEditor::applyDisplaySettings()
             control->setDisplaySettings (settings);
 }
 
+void TKVAudioProcessorEditor::applyTooltipsPreference()
+{
+    QMR_CHECK_MESSAGE_THREAD();
+    const bool on = mPrefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled;
+    for (auto& control : mControls)
+        if (control != nullptr)
+            control->tooltipsEnabled.store (on);
+    if (mHUD != nullptr)
+        for (auto& button : mHUD->getButtons())
+            button->setTooltipOnHover (on);
+    for (TKVToolbar* bar :
+         { static_cast<TKVToolbar*> (mMainToolbar.get()), static_cast<TKVToolbar*> (mBannerToolbar.get()) })
+        if (bar != nullptr)
+            for (const auto& entry : TKVToolbar::buttonTable())
+                if (bar->hasButton (entry.first))
+                    bar->getButton (entry.first).setTooltipOnHover (on);
+    if (mTaskButtons != nullptr)
+        for (auto id : { advancedControlsButton, pluginOptionsButton, currentSettingsButton, preReleaseButton })
+            if (mTaskButtons->hasButton (id))
+                mTaskButtons->getButton (id).setTooltipOnHover (on);
+    if (mModalViewer != nullptr)
+        mModalViewer->getDismissButton().setTooltipOnHover (on);
+}
+
+bool TKVAudioProcessorEditor::wheelMovesKind (int controlKind) noexcept
+{
+    return controlKind == 0 || controlKind == 6 || controlKind == 13;
+}
+
+void TKVAudioProcessorEditor::applyScrollingPreference()
+{
+    QMR_CHECK_MESSAGE_THREAD();
+    const bool on = mPrefs.scrolling.value == TKVUserPrefs::Scrolling::Enabled;
+    for (auto& control : mControls)
+        if (control != nullptr)
+            control->wheelEnabled.store (on && wheelMovesKind (control->description.controlKind));
+}
+
 void TKVAudioProcessorEditor::applyLockStates (const std::array<bool, 12>& locks)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     std::array<bool, 12> shown {};
     for (size_t i = 0; i < locks.size(); ++i)
     {
@@ -494,6 +537,7 @@ void TKVAudioProcessorEditor::applyLockStates (const std::array<bool, 12>& locks
 
 void TKVAudioProcessorEditor::toggleParameterLock (int index)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (index <= 0 || index >= TKVAudioProcessor::numParameters)
         return;
     if (size_t (index) < mControls.size() && mControls[size_t (index)] != nullptr

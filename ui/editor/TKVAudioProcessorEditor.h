@@ -24,6 +24,7 @@
 #include "ui/toolkit/TKVMetaComponent.h"
 #include "ui/toolkit/TKVModalViewer.h"
 #include "ui/toolkit/TKVSkiaComponent.h"
+#include "ui/toolkit/TKVThreadCheck.h"
 #include "ui/toolkit/TKVTooltipWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -140,6 +141,12 @@ public:
     int getTheme() const noexcept;
     TKVLanguage::Language getLanguage() const;
     void applyDisplaySettings();
+    // The Tooltips preference into the controls, the HUD's, toolbars' and task buttons and the
+    // dismiss button; construction and the menu's toggle both use it.
+    void applyTooltipsPreference();
+    // The Scrolling preference into the controls' wheel flags; only some kinds take the wheel.
+    void applyScrollingPreference();
+    static bool wheelMovesKind (int controlKind) noexcept;
     void applyLockStates (const std::array<bool, 12>& locks);
     void toggleParameterLock (int index);
     int getMinimumWidth() const noexcept;
@@ -455,6 +462,9 @@ public:
     bool mMidiLearnActive = false;
     std::shared_ptr<MidiLearnOverlay> mMidiLearnOverlay;
     std::atomic<bool> mClosing { false }; // set by the destructor before it closes the rings
+#if QMR_THREAD_CHECKS
+    TKVThreadCheck::ThreadRecord mRenderThread; // recorded when a GL context is created
+#endif
 
     // Timer and render callbacks
     // Whether a GL_VERSION text passes: the text up to its first space, read

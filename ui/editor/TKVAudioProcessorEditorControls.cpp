@@ -34,6 +34,7 @@ bool sameSettings (const TKVModalViewer::ModalSettings& a, const TKVModalViewer:
 
 void TKVAudioProcessorEditor::setModal (TKVModalState state, bool push, const TKVModalViewer::ModalSettings& settings)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (int32_t (state) == mModalState.load() && sameSettings (settings, mModalSettings))
         return;
 
@@ -98,6 +99,7 @@ void TKVAudioProcessorEditor::popModal()
 
 void TKVAudioProcessorEditor::popModal (unsigned count)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     // The levels in between are dropped unshown: only the last one is built.
     for (; count > 1 && ! mModalStack.empty(); --count)
         mModalStack.pop_back();
@@ -107,11 +109,13 @@ void TKVAudioProcessorEditor::popModal (unsigned count)
 
 void TKVAudioProcessorEditor::requestDialog (const TKVModalViewer::ModalSettings& settings)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     setModal (presetDialogModal, true, settings);
 }
 
 void TKVAudioProcessorEditor::closeDialogLater (unsigned count)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     // The dialog is still inside its own emission; it must outlive it.
     std::weak_ptr<Component> dialog = mModalViewer->getContent();
     MessageManager::callAsync ([editor = Component::SafePointer<TKVAudioProcessorEditor> (this), dialog, count] {
@@ -125,6 +129,7 @@ void TKVAudioProcessorEditor::closeDialogLater (unsigned count)
 
 void TKVAudioProcessorEditor::closeModalContent()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     // Before hiding, so that the focus leaving the panel may come to the editor as before.
     mModalShown = false;
     mModalFocus = nullptr;
@@ -139,6 +144,7 @@ void TKVAudioProcessorEditor::closeModalContent()
 void TKVAudioProcessorEditor::showModalContent (std::shared_ptr<Component> content, float sizeFactor,
                                                 TKVModalViewer::ModalSettings settings)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     mModalViewer->closeContent();
     mModalViewer->getPainter()->sizeFactor.store (sizeFactor);
     mModalViewer->markDirty();
@@ -218,6 +224,7 @@ void TKVAudioProcessorEditor::installHooks()
 
 void TKVAudioProcessorEditor::createControls()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     std::map<int32_t, std::shared_ptr<Component>> byFocus;
     auto parameterAt = [this] (uint32_t i) -> TKVAudioParameter& {
         auto* p = mProcessor->mParameters.at (i);
@@ -277,18 +284,14 @@ void TKVAudioProcessorEditor::createControls()
         placeControl (component);
 
     const int keyEntry = int (mPrefs.doubleClickKeyEntry.value);
-    const bool scrolling = mPrefs.scrolling.value == TKVUserPrefs::Scrolling::Enabled;
-    const bool tooltips = mPrefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled;
     const bool coarse = mPrefs.granularity.value == TKVUserPrefs::Granularity::Coarse;
     for (auto& control : mControls)
     {
         control->keyboardFocusMode = keyEntry;
         control->setMouseClickGrabsKeyboardFocus (keyEntry != 1);
-        const int kind = control->description.controlKind;
-        control->wheelEnabled.store (scrolling && (kind == 0 || kind == 6 || kind == 13));
-        control->tooltipsEnabled.store (tooltips);
         control->coarseGranularity = coarse ? 1 : 0;
     }
+    applyScrollingPreference();
 
     applyDisplaySettings();
 }
@@ -320,6 +323,7 @@ void TKVAudioProcessorEditor::placeControl (std::shared_ptr<Component> component
 
 void TKVAudioProcessorEditor::updateControl (int index, float value, float previous)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (index < 0 || size_t (index) >= mControls.size() || mControls[size_t (index)] == nullptr)
         return;
     TKVControl& control = *mControls[size_t (index)];
@@ -452,6 +456,7 @@ void TKVAudioProcessorEditor::updateLinkedStates (int index, float value)
 
 void TKVAudioProcessorEditor::refreshAvailability()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     std::set<unsigned> hidden;
     for (auto& control : mControls)
     {
@@ -470,6 +475,7 @@ void TKVAudioProcessorEditor::refreshAvailability()
 
 void TKVAudioProcessorEditor::setParameterFromHUD (int index, float value)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (index < 0 || index >= TKVAudioProcessor::numParameters)
         return;
     if (auto* p = mProcessor->mParameters[size_t (index)])
@@ -487,6 +493,7 @@ void TKVAudioProcessorEditor::setMenuOpen (bool open)
 //==============================================================================
 void TKVAudioProcessorEditor::feedTempo (double tempo) noexcept
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (mTempo.first)
     {
         mTempo.tempo = mTempo.previous = tempo;

@@ -98,6 +98,7 @@ std::unique_ptr<ComponentTraverser> TKVAudioProcessorEditor::createKeyboardFocus
 
 void TKVAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     auto* focused = Component::getCurrentlyFocusedComponent();
     if (! mModalShown || focused == nullptr || ! (focused == this || isParentOf (focused)))
         return;
@@ -115,6 +116,7 @@ void TKVAudioProcessorEditor::updateWantsKeyboardFocus()
 
 void TKVAudioProcessorEditor::mouseDown (const MouseEvent& event)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const MouseEvent inContent = event.getEventRelativeTo (&mContent);
     const ModifierKeys& mods = inContent.mods;
     if (mods.isRightButtonDown() && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
@@ -151,6 +153,7 @@ int TKVAudioProcessorEditor::getControlParameterIndex (Component& component)
 
 void TKVAudioProcessorEditor::setGangedValue (const TKVControl& pressed, ModifierKeys keys)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const auto& own = pressed.description.elementFlags;
     const float value = pressed.parameter->getValue();
     const bool ctrl = keys.isCtrlDown();
@@ -181,6 +184,7 @@ bool TKVAudioProcessorEditor::isGanged (const TKVControlDescription& row) noexce
 
 void TKVAudioProcessorEditor::globalFocusChanged (Component* focused)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (mModalShown && focused != nullptr && mModalViewer->isParentOf (focused))
         mModalFocus = focused;
     // Focus in another editor, or outside every editor, is no control of this one.
@@ -194,12 +198,14 @@ void TKVAudioProcessorEditor::globalFocusChanged (Component* focused)
 
 bool TKVAudioProcessorEditor::isInterestedInFileDrag (const StringArray& files)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     // The sketch decides, under its mutex; without a sketch nothing is wanted.
     return files.size() == 1 && mSketch.isInterestedInFileDrag (files);
 }
 
 void TKVAudioProcessorEditor::filesDropped (const StringArray& files, int x, int y)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (! files.isEmpty())
         mSketch.filesDropped (files, x, y);
 }
@@ -224,6 +230,7 @@ String TKVAudioProcessorEditor::currentSettingsUrl() const
 
 void TKVAudioProcessorEditor::handleTaskButton (TKTaskButtonId id, int state)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     lastCommand = { 0, int (id), state };
     switch (id)
     {
@@ -240,6 +247,7 @@ void TKVAudioProcessorEditor::handleTaskButton (TKTaskButtonId id, int state)
 
 void TKVAudioProcessorEditor::handleToolbarButton (unsigned state, unsigned id)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     lastCommand = { 1, int (id), int (state) };
     // A menu below its button; a button without a row in the table shows none.
     const auto menuBelow = [this, id] (PopupMenu menu) {
@@ -275,6 +283,7 @@ void TKVAudioProcessorEditor::handleToolbarButton (unsigned state, unsigned id)
 
 void TKVAudioProcessorEditor::handleToolbarAltClick (unsigned id)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     lastCommand = { 2, int (id), -1 };
     switch (id)
     {
@@ -287,6 +296,7 @@ void TKVAudioProcessorEditor::handleToolbarAltClick (unsigned id)
 
 void TKVAudioProcessorEditor::handleToolbarCtrlClick (unsigned id)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     lastCommand = { 3, int (id), -1 };
     switch (id)
     {
@@ -299,6 +309,7 @@ void TKVAudioProcessorEditor::handleToolbarCtrlClick (unsigned id)
 
 void TKVAudioProcessorEditor::handleABAction (TKVControl::ABAction action)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (action.action == 0)
         handleToolbarButton (0, aButton);
     else if (action.action == 1)
@@ -307,6 +318,7 @@ void TKVAudioProcessorEditor::handleABAction (TKVControl::ABAction action)
 
 void TKVAudioProcessorEditor::stepPreset (int direction)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (mPresetController == nullptr)
         return;
     const auto current = mPresetController->getCurrentIndex();
@@ -320,6 +332,7 @@ void TKVAudioProcessorEditor::stepPreset (int direction)
 
 void TKVAudioProcessorEditor::switchAB (bool reset)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const String label = mPresetController != nullptr ? mPresetController->getLastPresetRecorded() : String();
     const int32_t slot = mProcessor->mParameterManager.toggleAB (label, reset);
     if (mMainToolbar != nullptr)
@@ -328,6 +341,7 @@ void TKVAudioProcessorEditor::switchAB (bool reset)
 
 void TKVAudioProcessorEditor::stepZoom (bool in)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const auto steps = getZoomSteps (mPrefs.uiScale.value, unsigned (getMinimumWidth()),
                                      unsigned (mAdvancedPaneOpen ? baseWidthOpen : baseWidthClosed));
     setUIScale (in ? steps.larger : steps.smaller);
@@ -335,6 +349,7 @@ void TKVAudioProcessorEditor::stepZoom (bool in)
 
 void TKVAudioProcessorEditor::resetToLastPreset()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (mPresetController == nullptr)
         return;
     const String uuid = mPresetController->getLastPresetRecorded();
@@ -344,6 +359,7 @@ void TKVAudioProcessorEditor::resetToLastPreset()
 
 void TKVAudioProcessorEditor::toggleMidiLearn()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     mMidiLearnActive = ! mMidiLearnActive;
     const bool on = mMidiLearnActive;
     mProcessor->mMidiLearn.store (on);

@@ -121,6 +121,7 @@ TKVAudioProcessorEditor::MenuTarget TKVAudioProcessorEditor::findMenuTarget (Poi
 
 PopupMenu TKVAudioProcessorEditor::buildContextMenu (const MenuTarget& target, const String& clipboardText)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     PopupMenu menu;
     if (target.hasParameter)
     {
@@ -179,6 +180,7 @@ PopupMenu TKVAudioProcessorEditor::buildContextMenu (const MenuTarget& target, c
 
 void TKVAudioProcessorEditor::showContextMenu (Point<int> point, Component* originComponent)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     MenuTarget target = findMenuTarget (point);
     if (target.component == nullptr)
         target.component = dynamic_cast<TKVComponent*> (originComponent);
@@ -189,11 +191,13 @@ void TKVAudioProcessorEditor::showContextMenu (Point<int> point, Component* orig
 
 void TKVAudioProcessorEditor::showMenuAt (Point<int> point, Component*, const PopupMenu& menu)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     launchMenu (menu, point, MenuTarget(), 0);
 }
 
 void TKVAudioProcessorEditor::launchMenu (PopupMenu menu, Point<int> point, MenuTarget target, int minimumWidth)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     PopupMenu::dismissAllActiveMenus();
     menuOpen = mEditorMenuOpen = true;
     target.menuNumber = ++mMenusShown;
@@ -213,6 +217,7 @@ void TKVAudioProcessorEditor::launchMenu (PopupMenu menu, Point<int> point, Menu
 
 void TKVAudioProcessorEditor::handleMenuResult (int result, TKVAudioProcessorEditor* editor, MenuTarget target)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (editor == nullptr)
         return;
     // A menu that a newer one dismissed leaves the newer menu's state alone.
@@ -238,6 +243,7 @@ void TKVAudioProcessorEditor::handleMenuResult (int result, TKVAudioProcessorEdi
 
 void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const MenuTarget& target)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const auto targetParameters = [&target]() -> std::vector<int32_t> {
         if (target.isElement)
             return elementParameters (target.elementId);
@@ -245,8 +251,6 @@ void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const
             return { target.parameterIndex };
         return {};
     };
-    const bool tooltips = mPrefs.tooltips.value == TKVUserPrefs::Tooltips::Enabled;
-
     switch (action)
     {
         case CopySettingsUrl: TKVSettingsUrl::copyToClipboard (*mProcessor); break;
@@ -324,35 +328,14 @@ void TKVAudioProcessorEditor::performMenuAction (int action, int argument, const
         {
             const bool on = mPrefs.scrolling.value != TKVUserPrefs::Scrolling::Enabled;
             mPrefs.scrolling.set (on ? TKVUserPrefs::Scrolling::Enabled : TKVUserPrefs::Scrolling::Disabled);
-            for (auto& control : mControls)
-                if (control != nullptr)
-                {
-                    const auto kind = control->description.controlKind;
-                    control->wheelEnabled.store (on && (kind == 0 || kind == 6 || kind == 13));
-                }
+            applyScrollingPreference();
             break;
         }
         case ToggleTooltips:
         {
-            const bool on = ! tooltips;
+            const bool on = mPrefs.tooltips.value != TKVUserPrefs::Tooltips::Enabled;
             mPrefs.tooltips.set (on ? TKVUserPrefs::Tooltips::Enabled : TKVUserPrefs::Tooltips::Disabled);
-            for (auto& control : mControls)
-                if (control != nullptr)
-                    control->tooltipsEnabled.store (on);
-            if (mHUD != nullptr)
-                for (auto& button : mHUD->getButtons())
-                    button->setTooltipOnHover (on);
-            for (TKVToolbar* bar :
-                 { static_cast<TKVToolbar*> (mMainToolbar.get()), static_cast<TKVToolbar*> (mBannerToolbar.get()) })
-                if (bar != nullptr)
-                    for (const auto& entry : TKVToolbar::buttonTable())
-                        if (bar->hasButton (entry.first))
-                            bar->getButton (entry.first).setTooltipOnHover (on);
-            if (mTaskButtons != nullptr)
-                for (auto id : { advancedControlsButton, pluginOptionsButton, currentSettingsButton, preReleaseButton })
-                    if (mTaskButtons->hasButton (id))
-                        mTaskButtons->getButton (id).setTooltipOnHover (on);
-            mModalViewer->getDismissButton().setTooltipOnHover (on);
+            applyTooltipsPreference();
             break;
         }
         case SetGranularity:
@@ -438,6 +421,7 @@ String TKVAudioProcessorEditor::midiMappingLabel (const TKVAudioProcessor::MidiK
 
 PopupMenu TKVAudioProcessorEditor::buildMidiLearnMenu()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     // Item actions reach the editor only while it lives.
     Component::SafePointer<TKVAudioProcessorEditor> self (this);
     PopupMenu mappings;
@@ -478,6 +462,7 @@ PopupMenu TKVAudioProcessorEditor::buildMidiLearnMenu()
 
 void TKVAudioProcessorEditor::midiClearMap (MidiKeys keys)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     // From the state, so that a mapping learned while the menu was open survives.
     mMidiMap = mProcessor->mPluginState.getMidiMap();
     for (const auto& key : keys)
@@ -532,6 +517,7 @@ std::function<bool()>& TKVAudioProcessorEditor::systemHasDarkModeSetting()
 
 PopupMenu TKVAudioProcessorEditor::buildSettingsMenu()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     using P = TKVUserPrefs::Prefs;
     const auto& prefs = mPrefs;
     PopupMenu menu;
@@ -623,6 +609,7 @@ void TKVAudioProcessorEditor::sortMenuItems (PopupMenu& menu)
 
 PopupMenu TKVAudioProcessorEditor::buildLanguageMenu()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     PopupMenu menu;
     const auto current = getLanguage();
     for (auto language : productLanguages)
@@ -633,6 +620,7 @@ PopupMenu TKVAudioProcessorEditor::buildLanguageMenu()
 
 PopupMenu TKVAudioProcessorEditor::buildDiagnosticsMenu()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     // The menu may outlive the editor: a click after the host closed it copies nothing.
     Component::SafePointer<TKVAudioProcessorEditor> safe (this);
     auto panel = TKVDiagnostic::getPopupMenu (getDiagnosticInfo (true), mCPUUsage[0], mCPUUsage[1], getLookAndFeel(),
@@ -666,6 +654,7 @@ std::map<std::string, String> TKVAudioProcessorEditor::getDiagnosticInfo (bool b
 
 void TKVAudioProcessorEditor::copyDiagnosticsToClipboard()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const auto facts = getDiagnosticInfo (false);
     const auto audio = mCPUUsage[0];
     const auto render = mCPUUsage[1];

@@ -104,6 +104,8 @@ std::atomic<const char*>& TKVAudioProcessorEditor::glVersionOverride()
 
 void TKVAudioProcessorEditor::newOpenGLContextCreated()
 {
+    QMR_RECORD_THREAD (mRenderThread);
+    QMR_RECORD_THREAD (mSketch.renderThread);
     releaseGPUObjects();
     if (auto* sketch = mSketch.getSketch())
     {
@@ -145,6 +147,7 @@ uint32_t TKVAudioProcessorEditor::windowClearColour() const
 
 void TKVAudioProcessorEditor::renderOpenGL()
 {
+    QMR_CHECK_RECORDED_THREAD (mRenderThread, "render");
     using namespace gl;
 
     mLastRenderStart.store (steadyNanoseconds());
@@ -349,6 +352,7 @@ bool TKVAudioProcessorEditor::ensureWindowCache (int width, int height)
 void TKVAudioProcessorEditor::drawDamagedAreas (const Frame& frame, TKVRenderTarget& root, bool drawSketch, int w,
                                                 int h)
 {
+    QMR_CHECK_RECORDED_THREAD (mRenderThread, "render");
     using namespace gl;
     auto* gpu = mGPUContext.get();
     const Rectangle<int> window (0, 0, w, h);
@@ -503,6 +507,7 @@ bool TKVAudioProcessorEditor::passesGLVersionTest()
 
 int TKVAudioProcessorEditor::updateLayoutImage (const LayoutPicture& picture)
 {
+    QMR_CHECK_RECORDED_THREAD (mRenderThread, "render");
     const int w = mLayoutImageSize.width, h = mLayoutImageSize.height;
     if (! picture.image.isValid() || picture.image.getWidth() != w || picture.image.getHeight() != h)
         return 1;
@@ -539,6 +544,7 @@ unsigned int TKVAudioProcessorEditor::bindLayoutCopyArray()
 
 void TKVAudioProcessorEditor::drawLayoutImage (int width, int height)
 {
+    QMR_CHECK_RECORDED_THREAD (mRenderThread, "render");
     using namespace gl;
     auto* buffer = OpenGLImageType::getFrameBufferFrom (mLayoutImage);
     if (buffer == nullptr || buffer->getTextureID() == 0)

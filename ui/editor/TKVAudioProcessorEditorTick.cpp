@@ -49,6 +49,7 @@ bool sameAudioParams (const TKVAudioProcessor::AudioParamsForUI& a,
 
 void TKVAudioProcessorEditor::paintOverChildren (Graphics& g)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (mGLState.load() != 1)
         return;
     g.fillAll (Colour (0xff333333));
@@ -59,6 +60,7 @@ void TKVAudioProcessorEditor::paintOverChildren (Graphics& g)
 
 void TKVAudioProcessorEditor::timerCallback()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     auto& ring = mProcessor->mEditorTimerQueue;
     if (! ring.isOpen())
         ring.open();
@@ -210,6 +212,7 @@ void TKVAudioProcessorEditor::refreshEnabledStates()
 
 void TKVAudioProcessorEditor::layoutContentChanged()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     mLayoutContentChanges.fetch_add (1);
     mLayoutImageDirty.store (true);
 }
@@ -223,6 +226,7 @@ bool TKVAudioProcessorEditor::picturePredicts (const LayoutPicture& picture, int
 std::shared_ptr<TKVAudioProcessorEditor::LayoutPicture> TKVAudioProcessorEditor::paintPicture (int w, int h,
                                                                                                float scale)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     auto picture = std::make_shared<LayoutPicture>();
     picture->scale = scale;
     picture->contentChanges = mLayoutContentChanges.load();
@@ -243,6 +247,7 @@ std::shared_ptr<TKVAudioProcessorEditor::LayoutPicture> TKVAudioProcessorEditor:
 
 void TKVAudioProcessorEditor::predictLayoutPicture()
 {
+    QMR_CHECK_MESSAGE_THREAD();
     // Before the first frame asks, the picture is painted at the size the window will have, so
     // that the first frame can show it.
     auto* peer = getPeer();

@@ -47,6 +47,7 @@ bool TKVSketchPublic::isValid (const TKSketchAudioParams& p) noexcept
 
 void TKVSketchPublic::writeParameterPair (int i, float newest, float before) noexcept
 {
+    QMR_CHECK_MESSAGE_THREAD();
     if (i < 0 || i >= TKVSketchAbstract::numParameters)
         return;
     const uint64_t pair = TKVSketchAbstract::packPair (newest, before);
@@ -59,6 +60,7 @@ void TKVSketchPublic::writeParameterPair (int i, float newest, float before) noe
 
 void TKVSketchPublic::publishHighlights (Highlights map)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     highlightMaps.publish (std::move (map));
     highlightPublished.store (true);
     highlightMapChanged.exchange (true);
@@ -67,12 +69,14 @@ void TKVSketchPublic::publishHighlights (Highlights map)
 
 void TKVSketchPublic::focusGained (FocusChangeType)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     hasKeyboardFocus = true;
     frameRequested.store (true);
 }
 
 void TKVSketchPublic::focusLost (FocusChangeType)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     hasKeyboardFocus = false;
     frameRequested.store (true);
     const std::lock_guard<std::recursive_mutex> lock (mutex);
@@ -122,6 +126,7 @@ void TKVSketchPublic::applyChange (const TKVSketchAbstract::ParameterChange& c)
 
 bool TKVSketchPublic::handleSketchMouseEvent (int type, const juce::MouseEvent& event)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const std::lock_guard<std::recursive_mutex> lock (mutex);
     frameRequested.store (true);
     if (sketch == nullptr)
@@ -160,12 +165,14 @@ bool TKVSketchPublic::handleSketchMouseEvent (int type, const juce::MouseEvent& 
 
 bool TKVSketchPublic::isInterestedInFileDrag (const juce::StringArray& files)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const std::lock_guard<std::recursive_mutex> lock (mutex);
     return sketch != nullptr && sketch->isInterestedInFileDrag (files);
 }
 
 void TKVSketchPublic::filesDropped (const juce::StringArray& files, int x, int y)
 {
+    QMR_CHECK_MESSAGE_THREAD();
     const std::lock_guard<std::recursive_mutex> lock (mutex);
     frameRequested.store (true);
     changes.clear();
@@ -198,6 +205,7 @@ void TKVSketchPublic::removeSketch()
 
 void TKVSketchPublic::setAudioConfig (const TKSketchAudioParams& params, std::weak_ptr<MeterMessaging> hubRef)
 {
+    QMR_CHECK_RECORDED_THREAD (renderThread, "render");
     auto hub = hubRef.lock();
     if (hub == meterHub && params == lastConfig)
         return retryFailedBuild();
@@ -264,6 +272,7 @@ void TKVSketchPublic::retryFailedBuild()
 
 void TKVSketchPublic::processMeterMessages()
 {
+    QMR_CHECK_RECORDED_THREAD (renderThread, "render");
     if (meterHub == nullptr)
         return;
     try
@@ -277,6 +286,7 @@ void TKVSketchPublic::processMeterMessages()
 
 void TKVSketchPublic::applyPendingSettings (juce::OpenGLContext& context)
 {
+    QMR_CHECK_RECORDED_THREAD (renderThread, "render");
     if (! isRenderContextCurrent (context) || ! applySettings())
         return;
     sketch->render (context, needsGPUSetup);
@@ -285,6 +295,7 @@ void TKVSketchPublic::applyPendingSettings (juce::OpenGLContext& context)
 
 void TKVSketchPublic::applyPendingSettingsAndRender (float scale)
 {
+    QMR_CHECK_RECORDED_THREAD (renderThread, "render");
     if (! applySettings())
         return;
     sketch->renderFrame (scale * sketch->interfaceScale, needsGPUSetup);
@@ -330,6 +341,7 @@ bool TKVSketchPublic::applySettings()
 
 void TKVSketchPublic::applyAllSettings()
 {
+    QMR_CHECK_RECORDED_THREAD (renderThread, "render");
     if (sketch == nullptr)
         return;
     auto& s = *sketch;
@@ -352,6 +364,7 @@ void TKVSketchPublic::applyAllSettings()
 
 void TKVSketchPublic::renderSketch()
 {
+    QMR_CHECK_RECORDED_THREAD (renderThread, "render");
     drawSketch();
     compositeSketch (nullptr);
     finishSketchFrame();
@@ -359,12 +372,14 @@ void TKVSketchPublic::renderSketch()
 
 void TKVSketchPublic::drawSketch()
 {
+    QMR_CHECK_RECORDED_THREAD (renderThread, "render");
     if (sketch != nullptr)
         sketch->drawDueElements (std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 void TKVSketchPublic::compositeSketch (const juce::Rectangle<int>* area)
 {
+    QMR_CHECK_RECORDED_THREAD (renderThread, "render");
     if (sketch != nullptr)
         sketch->compositeElements (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), area);
 }
@@ -382,6 +397,7 @@ bool TKVSketchPublic::takeFrameRequest() noexcept
 
 void TKVSketchPublic::finishSketchFrame()
 {
+    QMR_CHECK_RECORDED_THREAD (renderThread, "render");
     if (sketch == nullptr)
         return;
     auto& s = *sketch;

@@ -6,6 +6,7 @@
 #include "ui/sketch/TKVSketchAbstract.h"
 #include "ui/toolkit/QMRDataMover.h"
 #include "ui/toolkit/TKVFocusRing.h"
+#include "ui/toolkit/TKVThreadCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -138,6 +139,11 @@ public:
     Pending<int32_t> pendingIndex;
     QMRDataMover<Highlights> highlightMaps;
     std::atomic<bool> highlightMapChanged { false };
+#if QMR_THREAD_CHECKS
+    // The render thread, recorded by the editor when its GL context is created; until then
+    // every thread may call the render side.
+    juce::TKVThreadCheck::ThreadRecord renderThread;
+#endif
 
     std::vector<TKVSketchAbstract::ParameterChange> changes;
     std::vector<TKVSketchAbstract::GestureEvent> gestures;

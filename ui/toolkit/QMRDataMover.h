@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/TKVTripleBuffer.h"
+#include "ui/toolkit/TKVThreadCheck.h"
 
 #include <utility>
 
@@ -64,7 +65,11 @@ public:
     const T& staging() const noexcept { return mStaging; }
 
     // Reader: the newest published record; it stays valid until the next read().
-    const T& read() noexcept { return *mBuffer.read(); }
+    const T& read() noexcept
+    {
+        QMR_CHECK_ONE_AT_A_TIME (mReaders, "one reader");
+        return *mBuffer.read();
+    }
 
     // Reader: whether a record was published since the last read().
     bool hasNewRecord() const noexcept { return mBuffer.hasNewRecord(); }
@@ -72,10 +77,14 @@ public:
 private:
     void publishStaging()
     {
+        QMR_CHECK_ONE_AT_A_TIME (mWriters, "one writer");
         mBuffer.write() = mStaging;
         mBuffer.publish();
     }
 
     T mStaging {};
     juce::TKVTripleBuffer<T> mBuffer;
+#if QMR_THREAD_CHECKS
+    juce::TKVThreadCheck::OneAtATime mWriters, mReaders;
+#endif
 };
