@@ -198,6 +198,13 @@ void firstFrame (benchmark::State& state)
         const unsigned long window = loaded.plugin->getEditorWindow();
         while (! shows (window, int (492 * scale), seenWidth) && Clock::now() < end)
             pump (0.002);
+        if (seenWidth == 0)
+        {
+            loaded.plugin->closeEditor();
+            state.SkipWithError ("no picture of the editor's window: it shows nothing or reaches past the "
+                                 "screen (at scale 2 run under a 2560 x 1600 screen)");
+            return;
+        }
         state.SetIterationTime (std::chrono::duration<double> (Clock::now() - start).count());
         loaded.plugin->closeEditor();
         pump (0.2);
