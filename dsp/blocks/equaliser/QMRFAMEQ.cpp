@@ -7,6 +7,12 @@
 #include <cstring>
 #include <limits>
 
+namespace
+{
+// Curves whose largest value stays below this are designed without clipping.
+constexpr double scaledLargest = 250.0;
+} // namespace
+
 template <typename T, typename U>
 QMRFAMEQ<T, U>::QMRFAMEQ() = default;
 
@@ -45,7 +51,7 @@ void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, ui
     curve = QMRArray<double> (numBins);
 
     kaiserWindow (window.data(), size, windowParam * 61440.0 / size, true);
-    designer = std::make_unique<QMRFIRDesigner> (size);
+    designer = std::make_unique<QMRFIRDesigner> (size, false, true);
 
     sampleRate = rate;
     designSpreadSamples = std::max (1u, size / 8);
@@ -61,6 +67,12 @@ void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, ui
     pendingSource = nullptr;
     lazyEngine = nullptr;
     lazyLoaded = 0;
+    curveHeld = true;
+    keptShape = lastShape = {};
+    keptLargest = 0.0;
+    lastDescribed = false;
+    earlyPending = false;
+    earlyEngine = nullptr;
 }
 
 template <typename T, typename U>
@@ -88,6 +100,8 @@ void QMRFAMEQ<T, U>::prepareFlat (uint32_t block, double rate, uint32_t channels
     pendingSource = nullptr;
     lazyEngine = nullptr;
     lazyLoaded = 0;
+    earlyPending = false;
+    earlyEngine = nullptr;
 }
 
 template <typename T, typename U>
@@ -117,10 +131,12 @@ void QMRFAMEQ<T, U>::setMagnitudes (const U* dB)
     pendingSource = nullptr;
     // Before any audio, the curve designed last (in preparation) needs no
     // second design: its kernel is in place or waits, ready, in the idle engine.
-    if (firstBlock && stage == JobStage::none && ! designPending
+    if (firstBlock && stage == JobStage::none && ! designPending && curveHeld
         && std::memcmp (dB, curve.data(), numBins * sizeof (double)) == 0)
         return;
     std::copy (dB, dB + numBins, curve.begin());
+    curveHeld = true;
+    lastDescribed = false;
     requestDesign();
 }
 
@@ -129,7 +145,9 @@ void QMRFAMEQ<T, U>::setMagnitudesFrom (const CurveSource& source)
 {
     if (flatOnly)
         return;
-    if (firstBlock)
+    typename CurveSource::Shape shape;
+    const bool described = source.describe (shape) && shape.scale != 0.0;
+    if (firstBlock && ! described)
     {
         // The first-block rules compare with the curve in place; the new one
         // goes through timeKernel (free between designs).
@@ -137,6 +155,11 @@ void QMRFAMEQ<T, U>::setMagnitudesFrom (const CurveSource& source)
         setMagnitudes (timeKernel.data());
         return;
     }
+    // Before any audio, the curve in place when it is this one (the same
+    // shape and scale give the same values).
+    if (firstBlock && stage == JobStage::none && ! designPending && lastDescribed && shape.sameCurveAs (lastShape)
+        && shape.scale == lastShape.scale)
+        return;
     pendingSource = &source;
     requestDesign();
 }
@@ -178,7 +201,10 @@ void QMRFAMEQ<T, U>::setMagnitudesFromCurve (U* freqs, const U* dB, uint32_t n)
 template <typename T, typename U>
 void QMRFAMEQ<T, U>::requestDesign()
 {
-    if (fading || stage != JobStage::none)
+    // Before any block the new curve replaces an owed one, at once too.
+    if (firstBlock)
+        earlyPending = false;
+    if (fading || stage != JobStage::none || earlyPending)
     {
         // Designed once the running crossfade or design is over; the last
         // curve wins.
@@ -224,11 +250,17 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
 
         case JobStage::start:
         {
+            if ((atOnce && firstBlock && beginEarlyDesign()) || beginScaledDesign())
+                return;
             // The curve is read here only, so later curves may overwrite it.
+            typename CurveSource::Shape shape;
+            bool described = false;
             if (pendingSource != nullptr)
             {
+                described = pendingSource->describe (shape) && shape.scale != 0.0;
                 pendingSource->fillCurve (curve.data(), numBins);
                 pendingSource = nullptr;
+                curveHeld = true;
             }
             // The designer's input is free until beginDesign.
             double largest = 0.0;
@@ -239,6 +271,8 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
                 in[k] = std::clamp (curve[k], -300.0, 300.0);
             }
             designPending = false;
+            lastShape = shape;
+            lastDescribed = described;
             if (largest < 1e-6)
             {
                 settleLazyLoad();
@@ -247,7 +281,15 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
                 loadNext = 0;
                 return;
             }
-            designer->beginDesign();
+            // Kept only while no value is clipped: scaled designs are then
+            // exact multiples.
+            const bool keep = described && largest < scaledLargest;
+            designer->beginDesign (keep);
+            if (keep)
+            {
+                keptShape = shape;
+                keptLargest = largest;
+            }
             stage = JobStage::designing;
             return;
         }
@@ -305,8 +347,91 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
 }
 
 template <typename T, typename U>
+bool QMRFAMEQ<T, U>::scalable (typename CurveSource::Shape& shape, double& ratio) const noexcept
+{
+    if (pendingSource == nullptr || ! designer->hasKeptShape() || keptShape.scale == 0.0
+        || ! pendingSource->describe (shape) || shape.scale == 0.0 || ! shape.sameCurveAs (keptShape))
+        return false;
+    // Well inside the identity and clipping bounds, which a full design checks
+    // on the values themselves.
+    ratio = shape.scale / keptShape.scale;
+    const double largest = std::fabs (ratio) * keptLargest;
+    return largest > 1e-5 && largest < scaledLargest;
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::takeScaledRequest (const typename CurveSource::Shape& shape) noexcept
+{
+    pendingSource = nullptr;
+    designPending = false;
+    curveHeld = false;
+    lastShape = shape;
+    lastDescribed = true;
+}
+
+template <typename T, typename U>
+bool QMRFAMEQ<T, U>::beginScaledDesign() noexcept
+{
+    typename CurveSource::Shape shape;
+    double ratio = 0.0;
+    if (! scalable (shape, ratio) || ! designer->beginScaledDesign (ratio))
+        return false;
+    takeScaledRequest (shape);
+    stage = JobStage::designing;
+    return true;
+}
+
+template <typename T, typename U>
+bool QMRFAMEQ<T, U>::beginEarlyDesign() noexcept
+{
+    typename CurveSource::Shape shape;
+    double ratio = 0.0;
+    if (! scalable (shape, ratio))
+        return false;
+    auto& idle = idleEngine();
+    const uint32_t parts = std::min (loadUnits (idle), idle.partitionsReadBy (blockSize));
+    const uint32_t count = idle.tapsOfPartitions (parts);
+    if (! designer->earlyTaps (ratio, timeKernel.data(), count))
+        return false;
+    for (uint32_t k = 0; k < count; ++k)
+        taps[k] = (T) (timeKernel[k] * window[k]);
+    settleLazyLoad();
+    kernel->setTaps (taps.data(), count);
+    resetIdleEngine();
+    idle.loadKernelPartitions (kernel->taps.data(), 0, parts);
+    earlyEngine = &idle;
+    earlyRatio = ratio;
+    earlyPending = true;
+    takeScaledRequest (shape);
+    stage = JobStage::none;
+    kernelReady = true;
+    idleLoaded = true;
+    return true;
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::finishEarlyDesign() noexcept
+{
+    if (! earlyPending)
+        return;
+    earlyPending = false;
+    designer->beginScaledDesign (earlyRatio);
+    designer->finishDesign (timeKernel.data());
+    for (uint32_t k = 0; k < fftSize; ++k)
+        taps[k] = (T) (timeKernel[k] * window[k]);
+    kernel->setTaps (taps.data());
+    // Every partition again, the early ones included, as the engine reads them.
+    lazyEngine = earlyEngine;
+    lazyLoaded = 0;
+}
+
+template <typename T, typename U>
 void QMRFAMEQ<T, U>::beginBlock (bool fadeIn, uint32_t n)
 {
+    // The block that an early design was made for runs on its taps; the
+    // design follows at the next.
+    if (! firstBlock)
+        finishEarlyDesign();
     firstBlock = false;
     if (designPending && ! fading && stage == JobStage::none)
         startJob();
@@ -359,6 +484,7 @@ uint32_t QMRFAMEQ<T, U>::kernelPartitionsToLoad() const noexcept
 template <typename T, typename U>
 void QMRFAMEQ<T, U>::completeKernelLoad()
 {
+    finishEarlyDesign();
     if (lazyEngine == nullptr)
         return;
     lazyEngine->loadKernelPartitions (kernel->taps.data(), lazyLoaded, kernelPartitionsToLoad());

@@ -46,9 +46,26 @@ public:
     class CurveSource
     {
     public:
+        // A fixed curve, told apart from others by what and parameter, times
+        // scale.
+        struct Shape
+        {
+            const void* what = nullptr;
+            double parameter = 0.0;
+            double scale = 0.0;
+            bool sameCurveAs (const Shape& other) const noexcept
+            {
+                return what == other.what && parameter == other.parameter;
+            }
+        };
+
         virtual ~CurveSource() = default;
         // numBins dB values.
         virtual void fillCurve (double* dB, uint32_t numBins) const noexcept = 0;
+        // True when the curve is a shape times a scale (not 0): a curve of a
+        // shape designed before and another scale is designed from that
+        // design's cepstrum, without the curve and the first transforms.
+        virtual bool describe (Shape&) const noexcept { return false; }
     };
 
     QMRFAMEQ();
@@ -133,6 +150,18 @@ public:
     // partitions it has so far.
     QMRPartitionedConvolver<T>* lazyEngine = nullptr;
     uint32_t lazyLoaded = 0;
+    // curve holds the curve designed last (not so after a scaled design).
+    bool curveHeld = true;
+    // The shape whose cepstrum the designer keeps, and its largest value;
+    // the shape of the curve designed last, when it had one.
+    typename CurveSource::Shape keptShape, lastShape;
+    double keptLargest = 0.0;
+    bool lastDescribed = false;
+    // A first design owed by an early one: its ratio and the engine that
+    // holds the early taps.
+    bool earlyPending = false;
+    double earlyRatio = 0.0;
+    QMRPartitionedConvolver<T>* earlyEngine = nullptr;
 
     // Design steps that load a kernel into an engine: one per 2048 taps, at
     // least one, each an equal share of the engine's partitions.
@@ -146,6 +175,20 @@ private:
     // atOnce: the design part in one go (the fastest way when nothing is spread).
     void stepJob (bool atOnce = false);
     uint32_t jobSteps() const noexcept;
+    // The pending source's curve as the kept one times a ratio, when it is.
+    bool scalable (typename CurveSource::Shape& shape, double& ratio) const noexcept;
+    // The pending source's request taken by a scaled design of shape: its
+    // curve is not read.
+    void takeScaledRequest (const typename CurveSource::Shape& shape) noexcept;
+    // The design of the pending source's curve from the kept cepstrum, when
+    // its shape is the kept one: begun, true.
+    bool beginScaledDesign() noexcept;
+    // Before any block, a scaled design made at once: only the taps the first
+    // block reads, into the idle engine; the design itself is owed to the
+    // start of the next block (true when so).
+    bool beginEarlyDesign() noexcept;
+    // The owed design, at once: its kernel goes into the engine block by block.
+    void finishEarlyDesign() noexcept;
     void beginBlock (bool fadeIn, uint32_t n);
     // Before a block of n: the lazy engine's kernel as far as the block reads
     // it, and at least a share that completes it within half the spread.

@@ -18,7 +18,7 @@ uint32_t nextPowerOfTwo (unsigned n)
 }
 } // namespace
 
-QMRFIRDesigner::QMRFIRDesigner (unsigned requestedLength, bool linearPhaseIn)
+QMRFIRDesigner::QMRFIRDesigner (unsigned requestedLength, bool linearPhaseIn, bool keepsShapes)
     : linearPhase (linearPhaseIn),
       fftLength (nextPowerOfTwo (requestedLength)),
       numBins (fftLength / 2),
@@ -28,6 +28,12 @@ QMRFIRDesigner::QMRFIRDesigner (unsigned requestedLength, bool linearPhaseIn)
       foldedIm (numBins),
       transform (std::make_unique<QMRSteppedRealFFT> (std::max (4u, fftLength)))
 {
+    if (keepsShapes && ! linearPhase)
+    {
+        shapeA = QMRArray<double> (numBins);
+        shapeB = QMRArray<double> (numBins);
+        shapeCepstrum = QMRArray<double> (std::min (numBins, maxEarlyTaps));
+    }
 }
 
 uint32_t QMRFIRDesigner::getNumSteps() const noexcept
@@ -37,12 +43,27 @@ uint32_t QMRFIRDesigner::getNumSteps() const noexcept
     return 3 * transform->getNumSteps() + (numBins + binsPerStep - 1) / binsPerStep;
 }
 
-void QMRFIRDesigner::beginDesign()
+void QMRFIRDesigner::beginDesign (bool keep)
 {
     stage = Stage::cepstrum;
     chunkIndex = 0;
+    scaledRatio = 0.0;
+    keepShape = keep && shapeA.size() == numBins;
+    if (keepShape)
+        shapeKept = false;
     if (! linearPhase)
         beginCepstrum();
+}
+
+bool QMRFIRDesigner::beginScaledDesign (double ratio)
+{
+    if (! shapeKept)
+        return false;
+    keepShape = false;
+    scaledRatio = ratio;
+    stage = Stage::spectrum;
+    chunkIndex = 0;
+    return true;
 }
 
 void QMRFIRDesigner::design (double* out)
@@ -79,6 +100,12 @@ bool QMRFIRDesigner::advance (double* out, bool atOnce)
         case Stage::fold:
             if (transformDone())
             {
+                if (keepShape)
+                {
+                    std::copy (input.begin(), input.begin() + numBins, shapeA.begin());
+                    std::copy (imaginary.begin(), imaginary.begin() + numBins, shapeB.begin());
+                    shapeKept = true;
+                }
                 stage = Stage::spectrum;
                 chunkIndex = 0;
             }
@@ -131,13 +158,40 @@ void QMRFIRDesigner::beginFold()
     for (uint32_t k = 1; k < n; ++k)
         c[k] = 2.0 * c[k];
     std::fill (c + n, c + N, 0.0);
+    if (keepShape)
+        std::copy (c, c + shapeCepstrum.size(), shapeCepstrum.begin());
     transform->beginForward (c, input.data(), imaginary.data());
+}
+
+bool QMRFIRDesigner::earlyTaps (double ratio, double* out, uint32_t count) const noexcept
+{
+    if (! shapeKept || count > shapeCepstrum.size())
+        return false;
+    // exp (C (z)) with C the folded cepstrum's transform: n h[n] is the sum
+    // over k of k c[k] h[n - k].
+    const double* c = shapeCepstrum.data();
+    if (count > 0)
+        out[0] = std::exp (ratio * c[0]);
+    for (uint32_t n = 1; n < count; ++n)
+    {
+        double sum = 0.0;
+        for (uint32_t k = 1; k <= n; ++k)
+            sum += static_cast<double> (k) * (ratio * c[k]) * out[n - k];
+        out[n] = sum / static_cast<double> (n);
+    }
+    return true;
 }
 
 // exp (A) (cos B + j sin B) for bins [first, end), packed into foldedRe and
 // foldedIm.
 void QMRFIRDesigner::spectrumChunk (uint32_t first, uint32_t end)
 {
+    if (scaledRatio != 0.0)
+        for (uint32_t k = first; k < end; ++k)
+        {
+            input[k] = scaledRatio * shapeA[k];
+            imaginary[k] = scaledRatio * shapeB[k];
+        }
     const double* a = input.data();
     const double* b = imaginary.data();
     double* re = foldedRe.data();

@@ -9,11 +9,17 @@
 // Turns a magnitude response in dB on an FFT bin grid into a minimum-phase
 // impulse response (real cepstrum, folded). All work space is allocated at
 // construction; a design allocates nothing.
+//
+// Every step up to the folded cepstrum's spectrum is linear in the curve, so
+// a curve that is a kept one times a ratio has that spectrum times the ratio:
+// its design starts at the spectrum stage and skips two of the three
+// transforms.
 class QMRFIRDesigner
 {
 public:
-    // The length is raised to the next power of two (at least 2).
-    QMRFIRDesigner (unsigned requestedLength, bool linearPhase = false);
+    // The length is raised to the next power of two (at least 2); with
+    // keepsShapes the room to keep one curve's spectrum for scaled designs.
+    QMRFIRDesigner (unsigned requestedLength, bool linearPhase = false, bool keepsShapes = false);
 
     // dB values for bins 0 .. getNumBins() - 1 (bin k at k / N of the sample
     // rate) go into getInput() before each design; the whole array is work
@@ -28,8 +34,20 @@ public:
     // The same design in steps of bounded cost, for callers that spread it
     // over several audio blocks: beginDesign() once the input is written,
     // then designStep (out) until it returns true (out then holds the taps).
-    // Nothing else may touch the input while the steps run.
-    void beginDesign();
+    // Nothing else may touch the input while the steps run. With keep (and
+    // room for it), the design's folded spectrum is kept for scaled designs
+    // once its transforms are done.
+    void beginDesign (bool keep = false);
+    // The design of the kept curve times ratio, in the same steps from the
+    // spectrum stage on; false, and nothing begun, when no curve is kept.
+    bool beginScaledDesign (double ratio);
+    bool hasKeptShape() const noexcept { return shapeKept; }
+    // The first count taps of the kept curve's design times ratio (count up
+    // to maxEarlyTaps), straight from its cepstrum by the minimum-phase
+    // recursion: O(count^2), without a transform. They differ from the
+    // design's by its time aliasing, the kernel's tail beyond N taps.
+    bool earlyTaps (double ratio, double* out, uint32_t count) const noexcept;
+    static constexpr uint32_t maxEarlyTaps = 1024;
     bool designStep (double* out) { return advance (out, false); }
     // The rest of a design begun with beginDesign(), at once.
     void finishDesign (double* out)
@@ -74,4 +92,12 @@ private:
     std::unique_ptr<QMRSteppedRealFFT> transform;
     Stage stage = Stage::done;
     uint32_t chunkIndex = 0;
+    // The kept curve's folded spectrum (A, then B in the packed layout), and
+    // the ratio of a scaled design under way (0: none).
+    QMRArray<double> shapeA, shapeB;
+    // Its folded cepstrum's first maxEarlyTaps values.
+    QMRArray<double> shapeCepstrum;
+    bool keepShape = false;
+    bool shapeKept = false;
+    double scaledRatio = 0.0;
 };

@@ -317,6 +317,17 @@ uint32_t QMRPartitionedConvolver<T>::partitionsReadBy (uint64_t t) const noexcep
 }
 
 template <typename T>
+uint32_t QMRPartitionedConvolver<T>::tapsOfPartitions (uint32_t count) const noexcept
+{
+    // Partition 0 carries the head.
+    uint32_t end = count > 0 ? std::min (kernelLength, headLength) : 0u;
+    for (const auto& level : levels)
+        if (count > level->firstPartition)
+            end = level->start + std::min (count - level->firstPartition, level->count) * level->size;
+    return std::min (end, kernelLength);
+}
+
+template <typename T>
 void QMRPartitionedConvolver<T>::reset()
 {
     // Blocks are counted from here: spectra of older blocks are never read,

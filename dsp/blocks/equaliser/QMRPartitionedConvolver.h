@@ -55,6 +55,8 @@ public:
     // that end by `time` samples after its reset: loading that many before
     // each block serves it as well as the whole kernel would.
     uint32_t partitionsReadBy (uint64_t time) const noexcept;
+    // The taps that partitions [0, count) hold: those before the returned one.
+    uint32_t tapsOfPartitions (uint32_t count) const noexcept;
     // Samples since the last reset.
     uint64_t getTime() const noexcept { return time; }
     void setPassThrough() noexcept { passThrough = true; }

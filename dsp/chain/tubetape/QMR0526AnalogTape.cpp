@@ -423,6 +423,16 @@ void QMR0526AnalogTape::ResponseCurve::fillCurve (double* dB, uint32_t numBins) 
         std::fill (dB, dB + numBins, 0.0);
 }
 
+bool QMR0526AnalogTape::ResponseCurve::describe (Shape& shape) const noexcept
+{
+    if (voicing == nullptr)
+        return false;
+    shape.what = voicing;
+    shape.parameter = speedFactor;
+    shape.scale = mix * drive;
+    return true;
+}
+
 // Response, low cuts and level modulation follow key 2's voicing.
 void QMR0526AnalogTape::updateVoicing (double a, double w, double v)
 {

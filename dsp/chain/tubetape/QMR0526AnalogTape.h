@@ -98,6 +98,8 @@ public:
     struct ResponseCurve : QMRFAMEQ<float, double>::CurveSource
     {
         void fillCurve (double* dB, uint32_t numBins) const noexcept override;
+        // The voicing's response at the speed, times mix and drive.
+        bool describe (Shape& shape) const noexcept override;
         const Voicing* voicing = nullptr;
         const double* binFrequencies = nullptr;
         double speedFactor = 1.0, mix = 0.0, drive = 0.0;

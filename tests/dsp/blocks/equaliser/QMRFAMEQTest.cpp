@@ -619,3 +619,162 @@ TEST (QMRFAMEQ, AKernelLoadedBlockByBlockSoundsLikeOneLoadedWhole)
         EXPECT_LE (loadingUntil, lazy.getDesignSpreadSamples() / 2 + maxBlock);
     }
 }
+
+// A bell at fs: gain times a fixed shape (one per centre), which it says.
+struct DescribedBell : QMRFAMEQ<float>::CurveSource
+{
+    void fillCurve (double* dB, uint32_t numBins) const noexcept override
+    {
+        const double N = 2.0 * numBins;
+        for (uint32_t k = 0; k < numBins; ++k)
+        {
+            const double o = std::log2 (std::max (k * fs / N, 1.0) / centre);
+            dB[k] = gain * std::exp (-o * o / 2.0);
+        }
+    }
+    bool describe (Shape& shape) const noexcept override
+    {
+        static const int bells = 0;
+        shape.what = &bells;
+        shape.parameter = centre;
+        shape.scale = gain;
+        return true;
+    }
+    std::vector<double> values (uint32_t numBins) const
+    {
+        std::vector<double> v (numBins);
+        fillCurve (v.data(), numBins);
+        return v;
+    }
+    double fs = rate, centre = 1000.0, gain = 0.0;
+};
+
+// The largest difference between two kernels, relative to the first's peak.
+template <typename T>
+double kernelDifference (const QMRFAMEQ<T>& a, const QMRFAMEQ<T>& b)
+{
+    double peak = 0.0, difference = 0.0;
+    for (uint32_t k = 0; k < a.getFftSize(); ++k)
+    {
+        peak = std::max (peak, std::fabs ((double) a.kernel->taps[k]));
+        difference = std::max (difference, std::fabs ((double) a.kernel->taps[k] - (double) b.kernel->taps[k]));
+    }
+    return difference / peak;
+}
+
+// Curves that are one shape at other gains: from the second on, designed from
+// the first's kept spectrum in fewer steps, to the kernel a full design of
+// the values gives.
+TEST (QMRFAMEQ, AScaledShapeIsDesignedFasterToTheKernelOfItsValues)
+{
+    const unsigned N = 4096;
+    QMRFAMEQ<float> described, values;
+    for (auto* eq : { &described, &values })
+        eq->prepare (block, rate, 1, N, false, 1.0);
+    DescribedBell bell;
+    QMRAudioBuffer<float> b (1);
+    b.setSize (block);
+    unsigned k = 0;
+    for (const double gain : { 6.0, 3.0, -4.0, 0.0, 9.0, 6.0 })
+    {
+        bell.gain = gain;
+        described.setMagnitudesFrom (bell);
+        values.setMagnitudes (bell.values (N / 2).data());
+        unsigned designing[2] = {};
+        for (unsigned blocks = 0; blocks < 1000; ++blocks, ++k)
+        {
+            for (auto* eq : { &described, &values })
+            {
+                for (unsigned i = 0; i < block; ++i)
+                    b.channels[0][i] = (float) std::sin (0.13 * (k * block + i));
+                eq->processBlock (b, block);
+                designing[eq == &values] += eq->isDesigning() ? 1 : 0;
+            }
+            if (! described.isDesigning() && ! described.isFading() && ! values.isDesigning() && ! values.isFading())
+                break;
+        }
+        EXPECT_EQ (described.isIdentity(), gain == 0.0) << gain;
+        EXPECT_EQ (values.isIdentity(), gain == 0.0) << gain;
+        if (gain != 0.0)
+        {
+            EXPECT_LT (kernelDifference (values, described), 1e-6) << gain;
+        }
+        if (k > 0 && gain != 0.0)
+        {
+            EXPECT_GT (designing[1], 0u) << gain;
+            EXPECT_LT (designing[0], designing[1]) << gain;
+        }
+    }
+}
+
+// Before any block, a curve of the shape designed ahead at another gain: the
+// first block runs on taps made without a transform, the full design follows.
+// The response is that of the values designed in the first block, within the
+// tail the design's length cuts off; a curve asked for after it replaces it.
+TEST (QMRFAMEQ, AScaledShapeBeforeTheFirstBlockSoundsLikeItsValues)
+{
+    const double fs = 192000.0;
+    const unsigned N = 32768, length = 2 * N;
+    DescribedBell ahead, wanted, other;
+    for (auto* bell : { &ahead, &wanted, &other })
+        bell->fs = fs, bell->centre = 3000.0;
+    ahead.gain = 8.0;
+    wanted.gain = 5.0;
+    other.gain = -3.0;
+    struct Request
+    {
+        const DescribedBell* bell;
+        bool asValues;
+    };
+    const auto render = [&] (const std::vector<Request>& requests, bool resetBetween) {
+        QMRFAMEQ<float> eq;
+        eq.prepare (block, fs, 1, N, false, 1.0);
+        for (const auto& r : requests)
+        {
+            if (r.asValues)
+                eq.setMagnitudes (r.bell->values (N / 2).data());
+            else
+                eq.setMagnitudesFrom (*r.bell);
+            EXPECT_TRUE (eq.holdsItsLastCurveBeforeAnyBlock());
+            if (resetBetween)
+                eq.reset();
+        }
+        QMRAudioBuffer<float> b (1);
+        b.setSize (block);
+        std::vector<double> out;
+        for (unsigned pos = 0; pos < length; pos += block)
+        {
+            for (unsigned i = 0; i < block; ++i)
+                b.channels[0][i] = pos + i == 0 ? 1.0f : 0.0f;
+            eq.processBlock (b, block);
+            out.insert (out.end(), b.channels[0], b.channels[0] + block);
+        }
+        return out;
+    };
+    // The largest differences in the first block and after, relative to the
+    // reference's peak.
+    const auto compare = [&] (const std::vector<double>& h, const std::vector<double>& reference, double firstBlock,
+                              double later, const char* what) {
+        double peak = 0.0, early = 0.0, rest = 0.0;
+        for (size_t i = 0; i < h.size(); ++i)
+        {
+            peak = std::max (peak, std::fabs (reference[i]));
+            double& worst = i < block ? early : rest;
+            worst = std::max (worst, std::fabs (h[i] - reference[i]));
+        }
+        EXPECT_LE (early / peak, firstBlock) << what;
+        EXPECT_LE (rest / peak, later) << what;
+    };
+    const auto wantedValues = render ({ { &wanted, true } }, false);
+    const auto otherValues = render ({ { &other, true } }, false);
+    for (const bool resetBetween : { false, true })
+    {
+        compare (render ({ { &ahead, false }, { &wanted, false } }, resetBetween), wantedValues, 1e-6, 1e-6, "scaled");
+        compare (render ({ { &ahead, false }, { &wanted, false }, { &other, false } }, resetBetween), otherValues, 1e-6,
+                 1e-6, "scaled twice");
+        compare (render ({ { &ahead, false }, { &wanted, false }, { &other, true } }, resetBetween), otherValues, 0.0,
+                 0.0, "values after it");
+        compare (render ({ { &ahead, false }, { &wanted, false }, { &ahead, false } }, resetBetween),
+                 render ({ { &ahead, true } }, false), 1e-6, 1e-6, "back to the first");
+    }
+}

@@ -86,6 +86,46 @@ TEST (QMRFIRDesigner, MagnitudeFollowsTheCurveAndEnergyComesFirst)
         EXPECT_NEAR (l[N / 2 + i], l[N / 2 - i], 1e-9);
 }
 
+// A kept curve designed again at other scales, from its kept spectrum or its
+// first taps by the recursion: the taps a full design of the scaled values
+// gives, the recursion's within the design's time aliasing.
+TEST (QMRFIRDesigner, AKeptCurveScaledDesignsLikeItsScaledValues)
+{
+    const unsigned N = 8192;
+    QMRFIRDesigner kept (N, false, true), full (N);
+    const auto db = curve (N / 2);
+    std::vector<double> taps (N), reference (N), early (QMRFIRDesigner::maxEarlyTaps);
+    EXPECT_FALSE (kept.hasKeptShape());
+    EXPECT_FALSE (kept.beginScaledDesign (2.0));
+    std::copy (db.begin(), db.end(), kept.getInput());
+    kept.beginDesign (true);
+    kept.finishDesign (taps.data());
+    ASSERT_TRUE (kept.hasKeptShape());
+    for (const double ratio : { 1.0, 0.5, -1.3, 2.0 })
+    {
+        for (unsigned k = 0; k < N / 2; ++k)
+            full.getInput()[k] = ratio * db[k];
+        full.design (reference.data());
+        double peak = 0.0;
+        for (double v : reference)
+            peak = std::max (peak, std::fabs (v));
+
+        ASSERT_TRUE (kept.beginScaledDesign (ratio));
+        kept.finishDesign (taps.data());
+        for (unsigned i = 0; i < N; ++i)
+            ASSERT_NEAR (taps[i], reference[i], 1e-12 * peak) << ratio << " tap " << i;
+
+        ASSERT_TRUE (kept.earlyTaps (ratio, early.data(), (uint32_t) early.size()));
+        for (size_t i = 0; i < early.size(); ++i)
+            ASSERT_NEAR (early[i], reference[i], 1e-9 * peak) << ratio << " tap " << i;
+    }
+    EXPECT_FALSE (kept.earlyTaps (1.0, early.data(), QMRFIRDesigner::maxEarlyTaps + 1));
+    // A design that does not keep leaves the kept curve.
+    std::fill (kept.getInput(), kept.getInput() + N / 2, 0.0);
+    kept.design (taps.data());
+    EXPECT_TRUE (kept.hasKeptShape());
+}
+
 TEST (QMRFIRFilter, IdentityKernelPassesTheSignal)
 {
     QMRFIRFilter<double> f (2, 64, 32);

@@ -476,5 +476,28 @@ TEST (QMRPartitionedConvolver, PartitionsLoadedJustInTimeSoundLikeAWholeKernel)
             EXPECT_LT (inTime.partitionsReadBy (c.sizes[0]), total) << c.length;
         }
         EXPECT_EQ (inTime.partitionsReadBy (UINT64_MAX / 2), total) << c.length;
+
+        // The first call read only the taps of its partitions: a kernel cut
+        // there (NaN beyond) gives the same output.
+        const uint32_t first = std::min (total, inTime.partitionsReadBy (c.sizes[0]));
+        const uint32_t cut = inTime.tapsOfPartitions (first);
+        EXPECT_EQ (inTime.tapsOfPartitions (total), c.length);
+        EXPECT_EQ (inTime.tapsOfPartitions (0), 0u);
+        for (uint32_t p = 1; p <= total; ++p)
+            ASSERT_GT (inTime.tapsOfPartitions (p), inTime.tapsOfPartitions (p - 1)) << c.length << " partition " << p;
+        std::vector<float> head (poison);
+        std::copy (kernel.begin(), kernel.begin() + cut, head.begin());
+        QMRPartitionedConvolver<float> cutAt (2, c.length);
+        cutAt.setKernel (poison.data());
+        cutAt.reset();
+        cutAt.loadKernelPartitions (head.data(), 0, first);
+        whole.reset();
+        const auto n = std::min<uint32_t> (c.sizes[0], 4099);
+        for (uint32_t i = 0; i < n; ++i)
+            in.channels[0][i] = in.channels[1][i] = static_cast<float> (x[i]);
+        whole.process (in, a, n);
+        cutAt.process (in, b, n);
+        for (uint32_t i = 0; i < n; ++i)
+            ASSERT_EQ (a.channels[0][i], b.channels[0][i]) << c.length << " cut at " << cut << " sample " << i;
     }
 }

@@ -466,3 +466,47 @@ TEST (QMR0526AnalogTape, TransferReadEqualsTheFlooredForm)
         }
     }
 }
+
+// The response's curve says it is the voicing's curve at its speed times mix
+// and drive: curves that say the same shape are multiples of each other.
+TEST (QMR0526AnalogTape, TheResponseCurveIsItsShapeTimesItsScale)
+{
+    std::vector<double> bins (2048);
+    for (size_t k = 0; k < bins.size(); ++k)
+        bins[k] = k * fs / 4096.0;
+    for (int mode = 0; mode < Tape::Voicing::numModes; ++mode)
+    {
+        Tape::ResponseCurve a, b;
+        for (auto* c : { &a, &b })
+        {
+            c->voicing = &Tape::getVoicing (mode);
+            c->binFrequencies = bins.data();
+            c->speedFactor = 1.5;
+        }
+        a.mix = 0.8, a.drive = 1.3;
+        b.mix = 0.3, b.drive = -0.7;
+        QMRFAMEQ<float, double>::CurveSource::Shape sa, sb;
+        ASSERT_TRUE (a.describe (sa));
+        ASSERT_TRUE (b.describe (sb));
+        EXPECT_TRUE (sa.sameCurveAs (sb));
+        std::vector<double> ca (bins.size()), cb (bins.size());
+        a.fillCurve (ca.data(), (uint32_t) bins.size());
+        b.fillCurve (cb.data(), (uint32_t) bins.size());
+        double largest = 0.0;
+        for (double v : ca)
+            largest = std::max (largest, std::fabs (v));
+        ASSERT_GT (largest, 0.1) << mode;
+        for (size_t k = 0; k < bins.size(); ++k)
+            ASSERT_NEAR (cb[k], ca[k] * sb.scale / sa.scale, 1e-12 * largest) << mode << " bin " << k;
+
+        b.speedFactor = 1.0;
+        ASSERT_TRUE (b.describe (sb));
+        EXPECT_FALSE (sa.sameCurveAs (sb));
+        b.voicing = &Tape::getVoicing ((mode + 1) % Tape::Voicing::numModes);
+        ASSERT_TRUE (b.describe (sb));
+        EXPECT_FALSE (sa.sameCurveAs (sb));
+    }
+    Tape::ResponseCurve none;
+    QMRFAMEQ<float, double>::CurveSource::Shape s;
+    EXPECT_FALSE (none.describe (s));
+}
