@@ -213,11 +213,18 @@ void splitMultiplyAccumulate2 (const typename V::T* xRe, const typename V::T* xI
         });
 }
 
+// Makes the compiler take i as changed: reads at i after it are read again.
+inline void readAgain (size_t& i) noexcept
+{
+    __asm__("" : "+r"(i));
+}
+
 // acc1 = sum over k < count of x[offsets[k] + i] h[k hStride + i], and acc2
 // likewise from y (Two), the products added in the order of k to zero, so
 // that every bin equals count calls of splitMultiplyAccumulate2 on a cleared
 // accumulator. The sums stay in registers over each run of bins. Packed:
-// bin 0 holds two reals, DC in re and Nyquist in im.
+// bin 0 holds two reals, DC in re and Nyquist in im, each product's sum
+// taken apart (re as the complex sum plus the Nyquist sum).
 template <class V, bool Fuse, bool Two>
 void splitMultiplySum (const typename V::T* xRe, const typename V::T* xIm, const typename V::T* yRe,
                        const typename V::T* yIm, const uint32_t* offsets, const typename V::T* hRe,
@@ -241,32 +248,45 @@ void splitMultiplySum (const typename V::T* xRe, const typename V::T* xIm, const
             const T* hi = hIm + i;
             for (uint32_t k = 0; k < count; ++k, hr += hStride, hi += hStride)
             {
-                const int o = int (offsets[k]) + i;
+                size_t o = size_t (offsets[k]) + size_t (i);
+                V cRe[U], cIm[U];
                 for (unsigned u = 0; u < U; ++u)
                 {
-                    const int d = int (u * V::lanes);
-                    const V cRe = V::load (tag, hr + d), cIm = V::load (tag, hi + d);
-                    if constexpr (Fuse)
+                    cRe[u] = V::load (tag, hr + u * V::lanes);
+                    cIm[u] = V::load (tag, hi + u * V::lanes);
+                }
+                if constexpr (Fuse)
+                {
+                    // fnmadd (a, b, c) == fma (-a, b, c), without a negation.
+                    // Every input is read from memory by each of its two
+                    // products: no register holds one, and all sums stay in
+                    // registers.
+                    for (unsigned u = 0; u < U; ++u)
                     {
-                        // fma(-a, b, c) == fma(a, -b, c): one negation for both channels.
-                        const V nIm = -cIm;
-                        const V aRe = V::load (tag, xRe + o + d), aIm = V::load (tag, xIm + o + d);
-                        r1[u] = fmadd (aRe, cRe, fmadd (aIm, nIm, r1[u]));
-                        m1[u] = fmadd (aRe, cIm, fmadd (aIm, cRe, m1[u]));
+                        const size_t d = o + u * V::lanes;
+                        r1[u] = fmadd (V::load (tag, xRe + d), cRe[u], fnmadd (V::load (tag, xIm + d), cIm[u], r1[u]));
                         if constexpr (Two)
-                        {
-                            const V bRe = V::load (tag, yRe + o + d), bIm = V::load (tag, yIm + o + d);
-                            r2[u] = fmadd (bRe, cRe, fmadd (bIm, nIm, r2[u]));
-                            m2[u] = fmadd (bRe, cIm, fmadd (bIm, cRe, m2[u]));
-                        }
+                            r2[u] = fmadd (V::load (tag, yRe + d), cRe[u],
+                                           fnmadd (V::load (tag, yIm + d), cIm[u], r2[u]));
                     }
-                    else
+                    readAgain (o);
+                    for (unsigned u = 0; u < U; ++u)
                     {
-                        mac<Fuse> (V::load (tag, xRe + o + d), V::load (tag, xIm + o + d), cRe, cIm, r1[u], m1[u]);
+                        const size_t d = o + u * V::lanes;
+                        m1[u] = fmadd (V::load (tag, xRe + d), cIm[u], fmadd (V::load (tag, xIm + d), cRe[u], m1[u]));
                         if constexpr (Two)
-                            mac<Fuse> (V::load (tag, yRe + o + d), V::load (tag, yIm + o + d), cRe, cIm, r2[u], m2[u]);
+                            m2[u] = fmadd (V::load (tag, yRe + d), cIm[u],
+                                           fmadd (V::load (tag, yIm + d), cRe[u], m2[u]));
                     }
                 }
+                else
+                    for (unsigned u = 0; u < U; ++u)
+                    {
+                        const size_t d = o + u * V::lanes;
+                        mac<Fuse> (V::load (tag, xRe + d), V::load (tag, xIm + d), cRe[u], cIm[u], r1[u], m1[u]);
+                        if constexpr (Two)
+                            mac<Fuse> (V::load (tag, yRe + d), V::load (tag, yIm + d), cRe[u], cIm[u], r2[u], m2[u]);
+                    }
             }
             for (unsigned u = 0; u < U; ++u)
             {
@@ -299,31 +319,24 @@ void splitMultiplySum (const typename V::T* xRe, const typename V::T* xIm, const
         });
     if (! packed || n == 0)
         return;
-    // Bin 0 of a packed real spectrum: DC in re, Nyquist in im.
-    T r1 = 0, m1 = 0, r2 = 0, m2 = 0;
+    // Bin 0 of a packed real spectrum holds two reals, DC in re and Nyquist
+    // in im. The sums above left re = sum (xr hr - xi hi) there; with q the
+    // sum of the Nyquist products, re + q is the DC sum and q the Nyquist one.
+    T q1 = 0, q2 = 0;
     for (uint32_t k = 0; k < count; ++k)
     {
-        const uint32_t o = offsets[k], h = k * hStride;
-        const T p1 = xIm[o] * hIm[h];
-        T unused = m1;
-        macS<Fuse> (xRe[o], xIm[o], hRe[h], hIm[h], r1, unused);
-        r1 = r1 + p1;
-        m1 = m1 + p1;
+        const uint32_t o = offsets[k];
+        const T h = hIm[size_t (k) * hStride];
+        q1 = Fuse ? sFma (xIm[o], h, q1) : q1 + xIm[o] * h;
         if constexpr (Two)
-        {
-            const T p2 = yIm[o] * hIm[h];
-            unused = m2;
-            macS<Fuse> (yRe[o], yIm[o], hRe[h], hIm[h], r2, unused);
-            r2 = r2 + p2;
-            m2 = m2 + p2;
-        }
+            q2 = Fuse ? sFma (yIm[o], h, q2) : q2 + yIm[o] * h;
     }
-    acc1Re[0] = r1;
-    acc1Im[0] = m1;
+    acc1Re[0] = acc1Re[0] + q1;
+    acc1Im[0] = q1;
     if constexpr (Two)
     {
-        acc2Re[0] = r2;
-        acc2Im[0] = m2;
+        acc2Re[0] = acc2Re[0] + q2;
+        acc2Im[0] = q2;
     }
 }
 

@@ -16,7 +16,7 @@
 //   operators + - * / (and unary -, a sign flip)
 // and the free functions abs, floor, trunc, max, cmpGt, cmpGe, cmpLt, select,
 // keepWhere / keepWhereNot (the other lanes +0),
-// fmadd, fmsub (with __FMA__), bitAnd / bitOr / bitXor / bitAndNot.
+// fmadd, fmsub, fnmadd (with __FMA__), bitAnd / bitOr / bitXor / bitAndNot.
 // Float types also convert int32 vectors: loadInt32(p) and storeTruncInt32(p)
 // (unaligned, truncating; out-of-range and NaN give INT32_MIN).
 
@@ -358,6 +358,11 @@ VQMR_INLINE F32x4 fmsub (F32x4 a, F32x4 b, F32x4 c)
 {
     return { _mm_fmsub_ps (a.v, b.v, c.v) };
 }
+// c - a b, rounded once.
+VQMR_INLINE F32x4 fnmadd (F32x4 a, F32x4 b, F32x4 c)
+{
+    return { _mm_fnmadd_ps (a.v, b.v, c.v) };
+}
 VQMR_INLINE F64x2 fmadd (F64x2 a, F64x2 b, F64x2 c)
 {
     return { _mm_fmadd_pd (a.v, b.v, c.v) };
@@ -365,6 +370,11 @@ VQMR_INLINE F64x2 fmadd (F64x2 a, F64x2 b, F64x2 c)
 VQMR_INLINE F64x2 fmsub (F64x2 a, F64x2 b, F64x2 c)
 {
     return { _mm_fmsub_pd (a.v, b.v, c.v) };
+}
+// c - a b, rounded once.
+VQMR_INLINE F64x2 fnmadd (F64x2 a, F64x2 b, F64x2 c)
+{
+    return { _mm_fnmadd_pd (a.v, b.v, c.v) };
 }
 #endif
 
@@ -591,6 +601,11 @@ VQMR_INLINE F32x8 fmsub (F32x8 a, F32x8 b, F32x8 c)
 {
     return { _mm256_fmsub_ps (a.v, b.v, c.v) };
 }
+// c - a b, rounded once.
+VQMR_INLINE F32x8 fnmadd (F32x8 a, F32x8 b, F32x8 c)
+{
+    return { _mm256_fnmadd_ps (a.v, b.v, c.v) };
+}
 VQMR_INLINE F64x4 fmadd (F64x4 a, F64x4 b, F64x4 c)
 {
     return { _mm256_fmadd_pd (a.v, b.v, c.v) };
@@ -598,6 +613,11 @@ VQMR_INLINE F64x4 fmadd (F64x4 a, F64x4 b, F64x4 c)
 VQMR_INLINE F64x4 fmsub (F64x4 a, F64x4 b, F64x4 c)
 {
     return { _mm256_fmsub_pd (a.v, b.v, c.v) };
+}
+// c - a b, rounded once.
+VQMR_INLINE F64x4 fnmadd (F64x4 a, F64x4 b, F64x4 c)
+{
+    return { _mm256_fnmadd_pd (a.v, b.v, c.v) };
 }
 #endif
 #endif // __AVX__
@@ -793,6 +813,11 @@ VQMR_INLINE F32x16 fmsub (F32x16 a, F32x16 b, F32x16 c)
 {
     return { _mm512_fmsub_ps (a.v, b.v, c.v) };
 }
+// c - a b, rounded once.
+VQMR_INLINE F32x16 fnmadd (F32x16 a, F32x16 b, F32x16 c)
+{
+    return { _mm512_fnmadd_ps (a.v, b.v, c.v) };
+}
 
 VQMR_INLINE F64x8 operator+ (F64x8 a, F64x8 b)
 {
@@ -877,6 +902,11 @@ VQMR_INLINE F64x8 fmadd (F64x8 a, F64x8 b, F64x8 c)
 VQMR_INLINE F64x8 fmsub (F64x8 a, F64x8 b, F64x8 c)
 {
     return { _mm512_fmsub_pd (a.v, b.v, c.v) };
+}
+// c - a b, rounded once.
+VQMR_INLINE F64x8 fnmadd (F64x8 a, F64x8 b, F64x8 c)
+{
+    return { _mm512_fnmadd_pd (a.v, b.v, c.v) };
 }
 
 VQMR_INLINE I32x16 operator+ (I32x16 a, I32x16 b)

@@ -80,6 +80,9 @@ struct Plans
     // which take two real signals at once.
     void* pairForward = nullptr;
     void* pairInverse = nullptr;
+    // The same forward transform on split arrays (run with re and im swapped
+    // it is the inverse).
+    void* pairSplit = nullptr;
 };
 
 // FFTW's planner is not thread-safe: every plan is made under the cache's
@@ -105,7 +108,7 @@ public:
 
     static void destroy (Kind kind, const Plans& plans)
     {
-        for (void* plan : { plans.forward, plans.inverse, plans.pairForward, plans.pairInverse })
+        for (void* plan : { plans.forward, plans.inverse, plans.pairForward, plans.pairInverse, plans.pairSplit })
         {
             if (plan == nullptr)
                 continue;
@@ -181,6 +184,21 @@ bool makeComplexPlans (int n, void*& forward, void*& inverse)
     return ok;
 }
 
+// The forward complex plan of n points on split arrays, single precision.
+bool makeSplitPlan (int n, void*& plan)
+{
+    auto* a = static_cast<float*> (fftwf_malloc (4 * sizeof (float) * static_cast<std::size_t> (n)));
+    bool ok = false;
+    if (a != nullptr)
+    {
+        fftwf_iodim dim { n, 1, 1 };
+        plan = fftwf_plan_guru_split_dft (1, &dim, 0, nullptr, a, a + n, a + 2 * n, a + 3 * n, kPlanFlags);
+        ok = plan != nullptr;
+    }
+    fftwf_free (a);
+    return ok;
+}
+
 bool plansFor (Kind kind, int n, Plans& result)
 {
     static std::once_flag shared;
@@ -200,6 +218,7 @@ bool plansFor (Kind kind, int n, Plans& result)
     {
         ok = kind == Kind::real32
             ? makeRealPlans<float> (n, plans) && makeComplexPlans<float> (n, plans.pairForward, plans.pairInverse)
+                && makeSplitPlan (n, plans.pairSplit)
             : kind == Kind::real64 ? makeRealPlans<double> (n, plans)
                                    : makeComplexPlans<double> (n, plans.forward, plans.inverse);
         if (ok)
@@ -593,6 +612,57 @@ QMR_AVX2 std::size_t joinPairBins8 (const float* re0, const float* im0, const fl
     return k;
 }
 
+// The same from Z held split, zr and zi with room for one more value: bin
+// 0's partner is bin n, a copy of it. Bin 0 of each spectrum (DC, with the
+// Nyquist bin in im) is set apart afterwards.
+QMR_AVX2 void splitPairFromSplit8 (float* zr, float* zi, std::size_t n, float* re0, float* im0, float* re1,
+                                   float* im1) noexcept
+{
+    const __m256 h = _mm256_set1_ps (0.5f);
+    zr[n] = zr[0];
+    zi[n] = zi[0];
+    for (std::size_t k = 0; k < n / 2; k += 8)
+    {
+        const __m256 ar = _mm256_loadu_ps (zr + k), ai = _mm256_loadu_ps (zi + k);
+        const __m256 mr = reverse8 (_mm256_loadu_ps (zr + n - k - 7)), mi = reverse8 (_mm256_loadu_ps (zi + n - k - 7));
+        _mm256_storeu_ps (re0 + k, _mm256_mul_ps (h, _mm256_add_ps (ar, mr)));
+        _mm256_storeu_ps (im0 + k, _mm256_mul_ps (h, _mm256_sub_ps (ai, mi)));
+        _mm256_storeu_ps (re1 + k, _mm256_mul_ps (h, _mm256_add_ps (ai, mi)));
+        _mm256_storeu_ps (im1 + k, _mm256_mul_ps (h, _mm256_sub_ps (mr, ar)));
+    }
+    re0[0] = zr[0];
+    re1[0] = zi[0];
+    im0[0] = zr[n / 2];
+    im1[0] = zi[n / 2];
+}
+
+// And back: Z split, over room for one more value (bin 0's partner, unused).
+QMR_AVX2 void joinPairToSplit8 (const float* re0, const float* im0, const float* re1, const float* im1, float* zr,
+                                float* zi, std::size_t n) noexcept
+{
+    for (std::size_t k = 0; k < n / 2; k += 8)
+    {
+        const __m256 r0 = _mm256_loadu_ps (re0 + k), i0 = _mm256_loadu_ps (im0 + k);
+        const __m256 r1 = _mm256_loadu_ps (re1 + k), i1 = _mm256_loadu_ps (im1 + k);
+        _mm256_storeu_ps (zr + k, _mm256_sub_ps (r0, i1));
+        _mm256_storeu_ps (zi + k, _mm256_add_ps (i0, r1));
+        _mm256_storeu_ps (zr + n - k - 7, reverse8 (_mm256_add_ps (r0, i1)));
+        _mm256_storeu_ps (zi + n - k - 7, reverse8 (_mm256_sub_ps (r1, i0)));
+    }
+    zr[0] = re0[0];
+    zi[0] = re1[0];
+    zr[n / 2] = im0[0];
+    zi[n / 2] = im1[0];
+}
+
+// The split plan runs straight on the caller's signals when they have its
+// alignment (and the lengths suit the eight-wide moves).
+bool splitPairReady (const Spec& spec, std::size_t n, const float* a, const float* b) noexcept
+{
+    return haveAvx2 && n >= 16 && spec.plans.pairSplit != nullptr && fftwf_alignment_of (const_cast<float*> (a)) == 0
+        && fftwf_alignment_of (const_cast<float*> (b)) == 0;
+}
+
 // The pair transforms' scratch: complex arrays a and b of n values each.
 struct PairScratch
 {
@@ -625,6 +695,18 @@ IppStatus forwardPairSplit (const Ipp32f* pSrc0, const Ipp32f* pSrc1, Ipp32f* pR
     const PairScratch scratch (pBuffer, n);
     float* const a = scratch.a;
     float* const b = scratch.b;
+    if (splitPairReady (*spec, n, pSrc0, pSrc1))
+    {
+        // Z split, in the scratch (2n + 16 values of its 4n).
+        float* const zr = a;
+        float* const zi = a + n + 8;
+        fftwf_execute_split_dft (static_cast<fftwf_plan> (spec->plans.pairSplit), const_cast<float*> (pSrc0),
+                                 const_cast<float*> (pSrc1), zr, zi);
+        splitPairFromSplit8 (zr, zi, n, pRe0, pIm0, pRe1, pIm1);
+        for (Ipp32f* p : { pRe0, pIm0, pRe1, pIm1 })
+            scale (p, n / 2, spec->scaleForward);
+        return ippStsNoErr;
+    }
     if (haveAvx2 && n % 8 == 0)
         interleave8 (pSrc0, pSrc1, a, n);
     else
@@ -680,6 +762,18 @@ IppStatus inversePairSplit (const Ipp32f* pRe0, const Ipp32f* pIm0, const Ipp32f
     const PairScratch scratch (pBuffer, n);
     float* const a = scratch.a;
     float* const b = scratch.b;
+    if (splitPairReady (*spec, n, pDst0, pDst1))
+    {
+        // Z split, then the forward plan on it with re and im swapped: the
+        // inverse, its re in pDst0 and im in pDst1.
+        float* const zr = a;
+        float* const zi = a + n + 8;
+        joinPairToSplit8 (pRe0, pIm0, pRe1, pIm1, zr, zi, n);
+        fftwf_execute_split_dft (static_cast<fftwf_plan> (spec->plans.pairSplit), zi, zr, pDst1, pDst0);
+        scale (pDst0, n, spec->scaleInverse);
+        scale (pDst1, n, spec->scaleInverse);
+        return ippStsNoErr;
+    }
     const std::size_t half = n / 2;
     // Z = X0 + i X1 over all n bins, bins 0 and n/2 of each real.
     b[0] = pRe0[0];

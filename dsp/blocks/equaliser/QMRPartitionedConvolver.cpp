@@ -58,17 +58,6 @@ void mac (const float* ar, const float* ai, const float* br, const float* bi, fl
 {
     vQMR_vPackedSpectrumMultiplyAccumulateFloat (ar, ai, br, bi, cr, ci, n);
 }
-void mac2 (const double* xr, const double* xi, const double* yr, const double* yi, const double* sr, const double* si,
-           double* c1r, double* c1i, double* c2r, double* c2i, uint32_t n)
-{
-    vQMR_vPackedSpectrumMultiplyAccumulate2Double (xr, xi, yr, yi, sr, si, c1r, c1i, c2r, c2i, n);
-}
-void mac2 (const float* xr, const float* xi, const float* yr, const float* yi, const float* sr, const float* si,
-           float* c1r, float* c1i, float* c2r, float* c2i, uint32_t n)
-{
-    vQMR_vPackedSpectrumMultiplyAccumulate2Float (xr, xi, yr, yi, sr, si, c1r, c1i, c2r, c2i, n);
-}
-
 void sum2 (const double* xr, const double* xi, const double* yr, const double* yi, const uint32_t* offsets,
            const double* hr, const double* hi, uint32_t stride, uint32_t count, double* c1r, double* c1i, double* c2r,
            double* c2i, uint32_t n, bool packed)
@@ -147,32 +136,50 @@ struct QMRPartitionedConvolver<T>::Level
           count (countIn),
           firstPartition (first),
           immediate (atOnce),
+          slots (atOnce ? countIn + 1 : countIn),
+          kernelFirst (atOnce ? 1u : 0u),
           run (atOnce ? sizeIn : productRun (sizeIn, countIn)),
           productSteps ((sizeIn + run - 1) / run),
           totalSteps (2 * channels + productSteps),
           fft (std::make_unique<vQMR_FFT::FFTData<0, T>> (2 * sizeIn)),
-          kernelRe (countIn * sizeIn),
-          kernelIm (countIn * sizeIn),
-          spectrumRe (makeBuffer<T> (channels, countIn * sizeIn)),
-          spectrumIm (makeBuffer<T> (channels, countIn * sizeIn)),
+          kernelRe ((countIn + kernelFirst) * sizeIn),
+          kernelIm ((countIn + kernelFirst) * sizeIn),
+          spectrumRe (makeBuffer<T> (channels, slots * sizeIn)),
+          spectrumIm (makeBuffer<T> (channels, slots * sizeIn)),
           accRe (makeBuffer<T> (channels, sizeIn)),
           accIm (makeBuffer<T> (channels, sizeIn)),
           tail (makeBuffer<T> (channels, sizeIn)),
           output { makeBuffer<T> (channels, sizeIn), makeBuffer<T> (channels, sizeIn) },
           padded (4 * sizeIn),
-          offsets (countIn)
+          offsets (2 * slots)
     {
         std::fill (padded.data(), padded.data() + 4 * sizeIn, T (0));
+        // Slot offsets in falling order, twice round the ring.
+        for (uint32_t j = 0; j < 2 * slots; ++j)
+            offsets[j] = ((2 * slots - 1 - j) % slots) * sizeIn;
     }
+
+    // Spectrum offset of input block b.
+    uint32_t slotOf (uint64_t b) const noexcept { return static_cast<uint32_t> (b % slots) * size; }
+    // The run of offsets from block b's spectrum back.
+    const uint32_t* offsetsFrom (uint64_t b) const noexcept { return offsets.data() + (slots - 1 - b % slots); }
+    // Partition k's spectrum (level 0: -1 is the head's).
+    const T* partitionRe (int k) const noexcept { return kernelRe.data() + (int (kernelFirst) + k) * int (size); }
+    const T* partitionIm (int k) const noexcept { return kernelIm.data() + (int (kernelFirst) + k) * int (size); }
 
     uint32_t size;
     uint32_t start;
     uint32_t count;
     uint32_t firstPartition;
-    // Level 0: products when its block is complete, the inverse at the
-    // start of the next (with the head's products when that block comes in
-    // whole). The others: spread over the next block.
+    // Level 0: the products and their inverse at the start of the block
+    // after (with the head's products when that block comes in whole). The
+    // others: spread over the next block.
     bool immediate;
+    // Input spectra held (level 0 one more, as a block's own spectrum joins
+    // before the oldest one's product), and the kernel's first partition
+    // (level 0's slot 0 holds the head's spectrum).
+    uint32_t slots;
+    uint32_t kernelFirst;
     // Bins per product step, and the product steps: every partition's
     // product summed over a run of bins.
     uint32_t run;
@@ -180,8 +187,8 @@ struct QMRPartitionedConvolver<T>::Level
     // A forward transform per channel, the products, an inverse per channel.
     uint32_t totalSteps;
     std::unique_ptr<vQMR_FFT::FFTData<0, T>> fft;
-    QMRArray<T> kernelRe, kernelIm; // partition k at k * size, packed split
-    QMRAudioBuffer<T> spectrumRe, spectrumIm; // input block j at (j mod count) * size
+    QMRArray<T> kernelRe, kernelIm; // partition k at (kernelFirst + k) * size, packed split
+    QMRAudioBuffer<T> spectrumRe, spectrumIm; // input block j at (j mod slots) * size
     QMRAudioBuffer<T> accRe, accIm;
     QMRAudioBuffer<T> tail; // second half of the last inverse
     // Read during the current block, and being built for the next one.
@@ -189,14 +196,16 @@ struct QMRPartitionedConvolver<T>::Level
     // Forward transform inputs of two channels, 2 * size each: a block,
     // then zeros that stay.
     QMRArray<T> padded;
-    // Where partition k's input spectrum lies for the pending block, and how
-    // many partitions have one since the reset.
+    // Spectrum offsets of the slots slots - 1 down to 0, twice: from entry
+    // slots - 1 - (b mod slots) on, those of blocks b, b - 1, ...
     std::vector<uint32_t> offsets;
+    // The pending block's run of offsets, and how many partitions have an
+    // input spectrum since the reset.
+    const uint32_t* blockOffsets = nullptr;
     uint32_t active = 0;
     uint32_t reading = 0;
     bool readValid = false, nextValid = false, tailValid = false;
-    // A block's work is under way (level 0: the products wait for their
-    // inverse).
+    // A block's work is under way (levels after the first).
     bool pending = false;
     uint32_t stepsDone = 0;
     uint64_t block = 0; // the pending block, counted since the reset
@@ -232,8 +241,6 @@ QMRPartitionedConvolver<T>::QMRPartitionedConvolver (unsigned channelCount, unsi
     }
     if (! levels.empty())
     {
-        headRe = QMRArray<T> (headLength);
-        headIm = QMRArray<T> (headLength);
         spillRe = makeBuffer<T> (numChannels, headLength);
         spillIm = makeBuffer<T> (numChannels, headLength);
     }
@@ -277,7 +284,7 @@ void QMRPartitionedConvolver<T>::loadKernelPartitions (const T* taps, uint32_t f
         {
             std::fill (x, x + 2 * headLength, T (0));
             scaleInto (x, taps, length, 2 * headLength);
-            forwardReal (levels[0]->fft, x, headRe.data(), headIm.data());
+            forwardReal (levels[0]->fft, x, levels[0]->kernelRe.data(), levels[0]->kernelIm.data());
         }
     }
     const uint32_t end = firstPartition + std::min (count, numPartitions - std::min (firstPartition, numPartitions));
@@ -293,7 +300,8 @@ void QMRPartitionedConvolver<T>::loadKernelPartitions (const T* taps, uint32_t f
             const uint32_t length = first < kernelLength ? std::min (B, kernelLength - first) : 0u;
             std::fill (x, x + 2 * B, T (0));
             scaleInto (x, taps + first, length, 2 * B);
-            forwardReal (level->fft, x, level->kernelRe.data() + k * B, level->kernelIm.data() + k * B);
+            const uint32_t at = (level->kernelFirst + k) * B;
+            forwardReal (level->fft, x, level->kernelRe.data() + at, level->kernelIm.data() + at);
         }
     }
 }
@@ -306,9 +314,9 @@ uint32_t QMRPartitionedConvolver<T>::partitionsReadBy (uint64_t t) const noexcep
     for (const auto& level : levels)
     {
         const uint64_t B = level->size;
-        // Level 0 reads partition k at the end of its block k; the others
-        // from the sample after it on.
-        const uint64_t read = level->immediate ? t / B : (t > B ? (t - 1) / B : 0);
+        // Every level reads partition k from the sample after its block k on
+        // (level 0 at the start of block k + 1).
+        const uint64_t read = t > B ? (t - 1) / B : 0;
         const auto count = static_cast<uint32_t> (std::min<uint64_t> (level->count, read));
         if (count > 0)
             needed = std::max (needed, level->firstPartition + count);
@@ -348,7 +356,7 @@ template <typename T>
 void QMRPartitionedConvolver<T>::forwardStep (Level& level, uint32_t c)
 {
     const uint32_t B = level.size;
-    const uint32_t slot = static_cast<uint32_t> (level.block % level.count) * B;
+    const uint32_t slot = level.slotOf (level.block);
     const uint32_t from = static_cast<uint32_t> ((level.block * B) % ringCapacity);
     T* x = level.padded.data();
     std::memcpy (x, inputRing.channels[c] + from, B * sizeof (T));
@@ -366,44 +374,35 @@ void QMRPartitionedConvolver<T>::forwardStep (Level& level, uint32_t c)
 template <typename T>
 void QMRPartitionedConvolver<T>::multiplyStep (Level& level, uint32_t step)
 {
-    const uint32_t B = level.size;
     if (step == 0)
     {
         // Blocks from before the reset count as zero.
         level.active = static_cast<uint32_t> (std::min<uint64_t> (level.count, level.block + 1));
-        for (uint32_t k = 0; k < level.active; ++k)
-            level.offsets[k] = static_cast<uint32_t> ((level.block - k) % level.count) * B;
+        level.blockOffsets = level.offsetsFrom (level.block);
     }
     const uint32_t from = step * level.run;
-    const uint32_t n = std::min (level.run, B - from);
-    auto& xr = level.spectrumRe.channels;
-    auto& xi = level.spectrumIm.channels;
-    auto& ar = level.accRe.channels;
-    auto& ai = level.accIm.channels;
-    const T* hr = level.kernelRe.data() + from;
-    const T* hi = level.kernelIm.data() + from;
-    const uint32_t* o = level.offsets.data();
-    uint32_t c = 0;
-    for (; c + 1 < numChannels; c += 2)
-        sum2 (xr[c] + from, xi[c] + from, xr[c + 1] + from, xi[c + 1] + from, o, hr, hi, B, level.active, ar[c] + from,
-              ai[c] + from, ar[c + 1] + from, ai[c + 1] + from, n, from == 0);
-    if (c < numChannels)
-        sum2 (xr[c] + from, xi[c] + from, nullptr, nullptr, o, hr, hi, B, level.active, ar[c] + from, ai[c] + from,
-              nullptr, nullptr, n, from == 0);
+    sumProducts (level, level.blockOffsets, level.partitionRe (0), level.partitionIm (0), level.active, from,
+                 std::min (level.run, level.size - from));
 }
 
 template <typename T>
-void QMRPartitionedConvolver<T>::multiplyAccumulate (Level& level, uint32_t slot, const T* hr, const T* hi)
+void QMRPartitionedConvolver<T>::sumProducts (Level& level, const uint32_t* o, const T* hr, const T* hi, uint32_t terms,
+                                              uint32_t from, uint32_t n)
 {
     const uint32_t B = level.size;
     auto& xr = level.spectrumRe.channels;
     auto& xi = level.spectrumIm.channels;
+    auto& ar = level.accRe.channels;
+    auto& ai = level.accIm.channels;
+    hr += from;
+    hi += from;
     uint32_t c = 0;
     for (; c + 1 < numChannels; c += 2)
-        mac2 (xr[c] + slot, xi[c] + slot, xr[c + 1] + slot, xi[c + 1] + slot, hr, hi, level.accRe.channels[c],
-              level.accIm.channels[c], level.accRe.channels[c + 1], level.accIm.channels[c + 1], B);
+        sum2 (xr[c] + from, xi[c] + from, xr[c + 1] + from, xi[c + 1] + from, o, hr, hi, B, terms, ar[c] + from,
+              ai[c] + from, ar[c + 1] + from, ai[c + 1] + from, n, from == 0);
     if (c < numChannels)
-        mac (xr[c] + slot, xi[c] + slot, hr, hi, level.accRe.channels[c], level.accIm.channels[c], B);
+        sum2 (xr[c] + from, xi[c] + from, nullptr, nullptr, o, hr, hi, B, terms, ar[c] + from, ai[c] + from, nullptr,
+              nullptr, n, from == 0);
 }
 
 template <typename T>
@@ -486,14 +485,12 @@ void QMRPartitionedConvolver<T>::atBoundary (Level& level)
 template <typename T>
 void QMRPartitionedConvolver<T>::endHeadBlock (Level& level)
 {
+    // The block's spectrum, for the products at the start of the next.
     level.block = time / level.size - 1;
     if (! transformedAhead)
         for (uint32_t c = 0; c < numChannels; c += 2)
             forwardStep (level, c);
     transformedAhead = false;
-    for (uint32_t step = 0; step < level.productSteps; ++step)
-        multiplyStep (level, step);
-    level.pending = true;
 }
 
 template <typename T>
@@ -502,14 +499,14 @@ void QMRPartitionedConvolver<T>::moveHeadSpill (Level& level, T sign)
     // The spill of the last block: the second half of its spectrum times the
     // head's, inverse-transformed.
     const uint32_t B = level.size;
-    const uint32_t slot = static_cast<uint32_t> ((time / B - 1) % level.count) * B;
+    const uint32_t slot = level.slotOf (time / B - 1);
     T* x = scratch.data();
     for (uint32_t c = 0; c < numChannels; ++c)
     {
         spillRe.clear (B);
         spillIm.clear (B);
-        mac (level.spectrumRe.channels[c] + slot, level.spectrumIm.channels[c] + slot, headRe.data(), headIm.data(),
-             spillRe.channels[c], spillIm.channels[c], B);
+        mac (level.spectrumRe.channels[c] + slot, level.spectrumIm.channels[c] + slot, level.partitionRe (-1),
+             level.partitionIm (-1), spillRe.channels[c], spillIm.channels[c], B);
         inverseReal (level.fft, spillRe.channels[c], spillIm.channels[c], x);
         T* tail = level.tail.channels[c];
         if (! level.tailValid)
@@ -525,26 +522,37 @@ void QMRPartitionedConvolver<T>::startHeadBlock (Level& level, bool whole)
 {
     const uint32_t B = level.size;
     const uint64_t j = time / B;
-    if (! level.pending)
-    {
-        // The first block since the reset: nothing came before.
-        level.accRe.clear (B);
-        level.accIm.clear (B);
-    }
     // The tail holds the head's spill from the last block exactly when that
     // block's head ran by FFT.
     if (j > 0 && whole != lastFftHead)
         moveHeadSpill (level, whole ? T (1) : T (-1));
+    // Blocks whose head ran by FFT left the direct head's history behind: it
+    // takes the last block's inputs from the ring.
+    if (! whole && lastFftHead)
+    {
+        const auto from = static_cast<uint32_t> ((time - headLength) % ringCapacity);
+        for (uint32_t c = 0; c < numChannels; ++c)
+            head.pushChannel (c, inputRing.channels[c] + from, headLength);
+    }
     fftHead = whole;
     lastFftHead = whole;
+    // Every partition's product with the blocks since the reset before this
+    // one, and the head's with this one when it came in whole: their sum in
+    // one pass, from the newest spectrum back.
+    auto terms = static_cast<uint32_t> (std::min<uint64_t> (level.count, j));
+    int first = 0;
+    uint64_t newest = j > 0 ? j - 1 : 0;
     if (whole)
     {
         level.block = j;
         for (uint32_t c = 0; c < numChannels; c += 2)
             forwardStep (level, c);
         transformedAhead = true;
-        multiplyAccumulate (level, static_cast<uint32_t> (j % level.count) * B, headRe.data(), headIm.data());
+        ++terms;
+        first = -1;
+        newest = j;
     }
+    sumProducts (level, level.offsetsFrom (newest), level.partitionRe (first), level.partitionIm (first), terms, 0, B);
     for (uint32_t c = 0; c < numChannels; c += 2)
         inverseStep (level, c);
     level.tailValid = true;
@@ -567,7 +575,7 @@ void QMRPartitionedConvolver<T>::processChunk (const QMRAudioBuffer<T>& in, QMRA
     for (uint32_t c = 0; c < numChannels; ++c)
     {
         const T* src = inputRing.channels[c] + at;
-        if (c >= outChannels || fftHead)
+        if (c >= outChannels && ! fftHead)
             head.pushChannel (c, src, n);
         if (c >= outChannels)
             continue;

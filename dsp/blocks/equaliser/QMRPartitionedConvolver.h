@@ -15,8 +15,9 @@
 // up to the largest partition, after a head of headLength taps:
 //   head:    taps [0, B0), B0 = headLength: by FFT with level 0 when a whole
 //            block of B0 inputs comes in at once, else by direct convolution;
-//   level 0: partitions of B0 from tap B0, multiplied when their block is
-//            complete and inverse-transformed at the start of the next;
+//   level 0: partitions of B0 from tap B0, multiplied and inverse-
+//            transformed at the start of the block after their input block,
+//            in one pass with the head when that block comes in whole;
 //   level l: partitions of B from tap 2B, computed in even steps over the B
 //            samples after their input block is complete (the deadline of
 //            their first output), so that no call pays for a whole level.
@@ -86,15 +87,17 @@ private:
     void forwardStep (Level& level, uint32_t channel);
     // The sum of every partition's product over the step's run of bins.
     void multiplyStep (Level& level, uint32_t step);
-    // acc += X H for every channel: X at `slot` of the level's spectra.
-    void multiplyAccumulate (Level& level, uint32_t slot, const T* hr, const T* hi);
+    // acc = the sum over k < terms of X (at o[k] in the level's spectra)
+    // times partition k of hr, hi, over bins [from, from + n), every channel.
+    void sumProducts (Level& level, const uint32_t* o, const T* hr, const T* hi, uint32_t terms, uint32_t from,
+                      uint32_t n);
     // The inverse of channel and the next one, if any, together.
     void inverseStep (Level& level, uint32_t channel);
     void atBoundary (Level& level);
-    // Level 0 at the end of its block: products for the next one.
+    // Level 0 at the end of its block: its spectrum, unless taken at the start.
     void endHeadBlock (Level& level);
-    // Level 0 at the start of its block: the inverse, with the head taps by
-    // FFT when the whole block came in at once.
+    // Level 0 at the start of its block: the products and their inverse,
+    // with the head taps by FFT when the whole block came in at once.
     void startHeadBlock (Level& level, bool whole);
     // tail += sign * the part of the head's output from the last block that
     // falls into this one.
@@ -112,9 +115,7 @@ private:
     // Transform inputs and outputs of two channels, twice the largest
     // partition each.
     QMRArray<T> scratch;
-    // Spectrum of the head taps (level 0's transform) and the products of
-    // its spill.
-    QMRArray<T> headRe, headIm;
+    // The products of the head's spill (its spectrum is level 0's first).
     QMRAudioBuffer<T> spillRe, spillIm;
     // The head of this block, and of the last one, runs by FFT.
     bool fftHead = false, lastFftHead = false;

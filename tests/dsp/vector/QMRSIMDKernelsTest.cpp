@@ -1103,18 +1103,17 @@ void checkMultiplySum (const QMRSIMD& k, const SimdClass& c)
                         {
                             const T* xr = v[size_t (2 * ch)].data();
                             const T* xi = v[size_t (2 * ch + 1)].data();
-                            T re = 0, im = 0;
+                            T re = 0, im = 0, q = 0;
                             for (uint32_t j = 0; j < count; ++j)
                             {
                                 const uint32_t o = offsets[j] + i, h = j * stride + i;
-                                const T p = xi[o] * v[5][h];
-                                T im2 = im;
-                                mac (xr[o], xi[o], v[4][h], v[5][h], re, im2);
-                                if (packed && i == 0)
-                                    re = re + p, im = im + p;
-                                else
-                                    im = im2;
+                                mac (xr[o], xi[o], v[4][h], v[5][h], re, im);
+                                q = f ? std::fma (xi[o], v[5][h], q) : q + xi[o] * v[5][h];
                             }
+                            // Packed bin 0: DC as the complex sum plus the Nyquist sum, the
+                            // Nyquist sum apart.
+                            if (packed && i == 0)
+                                re = re + q, im = q;
                             w[size_t (2 * ch) * n + i] = re;
                             w[size_t (2 * ch + 1) * n + i] = im;
                         }
