@@ -2,6 +2,8 @@
 
 #include "platform/ipp/IppVectorMath.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -141,6 +143,33 @@ IppStatus thresholdLTGTImpl (const T* src, T* dst, int len, T levelLT, T valueLT
     return ippStsNoErr;
 }
 
+// The conversions eight at a time on processors with AVX2: the same
+// rounding as one by one (both follow MXCSR), so the same values.
+const bool convertWide = __builtin_cpu_supports ("avx2");
+
+__attribute__ ((target ("avx2"))) inline void convert4 (const double* src, float* dst) noexcept
+{
+    _mm_storeu_ps (dst, _mm256_cvtpd_ps (_mm256_loadu_pd (src)));
+}
+
+__attribute__ ((target ("avx2"))) inline void convert4 (const float* src, double* dst) noexcept
+{
+    _mm256_storeu_pd (dst, _mm256_cvtps_pd (_mm_loadu_ps (src)));
+}
+
+// The values before the returned index, eight at a time.
+template <typename From, typename To>
+__attribute__ ((target ("avx2"))) int convertWideRun (const From* src, To* dst, int len) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= len; i += 8)
+    {
+        convert4 (src + i, dst + i);
+        convert4 (src + i + 4, dst + i + 4);
+    }
+    return i;
+}
+
 template <typename From, typename To>
 IppStatus convertImpl (const From* src, To* dst, int len)
 {
@@ -148,7 +177,8 @@ IppStatus convertImpl (const From* src, To* dst, int len)
         return ippStsNullPtrErr;
     if (len <= 0)
         return ippStsSizeErr;
-    for (int i = 0; i < len; ++i)
+    const int wide = convertWide ? convertWideRun (src, dst, len) : 0;
+    for (int i = wide; i < len; ++i)
         dst[i] = static_cast<To> (src[i]);
     return ippStsNoErr;
 }

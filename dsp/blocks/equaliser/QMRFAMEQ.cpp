@@ -36,8 +36,8 @@ void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, ui
     crossfade->lowerLimit = (T) 0;
     crossfade->upperLimit = (T) 1;
 
-    engineA = std::make_unique<QMRPartitionedConvolver<T>> (channels, size);
-    engineB = std::make_unique<QMRPartitionedConvolver<T>> (channels, size);
+    engineA = std::make_unique<QMRPartitionedConvolver<T>> (channels, size, block);
+    engineB = std::make_unique<QMRPartitionedConvolver<T>> (channels, size, block);
     kernel = std::make_unique<typename QMRFIRFilter<T>::Kernel> (size);
     kernel->setIdentity();
 

@@ -122,6 +122,16 @@ uint32_t ceilDiv (uint32_t a, uint32_t b) noexcept
 {
     return (a + b - 1) / b;
 }
+
+// The longest power of two within the head's bounds that a block holds.
+template <typename T>
+uint32_t headFor (unsigned blockSize) noexcept
+{
+    uint32_t length = QMRPartitionedConvolver<T>::minHead;
+    while (2 * length <= std::min<unsigned> (blockSize, QMRPartitionedConvolver<T>::maxHead))
+        length *= 2;
+    return length;
+}
 } // namespace
 
 // Partitions of `size` taps from tap `start`: input block j (samples
@@ -212,9 +222,10 @@ struct QMRPartitionedConvolver<T>::Level
 };
 
 template <typename T>
-QMRPartitionedConvolver<T>::QMRPartitionedConvolver (unsigned channelCount, unsigned kernelLengthIn)
+QMRPartitionedConvolver<T>::QMRPartitionedConvolver (unsigned channelCount, unsigned kernelLengthIn, unsigned blockSize)
     : numChannels (channelCount),
       kernelLength (kernelLengthIn),
+      headLength (headFor<T> (blockSize)),
       head (channelCount, headLength, headLength)
 {
     const bool longOne = kernelLength > longKernel;

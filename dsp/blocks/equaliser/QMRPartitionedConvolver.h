@@ -12,9 +12,10 @@
 // Zero-latency convolution of every channel with one long kernel, by
 // non-uniformly partitioned overlap-add. The kernel lies in levels of FFT
 // partitions, each level's partitions growth times longer than the last's,
-// up to the largest partition, after a head of headLength taps:
-//   head:    taps [0, B0), B0 = headLength: by FFT with level 0 when a whole
-//            block of B0 inputs comes in at once, else by direct convolution;
+// up to the largest partition, after a head of B0 taps, B0 the owner's block
+// length within [minHead, maxHead] (a power of two):
+//   head:    taps [0, B0): by FFT with level 0 when a whole block of B0
+//            inputs comes in at once, else by direct convolution;
 //   level 0: partitions of B0 from tap B0, multiplied and inverse-
 //            transformed at the start of the block after their input block,
 //            in one pass with the head when that block comes in whole;
@@ -29,7 +30,9 @@ template <typename T>
 class QMRPartitionedConvolver
 {
 public:
-    static constexpr uint32_t headLength = 64;
+    // The head's bounds: blocks of the longest head's length run every
+    // product by FFT, shorter blocks its taps directly.
+    static constexpr uint32_t minHead = 64, maxHead = 256;
     // Each level's partitions are growth times longer than the last's, up to
     // the largest partition (beyond it the transforms cost more than the
     // products they save): 8 and 4096 up to longKernel taps, 16 and 1024
@@ -42,8 +45,9 @@ public:
     // the next, when that saves opening the next.
     static constexpr uint32_t extension = 16;
 
-    // Starts in pass-through.
-    QMRPartitionedConvolver (unsigned numChannels, unsigned kernelLength);
+    // Starts in pass-through. The head is as long as blockSize, the length of
+    // the owner's calls, rounded down to a power of two within the bounds.
+    QMRPartitionedConvolver (unsigned numChannels, unsigned kernelLength, unsigned blockSize = minHead);
     ~QMRPartitionedConvolver();
 
     // Reads kernelLength taps and leaves pass-through.
@@ -71,6 +75,7 @@ public:
     void process (const QMRAudioBuffer<T>& in, QMRAudioBuffer<T>& out, uint32_t n);
 
     unsigned getNumPartitions() const noexcept { return numPartitions; }
+    unsigned getHeadLength() const noexcept { return headLength; }
     unsigned getKernelLength() const noexcept { return kernelLength; }
     unsigned getNumLevels() const noexcept { return static_cast<unsigned> (levels.size()); }
     // Partition length of a level and its first tap.
@@ -106,6 +111,7 @@ private:
     uint32_t numChannels;
     uint32_t kernelLength;
     uint32_t numPartitions = 0;
+    uint32_t headLength;
     QMRFIRFilter<T> head;
     std::vector<std::unique_ptr<Level>> levels;
     // Input history of every channel, ringCapacity samples (a multiple of

@@ -3,6 +3,7 @@
 #include "dsp/blocks/equaliser/QMRKaiserWindow.h"
 #include "dsp/vector/vQMR_simd.h"
 #include "dsp/vector/vQMR_vectorFunctions.h"
+#include "platform/ipp/ipps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ QMR0654HilbertFilter::QMR0654HilbertFilter (unsigned channels, unsigned block, u
         std::vector<float> reversed (used);
         for (unsigned m = 0; m < used; ++m)
             reversed[m] = static_cast<float> (taps[length - 1 - m]);
-        convolver = std::make_unique<QMRPartitionedConvolver<float>> (numChannels, used);
+        convolver = std::make_unique<QMRPartitionedConvolver<float>> (numChannels, used, blockSize);
         convolver->setKernel (reversed.data());
         floatBlock = QMRAudioBuffer<float> (numChannels);
         if (numChannels > 0)
@@ -93,12 +94,10 @@ void QMR0654HilbertFilter::process (const QMRAudioBuffer<double>& in, QMRAudioBu
     if (convolver != nullptr)
     {
         for (uint32_t c = 0; c < channels; ++c)
-            for (unsigned i = 0; i < n; ++i)
-                floatBlock.channels[c][i] = static_cast<float> (in.channels[c][i]);
+            ippsConvert_64f32f (in.channels[c], floatBlock.channels[c], static_cast<int> (n));
         convolver->process (floatBlock, floatBlock, n);
         for (uint32_t c = 0; c < channels; ++c)
-            for (unsigned i = 0; i < n; ++i)
-                out.channels[c][i] = static_cast<double> (floatBlock.channels[c][i]);
+            ippsConvert_32f64f (floatBlock.channels[c], out.channels[c], static_cast<int> (n));
         return;
     }
     for (uint32_t c = 0; c < channels; ++c)

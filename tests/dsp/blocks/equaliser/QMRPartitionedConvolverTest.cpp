@@ -31,14 +31,15 @@ std::vector<double> decayingKernel (unsigned length, unsigned seed)
 }
 
 // Feeds `total` samples of signal in calls whose sizes cycle through
-// `sizes`, in place or not, and compares with direct convolution.
+// `sizes`, in place or not, and compares with direct convolution. The
+// convolver is made for blocks of `blockSize`.
 template <typename T>
 void runPattern (unsigned channels, unsigned kernelLength, const std::vector<unsigned>& sizes, bool inPlace, double tol,
-                 size_t total = 4000)
+                 size_t total = 4000, unsigned blockSize = QMRPartitionedConvolver<T>::minHead)
 {
     const auto h = decayingKernel (kernelLength, 7 + kernelLength);
     std::vector<T> ht (h.begin(), h.end());
-    QMRPartitionedConvolver<T> conv (channels, kernelLength);
+    QMRPartitionedConvolver<T> conv (channels, kernelLength, blockSize);
     conv.reset();
     conv.setKernel (ht.data());
 
@@ -100,6 +101,21 @@ TEST (QMRPartitionedConvolver, MatchesDirectConvolutionForEveryBlockPattern)
         runPattern<double> (2, 1024, p, false, 1e-10);
         runPattern<double> (3, 1024, p, true, 1e-10);
     }
+}
+
+// Made for longer blocks: a longer head and first partitions, the same
+// output for calls of every length.
+TEST (QMRPartitionedConvolver, LongerHeadsMatchDirectConvolutionForEveryBlockPattern)
+{
+    for (const unsigned blockSize : { 128u, 256u, 512u })
+        for (const auto& p : kPatterns)
+        {
+            runPattern<double> (2, 1024, p, false, 1e-10, 4000, blockSize);
+            runPattern<double> (1, 5000, p, true, 1e-9, 6000, blockSize);
+            runPattern<float> (2, 2048, p, true, 3e-4, 4000, blockSize);
+        }
+    runPattern<double> (2, 200, kPatterns[8], false, 1e-10, 4000, 256);
+    runPattern<double> (2, 20000, kPatterns[9], false, 1e-8, 24000, 256);
 }
 
 TEST (QMRPartitionedConvolver, FloatAndOtherKernelLengths)
@@ -378,6 +394,28 @@ TEST (QMRPartitionedConvolver, PartitionLayoutPerKernelLength)
     for (const auto& c : cases)
     {
         QMRPartitionedConvolver<float> conv (2, c.length);
+        EXPECT_EQ (conv.getHeadLength(), 64u);
+        ASSERT_EQ (conv.getNumLevels(), c.levels.size()) << c.length;
+        for (unsigned l = 0; l < conv.getNumLevels(); ++l)
+        {
+            EXPECT_EQ (conv.getLevelPartitionLength (l), c.levels[l].first) << c.length;
+            EXPECT_EQ (conv.getLevelStart (l), c.levels[l].second) << c.length;
+        }
+        EXPECT_EQ (conv.getNumPartitions(), c.partitions) << c.length;
+    }
+    // The head follows the block length: a power of two from 64 to 256.
+    for (const auto& [block, head] : std::vector<std::pair<unsigned, unsigned>> {
+             { 1, 64 }, { 100, 64 }, { 128, 128 }, { 255, 128 }, { 256, 256 }, { 512, 256 }, { 4096, 256 } })
+        EXPECT_EQ (QMRPartitionedConvolver<float> (2, 1536, block).getHeadLength(), head) << block;
+    // Longer heads: the same rules from the head's length on.
+    const std::vector<Case> longHeads = {
+        { 1536, { { 256, 256 } }, 5 },
+        { 8192, { { 256, 256 } }, 31 },
+        { 32768, { { 256, 256 }, { 1024, 2048 } }, 37 },
+    };
+    for (const auto& c : longHeads)
+    {
+        QMRPartitionedConvolver<float> conv (2, c.length, 256);
         ASSERT_EQ (conv.getNumLevels(), c.levels.size()) << c.length;
         for (unsigned l = 0; l < conv.getNumLevels(); ++l)
         {
@@ -435,10 +473,12 @@ TEST (QMRPartitionedConvolver, PartitionsLoadedJustInTimeSoundLikeAWholeKernel)
     {
         unsigned length;
         std::vector<unsigned> sizes;
+        unsigned blockSize = 64;
     };
     const std::vector<Case> cases = {
-        { 65, { 64 } },    { 1087, { 1, 63, 200 } }, { 8193, { 37 } },
-        { 32768, { 64 } }, { 32768, { 512, 7 } },    { 12345, { 4099, 64 } },
+        { 65, { 64 } },          { 1087, { 1, 63, 200 } },    { 8193, { 37 } },
+        { 32768, { 64 } },       { 32768, { 512, 7 } },       { 12345, { 4099, 64 } },
+        { 32768, { 256 }, 256 }, { 8192, { 512, 100 }, 512 }, { 1536, { 64, 256 }, 256 },
     };
     for (const auto& c : cases)
     {
@@ -447,7 +487,7 @@ TEST (QMRPartitionedConvolver, PartitionsLoadedJustInTimeSoundLikeAWholeKernel)
         const std::vector<float> poison (c.length, std::numeric_limits<float>::quiet_NaN());
         const auto x = noise (6 * 4096 + 333, 5);
 
-        QMRPartitionedConvolver<float> whole (2, c.length), inTime (2, c.length);
+        QMRPartitionedConvolver<float> whole (2, c.length, c.blockSize), inTime (2, c.length, c.blockSize);
         whole.setKernel (kernel.data());
         inTime.setKernel (poison.data());
         inTime.reset();
@@ -487,7 +527,7 @@ TEST (QMRPartitionedConvolver, PartitionsLoadedJustInTimeSoundLikeAWholeKernel)
             ASSERT_GT (inTime.tapsOfPartitions (p), inTime.tapsOfPartitions (p - 1)) << c.length << " partition " << p;
         std::vector<float> head (poison);
         std::copy (kernel.begin(), kernel.begin() + cut, head.begin());
-        QMRPartitionedConvolver<float> cutAt (2, c.length);
+        QMRPartitionedConvolver<float> cutAt (2, c.length, c.blockSize);
         cutAt.setKernel (poison.data());
         cutAt.reset();
         cutAt.loadKernelPartitions (head.data(), 0, first);
