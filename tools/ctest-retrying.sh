@@ -116,17 +116,16 @@ for name in failed:
         elif reached:
             retried.append((name, case, first))
 
+def show(heading, word, cases):
+    print(f"\n{len(cases)} {heading}")
+    for name, case, first in cases:
+        print(f"  {word} {case or name} ({name})")
+        for l in first:
+            print(f"      {l}")
+
 if retried:
-    print(f"\n{len(retried)} test case(s) passed only on a retry; their first failure:")
-    for name, case, first in retried:
-        print(f"  RETRIED {case} ({name})")
-        for l in first:
-            print(f"      {l}")
+    show("test case(s) passed only on a retry; their first failure:", "RETRIED", retried)
 if unresolved:
-    print(f"\n{len(unresolved)} failed on every run:")
-    for name, case, first in unresolved:
-        print(f"  FAILED {case or name} ({name})")
-        for l in first:
-            print(f"      {l}")
+    show("failed on every run:", "FAILED", unresolved)
     sys.exit(1)
 EOF
