@@ -31,8 +31,8 @@ public:
 
     ~Toolbars() { lookAndFeel->setTheme (0); }
 
-    // Both undo and redo can move: in the state that takes no clicks they are inactive, which the
-    // scene shows without holding them to a contrast.
+    // Undo and redo both can move, so both take clicks and are held as texts; in their state that
+    // takes none they are inactive components (ButtonScene.h).
     void show (const View& v)
     {
         if (theme != int (v.dark))
