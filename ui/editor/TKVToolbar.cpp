@@ -154,7 +154,9 @@ void TKVToolbar::addButton (int id)
         case bButton:
         {
             const std::string t = id == aButton ? "A" : "B";
-            b.setStateText (0, t, symbols (15.0f, textColour (0x59)));
+            // The unselected letter takes clicks: fainter than the selected one, but read at 4.5:1
+            // on the editor's background, hovered or not.
+            b.setStateText (0, t, symbols (15.0f, textColour (unselectedLetterAlpha)));
             b.setStateText (1, t, symbols (15.0f, text));
             b.getScaffold()->setColour (0, clear);
             b.getScaffold()->setColour (2, clear);

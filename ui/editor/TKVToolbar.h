@@ -88,6 +88,10 @@ public:
     // "1.2" for 120.
     static std::string formatZoom (float percent);
 
+    // The alpha of the A/B pair's unselected letter in the text colour (the selected one has the
+    // text colour's own).
+    static constexpr int unselectedLetterAlpha = 0xA6;
+
     const int32_t kind;
 
 protected:

@@ -11,6 +11,7 @@ void TKVParagraph::reset (bool ellipsis)
     mLayoutWidth.reset();
     mAlignment = 1;
     mEmpty = true;
+    mTextColour = 0;
     tl::ParagraphStyle style;
     if (ellipsis)
         style.setEllipsis (std::u16string (u"\u2026"));
@@ -32,6 +33,8 @@ void TKVParagraph::addText (const std::string& utf8, const TKVFontSpec& spec)
     mBuilder->pop();
     mAlignment = spec.justification;
     mLayoutWidth.reset();
+    if (mEmpty)
+        mTextColour = spec.textColour;
     mEmpty = false;
 }
 
@@ -71,6 +74,7 @@ std::shared_ptr<TKVParagraph> TKVParagraph::copyLaidOut() const
     copy->mLayoutWidth = mLayoutWidth;
     copy->mEmpty = mEmpty;
     copy->mAlignment = mAlignment;
+    copy->mTextColour = mTextColour;
     copy->xOffset = xOffset;
     copy->yOffset = yOffset;
     return copy;

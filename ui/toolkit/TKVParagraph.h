@@ -43,6 +43,8 @@ public:
     skia::textlayout::Paragraph* getParagraph() const { return mParagraph.get(); }
     float getHeight() const { return mParagraph ? mParagraph->getHeight() : 0.0f; }
     int getAlignment() const { return mAlignment; }
+    // The colour of the first run added since the last reset (0 without runs).
+    uint32_t getTextColour() const { return mTextColour; }
     const QMRChecked<float>& getLayoutWidth() const { return mLayoutWidth; }
 
     float xOffset = 0.0f;
@@ -54,5 +56,6 @@ private:
     QMRChecked<float> mLayoutWidth;
     bool mEmpty = true;
     int mAlignment = 1;
+    uint32_t mTextColour = 0;
 };
 } // namespace juce

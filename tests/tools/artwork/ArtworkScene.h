@@ -195,6 +195,7 @@ struct View
     State state = State::normal;
     int hudState = 0; // the state each HUD button shows (its last one when it has fewer)
     bool atMaximum = false; // a control that shows one value name at a time shows its last, not its first
+    bool bActive = false; // the main toolbar's A/B pair shows B selected
 };
 
 // A component clips its drawing to its bounds: the items from `first` on are drawn by one.

@@ -215,3 +215,18 @@ TEST (Paragraph, DrawCentredPlacesTheBlock)
     EXPECT_EQ (ink2.fLeft - ink.fLeft, 7);
     EXPECT_EQ (ink2.fTop - ink.fTop, -5);
 }
+
+// The first run's colour is the paragraph's text colour, also in a laid-out copy; a reset clears it.
+TEST (Paragraph, TextColourIsTheFirstRuns)
+{
+    TKVParagraph p;
+    p.reset (true);
+    EXPECT_EQ (p.getTextColour(), 0u);
+    p.addText ("Vocal", spec (0, 14, 0xD9000000u, 1));
+    p.addText (" Lift", spec (0, 14, 0xFFFF0000u, 1));
+    EXPECT_EQ (p.getTextColour(), 0xD9000000u);
+    p.layout (120);
+    EXPECT_EQ (p.copyLaidOut()->getTextColour(), 0xD9000000u);
+    p.reset (true);
+    EXPECT_EQ (p.getTextColour(), 0u);
+}
