@@ -66,7 +66,7 @@ void TKVMainToolbar::setModified (bool modified)
 void TKVMainToolbar::runPendingDisplay()
 {
     if (mDelayedUpdate.isTimerRunning())
-        mDelayedUpdate.timerCallback();
+        mDelayedUpdate.runNow();
 }
 
 void TKVMainToolbar::updatePresetDisplay (bool animate)

@@ -283,7 +283,24 @@ AsyncFunction::~AsyncFunction()
     function = nullptr;
 }
 
+void AsyncFunction::startTimer (int milliseconds)
+{
+    mDue = Time::getMillisecondCounter() + uint32 (jmax (0, milliseconds));
+    Timer::startTimer (milliseconds);
+}
+
 void AsyncFunction::timerCallback()
+{
+    const auto left = int32 (mDue - Time::getMillisecondCounter());
+    if (left > 0)
+    {
+        Timer::startTimer (left);
+        return;
+    }
+    runNow();
+}
+
+void AsyncFunction::runNow()
 {
     stopTimer();
     if (function)

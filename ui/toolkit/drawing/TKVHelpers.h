@@ -117,7 +117,8 @@ float getAnimationProgress (const std::vector<TKVAnimation>& animations, size_t 
 // (6, 11), white otherwise; alpha 0 when hidden. Any thread.
 uint32_t getValueColour (const TKVControlDescription& row, int theme, bool hide) noexcept;
 
-// Runs the function once on the message thread each time the timer is started.
+// Runs the function once on the message thread each time the timer is started, not before its
+// delay has passed. Message thread.
 class AsyncFunction : public Timer
 {
 public:
@@ -125,9 +126,18 @@ public:
     explicit AsyncFunction (std::function<void()> f) : function (std::move (f)) {}
     ~AsyncFunction() override;
 
+    // JUCE's timer thread takes the time it spent before a timer started off that timer's first
+    // delay (up to 300 ms while the message thread is busy): the start time is kept, and a
+    // callback that comes early waits out the rest.
+    void startTimer (int milliseconds);
     void timerCallback() override;
+    // Runs the function now, as the end of the delay would, and stops the timer.
+    void runNow();
 
     std::function<void()> function;
+
+private:
+    uint32 mDue = 0;
 };
 } // namespace TKVHelpers
 

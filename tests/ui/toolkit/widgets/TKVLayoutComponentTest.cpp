@@ -168,4 +168,27 @@ TEST (AsyncFunction, RunsOnceEachTimeTheTimerStartsAndNotAfterItIsGone)
     runMessagesFor (120);
     EXPECT_EQ (calls, 2);
 }
+
+TEST (AsyncFunction, ACallbackBeforeTheDelayWaitsOutTheRest)
+{
+    // JUCE's timer thread may call a timer that started while the thread was waiting too early.
+    int calls = 0;
+    juce::TKVHelpers::AsyncFunction f ([&calls] { ++calls; });
+    const auto start = juce::Time::getMillisecondCounter();
+    f.startTimer (200);
+    f.timerCallback();
+    EXPECT_EQ (calls, 0);
+    EXPECT_TRUE (f.isTimerRunning());
+    while (calls == 0 && juce::Time::getMillisecondCounter() - start < 5000)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    EXPECT_EQ (calls, 1);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 200u);
+    EXPECT_FALSE (f.isTimerRunning());
+
+    f.startTimer (200);
+    f.runNow();
+    EXPECT_EQ (calls, 2);
+    EXPECT_FALSE (f.isTimerRunning());
+}
 } // namespace
