@@ -3,9 +3,9 @@
 #include "ui/editor/TKVBannerToolbar.h"
 #include "ui/editor/TKVMainToolbar.h"
 #include "ui/editor/TKVTaskButtons.h"
-#include "ui/sketch/GPUInfo.h"
-#include "ui/sketch/TKVGLContextSettings.h"
-#include "ui/toolkit/TKDrawingJSON.h"
+#include "ui/sketch/gpu/GPUInfo.h"
+#include "ui/sketch/gpu/TKVGLContextSettings.h"
+#include "ui/toolkit/drawing/TKDrawingJSON.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,13 +3,13 @@
 #include "ui/editor/TKVPresetModal.h"
 #include "ui/editor/TKVSettingsUrl.h"
 #include "ui/editor/TKVTaskButtons.h"
-#include "ui/toolkit/TKVBlankControl.h"
-#include "ui/toolkit/TKVIndexedControl.h"
-#include "ui/toolkit/TKVNumberControl.h"
-#include "ui/toolkit/TKVRangeControl.h"
-#include "ui/toolkit/TKVSketchControl.h"
-#include "ui/toolkit/TKVSlider.h"
-#include "ui/toolkit/TKVToggle.h"
+#include "ui/toolkit/controls/TKVBlankControl.h"
+#include "ui/toolkit/controls/TKVIndexedControl.h"
+#include "ui/toolkit/controls/TKVNumberControl.h"
+#include "ui/toolkit/controls/TKVRangeControl.h"
+#include "ui/toolkit/controls/TKVSketchControl.h"
+#include "ui/toolkit/controls/TKVSlider.h"
+#include "ui/toolkit/controls/TKVToggle.h"
 
 #include <algorithm>
 #include <map>

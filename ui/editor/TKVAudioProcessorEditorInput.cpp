@@ -3,8 +3,8 @@
 #include "ui/editor/TKVSettingsUrl.h"
 #include "ui/editor/TKVTaskButtons.h"
 #include "product/TKVProductStrings.h"
-#include "ui/toolkit/TKVClipboard.h"
-#include "ui/toolkit/TKVHelpers.h"
+#include "ui/toolkit/system/TKVClipboard.h"
+#include "ui/toolkit/drawing/TKVHelpers.h"
 #include "ui/editor/TKVAudioProcessorEditorHelpers.h"
 
 namespace juce

@@ -10,10 +10,10 @@
 #include "product/TKVMeterDescription.h"
 #include "product/TKVParameterDescription.h"
 #include "product/TKVProductStrings.h"
-#include "ui/sketch/GPUInfo.h"
-#include "ui/toolkit/TKVClipboard.h"
-#include "ui/toolkit/TKVHelpers.h"
-#include "ui/toolkit/TKVPopupMenu.h"
+#include "ui/sketch/gpu/GPUInfo.h"
+#include "ui/toolkit/system/TKVClipboard.h"
+#include "ui/toolkit/drawing/TKVHelpers.h"
+#include "ui/toolkit/look/TKVPopupMenu.h"
 #include "ui/editor/TKVAudioProcessorEditorHelpers.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "platform/skia/SkBlurMask.h"
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkMaskFilter.h"
-#include "ui/sketch/TKVRenderContext.h"
+#include "ui/sketch/gpu/TKVRenderContext.h"
 #include "ui/editor/TKVAudioProcessorEditorHelpers.h"
 
 #include <algorithm>

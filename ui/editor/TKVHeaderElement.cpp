@@ -4,8 +4,8 @@
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkGradientShader.h"
 #include "ui/editor/TKVPresetAlert.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVLookAndFeel.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/look/TKVLookAndFeel.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "ui/editor/TKVMainToolbar.h"
 
-#include "ui/toolkit/TKVParagraph.h"
-#include "ui/toolkit/TKVTypefaces.h"
+#include "ui/toolkit/text/TKVParagraph.h"
+#include "ui/toolkit/text/TKVTypefaces.h"
 
 namespace juce
 {

@@ -7,13 +7,13 @@
 #include "ui/editor/TKVPresetReplaceModal.h"
 #include "ui/editor/TKVPresetSaveModal.h"
 #include "ui/editor/TKVPresetUpdateModal.h"
-#include "ui/toolkit/TKVClickableLink.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVComponentWithLabel.h"
-#include "ui/toolkit/TKVTextBlock.h"
-#include "ui/toolkit/TKVTextButton.h"
-#include "ui/toolkit/TKVTextButtonRow.h"
-#include "ui/toolkit/TKVTextEditorWithLabel.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/widgets/TKVClickableLink.h"
+#include "ui/toolkit/widgets/TKVComponentWithLabel.h"
+#include "ui/toolkit/widgets/TKVTextBlock.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
+#include "ui/toolkit/widgets/TKVTextButtonRow.h"
+#include "ui/toolkit/widgets/TKVTextEditorWithLabel.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "ui/editor/TKVTaskButtons.h"
 
-#include "ui/toolkit/TKVTypefaces.h"
+#include "ui/toolkit/text/TKVTypefaces.h"
 
 namespace juce
 {

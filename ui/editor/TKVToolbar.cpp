@@ -1,8 +1,8 @@
 #include "ui/editor/TKVToolbar.h"
 
 #include "ui/editor/TKVAudioProcessorEditor.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVTypefaces.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/text/TKVTypefaces.h"
 
 #include <cmath>
 #include <cstdio>

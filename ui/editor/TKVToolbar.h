@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/base/TKVSignals.h"
-#include "ui/toolkit/TKVComponent.h"
-#include "ui/toolkit/TKVTextButton.h"
+#include "ui/toolkit/base/TKVComponent.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
 
 #include <cstdint>
 #include <map>

@@ -4,7 +4,7 @@
 #include "core/TKVAudioParameter.h"
 #include "product/TKVParameterDescription.h"
 #include "product/range/TKVParameterRange.h"
-#include "ui/toolkit/TKVBlankControl.h"
+#include "ui/toolkit/controls/TKVBlankControl.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,8 +8,8 @@
 #include "product/TKVEditorLayout.h"
 #include "product/TKVMeterDescription.h"
 #include "product/TKVParameterDescription.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVHUDControl.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/widgets/TKVHUDControl.h"
 
 #include <nlohmann/json.hpp>
 #include <zlib.h>

@@ -6,11 +6,11 @@
 
 #include "product/range/TKVParameterRange.h"
 #include "ui/editor/TKVPresetModal.h"
-#include "ui/toolkit/TKVIndexedControl.h"
-#include "ui/toolkit/TKVNumberControl.h"
-#include "ui/toolkit/TKVSlider.h"
-#include "ui/toolkit/TKVTextButtonRow.h"
-#include "ui/toolkit/TKVToggle.h"
+#include "ui/toolkit/controls/TKVIndexedControl.h"
+#include "ui/toolkit/controls/TKVNumberControl.h"
+#include "ui/toolkit/controls/TKVSlider.h"
+#include "ui/toolkit/controls/TKVToggle.h"
+#include "ui/toolkit/widgets/TKVTextButtonRow.h"
 
 #include <gtest/gtest.h>
 

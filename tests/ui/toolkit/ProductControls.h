@@ -3,10 +3,10 @@
 // editor makes them by control kind, and drawn through their painters onto one canvas.
 #include "core/TKVAudioParameter.h"
 #include "platform/skia/SkCanvas.h"
-#include "ui/toolkit/TKVIndexedControl.h"
-#include "ui/toolkit/TKVNumberControl.h"
-#include "ui/toolkit/TKVSlider.h"
-#include "ui/toolkit/TKVToggle.h"
+#include "ui/toolkit/controls/TKVIndexedControl.h"
+#include "ui/toolkit/controls/TKVNumberControl.h"
+#include "ui/toolkit/controls/TKVSlider.h"
+#include "ui/toolkit/controls/TKVToggle.h"
 
 #include <memory>
 #include <vector>
