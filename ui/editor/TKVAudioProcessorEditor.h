@@ -146,7 +146,7 @@ public:
     void applyTooltipsPreference();
     // The Scrolling preference into the controls' wheel flags; only some kinds take the wheel.
     void applyScrollingPreference();
-    static bool wheelMovesKind (int controlKind) noexcept;
+    static bool wheelMovesKind (TKVControlKind controlKind) noexcept;
     void applyLockStates (const std::array<bool, 12>& locks);
     void toggleParameterLock (int index);
     int getMinimumWidth() const noexcept;
