@@ -38,8 +38,7 @@ bool TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::isFocusable (int positi
     const TKVControl* control = controlAt (position);
     if (control == nullptr)
         return false;
-    const int container = control->description.container;
-    if (! mAdvancedPaneOpen && (container == 2 || container == 3))
+    if (! mAdvancedPaneOpen && control->description.inAdvancedPane())
         return false;
     // The highlight also marks the controls a modal panel covers.
     return control->isEnabled() && control->isShowing() && control->getWantsKeyboardFocus()

@@ -81,7 +81,7 @@ TKVAudioProcessorEditor::MenuTarget TKVAudioProcessorEditor::findMenuTarget (Poi
             continue;
         const auto local = control->getLocalPoint (&mContent, point);
         const bool inside = control->getLocalBounds().contains (local);
-        if (control->description.controlKind == 12)
+        if (control->description.controlKind == TKVControlKind::sketch)
         {
             if (control->hitTest (local.x, local.y))
             {

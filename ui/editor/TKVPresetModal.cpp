@@ -257,8 +257,8 @@ void TKVPresetModal::addButtonRow (const String& confirmLabel)
         button.setOutlined (true);
         button.setCyclesOnClick (false);
         button.setWantsKeyboardFocus (true);
-        button.getScaffold()->setColour (1, 0xb2ffffff);
-        button.getScaffold()->setColour (0, fills[i]);
+        button.getScaffold()->setColour (TKVTextButton::outlineOff, 0xb2ffffff);
+        button.getScaffold()->setColour (TKVTextButton::fillOff, fills[i]);
         mFocusOrder.push_back (row->getButtons()[i]);
     }
     row->getButton (0)->clicked.connect (this, &TKVPresetModal::confirm);

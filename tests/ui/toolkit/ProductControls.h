@@ -28,11 +28,12 @@ struct ProductControls
             auto& p = *parameters.back();
             const auto d = juce::TKVControlDescription::forIndex (i);
             std::unique_ptr<juce::TKVControl> c;
-            if (d.controlKind == 0)
+            using Kind = juce::TKVControlKind;
+            if (d.controlKind == Kind::slider)
                 c = std::make_unique<juce::TKVSlider> (p, i, 0, d.thumbThickness);
-            else if (d.controlKind == 6)
+            else if (d.controlKind == Kind::number)
                 c = std::make_unique<juce::TKVNumberControl> (p, i);
-            else if (d.controlKind == 7 || d.controlKind == 8)
+            else if (d.controlKind == Kind::iconToggle || d.controlKind == Kind::boxToggle)
                 c = std::make_unique<juce::TKVToggle> (p, i, d.toggleBoxes);
             else
                 c = std::make_unique<juce::TKVIndexedControl> (p, i);

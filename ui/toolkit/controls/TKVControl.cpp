@@ -95,10 +95,12 @@ TKVControl::TKVControl (TKVAudioParameter& p, const TKVControlDescription& row, 
 
 void TKVControl::construct()
 {
-    twoLineValue = description.controlKind == 12;
+    using Unit = TKVUnitCode;
+    const Unit unit = description.unitCode;
+    twoLineValue = description.controlKind == TKVControlKind::sketch;
     bipolar = ! description.discrete && getParameterMinimum (index) < 0.0f && getParameterMaximum (index) > 0.0f;
-    tempoEntry = (description.unitCode == 5 && description.displayKind == 0) || description.unitCode == 8
-        || description.unitCode == 13;
+    tempoEntry = (unit == Unit::hertz && description.displayKind == TKVDisplayKind::plain) || unit == Unit::milliseconds
+        || unit == Unit::seconds;
     value.store (parameter->getValue());
     typedText.onChange = [this] (const String& text) { typedTextChanged (text); };
 
@@ -110,9 +112,9 @@ void TKVControl::construct()
     {
         tapRecord = std::make_unique<TapRecord>();
         double maximum = 5.0;
-        if (description.unitCode == 5 || description.unitCode == 6)
+        if (unit == Unit::hertz || unit == Unit::rate)
             maximum = static_cast<double> (description.tapBase) / static_cast<double> (getParameterMinimum (index));
-        else if (description.unitCode == 8)
+        else if (unit == Unit::milliseconds)
             maximum = static_cast<double> (getParameterMaximum (index)) / static_cast<double> (description.tapBase);
         tapRecord->maximumInterval = std::min (maximum * 1.2, 5.0);
     }
@@ -488,7 +490,7 @@ void TKVControl::mouseWheelMove (const MouseEvent& event, const MouseWheelDetail
     parameter->beginGesture (mouseSource);
     TKVAudioParameter::ScopedGesture gesture (*parameter, mouseSource);
     const float start = parameter->getValue();
-    const bool list = description.controlKind == 13;
+    const bool list = description.controlKind == TKVControlKind::list;
     const float next = list ? start : getValueForDrag (start, { pixels, -pixels }, granularity);
     if (next == start && (! list || time - lastWheelStepTime > 150))
     {
@@ -703,9 +705,11 @@ void TKVControl::tap (int source, double timeMs)
     r.haveSmoothed = true;
 
     double realValue = 0.0;
-    if (description.unitCode == 5 || description.unitCode == 6)
+    using Unit = TKVUnitCode;
+    const Unit unit = description.unitCode;
+    if (unit == Unit::hertz || unit == Unit::rate)
         realValue = static_cast<double> (description.tapBase) / r.smoothed;
-    else if (description.unitCode == 8)
+    else if (unit == Unit::milliseconds)
         realValue = r.smoothed * static_cast<double> (description.tapBase);
     else
         return;
@@ -1000,7 +1004,9 @@ void TKVControl::buildValueLine (TKVShapedLine& line, int form, bool typed, cons
         }
         if (form != 1)
         {
-            const int style = spec->fontId == kTextVariable ? (description.controlKind == 0 ? 2 : 1) : 0;
+            const int style = spec->fontId == kTextVariable
+                ? (description.controlKind == TKVControlKind::slider ? 2 : 1)
+                : 0;
             unit = TKVHelpers::unitGlyph (
                 getParameterUnitText (description.row, parameterRanges[index], realValue, false), style);
         }

@@ -61,7 +61,7 @@ public:
         void setTaps (const TKVControlDescription& row)
         {
             tapEnabled = row.tapBase != 0.0f;
-            clickTap = tapEnabled && row.controlKind != 0;
+            clickTap = tapEnabled && row.controlKind != TKVControlKind::slider;
         }
     };
 

@@ -226,9 +226,9 @@ std::optional<float> TKVControl::parseEntryValue (const String& text) const
                 const double seconds = o * 240.0 / tempo;
                 if (! std::isfinite (o))
                     number.reset();
-                else if (description.unitCode == 5)
+                else if (description.unitCode == TKVUnitCode::hertz)
                     number = seconds > 0.0 ? std::optional<double> (1.0 / seconds) : std::nullopt;
-                else if (description.unitCode == 8)
+                else if (description.unitCode == TKVUnitCode::milliseconds)
                     number = seconds * 1000.0;
                 else
                     number = seconds;

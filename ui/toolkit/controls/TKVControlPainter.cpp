@@ -108,7 +108,7 @@ void TKVControl::Painter::buildMarkerPath (const TKVControlDescription& row)
     mMarkerPath.reset();
     mMarkerPathBuilt = true;
 
-    if (row.controlKind == 12 && meterDescriptions.at (row.elementId).parameterIndex != row.index)
+    if (row.controlKind == TKVControlKind::sketch && meterDescriptions.at (row.elementId).parameterIndex != row.index)
         return;
 
     const auto& bounds = row.hasAlternativeBounds ? row.alternativeBounds : row.bounds;
@@ -180,12 +180,12 @@ void TKVControl::Painter::paint (SkCanvas* canvas)
     const int saveCount = canvas->getSaveCount();
     const bool ownDrawings = ! mRow.hasBackgroundLayer();
     const float layerAlpha = (1.0f - d.inactiveAmount * 0.6f) * flash;
-    const bool faded = ownDrawings && layerAlpha != 1.0f && mRow.styleCode != 3;
+    const bool faded = ownDrawings && layerAlpha != 1.0f && mRow.styleCode != TKVStyleCode::shadowed;
     if (ownDrawings)
     {
         // The label and scale fade no further than the value text, so that they stay readable.
         const float labelAlpha = (1.0f - d.inactiveAmount * 0.25f) * flash;
-        if (labelAlpha != 1.0f && mRow.styleCode != 3)
+        if (labelAlpha != 1.0f && mRow.styleCode != TKVStyleCode::shadowed)
             canvas->saveLayerAlphaf (nullptr, labelAlpha);
         paintValueLayers (canvas, &d);
         if (faded)

@@ -21,13 +21,12 @@ namespace juce
 
 namespace
 {
-constexpr int kArrowsKind = 3;
-constexpr int kListKind = 13;
-constexpr int kStepKind = 2;
+using Kind = TKVControlKind;
+using Style = TKVStyleCode;
 
-bool hasArrows (int kind) noexcept
+bool hasArrows (Kind kind) noexcept
 {
-    return kind == kArrowsKind || kind == kListKind;
+    return kind == Kind::arrowList || kind == Kind::list;
 }
 
 bool holds (Rectangle<float> r, Point<float> p) noexcept
@@ -85,15 +84,15 @@ TKVIndexedControl::TKVIndexedControl (TKVAudioParameter& p, const TKVControlDesc
 void TKVIndexedControl::construct()
 {
     mBox = description.activeRect;
-    const float a = description.controlKind == kListKind ? 22.0f : 12.0f;
+    const float a = description.controlKind == Kind::list ? 22.0f : 12.0f;
     const float height = description.bounds.getHeight();
     mLeftZone = { 0.0f, 0.0f, mBox.getX() + a, height };
     mRightZone = { mBox.getRight() - a, 0.0f, mBox.getX() + a, height };
 
     float inset = -1.0f;
-    if (description.styleCode == 5)
+    if (description.styleCode == Style::ringOnBox)
         inset = 0.0f;
-    else if (description.styleCode == 0 && description.unitCode == 2)
+    else if (description.styleCode == Style::plain && description.unitCode == TKVUnitCode::onOff)
         inset = 1.0f;
     else if (height - mBox.getHeight() < 10.0f)
         inset = 2.0f;
@@ -175,9 +174,10 @@ void TKVIndexedControl::mouseDown (const MouseEvent& event)
 void TKVIndexedControl::pressByKind (const MouseEvent& event)
 {
     const auto p = event.position;
-    const int kind = description.controlKind;
+    const Kind kind = description.controlKind;
     const int modifiers = event.mods.getRawFlags();
-    if (kind == kStepKind && (description.styleCode == 0 || insideRounded (mBox, description.cornerRadius, p)))
+    if (kind == Kind::stepList
+        && (description.styleCode == Style::plain || insideRounded (mBox, description.cornerRadius, p)))
     {
         openMouseGesture();
         stepUp (modifiers);
@@ -435,9 +435,9 @@ TKVIndexedControl::ControlPainter::ControlPainter (TKVIndexedControl& control, s
 
 TKVIndexedControl::ControlPainter::~ControlPainter() = default;
 
-std::array<float, 2> TKVIndexedControl::ControlPainter::arrowColumns (int controlKind, Rectangle<float> box) noexcept
+std::array<float, 2> TKVIndexedControl::ControlPainter::arrowColumns (Kind controlKind, Rectangle<float> box) noexcept
 {
-    if (controlKind == kListKind)
+    if (controlKind == Kind::list)
         return { box.getX() + 4.0f, box.getRight() - 8.0f };
     return { box.getX() - 10.0f, box.getRight() + 6.0f };
 }
@@ -472,7 +472,7 @@ void TKVIndexedControl::ControlPainter::paintArrows (SkCanvas* canvas, const Dat
 void TKVIndexedControl::ControlPainter::paintBox (SkCanvas* canvas, const Data&, uint32_t d, float s, float g, int)
 {
     const bool momentary = mRow.momentary == 1;
-    const int kind = mRow.controlKind;
+    const bool onOff = mRow.controlKind == Kind::onOffList;
     const auto grown = mBox.expanded (3.0f * s);
     const SkRRect box = SkRRect::MakeRectXY (SkRect::MakeXYWH (grown.getX(), grown.getY(),
                                                                std::max (grown.getWidth(), 0.0f),
@@ -496,13 +496,13 @@ void TKVIndexedControl::ControlPainter::paintBox (SkCanvas* canvas, const Data&,
 
     switch (mRow.styleCode)
     {
-        case 1:
+        case Style::outlined:
             if (momentary)
             {
                 drawOutline (d, 128.0f / 255.0f);
                 drawFill (0.3f * g);
             }
-            else if (kind == 1)
+            else if (onOff)
             {
                 drawFill (g);
                 if (g == 0.0f)
@@ -513,8 +513,8 @@ void TKVIndexedControl::ControlPainter::paintBox (SkCanvas* canvas, const Data&,
                 drawOutline (d, 128.0f / 255.0f);
             }
             break;
-        case 2:
-            if (kind == 1)
+        case Style::filled:
+            if (onOff)
             {
                 for (int pass = 0; pass < 2; ++pass)
                 {
@@ -527,18 +527,18 @@ void TKVIndexedControl::ControlPainter::paintBox (SkCanvas* canvas, const Data&,
                 drawFill (1.0f);
             }
             break;
-        case 3:
+        case Style::shadowed:
             drawFill (1.0f);
             outline.setMaskFilter (
                 SkMaskFilter::MakeBlur (kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma (0.5f)));
             drawOutline (0xFF000000u, 43.0f / 255.0f);
             break;
-        case 4:
-            if (kind == 1 && g != 0.0f)
+        case Style::filledWhenOn:
+            if (onOff && g != 0.0f)
                 drawFill (g);
             break;
-        case 8:
-            if (kind == 1)
+        case Style::darkenedWhenOn:
+            if (onOff)
             {
                 uint32_t c = d;
                 if (g != 0.0f)
@@ -553,7 +553,7 @@ void TKVIndexedControl::ControlPainter::paintBox (SkCanvas* canvas, const Data&,
                 canvas->drawRRect (box, fill);
             }
             break;
-        case 11:
+        case Style::textLine:
             if (momentary)
             {
                 drawOutline (d, 64.0f / 255.0f);

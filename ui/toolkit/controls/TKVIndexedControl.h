@@ -92,7 +92,7 @@ public:
     void paintControl (SkCanvas* canvas, const Data& data) override;
 
     // Left edges of the 4 px arrow columns, left then right.
-    static std::array<float, 2> arrowColumns (int controlKind, Rectangle<float> box) noexcept;
+    static std::array<float, 2> arrowColumns (TKVControlKind controlKind, Rectangle<float> box) noexcept;
     // How far the box shows "on" at the list animation's progress (1 when idle).
     static float onAmount (bool momentary, int entry, float progress) noexcept;
 

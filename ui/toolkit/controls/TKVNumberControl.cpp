@@ -13,8 +13,7 @@ namespace juce
 
 namespace
 {
-constexpr int kTrackStyle = 11;
-constexpr int kTextStyle = 9;
+using Style = TKVStyleCode;
 
 SkRect toSk (Rectangle<float> r) noexcept
 {
@@ -31,7 +30,7 @@ uint32_t withAlpha (uint32_t argb, uint32_t alpha) noexcept
 TKVControl::Options TKVNumberControl::makeOptions (const TKVControlDescription& row)
 {
     Options o;
-    o.typedEntryKind = row.unitCode == 5 && row.displayKind == 1 ? 3 : 1;
+    o.typedEntryKind = row.unitCode == TKVUnitCode::hertz && row.displayKind == TKVDisplayKind::frequency ? 3 : 1;
     o.gesturePerPress = true;
     o.setTaps (row);
     o.ignoreKeyRepeat = o.tapEnabled;
@@ -68,12 +67,12 @@ void TKVNumberControl::construct()
     installPainter (mPainter);
 
     const uint32_t colour = description.getControlColour (0);
-    if (description.styleCode == kTrackStyle)
+    if (description.styleCode == Style::textLine)
         setRing ({ mBox.getX() - 2.0f, mBox.getY() + 2.0f, mBox.getWidth() + 4.0f, mBox.getHeight() - 4.0f },
                  description.cornerRadius, colour);
     else
         setRing (mBox, description.cornerRadius, colour);
-    if (description.styleCode == kTextStyle)
+    if (description.styleCode == Style::textOnly)
         changeRing ([] (TKVFocusRing::Data& ring) { ring.outset = 2.0f; });
     finishConstruction();
 }
@@ -158,9 +157,9 @@ void TKVNumberControl::updateValueDisplay()
 // for style 9, else the box less the 4 px each side the marker keeps clear.
 float TKVNumberControl::getValueTextRoom() const
 {
-    if (description.styleCode == kTrackStyle)
+    if (description.styleCode == Style::textLine)
         return mBox.getWidth();
-    return mBox.getWidth() - (description.styleCode == kTextStyle ? 4.0f : 8.0f);
+    return mBox.getWidth() - (description.styleCode == Style::textOnly ? 4.0f : 8.0f);
 }
 
 //==============================================================================
@@ -186,14 +185,14 @@ void TKVNumberControl::ControlPainter::paintControl (SkCanvas* canvas, const Dat
     bar.setAntiAlias (true);
     bar.setColor (withAlpha (d, 38));
     const auto& b = mBox;
-    const int style = mRow.styleCode;
+    const Style style = mRow.styleCode;
     const auto* line = data.textData != nullptr && data.textData->first.isReady() ? &data.textData->first : nullptr;
 
     canvas->save();
-    if (style != kTrackStyle)
+    if (style != Style::textLine)
         canvas->clipRRect (SkRRect::MakeRectXY (toSk (b), mRow.cornerRadius, mRow.cornerRadius), true);
 
-    if (style == kTrackStyle)
+    if (style == Style::textLine)
     {
         const float half = b.getHeight() * 0.5f;
         const Rectangle<float> track (b.getX(), b.getY() + half + 4.0f, b.getWidth(), 6.0f);
@@ -208,7 +207,7 @@ void TKVNumberControl::ControlPainter::paintControl (SkCanvas* canvas, const Dat
         if (line != nullptr && paintsText())
             line->draw (canvas, b.getX(), b.getY() + half - 12.0f - 4.0f, b.getWidth(), 12.0f, 1.0f);
     }
-    else if (style == kTextStyle)
+    else if (style == Style::textOnly)
     {
         if (line != nullptr && paintsText())
             line->draw (canvas, b.getX() + 2.0f, b.getY(), b.getWidth() - 4.0f, b.getHeight(), 1.0f);

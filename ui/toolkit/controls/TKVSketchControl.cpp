@@ -12,8 +12,8 @@ namespace juce
 TKVControl::Options TKVSketchControl::makeOptions (const TKVControlDescription& row)
 {
     Options o;
-    o.typedEntryKind = row.unitCode == 5 ? 3 : (row.unitCode == 0 ? 2 : 1);
-    o.wrapAround = row.unitCode == 0;
+    o.typedEntryKind = row.unitCode == TKVUnitCode::hertz ? 3 : (row.unitCode == TKVUnitCode::none ? 2 : 1);
+    o.wrapAround = row.unitCode == TKVUnitCode::none;
     o.gesturePerPress = true;
     o.setTaps (row);
     o.ignoreKeyRepeat = o.tapEnabled;

@@ -16,9 +16,7 @@ namespace juce
 
 namespace
 {
-constexpr int kStandard = 10;
-constexpr int kTextLine = 11;
-constexpr int kOutlined = 1;
+using Style = TKVStyleCode;
 
 SkRect toSk (Rectangle<float> r) noexcept
 {
@@ -50,7 +48,7 @@ TKVSlider::Geometry TKVSlider::Geometry::make (const TKVControlDescription& row,
     g.row = row;
     g.mode = mode;
     g.thickness = size;
-    g.length = row.styleCode == kStandard ? size : 20.0f;
+    g.length = row.styleCode == Style::standard ? size : 20.0f;
     g.trackX = row.activeRect.getX();
     g.trackY = row.activeRect.getY();
     g.trackWidth = row.activeRect.getWidth();
@@ -62,10 +60,10 @@ TKVSlider::Geometry TKVSlider::Geometry::make (const TKVControlDescription& row,
 TKVControl::Options TKVSlider::makeOptions (const TKVControlDescription& row)
 {
     Options o;
-    if (row.unitCode == 5)
-        o.typedEntryKind = row.displayKind == 1 ? 3 : 1;
+    if (row.unitCode == TKVUnitCode::hertz)
+        o.typedEntryKind = row.displayKind == TKVDisplayKind::frequency ? 3 : 1;
     else
-        o.typedEntryKind = row.unitCode == 10 ? 4 : 1;
+        o.typedEntryKind = row.unitCode == TKVUnitCode::ratio ? 4 : 1;
     o.gesturePerPress = true;
     o.setTaps (row);
     o.ignoreKeyRepeat = o.tapEnabled;
@@ -90,9 +88,9 @@ void TKVSlider::construct (int mode, int size)
 
     if (mode != 0)
         mRingInset = 2.5f;
-    if (description.styleCode == kTextLine)
+    if (description.styleCode == Style::textLine)
         mRingInset = 1.0f;
-    if (description.styleCode == kStandard)
+    if (description.styleCode == Style::standard)
         mRingInset = 2.0f;
     changeRing ([inset = mRingInset] (TKVFocusRing::Data& ring) { ring.outset = inset; });
 
@@ -113,18 +111,18 @@ AffineTransform TKVSlider::frameTransform (const Geometry& g, Rectangle<float> r
     if (g.mode == 1 || g.mode == 2)
     {
         const float d = rangeOffset ? (g.trackCentreX() - r.getCentreX()) / (g.trackWidth * 0.5f) : 0.0f;
-        const float lift = r.getHeight() / (g.style() == kStandard ? 12.0f : 4.0f);
+        const float lift = r.getHeight() / (g.style() == Style::standard ? 12.0f : 4.0f);
         const float ty = g.mode == 2 ? g.labelOffset * 0.5f + 5.0f + lift
                                      : componentHeight - g.labelOffset * 0.5f - 5.0f - lift;
         return AffineTransform::translation (d * r.getWidth() * 0.5f * 0.33f, ty);
     }
     if (g.mode != 0)
         return {};
-    if (g.style() == kTextLine)
+    if (g.style() == Style::textLine)
         return AffineTransform::translation (g.thickness * 0.5f, 0.0f);
     if (g.row.horizontal)
     {
-        const float degrees = g.style() == kStandard ? 0.0f : 44.0f;
+        const float degrees = g.style() == Style::standard ? 0.0f : 44.0f;
         return AffineTransform::rotation (degreesToRadians (-degrees), r.getCentreX(), 0.0f)
             .translated (0.0f, g.trackCentreY());
     }
@@ -140,7 +138,7 @@ Rectangle<float> TKVSlider::thumbTarget (const Geometry& g, float v, Point<float
 
     const float p = g.row.inverted ? 1.0f - v : v;
     float x = p * g.trackWidth + g.trackX - w * 0.5f;
-    if (g.style() == kStandard)
+    if (g.style() == Style::standard)
     {
         const float margin = std::min (g.trackX, controlWidth - (g.trackX + g.trackWidth));
         // Shifted inward by the displayed position, so an inverted row is pulled in too.
@@ -163,7 +161,7 @@ Point<float> TKVSlider::thumbCentreInParent() const
 //==============================================================================
 void TKVSlider::showValueText()
 {
-    if (description.styleCode != kStandard)
+    if (description.styleCode != Style::standard)
         return;
     mValueTextShown = true;
     mPainter->showValueText.store (true);
@@ -175,7 +173,7 @@ void TKVSlider::showValueText()
 
 void TKVSlider::hideValueText()
 {
-    if (description.styleCode != kStandard)
+    if (description.styleCode != Style::standard)
         return;
     mValueTextShown = false;
     mPainter->showValueText.store (mTypedEntry);
@@ -186,7 +184,7 @@ void TKVSlider::hideValueText()
 
 void TKVSlider::typedTextChanged (const String& text)
 {
-    if (description.styleCode != kStandard)
+    if (description.styleCode != Style::standard)
         return;
     mTypedEntry = text.isNotEmpty();
     mPainter->showValueText.store (mValueTextShown || mTypedEntry);
@@ -378,7 +376,7 @@ void TKVSlider::animateThumb (Rectangle<float> target)
 // padding; the widest thumb that stays inside the control holds the room.
 float TKVSlider::getValueTextRoom() const
 {
-    if (description.styleCode != kStandard || description.horizontal || mGeometry->mode != 0)
+    if (description.styleCode != Style::standard || description.horizontal || mGeometry->mode != 0)
         return 0.0f;
     const float centre = mGeometry->trackCentreX();
     const float margin = std::min (centre, description.bounds.getWidth() - centre);
@@ -387,8 +385,8 @@ float TKVSlider::getValueTextRoom() const
 
 uint32_t TKVSlider::getValueTextColour (int theme) const
 {
-    return description.styleCode == kStandard ? description.getTextColourOnControl (theme)
-                                              : TKVControl::getValueTextColour (theme);
+    return description.styleCode == Style::standard ? description.getTextColourOnControl (theme)
+                                                    : TKVControl::getValueTextColour (theme);
 }
 
 void TKVSlider::updateValueDisplay()
@@ -403,13 +401,13 @@ void TKVSlider::updateValueDisplay()
             const auto b = text->first.getBounds();
             mTextBounds = { b.x(), b.y(), b.width(), b.height() };
         }
-        if (description.styleCode == kStandard)
+        if (description.styleCode == Style::standard)
             setTooltipText (String::fromUTF8 (description.name.c_str()) + ": "
                             + parameter->getTextWithUnit (convertFrom0to1AndSnap (index, value.load())));
     }
 
     auto& thumbAnimation = mPainter->animations[valueAnimation];
-    const bool standard = description.styleCode == kStandard;
+    const bool standard = description.styleCode == Style::standard;
     if (thumbAnimation.running.load() || (standard && rebuilt))
     {
         Point<float> size (mGeometry->thickness, mGeometry->length);
@@ -424,8 +422,8 @@ void TKVSlider::updateValueDisplay()
 
     const auto frame = frameTransform (*mGeometry, mThumb, static_cast<float> (getHeight()), true);
     const int theme = mPainter->stagingData().theme;
-    const uint32_t colour = description.styleCode == kTextLine ? description.getAccentColour (theme)
-                                                               : description.getControlColour (theme);
+    const uint32_t colour = description.styleCode == Style::textLine ? description.getAccentColour (theme)
+                                                                     : description.getControlColour (theme);
     changeRing ([&frame, this] (TKVFocusRing::Data& ring) {
         ring.transform[0] = frame.mat00;
         ring.transform[1] = frame.mat01;
@@ -433,7 +431,7 @@ void TKVSlider::updateValueDisplay()
         ring.transform[3] = frame.mat10;
         ring.transform[4] = frame.mat11;
         ring.transform[5] = frame.mat12;
-        if (description.styleCode == kTextLine)
+        if (description.styleCode == Style::textLine)
             ring.shape = 3;
     });
     setRing (mThumb, description.cornerRadius, colour);
@@ -463,7 +461,7 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
 {
     const auto thumb = getThumb();
     const auto& g = *mGeometry;
-    const int style = g.style();
+    const Style style = g.style();
     const uint32_t q = mRow.getControlColour (data.theme);
     const float radius = mRow.cornerRadius;
     const SkRRect outline = SkRRect::MakeRectXY (toSk (thumb), radius, radius);
@@ -474,7 +472,7 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
     if (paintsCover())
     {
         // The faded thumb hides the scale under it as the opaque one does.
-        if (style != kTextLine)
+        if (style != Style::textLine)
         {
             SkPaint clear;
             clear.setAntiAlias (true);
@@ -485,16 +483,16 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
         return;
     }
 
-    if (paintsBody() && style != kTextLine)
+    if (paintsBody() && style != Style::textLine)
     {
         uint32_t shadow = withAlpha (0xFF000000u, 38);
         float r = 12.0f;
-        if (style == kStandard)
+        if (style == Style::standard)
         {
             shadow = withAlpha (0xFF000000u, data.theme == 1 ? 178u : 71u);
             r = 4.0f;
         }
-        else if (style == kOutlined)
+        else if (style == Style::outlined)
         {
             shadow = withAlpha (q, 26);
             r = 0.0f;
@@ -512,7 +510,7 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
 
     SkPaint fill;
     fill.setAntiAlias (true);
-    if (paintsBody() && style == kOutlined)
+    if (paintsBody() && style == Style::outlined)
     {
         SkPaint clear;
         clear.setBlendMode (SkBlendMode::kClear);
@@ -526,7 +524,7 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
         fill.setColor (withAlpha (findColour (TKVColorPalette::backgroundColourId), 191));
         canvas->drawRRect (outline, fill);
     }
-    else if (paintsBody() && style != kTextLine)
+    else if (paintsBody() && style != Style::textLine)
     {
         fill.setColor (q);
         canvas->drawRRect (outline, fill);
@@ -537,7 +535,7 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
     {
         const auto& line = text->first;
         const float textWidth = line.getBounds().width();
-        if (style == kStandard)
+        if (style == Style::standard)
         {
             if (showValueText.load() && thumb.getWidth() >= textWidth)
             {
@@ -550,7 +548,7 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
                 line.draw (canvas, thumb.getX(), thumb.getY(), thumb.getWidth(), thumb.getHeight(), 1.0f);
             }
         }
-        else if (style == kTextLine)
+        else if (style == Style::textLine)
         {
             line.draw (canvas, thumb.getX(), thumb.getY(), g.trackX + g.trackWidth, thumb.getHeight(), 1.0f);
         }
@@ -565,7 +563,7 @@ void TKVSlider::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
             line.draw (canvas, thumb.getX() - shift, thumb.getY(), thumb.getWidth(), thumb.getHeight(), 1.0f);
         }
     }
-    if (paintsBody() && style == kTextLine && text != nullptr && text->first.isReady())
+    if (paintsBody() && style == Style::textLine && text != nullptr && text->first.isReady())
     {
         SkPaint accent;
         accent.setAntiAlias (true);

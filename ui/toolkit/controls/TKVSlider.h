@@ -32,7 +32,7 @@ public:
         float trackX = 0.0f, trackY = 0.0f, trackWidth = 0.0f, trackHeight = 0.0f;
         float labelOffset = 0.0f; // 11 in a range, else 0
 
-        int style() const noexcept { return row.styleCode; }
+        TKVStyleCode style() const noexcept { return row.styleCode; }
         float trackCentreX() const noexcept { return trackX + trackWidth * 0.5f; }
         float trackCentreY() const noexcept { return trackY + trackHeight * 0.5f; }
         static Geometry make (const TKVControlDescription& row, int mode, float size);

@@ -14,8 +14,6 @@ namespace juce
 
 namespace
 {
-constexpr int kSwitch = 7;
-
 SkRect toSk (Rectangle<float> r) noexcept
 {
     return SkRect::MakeXYWH (r.getX(), r.getY(), r.getWidth(), r.getHeight());
@@ -67,7 +65,8 @@ void TKVToggle::construct (const std::vector<Rectangle<float>>& boxes)
 {
     auto record = std::make_shared<Boxes>();
     record->row = description;
-    record->icons = description.controlKind == 7 && description.styleCode != kSwitch;
+    record->icons = description.controlKind == TKVControlKind::iconToggle
+        && description.styleCode != TKVStyleCode::onOffSwitch;
     const auto origin = description.bounds.getPosition();
     for (const auto& b : boxes)
         record->boxes.push_back (b - origin);
@@ -172,7 +171,7 @@ void TKVToggle::mouseDown (const MouseEvent& event)
     const auto& boxes = mBoxes->boxes;
     if (current >= 0 && static_cast<size_t> (current) < boxes.size() && holds (boxes[(size_t) current], mPress))
         return;
-    if (description.styleCode == kSwitch)
+    if (description.styleCode == TKVStyleCode::onOffSwitch)
         advance();
     else
         selectBoxAt (mPress);
@@ -201,7 +200,7 @@ void TKVToggle::resized()
 
 void TKVToggle::stepByKey (const KeyRecord& key)
 {
-    if (description.controlKind == 8)
+    if (description.controlKind == TKVControlKind::boxToggle)
     {
         TKVControl::stepByKey (key);
         return;
@@ -284,12 +283,12 @@ void TKVToggle::updateValueDisplay()
     const int i = std::clamp (static_cast<int> (std::lround (convertFrom0to1AndSnap (index, value.load()))), 0,
                               static_cast<int> (boxes.size()) - 1);
     auto target = boxes[(size_t) i];
-    if (description.styleCode == kSwitch)
+    if (description.styleCode == TKVStyleCode::onOffSwitch)
         target = insetNotBelowZero (target, 2.25f);
     mSelection = easeRectangle (mPainter->animations[valueAnimation], target, mSelection);
     mPainter->setSelection (mSelection);
 
-    const auto ring = description.controlKind == 8 ? mSelection.expanded (1.0f) : mSelection;
+    const auto ring = description.controlKind == TKVControlKind::boxToggle ? mSelection.expanded (1.0f) : mSelection;
     setRing (ring, description.cornerRadius, description.getControlColour (mPainter->stagingData().theme));
 }
 
@@ -384,7 +383,7 @@ void TKVToggle::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
         rebuildIcons (data);
     const uint32_t q = mRow.getControlColour (data.theme);
 
-    if (mRow.styleCode == kSwitch)
+    if (mRow.styleCode == TKVStyleCode::onOffSwitch)
     {
         if (paintsBody())
             paintSwitch (canvas, data, selection, q);
@@ -411,7 +410,7 @@ void TKVToggle::ControlPainter::paintControl (SkCanvas* canvas, const Data& data
     frame.setStrokeWidth (2.0f);
     frame.setColor ((191u << 24) | (q & 0x00FFFFFFu));
     auto r = selection;
-    if (mRow.controlKind == 8)
+    if (mRow.controlKind == TKVControlKind::boxToggle)
         r = { r.getX() - 1.0f, r.getY() - 1.0f, std::max (r.getWidth() + 2.0f, 0.0f),
               std::max (r.getHeight() + 2.0f, 0.0f) };
     canvas->drawRRect (SkRRect::MakeRectXY (toSk (r), mRow.cornerRadius, mRow.cornerRadius), frame);

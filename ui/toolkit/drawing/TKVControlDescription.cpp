@@ -38,12 +38,12 @@ TKVControlDescription TKVControlDescription::fromRow (const TKVParameterDescript
     d.activeRect = row.innerBounds;
     d.hoverMarkerRect = row.outlineBounds;
     d.cornerRadius = row.cornerRadius;
-    d.unitCode = row.unitCode;
-    d.controlKind = row.controlKind;
-    d.styleCode = row.compactCode;
+    d.unitCode = TKVUnitCode (row.unitCode);
+    d.controlKind = TKVControlKind (row.controlKind);
+    d.styleCode = TKVStyleCode (row.compactCode);
     d.discrete = row.valueKind == 1;
-    d.displayKind = row.displayKind;
-    d.container = row.pane;
+    d.displayKind = TKVDisplayKind (row.displayKind);
+    d.container = TKVContainer (row.pane);
     d.thumbThickness = row.handleSize;
     d.clickZones = row.scaleLabels;
     d.toggleBoxes = row.valueAreas;
@@ -72,8 +72,11 @@ uint32_t TKVControlDescription::getControlColour (int theme) const noexcept
 
 uint32_t TKVControlDescription::getAccentColour (int theme) const noexcept
 {
-    const bool slider = controlKind == 0 && (styleCode == 11 || styleCode == 1);
-    const bool number = controlKind == 6 && (styleCode == 1 || styleCode == 9 || styleCode == 11);
+    using Style = TKVStyleCode;
+    const bool slider = controlKind == TKVControlKind::slider
+        && (styleCode == Style::textLine || styleCode == Style::outlined);
+    const bool number = controlKind == TKVControlKind::number
+        && (styleCode == Style::outlined || styleCode == Style::textOnly || styleCode == Style::textLine);
     return slider || number ? getControlColour (theme) : 0xFFFFFFFFu;
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "product/TKVParameterDescription.h"
+#include "ui/toolkit/TKVContainer.h"
+#include "ui/toolkit/TKVControlKind.h"
+#include "ui/toolkit/TKVDisplayKind.h"
+#include "ui/toolkit/TKVStyleCode.h"
+#include "ui/toolkit/TKVUnitCode.h"
 
 #include <cstdint>
 #include <map>
@@ -44,12 +49,12 @@ struct TKVControlDescription
     Rectangle activeRect; // track rectangle, control coordinates
     Rectangle hoverMarkerRect;
     float cornerRadius = 0.0f;
-    int32_t unitCode = 0;
-    int32_t controlKind = 0; // display class
-    int32_t styleCode = 0; // display variant
+    TKVUnitCode unitCode = TKVUnitCode::none;
+    TKVControlKind controlKind = TKVControlKind::slider; // display class
+    TKVStyleCode styleCode = TKVStyleCode::plain; // display variant
     bool discrete = false;
-    int32_t displayKind = 0;
-    int32_t container = 0;
+    TKVDisplayKind displayKind = TKVDisplayKind::plain;
+    TKVContainer container = TKVContainer::mainArea;
     int32_t thumbThickness = 0;
     std::vector<TKVParameterDescription::ScaleLabel> clickZones;
     std::vector<Rectangle> toggleBoxes;
@@ -100,8 +105,8 @@ struct TKVControlDescription
     // Control colour for a theme (1 dark), ARGB with alpha 1.
     uint32_t getControlColour (int theme) const noexcept;
 
-    // Accent of the control for a theme: the control colour for sliders of
-    // style 1 or 11 and for number controls of style 1, 9 or 11, else white.
+    // Accent of the control for a theme: the control colour for outlined and text-line sliders
+    // and for outlined, text-only and text-line number controls, else white.
     uint32_t getAccentColour (int theme) const noexcept;
 
     // Value text colour for a theme (1 dark), ARGB.
@@ -110,6 +115,11 @@ struct TKVControlDescription
     // Value text colour on a fill of the control colour (a slider's thumb): white or the light
     // theme's text colour, whichever has the higher contrast against it (WCAG 2 luminance).
     uint32_t getTextColourOnControl (int theme) const noexcept;
+
+    bool inAdvancedPane() const noexcept
+    {
+        return container == TKVContainer::advancedPane || container == TKVContainer::advancedPaneToo;
+    }
 
     bool hasBackgroundLayer() const noexcept { return backgroundLayers[0] != -1 || backgroundLayers[1] != -1; }
 };

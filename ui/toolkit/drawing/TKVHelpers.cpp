@@ -314,11 +314,7 @@ float getAnimationProgress (const std::vector<TKVAnimation>& animations, size_t 
 
 uint32_t getValueColour (const TKVControlDescription& row, int theme, bool hide) noexcept
 {
-    const int kind = row.controlKind;
-    const int style = row.styleCode;
-    const bool coloured = (kind == 0 && (style == 1 || style == 11))
-        || (kind == 6 && (style == 1 || style == 9 || style == 11));
-    const uint32_t colour = coloured ? row.getControlColour (theme) : 0xFFFFFFFFu;
+    const uint32_t colour = row.getAccentColour (theme);
     return hide ? (colour & 0x00FFFFFFu) : colour;
 }
 

@@ -112,9 +112,8 @@ Path makeTickPath (float size);
 // The progress of animations[index]; std::out_of_range past the end. Any thread.
 float getAnimationProgress (const std::vector<TKVAnimation>& animations, size_t index);
 
-// The value text colour of a control: the control colour for the theme (1
-// dark) for the kind and style pairs (0, 1), (0, 11), (6, 1), (6, 9) and
-// (6, 11), white otherwise; alpha 0 when hidden. Any thread.
+// The value text colour of a control: its accent colour for the theme (1
+// dark), alpha 0 when hidden. Any thread.
 uint32_t getValueColour (const TKVControlDescription& row, int theme, bool hide) noexcept;
 
 // Runs the function once on the message thread each time the timer is started, not before its

@@ -20,8 +20,8 @@ TKVHUDControl::TKVHUDControl (const HUDLayout& layout) : mLayout (layout), mDesc
         auto button = std::make_shared<TKVTextButton> (unsigned (i), unsigned (row.items.size()));
         button->setShape (TKVTextButton::roundedRectangle);
         button->setDropShadow (true);
-        button->getScaffold()->setColour (2, 0xFFFFFFFF);
-        button->getScaffold()->setColour (3, 0xFFFFFFFF);
+        button->getScaffold()->setColour (TKVTextButton::fillOn, 0xFFFFFFFF);
+        button->getScaffold()->setColour (TKVTextButton::outlineOn, 0xFFFFFFFF);
         button->setBounds (int (row.x - left), int (row.y - top), int (row.w), int (row.h));
         addAndMakeVisible (*button);
         mButtons.push_back (std::move (button));

@@ -81,7 +81,7 @@ TKVModalViewer::TKVModalViewer()
         dismissGlyph,
         TKVFontSpec (kSymbols, 21.0f, findColour (TKVColorPalette::brightTextColourId), 1, 0xff111111, 0.0f));
     // On a square of the panel's colour, so that the glyph reads over whatever lies beneath.
-    mDismissButton->getScaffold()->setColour (0,
+    mDismissButton->getScaffold()->setColour (TKVTextButton::fillOff,
                                               Painter::panelColour (findColour (TKVColorPalette::accentDarkColourId)));
     mDismissButton->setTooltipText ("Dismiss");
     mDismissButton->clicked.connect (this, &TKVModalViewer::onDismissClicked);

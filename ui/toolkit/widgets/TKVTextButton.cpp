@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace juce
 {
@@ -91,12 +92,12 @@ void TKVTextButton::Painter::paint (SkCanvas* canvas)
     mToggle = clickRuns && t != 1.0f ? (mToggle - target) * click.easeFactor.load() + target : target;
     const float m = std::clamp (mToggle, 0.0f, 1.0f);
 
-    Colour fill = colourOf (findColour (0)).interpolatedWith (colourOf (findColour (2)), m);
-    Colour outline = colourOf (findColour (1)).interpolatedWith (colourOf (findColour (3)), m);
+    Colour fill = colourOf (findColour (fillOff)).interpolatedWith (colourOf (findColour (fillOn)), m);
+    Colour outline = colourOf (findColour (outlineOff)).interpolatedWith (colourOf (findColour (outlineOn)), m);
     if (d.hover || focused)
     {
-        fill = fill.overlaidWith (colourOf (findColour (4)));
-        outline = outline.overlaidWith (colourOf (findColour (5)));
+        fill = fill.overlaidWith (colourOf (findColour (fillOverlay)));
+        outline = outline.overlaidWith (colourOf (findColour (outlineOverlay)));
     }
 
     SkPaint fillPaint;
@@ -208,10 +209,13 @@ TKVTextButton::TKVTextButton (unsigned id, unsigned numberOfStates)
 {
     setMouseClickGrabsKeyboardFocus (false);
     const LocalColours& colours = mContents.size() > 1 ? severalStates : oneState;
-    const uint32_t list[] = { colours.fillOff,   colours.outlineOff,  colours.fillOn,
-                              colours.outlineOn, colours.fillOverlay, colours.outlineOverlay };
-    for (int i = 0; i < 6; ++i)
-        getScaffold()->setColour (i, list[i]);
+    const std::pair<ColourSlot, uint32_t> slots[] = {
+        { fillOff, colours.fillOff },         { outlineOff, colours.outlineOff },
+        { fillOn, colours.fillOn },           { outlineOn, colours.outlineOn },
+        { fillOverlay, colours.fillOverlay }, { outlineOverlay, colours.outlineOverlay }
+    };
+    for (const auto& [slot, argb] : slots)
+        getScaffold()->setColour (slot, argb);
 
     mPainter->animations[1].finished.connect (this, &TKVTextButton::emitPulseFinished);
     mData.fade = mFades[0];
@@ -326,7 +330,7 @@ void TKVTextButton::setShape (int shape)
 
 void TKVTextButton::setHoverColour (int which, uint32_t argb)
 {
-    getScaffold()->setColour (4 + which, argb);
+    getScaffold()->setColour (fillOverlay + which, argb);
     mChanged = true;
 }
 

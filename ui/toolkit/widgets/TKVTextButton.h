@@ -22,14 +22,25 @@ namespace juce
 // pulse, an optional slow pulse and tooltips. A click advances the state (cyclically unless
 // cycling is off) and emits clicked; alt- and ctrl-clicks emit their own signals.
 //
-// Component-local colours, ids 0 to 5 of the button's own palette: 0 fill off, 1 outline off,
-// 2 fill on, 3 outline on, 4 overlay on the fill, 5 overlay on the outline (hover or focus).
+// Component-local colours: the ColourSlot ids of the button's own palette; the fill and the
+// outline blend from off to on, and hover or focus lays the overlays over them.
 //
 // Threads: everything here on the message thread; the painter runs on the render thread and
 // reads only its data mover, its content slot and its animations.
 class TKVTextButton : public TKVComponent, public TKVTooltipClient, public TKVSignals::Trackable
 {
 public:
+    // Ids of the button's local colours (Scaffold::setColour, findColour).
+    enum ColourSlot : int
+    {
+        fillOff = 0,
+        outlineOff = 1,
+        fillOn = 2,
+        outlineOn = 3,
+        fillOverlay = 4, // over the fill on hover or focus
+        outlineOverlay = 5 // over the outline on hover or focus
+    };
+
     enum Shape
     {
         circle = 0,
@@ -116,7 +127,7 @@ public:
     void setOutlined (bool outlined);
     void setDropShadow (bool dropShadow);
     void setShape (int shape);
-    // Colour id 4 + which: 0 the overlay on the fill, 1 on the outline.
+    // Colour id fillOverlay + which: 0 the overlay on the fill, 1 on the outline.
     void setHoverColour (int which, uint32_t argb);
     void setContentOffset (float x, float y);
     // A click advances the state (default) or re-selects the current one.

@@ -365,7 +365,7 @@ TEST_F (ControlInput, TheWheelIsIgnoredWhileDraggingInLearnModeOrWhenOff)
 TEST_F (ControlInput, AListControlStepsAtMostOncePer150Milliseconds)
 {
     open (
-        {}, [] (TKVControlDescription& r) { r.controlKind = 13; }, 9); // 0..5
+        {}, [] (TKVControlDescription& r) { r.controlKind = TKVControlKind::list; }, 9); // 0..5
     setReal (0.0f);
     int64 t = 5000;
     for (int i = 0; i < 5; ++i)
@@ -484,7 +484,7 @@ TEST_F (ControlInput, ClickTapsAndKeyTapsAreSeparateSequences)
     open (
         options,
         [] (TKVControlDescription& r) {
-            r.unitCode = 8;
+            r.unitCode = TKVUnitCode::milliseconds;
             r.tapBase = 100.0f;
         },
         5);

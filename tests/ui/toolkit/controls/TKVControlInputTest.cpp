@@ -83,8 +83,8 @@ TEST_F (ControlFixture, TypedEntryCommitsPerKind)
     for (const auto& c : cases)
     {
         auto r = row (1);
-        r.unitCode = c.unitCode;
-        r.displayKind = c.displayKind;
+        r.unitCode = TKVUnitCode (c.unitCode);
+        r.displayKind = TKVDisplayKind (c.displayKind);
         TKVControl::Options options;
         options.typedEntryKind = c.kind;
         auto control = make (r, options);
@@ -134,8 +134,8 @@ TEST_F (ControlFixture, CharactersThatLeaveThePatternAreNotAppended)
     for (const auto& c : cases)
     {
         auto r = row (1);
-        r.unitCode = c.unitCode;
-        r.displayKind = 0;
+        r.unitCode = TKVUnitCode (c.unitCode);
+        r.displayKind = TKVDisplayKind::plain;
         TKVControl::Options options;
         options.typedEntryKind = c.kind;
         auto control = make (r, options);

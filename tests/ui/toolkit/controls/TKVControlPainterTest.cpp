@@ -114,7 +114,7 @@ TEST_F (ControlFixture, TheLayerFadesOnlyControlsWithoutABackgroundLayer)
     {
         auto synthetic = row (2);
         synthetic.backgroundLayers[0] = c.backgroundLayer;
-        synthetic.styleCode = c.styleCode;
+        synthetic.styleCode = TKVStyleCode (c.styleCode);
         auto control = make (synthetic);
         auto painter = std::make_shared<DepthPainter> (*control, 7, control->description, 0.5f);
         control->setPainter (painter);
@@ -199,7 +199,7 @@ TEST_F (ControlFixture, TheMarkerPathTicksTheEdgesAndBracketsTheCorners)
     }
 
     auto element = row (2);
-    element.controlKind = 12;
+    element.controlKind = TKVControlKind::sketch;
     element.elementId = 0; // the input meter, carried by parameter 1
     auto control = make (element);
     control->getPainter()->buildMarkerPath (control->description);
@@ -252,7 +252,7 @@ TEST_F (ControlFixture, ValueTextRunsByForm)
     for (const auto& c : cases)
     {
         auto synthetic = row (2);
-        synthetic.controlKind = c.controlKind;
+        synthetic.controlKind = TKVControlKind (c.controlKind);
         synthetic.row.compactCode = 0; // the unit follows every value
         synthetic.fontSpecs = { { c.fontId, 16.0f, {} } };
         auto control = make (synthetic);

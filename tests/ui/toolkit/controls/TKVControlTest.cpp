@@ -278,7 +278,7 @@ TEST_F (ControlFixture, TapTimingSetsTheValueFromTheInterval)
     for (const auto& c : cases)
     {
         auto synthetic = row (2); // Comp, 50 .. 200, default 100
-        synthetic.unitCode = c.unitCode;
+        synthetic.unitCode = TKVUnitCode (c.unitCode);
         synthetic.tapBase = c.tapBase;
         TKVControl::Options options;
         options.tapEnabled = true;
@@ -301,7 +301,7 @@ TEST_F (ControlFixture, TheTapWindowFollowsTheUnit)
     for (const auto& c : cases)
     {
         auto synthetic = row (2);
-        synthetic.unitCode = c.unitCode;
+        synthetic.unitCode = TKVUnitCode (c.unitCode);
         synthetic.tapBase = c.tapBase;
         TKVControl::Options options;
         options.tapEnabled = true;
@@ -369,7 +369,7 @@ TEST_F (ControlFixture, LosingFocusEndsEveryKeyboardGesture)
 TEST_F (ControlFixture, LosingFocusForgetsTheTapSequence)
 {
     auto synthetic = row (2);
-    synthetic.unitCode = 8;
+    synthetic.unitCode = TKVUnitCode::milliseconds;
     synthetic.tapBase = 100;
     TKVControl::Options options;
     options.tapEnabled = true;
@@ -545,8 +545,8 @@ TEST (ControlColours, ValueColourByKindAndStyle)
     for (const auto& c : cases)
     {
         auto r = TKVControlDescription::forIndex (4); // colours 0x3370CC and 0x5C8DD6
-        r.controlKind = c.kind;
-        r.styleCode = c.style;
+        r.controlKind = TKVControlKind (c.kind);
+        r.styleCode = TKVStyleCode (c.style);
         EXPECT_EQ (TKVHelpers::getValueColour (r, c.theme, c.hide), c.expected) << c.kind << "/" << c.style;
     }
 }

@@ -40,7 +40,7 @@ struct Parent : Component
 };
 
 // VU Meter Mode's row with arrows and a box wide enough for a middle.
-TKVControlDescription wideRow (int kind)
+TKVControlDescription wideRow (TKVControlKind kind)
 {
     auto row = TKVControlDescription::forIndex (7);
     row.controlKind = kind;
@@ -81,15 +81,16 @@ TEST_F (IndexedMouse, ZonesAndColumnsByKind)
 {
     struct Case
     {
-        int kind;
+        TKVControlKind kind;
         float leftZoneWidth, rightZoneX;
         float leftColumn, rightColumn;
     };
     // VU Meter Mode's row widened: box (2, 2, 90, 18).
-    const Case cases[] = { { 3, 2 + 12, 92 - 12, 2 - 10, 92 + 6 }, { 13, 2 + 22, 92 - 22, 2 + 4, 92 - 8 } };
+    const Case cases[] = { { TKVControlKind::arrowList, 2 + 12, 92 - 12, 2 - 10, 92 + 6 },
+                           { TKVControlKind::list, 2 + 22, 92 - 22, 2 + 4, 92 - 8 } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.kind);
+        SCOPED_TRACE (int (c.kind));
         auto& x = make (wideRow (c.kind));
         EXPECT_FLOAT_EQ (x.getLeftZone().getWidth(), c.leftZoneWidth);
         EXPECT_FLOAT_EQ (x.getRightZone().getX(), c.rightZoneX);
@@ -186,7 +187,7 @@ TEST_F (IndexedMouse, ListItemsAreTickedAndNamedByValue)
 
 TEST_F (IndexedMouse, DismissSoonAfterAPressResetsToTheDefault)
 {
-    auto& v = make (wideRow (13));
+    auto& v = make (wideRow (TKVControlKind::list));
     parameter->setValueNotifyingHost (convertTo0to1 (7, 2.0f));
     frame();
     v.mouseDown (MouseEvent (Desktop::getInstance().getMainMouseSource(), { 47, 10 }, ModifierKeys(), 0, 0, 0, 0, 0, &v,

@@ -27,7 +27,7 @@ TEST_F (SketchAndRange, SketchControlForwardsInConvertedCoordinatesAndHitTestsIt
     sketch.setBounds (0, 0, 700, 500);
     window.addAndMakeVisible (sketch);
     auto row = TKVControlDescription::forIndex (8);
-    row.controlKind = 12;
+    row.controlKind = TKVControlKind::sketch;
     auto parameter = bind (8);
     TKVSketchControl c (*parameter, row, &sketch);
     EXPECT_EQ (c.options.typedEntryKind, 1);

@@ -22,7 +22,7 @@ TKVControlDescription horizontalRow (int style, bool inverted)
     auto row = inputRow();
     row.horizontal = true;
     row.inverted = inverted;
-    row.styleCode = style;
+    row.styleCode = TKVStyleCode (style);
     row.activeRect = { 4, 10, 48, 10 };
     row.bounds = { 0, 0, 56, 30 };
     return row;
@@ -69,7 +69,7 @@ TEST_F (SliderFixture, FrameTransformsByModeAndStyle)
     };
     const Rectangle<float> r { -7, 90, 14, 14 };
     auto textLine = inputRow();
-    textLine.styleCode = 11;
+    textLine.styleCode = TKVStyleCode::textLine;
     const Case cases[] = {
         { "vertical style 10: track centre x", inputRow(), 0, true, { 0, 50 }, { 23, 50 } },
         { "text-line: half the thickness", textLine, 0, true, { 0, 50 }, { 7, 50 } },
@@ -132,7 +132,7 @@ TEST_F (SliderFixture, ProductSlidersAreStandardAndRingInsetByStyle)
     {
         SCOPED_TRACE (i);
         auto s = makeSlider (TKVControlDescription::forIndex (i));
-        EXPECT_EQ (s->getGeometry().style(), 10);
+        EXPECT_EQ (s->getGeometry().style(), TKVStyleCode::standard);
         EXPECT_FLOAT_EQ (s->getGeometry().length, 14.0f);
         EXPECT_FLOAT_EQ (s->getRingInset(), 2.0f);
         EXPECT_FLOAT_EQ (s->getRingData()->outset, 2.0f);
@@ -140,10 +140,10 @@ TEST_F (SliderFixture, ProductSlidersAreStandardAndRingInsetByStyle)
         EXPECT_EQ (s->options.typedEntryKind, 1);
     }
     auto textLine = inputRow();
-    textLine.styleCode = 11;
+    textLine.styleCode = TKVStyleCode::textLine;
     EXPECT_FLOAT_EQ (makeSlider (textLine, 1)->getRingInset(), 1.0f);
     auto plain = inputRow();
-    plain.styleCode = 3;
+    plain.styleCode = TKVStyleCode::shadowed;
     EXPECT_FLOAT_EQ (makeSlider (plain, 2)->getRingInset(), 2.5f);
     EXPECT_FLOAT_EQ (makeSlider (plain, 2)->getGeometry().length, 20.0f);
     EXPECT_THROW (TKVSlider (*parameter, 12u, 0, 14), std::out_of_range);

@@ -152,8 +152,8 @@ TEST_F (ToggleMouse, FrameEasesTowardTheTarget)
 TEST_F (ToggleMouse, SwitchFlipsAndTwoValueReleaseRule)
 {
     auto row = TKVControlDescription::forIndex (0);
-    row.controlKind = 7;
-    row.styleCode = 7;
+    row.controlKind = TKVControlKind::iconToggle;
+    row.styleCode = TKVStyleCode::onOffSwitch;
     const std::vector<Rectangle<float>> boxes { { 435, 297, 26, 26 }, { 461, 297, 26, 26 } };
     auto& t = makeToggle (row, boxes);
     EXPECT_FALSE (t.getBoxes().icons);
