@@ -5,8 +5,8 @@
 // holds to no contrast: it is drawn, in the way of other texts, but not checked as a text.
 #include "LegibilityCheck.h"
 
-#include "ui/toolkit/TKVParagraph.h"
-#include "ui/toolkit/TKVTextButton.h"
+#include "ui/toolkit/text/TKVParagraph.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
 
 #include <functional>
 

@@ -9,7 +9,7 @@
 #include "tools/artwork/TKVArtworkTexts.h"
 #include "ui/editor/TKVMainToolbar.h"
 #include "ui/editor/TKVTaskButtons.h"
-#include "ui/toolkit/TKVLookAndFeel.h"
+#include "ui/toolkit/look/TKVLookAndFeel.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "product/TKVParameterDescription.h"
-#include "ui/toolkit/TKVContainer.h"
-#include "ui/toolkit/TKVControlKind.h"
-#include "ui/toolkit/TKVDisplayKind.h"
-#include "ui/toolkit/TKVStyleCode.h"
-#include "ui/toolkit/TKVUnitCode.h"
+#include "ui/toolkit/drawing/TKVContainer.h"
+#include "ui/toolkit/drawing/TKVControlKind.h"
+#include "ui/toolkit/drawing/TKVDisplayKind.h"
+#include "ui/toolkit/drawing/TKVStyleCode.h"
+#include "ui/toolkit/drawing/TKVUnitCode.h"
 
 #include <cstdint>
 #include <map>
