@@ -29,5 +29,5 @@ phase "asan tests" "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure 
 # Desktop tests share one X server (see tools/run-tests.sh): up to three runs each, retries printed.
 # A picture in the light theme is drawn by the same code as its dark twin, from other colours:
 # under the sanitizers the dark one stands for both (the release run compares both).
-phase "asan desktop tests" "${xvfb[@]}" tools/ctest-retrying.sh build-asan --parallel "$jobs" -L asan -L gui \
-    -E '_light_(x[12]|[12]x)( |$)'
+GTEST_FILTER='-*_light_x1:*_light_x2:*_light_1x:*_light_2x' \
+    phase "asan desktop tests" "${xvfb[@]}" tools/ctest-retrying.sh build-asan --parallel "$jobs" -L asan -L gui

@@ -5,9 +5,9 @@
 
 #include "FuzzSupport.h"
 
-#include "ui/toolkit/TKDrawing.h"
-#include "ui/toolkit/TKDrawingData.h"
-#include "ui/toolkit/TKVHelpers.h"
+#include "ui/toolkit/drawing/TKDrawing.h"
+#include "ui/toolkit/drawing/TKDrawingData.h"
+#include "ui/toolkit/drawing/TKVHelpers.h"
 
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkSurface.h"

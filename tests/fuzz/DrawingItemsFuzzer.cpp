@@ -10,7 +10,7 @@
 
 #include "DrawingChecks.h"
 
-#include "ui/toolkit/TKDrawingJSON.h"
+#include "ui/toolkit/drawing/TKDrawingJSON.h"
 
 #include <stdexcept>
 #include <string>

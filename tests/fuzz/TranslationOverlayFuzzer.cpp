@@ -12,7 +12,7 @@
 
 #include "DrawingChecks.h"
 
-#include "ui/toolkit/TKDrawingJSON.h"
+#include "ui/toolkit/drawing/TKDrawingJSON.h"
 
 #include "resources/TKVEmbeddedArtwork.h"
 

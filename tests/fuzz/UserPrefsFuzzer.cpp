@@ -12,7 +12,7 @@
 
 #include "platform/registry/QMRRegistryStore.h"
 #include "ui/editor/TKVUserPrefs.h"
-#include "ui/sketch/GPUInfo.h"
+#include "ui/sketch/gpu/GPUInfo.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -14,9 +14,9 @@
 // ticking runs the editor's 16 ms tick and frames on the render thread's own schedule (use
 // waitForFrames); stepped runs exactly one frame per tick, for tests that count frames.
 #include "support/GLTestWindow.h"
-#include "ui/sketch/TKVGPUContext.h"
-#include "ui/toolkit/QMRDataMover.h"
-#include "ui/toolkit/TKVSkiaComponent.h"
+#include "ui/sketch/gpu/TKVGPUContext.h"
+#include "ui/toolkit/base/TKVSkiaComponent.h"
+#include "ui/toolkit/handover/QMRDataMover.h"
 #include <memory>
 
 namespace qmrtest

@@ -1,7 +1,7 @@
 #include "support/GLTestWindow.h"
 #include "support/DesktopTestSupport.h"
 #include "support/GoldenImage.h"
-#include "ui/sketch/TKVGLContextSettings.h"
+#include "ui/sketch/gpu/TKVGLContextSettings.h"
 #include <chrono>
 #include <cstdlib>
 #include <thread>

@@ -2,8 +2,8 @@
 // Records and a raster canvas for the meter elements' tests.
 #include "dsp/blocks/metering/MeterData.h"
 #include "platform/skia/SkSurface.h"
-#include "ui/sketch/QMRSketch.h"
-#include "ui/sketch/TKSketchAudioParams.h"
+#include "ui/sketch/meters/QMRSketch.h"
+#include "ui/sketch/meters/TKSketchAudioParams.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,8 +4,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import textwrap
 import unittest
+
+from TreeFixture import write_tree
 
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'check-skia-calls.py')
 
@@ -49,13 +50,7 @@ class CheckSkiaCallsTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             files = dict(sources)
             files['platform/skia/SkThing.h'] = HEADER
-            for path, text in files.items():
-                full = os.path.join(root, path)
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, 'w', encoding='utf-8') as f:
-                    f.write(textwrap.dedent(text))
-            subprocess.check_call(['git', 'init', '-q', root])
-            subprocess.check_call(['git', 'add', '.'], cwd=root)
+            write_tree(root, files)
             r = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
             listed = {line.split(': ', 1)[1] for line in r.stdout.splitlines()}
             return r.returncode, listed

@@ -324,6 +324,11 @@ json background (bool advanced)
             banner = banner.isEmpty() ? button.bounds : banner.getUnion (button.bounds);
     items.push_back (item (roundRect (banner.expanded (4, 0).withHeight (kHeight + 6 - banner.getY()), 5), "?",
                            { { "fill", flat (kBannerLight) } }, { { "fill", flat (kBannerDark) } }));
+    // The same dark under each task button of the side column, whose glyphs are white too.
+    for (const auto& [id, button] : toolbarButtonLayout)
+        if (button.toolbar == 0)
+            items.push_back (item (roundRect (button.bounds, 5), "?", { { "fill", flat (kBannerLight) } },
+                                   { { "fill", flat (kBannerDark) } }));
 
     if (advanced)
     {

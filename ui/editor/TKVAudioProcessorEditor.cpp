@@ -3,9 +3,9 @@
 #include "ui/editor/TKVBannerToolbar.h"
 #include "ui/editor/TKVMainToolbar.h"
 #include "ui/editor/TKVTaskButtons.h"
-#include "ui/sketch/GPUInfo.h"
-#include "ui/sketch/TKVGLContextSettings.h"
-#include "ui/toolkit/TKDrawingJSON.h"
+#include "ui/sketch/gpu/GPUInfo.h"
+#include "ui/sketch/gpu/TKVGLContextSettings.h"
+#include "ui/toolkit/drawing/TKDrawingJSON.h"
 
 #include <algorithm>
 #include <cmath>
@@ -395,7 +395,7 @@ void TKVAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool force)
     if (open)
     {
         for (auto& control : mControls)
-            if (control != nullptr && (control->description.container == 2 || control->description.container == 3))
+            if (control != nullptr && control->description.inAdvancedPane())
             {
                 for (auto& a : control->getPainter()->animations)
                     a.skip.store (true);
@@ -497,9 +497,10 @@ void TKVAudioProcessorEditor::applyTooltipsPreference()
         mModalViewer->getDismissButton().setTooltipOnHover (on);
 }
 
-bool TKVAudioProcessorEditor::wheelMovesKind (int controlKind) noexcept
+bool TKVAudioProcessorEditor::wheelMovesKind (TKVControlKind controlKind) noexcept
 {
-    return controlKind == 0 || controlKind == 6 || controlKind == 13;
+    using Kind = TKVControlKind;
+    return controlKind == Kind::slider || controlKind == Kind::number || controlKind == Kind::list;
 }
 
 void TKVAudioProcessorEditor::applyScrollingPreference()

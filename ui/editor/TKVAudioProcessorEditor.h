@@ -10,22 +10,22 @@
 #include "ui/editor/TKVTaskButtons.h"
 #include "ui/editor/TKVToolbar.h"
 #include "ui/editor/TKVUserPrefs.h"
-#include "ui/sketch/TKVGPUContext.h"
-#include "ui/sketch/TKVRenderTarget.h"
-#include "ui/sketch/TKVSketchPublic.h"
-#include "ui/sketch/TKVWindowRetention.h"
-#include "ui/toolkit/TKVAtomicSharedPtr.h"
-#include "ui/toolkit/TKVControl.h"
-#include "ui/toolkit/TKVFocusRing.h"
-#include "ui/toolkit/TKVFocusRingParent.h"
-#include "ui/toolkit/TKVHUDControl.h"
-#include "ui/toolkit/TKVLayoutComponent.h"
-#include "ui/toolkit/TKVLookAndFeel.h"
-#include "ui/toolkit/TKVMetaComponent.h"
-#include "ui/toolkit/TKVModalViewer.h"
-#include "ui/toolkit/TKVSkiaComponent.h"
-#include "ui/toolkit/TKVThreadCheck.h"
-#include "ui/toolkit/TKVTooltipWindow.h"
+#include "ui/sketch/gpu/TKVGPUContext.h"
+#include "ui/sketch/gpu/TKVRenderTarget.h"
+#include "ui/sketch/gpu/TKVWindowRetention.h"
+#include "ui/sketch/meters/TKVSketchPublic.h"
+#include "ui/toolkit/base/TKVFocusRing.h"
+#include "ui/toolkit/base/TKVMetaComponent.h"
+#include "ui/toolkit/base/TKVSkiaComponent.h"
+#include "ui/toolkit/controls/TKVControl.h"
+#include "ui/toolkit/handover/TKVAtomicSharedPtr.h"
+#include "ui/toolkit/handover/TKVThreadCheck.h"
+#include "ui/toolkit/look/TKVLookAndFeel.h"
+#include "ui/toolkit/look/TKVTooltipWindow.h"
+#include "ui/toolkit/widgets/TKVFocusRingParent.h"
+#include "ui/toolkit/widgets/TKVHUDControl.h"
+#include "ui/toolkit/widgets/TKVLayoutComponent.h"
+#include "ui/toolkit/widgets/TKVModalViewer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -146,7 +146,7 @@ public:
     void applyTooltipsPreference();
     // The Scrolling preference into the controls' wheel flags; only some kinds take the wheel.
     void applyScrollingPreference();
-    static bool wheelMovesKind (int controlKind) noexcept;
+    static bool wheelMovesKind (TKVControlKind controlKind) noexcept;
     void applyLockStates (const std::array<bool, 12>& locks);
     void toggleParameterLock (int index);
     int getMinimumWidth() const noexcept;
@@ -440,7 +440,14 @@ public:
     std::atomic<int32_t> mModalState { noModal };
     TKVModalViewer::ModalSettings mModalSettings;
     std::deque<ModalEntry> mModalStack;
-    std::atomic<int> mGLState { 0 };
+    // The GL drawing: not yet tried, failed (the next tick detaches the context), running.
+    enum class GLState : int
+    {
+        notTried = 0,
+        failed = 1,
+        running = 2
+    };
+    std::atomic<GLState> mGLState { GLState::notTried };
     std::atomic<bool> mLayoutImageDirty { true };
     float mRenderScale = 0.0f; // render thread
     std::atomic<float> mUIScaleFactor { 1.0f };
@@ -642,9 +649,9 @@ private:
     void publishFrame();
     void takeSketchAudioParams();
     bool passesGLVersionTest();
-    // Render thread: the newest picture into the OpenGL layout image; 2 on
-    // success, 1 on failure.
-    int updateLayoutImage (const LayoutPicture& picture);
+    // Render thread: the newest picture into the OpenGL layout image; running on
+    // success, failed on failure.
+    GLState updateLayoutImage (const LayoutPicture& picture);
     // Render thread: binds the layout copies' vertex array; returns the one bound before.
     unsigned int bindLayoutCopyArray();
 

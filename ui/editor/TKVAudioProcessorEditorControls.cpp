@@ -3,13 +3,13 @@
 #include "ui/editor/TKVPresetModal.h"
 #include "ui/editor/TKVSettingsUrl.h"
 #include "ui/editor/TKVTaskButtons.h"
-#include "ui/toolkit/TKVBlankControl.h"
-#include "ui/toolkit/TKVIndexedControl.h"
-#include "ui/toolkit/TKVNumberControl.h"
-#include "ui/toolkit/TKVRangeControl.h"
-#include "ui/toolkit/TKVSketchControl.h"
-#include "ui/toolkit/TKVSlider.h"
-#include "ui/toolkit/TKVToggle.h"
+#include "ui/toolkit/controls/TKVBlankControl.h"
+#include "ui/toolkit/controls/TKVIndexedControl.h"
+#include "ui/toolkit/controls/TKVNumberControl.h"
+#include "ui/toolkit/controls/TKVRangeControl.h"
+#include "ui/toolkit/controls/TKVSketchControl.h"
+#include "ui/toolkit/controls/TKVSlider.h"
+#include "ui/toolkit/controls/TKVToggle.h"
 
 #include <algorithm>
 #include <map>
@@ -56,7 +56,7 @@ void TKVAudioProcessorEditor::setModal (TKVModalState state, bool push, const TK
             closeModalContent();
             mPresetView->setVisible (true);
             for (auto& control : mControls)
-                if (control->description.container == 0)
+                if (control->description.container == TKVContainer::mainArea)
                     control->setMidiLearnHighlight (true);
             break;
         case presetDialogModal:
@@ -242,9 +242,10 @@ void TKVAudioProcessorEditor::createControls()
         const TKVControlDescription row = TKVControlDescription::forIndex (w);
         TKVAudioParameter& parameter = parameterAt (w);
         std::shared_ptr<TKVControl> control;
+        using Kind = TKVControlKind;
         switch (row.controlKind)
         {
-            case 0:
+            case Kind::slider:
                 if (row.rangePartner >= 0 && w + 1 < uint32_t (TKVAudioProcessor::numParameters))
                 {
                     auto range = std::make_shared<TKVRangeControl> (parameter, w, parameterAt (w + 1), w + 1);
@@ -260,15 +261,15 @@ void TKVAudioProcessorEditor::createControls()
                 }
                 control = std::make_shared<TKVSlider> (parameter, w, 0, row.thumbThickness);
                 break;
-            case 1:
-            case 2:
-            case 3:
-            case 13: control = std::make_shared<TKVIndexedControl> (parameter, w); break;
-            case 6: control = std::make_shared<TKVNumberControl> (parameter, w); break;
-            case 7:
-            case 8: control = std::make_shared<TKVToggle> (parameter, w, row.toggleBoxes); break;
-            case 11: control = std::make_shared<TKVBlankControl> (parameter, w); break;
-            case 12:
+            case Kind::onOffList:
+            case Kind::stepList:
+            case Kind::arrowList:
+            case Kind::list: control = std::make_shared<TKVIndexedControl> (parameter, w); break;
+            case Kind::number: control = std::make_shared<TKVNumberControl> (parameter, w); break;
+            case Kind::iconToggle:
+            case Kind::boxToggle: control = std::make_shared<TKVToggle> (parameter, w, row.toggleBoxes); break;
+            case Kind::blank: control = std::make_shared<TKVBlankControl> (parameter, w); break;
+            case Kind::sketch:
                 control = std::make_shared<TKVSketchControl> (parameter, w, &mSketch);
                 mSketch.sketchControls.push_back (control);
                 break;
@@ -307,10 +308,10 @@ void TKVAudioProcessorEditor::placeControl (std::shared_ptr<Component> component
     TKVMetaComponent* container = nullptr;
     switch (control->description.container)
     {
-        case 0: container = &mMainArea; break;
-        case 1: container = &mSideStrip; break;
-        case 2:
-        case 3: container = &mAdvancedPane; break;
+        case TKVContainer::mainArea: container = &mMainArea; break;
+        case TKVContainer::sideStrip: container = &mSideStrip; break;
+        case TKVContainer::advancedPane:
+        case TKVContainer::advancedPaneToo: container = &mAdvancedPane; break;
         default: return;
     }
     // The container's position within the editor: its own and its parents'.
@@ -372,8 +373,7 @@ void TKVAudioProcessorEditor::updateControl (int index, float value, float previ
     updateLinkedStates (index, value);
     mPresetController->updateModifiedState (QMRChecked<unsigned int> (unsigned (index)), QMRChecked<float> (value));
 
-    const int container = control.description.container;
-    if (! mAdvancedPaneOpen && changed && (container == 2 || container == 3) && mTaskButtons != nullptr
+    if (! mAdvancedPaneOpen && changed && control.description.inAdvancedPane() && mTaskButtons != nullptr
         && mTaskButtons->hasButton (advancedControlsButton))
         mTaskButtons->getButton (advancedControlsButton).triggerPulse();
 }

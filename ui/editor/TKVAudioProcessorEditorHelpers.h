@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/editor/TKVAudioProcessorEditor.h"
-#include "ui/toolkit/TKVBrowserLauncher.h"
+#include "ui/toolkit/system/TKVBrowserLauncher.h"
 
 #include <chrono>
 #include <cstdint>

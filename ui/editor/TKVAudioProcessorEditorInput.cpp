@@ -3,8 +3,8 @@
 #include "ui/editor/TKVSettingsUrl.h"
 #include "ui/editor/TKVTaskButtons.h"
 #include "product/TKVProductStrings.h"
-#include "ui/toolkit/TKVClipboard.h"
-#include "ui/toolkit/TKVHelpers.h"
+#include "ui/toolkit/system/TKVClipboard.h"
+#include "ui/toolkit/drawing/TKVHelpers.h"
 #include "ui/editor/TKVAudioProcessorEditorHelpers.h"
 
 namespace juce
@@ -38,8 +38,7 @@ bool TKVAudioProcessorEditor::TKVKeyboardFocusTraverser::isFocusable (int positi
     const TKVControl* control = controlAt (position);
     if (control == nullptr)
         return false;
-    const int container = control->description.container;
-    if (! mAdvancedPaneOpen && (container == 2 || container == 3))
+    if (! mAdvancedPaneOpen && control->description.inAdvancedPane())
         return false;
     // The highlight also marks the controls a modal panel covers.
     return control->isEnabled() && control->isShowing() && control->getWantsKeyboardFocus()

@@ -10,10 +10,10 @@
 #include "product/TKVMeterDescription.h"
 #include "product/TKVParameterDescription.h"
 #include "product/TKVProductStrings.h"
-#include "ui/sketch/GPUInfo.h"
-#include "ui/toolkit/TKVClipboard.h"
-#include "ui/toolkit/TKVHelpers.h"
-#include "ui/toolkit/TKVPopupMenu.h"
+#include "ui/sketch/gpu/GPUInfo.h"
+#include "ui/toolkit/system/TKVClipboard.h"
+#include "ui/toolkit/drawing/TKVHelpers.h"
+#include "ui/toolkit/look/TKVPopupMenu.h"
 #include "ui/editor/TKVAudioProcessorEditorHelpers.h"
 
 #include <algorithm>
@@ -81,7 +81,7 @@ TKVAudioProcessorEditor::MenuTarget TKVAudioProcessorEditor::findMenuTarget (Poi
             continue;
         const auto local = control->getLocalPoint (&mContent, point);
         const bool inside = control->getLocalBounds().contains (local);
-        if (control->description.controlKind == 12)
+        if (control->description.controlKind == TKVControlKind::sketch)
         {
             if (control->hitTest (local.x, local.y))
             {

@@ -3,7 +3,7 @@
 #include "platform/skia/SkBlurMask.h"
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkMaskFilter.h"
-#include "ui/sketch/TKVRenderContext.h"
+#include "ui/sketch/gpu/TKVRenderContext.h"
 #include "ui/editor/TKVAudioProcessorEditorHelpers.h"
 
 #include <algorithm>
@@ -175,9 +175,10 @@ void TKVAudioProcessorEditor::renderOpenGL()
 
     // A quad program that failed to compile or link would composite nothing: that is the
     // same as no OpenGL 3.2.
-    if ((mGLState.load() != 2 && ! passesGLVersionTest()) || (mGPUContext != nullptr && ! mGPUContext->isUsable()))
+    if ((mGLState.load() != GLState::running && ! passesGLVersionTest())
+        || (mGPUContext != nullptr && ! mGPUContext->isUsable()))
     {
-        mGLState.store (1);
+        mGLState.store (GLState::failed);
         return;
     }
 
@@ -235,9 +236,9 @@ void TKVAudioProcessorEditor::renderOpenGL()
             && (picture->generation == mLayoutGeneration || picturePredicts (*picture, w, h, mRenderScale)))
         {
             mLayoutUploaded = mLayoutGeneration;
-            if (updateLayoutImage (*picture) != 2)
+            if (updateLayoutImage (*picture) != GLState::running)
             {
-                mGLState.store (1);
+                mGLState.store (GLState::failed);
                 clearWindow();
                 popTarget();
                 return;
@@ -255,7 +256,7 @@ void TKVAudioProcessorEditor::renderOpenGL()
         return;
     }
 
-    const bool drawSketch = mGLState.load() == 2 && ! frame->covered;
+    const bool drawSketch = mGLState.load() == GLState::running && ! frame->covered;
     if (drawSketch)
     {
         if (auto* sketch = mSketch.getSketch())
@@ -317,7 +318,7 @@ void TKVAudioProcessorEditor::renderOpenGL()
                              || mSketch.getSketch() == nullptr);
     popTarget();
 
-    mGLState.store (2);
+    mGLState.store (GLState::running);
     mFramesRendered.fetch_add (1);
     if (frameComposited)
     {
@@ -505,12 +506,12 @@ bool TKVAudioProcessorEditor::passesGLVersionTest()
     return isGLVersionSupported (text);
 }
 
-int TKVAudioProcessorEditor::updateLayoutImage (const LayoutPicture& picture)
+TKVAudioProcessorEditor::GLState TKVAudioProcessorEditor::updateLayoutImage (const LayoutPicture& picture)
 {
     QMR_CHECK_RECORDED_THREAD (mRenderThread, "render");
     const int w = mLayoutImageSize.width, h = mLayoutImageSize.height;
     if (! picture.image.isValid() || picture.image.getWidth() != w || picture.image.getHeight() != h)
-        return 1;
+        return GLState::failed;
     auto* buffer = OpenGLImageType::getFrameBufferFrom (mLayoutImage);
     if (buffer == nullptr || mLayoutImage.getWidth() != w || mLayoutImage.getHeight() != h)
     {
@@ -518,15 +519,15 @@ int TKVAudioProcessorEditor::updateLayoutImage (const LayoutPicture& picture)
         mLayoutImage = Image (Image::ARGB, w, h, true, OpenGLImageType());
         buffer = OpenGLImageType::getFrameBufferFrom (mLayoutImage);
         if (buffer == nullptr)
-            return 1;
+            return GLState::failed;
     }
     const Image::BitmapData pixels (picture.image, Image::BitmapData::readOnly);
     if (pixels.lineStride != w * 4 || pixels.pixelStride != 4)
-        return 1;
+        return GLState::failed;
     const auto previousArray = bindLayoutCopyArray();
     const bool written = buffer->writePixels (reinterpret_cast<const PixelARGB*> (pixels.data), { 0, 0, w, h });
     gl::glBindVertexArray (previousArray);
-    return written ? 2 : 1;
+    return written ? GLState::running : GLState::failed;
 }
 
 unsigned int TKVAudioProcessorEditor::bindLayoutCopyArray()

@@ -50,7 +50,7 @@ bool sameAudioParams (const TKVAudioProcessor::AudioParamsForUI& a,
 void TKVAudioProcessorEditor::paintOverChildren (Graphics& g)
 {
     QMR_CHECK_MESSAGE_THREAD();
-    if (mGLState.load() != 1)
+    if (mGLState.load() != GLState::failed)
         return;
     g.fillAll (Colour (0xff333333));
     g.setColour (Colours::white);
@@ -112,7 +112,7 @@ void TKVAudioProcessorEditor::timerCallback()
 
     paintLayoutPicture();
 
-    if (mGLState.load() == 1)
+    if (mGLState.load() == GLState::failed)
     {
         // From now on JUCE paints the editor, which then says why it is empty.
         if (mOpenGLContext.isAttached())
@@ -150,7 +150,7 @@ bool TKVAudioProcessorEditor::frameMayChange (const Frame& frame)
     bool change = mRenderWantsFrame.exchange (false);
     change = mSketch.takeFrameRequest() || change;
     change = change || mProcessor->mEditorRenderQueue.size() > 0 || mProcessor->mAudioParamsForUI[1].hasNewRecord()
-        || mGLState.load() != 2 || mLayoutImageDirty.load();
+        || mGLState.load() != GLState::running || mLayoutImageDirty.load();
 
     const int paints = mLayoutPaints.load();
     change = change || paints != mLastLayoutPaints;

@@ -2,8 +2,8 @@
 
 #include "product/TKVProductStrings.h"
 #include "ui/editor/TextCaches.h"
-#include "ui/sketch/GPUInfo.h"
-#include "ui/toolkit/TKVPopupMenu.h"
+#include "ui/sketch/gpu/GPUInfo.h"
+#include "ui/toolkit/look/TKVPopupMenu.h"
 
 #include <algorithm>
 #include <cmath>

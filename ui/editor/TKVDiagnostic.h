@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/CPUUsage.h"
-#include "ui/toolkit/TKVFontSpec.h"
+#include "ui/toolkit/text/TKVFontSpec.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/toolkit/TKVMetaComponent.h"
+#include "ui/toolkit/base/TKVMetaComponent.h"
 
 #include <memory>
 #include <vector>

@@ -4,8 +4,8 @@
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkGradientShader.h"
 #include "ui/editor/TKVPresetAlert.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVLookAndFeel.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/look/TKVLookAndFeel.h"
 
 #include <algorithm>
 
@@ -167,8 +167,8 @@ TKVHeaderElement::TKVHeaderElement (unsigned sectionIndex, std::shared_ptr<TKVPr
     mButton->setWantsKeyboardFocus (false);
     mButton->setCyclesOnClick (false);
     mButton->setBounds (0, 0, barHeight, barHeight);
-    mButton->getScaffold()->setColour (2, 0);
-    mButton->getScaffold()->setColour (4, 0);
+    mButton->getScaffold()->setColour (TKVTextButton::fillOn, 0);
+    mButton->getScaffold()->setColour (TKVTextButton::fillOverlay, 0);
     mButton->clicked.connect (this, &TKVHeaderElement::onButtonClicked);
     addChild (mButton, true);
 

@@ -2,9 +2,9 @@
 
 #include "core/base/TKVSignals.h"
 #include "ui/editor/TKVPresetElement.h"
-#include "ui/toolkit/TKVMetaComponentWithBackground.h"
-#include "ui/toolkit/TKVShapedText.h"
-#include "ui/toolkit/TKVTextButton.h"
+#include "ui/toolkit/base/TKVMetaComponentWithBackground.h"
+#include "ui/toolkit/text/TKVShapedText.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
 
 #include <atomic>
 #include <memory>

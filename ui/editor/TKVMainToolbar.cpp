@@ -1,7 +1,7 @@
 #include "ui/editor/TKVMainToolbar.h"
 
-#include "ui/toolkit/TKVParagraph.h"
-#include "ui/toolkit/TKVTypefaces.h"
+#include "ui/toolkit/text/TKVParagraph.h"
+#include "ui/toolkit/text/TKVTypefaces.h"
 
 namespace juce
 {
@@ -66,7 +66,7 @@ void TKVMainToolbar::setModified (bool modified)
 void TKVMainToolbar::runPendingDisplay()
 {
     if (mDelayedUpdate.isTimerRunning())
-        mDelayedUpdate.timerCallback();
+        mDelayedUpdate.runNow();
 }
 
 void TKVMainToolbar::updatePresetDisplay (bool animate)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/editor/TKVToolbar.h"
-#include "ui/toolkit/TKVHelpers.h"
+#include "ui/toolkit/drawing/TKVHelpers.h"
 
 #include <memory>
 

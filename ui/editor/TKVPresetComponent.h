@@ -2,7 +2,7 @@
 
 #include "core/base/TKVSignals.h"
 #include "ui/editor/TKVHeaderElement.h"
-#include "ui/toolkit/TKVMetaComponent.h"
+#include "ui/toolkit/base/TKVMetaComponent.h"
 
 #include <memory>
 #include <vector>

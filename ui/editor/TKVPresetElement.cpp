@@ -2,9 +2,9 @@
 
 #include "core/TKVPresetController.h"
 #include "platform/skia/SkCanvas.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVLookAndFeel.h"
-#include "ui/toolkit/TKVTextHelpers.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/look/TKVLookAndFeel.h"
+#include "ui/toolkit/text/TKVTextHelpers.h"
 
 #include <algorithm>
 

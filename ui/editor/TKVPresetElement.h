@@ -2,9 +2,9 @@
 
 #include "core/TKVPreset.h"
 #include "core/base/TKVSignals.h"
-#include "ui/toolkit/TKVAtomicSharedPtr.h"
-#include "ui/toolkit/TKVComponent.h"
-#include "ui/toolkit/TKVParagraph.h"
+#include "ui/toolkit/base/TKVComponent.h"
+#include "ui/toolkit/handover/TKVAtomicSharedPtr.h"
+#include "ui/toolkit/text/TKVParagraph.h"
 
 #include <atomic>
 #include <memory>

@@ -7,13 +7,13 @@
 #include "ui/editor/TKVPresetReplaceModal.h"
 #include "ui/editor/TKVPresetSaveModal.h"
 #include "ui/editor/TKVPresetUpdateModal.h"
-#include "ui/toolkit/TKVClickableLink.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVComponentWithLabel.h"
-#include "ui/toolkit/TKVTextBlock.h"
-#include "ui/toolkit/TKVTextButton.h"
-#include "ui/toolkit/TKVTextButtonRow.h"
-#include "ui/toolkit/TKVTextEditorWithLabel.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/widgets/TKVClickableLink.h"
+#include "ui/toolkit/widgets/TKVComponentWithLabel.h"
+#include "ui/toolkit/widgets/TKVTextBlock.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
+#include "ui/toolkit/widgets/TKVTextButtonRow.h"
+#include "ui/toolkit/widgets/TKVTextEditorWithLabel.h"
 
 #include <algorithm>
 
@@ -257,8 +257,8 @@ void TKVPresetModal::addButtonRow (const String& confirmLabel)
         button.setOutlined (true);
         button.setCyclesOnClick (false);
         button.setWantsKeyboardFocus (true);
-        button.getScaffold()->setColour (1, 0xb2ffffff);
-        button.getScaffold()->setColour (0, fills[i]);
+        button.getScaffold()->setColour (TKVTextButton::outlineOff, 0xb2ffffff);
+        button.getScaffold()->setColour (TKVTextButton::fillOff, fills[i]);
         mFocusOrder.push_back (row->getButtons()[i]);
     }
     row->getButton (0)->clicked.connect (this, &TKVPresetModal::confirm);

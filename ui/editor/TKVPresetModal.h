@@ -4,7 +4,7 @@
 #include "core/base/QMRChecked.h"
 #include "core/base/TKVSignals.h"
 #include "ui/editor/TKVGenericForm.h"
-#include "ui/toolkit/TKVModalViewer.h"
+#include "ui/toolkit/widgets/TKVModalViewer.h"
 
 #include <functional>
 #include <memory>

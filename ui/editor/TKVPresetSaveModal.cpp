@@ -1,8 +1,8 @@
 #include "ui/editor/TKVPresetSaveModal.h"
 
-#include "ui/toolkit/TKVComponentWithLabel.h"
-#include "ui/toolkit/TKVTextButton.h"
-#include "ui/toolkit/TKVTextEditorWithLabel.h"
+#include "ui/toolkit/widgets/TKVComponentWithLabel.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
+#include "ui/toolkit/widgets/TKVTextEditorWithLabel.h"
 
 namespace juce
 {

@@ -3,8 +3,8 @@
 #include "platform/skia/SkBlurMask.h"
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkMaskFilter.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVTextHelpers.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/text/TKVTextHelpers.h"
 
 namespace juce
 {

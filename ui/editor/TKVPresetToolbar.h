@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/toolkit/TKVComponent.h"
+#include "ui/toolkit/base/TKVComponent.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "ui/editor/TKVPresetUpdateModal.h"
 
 #include "product/TKVProductStrings.h"
-#include "ui/toolkit/TKVTextBlock.h"
-#include "ui/toolkit/TKVTextEditorWithLabel.h"
+#include "ui/toolkit/widgets/TKVTextBlock.h"
+#include "ui/toolkit/widgets/TKVTextEditorWithLabel.h"
 
 namespace juce
 {

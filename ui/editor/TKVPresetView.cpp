@@ -3,8 +3,8 @@
 #include "core/TKVPresetController.h"
 #include "platform/skia/SkCanvas.h"
 #include "ui/editor/TKVPresetAlert.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVPopupMenu.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/look/TKVPopupMenu.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 #include "core/base/TKVSignals.h"
 #include "ui/editor/TKVPresetComponent.h"
 #include "ui/editor/TKVPresetToolbar.h"
-#include "ui/toolkit/TKVMetaComponentWithBackground.h"
-#include "ui/toolkit/TKVModalViewer.h"
-#include "ui/toolkit/TKVTextButton.h"
-#include "ui/toolkit/TKVViewport.h"
+#include "ui/toolkit/base/TKVMetaComponentWithBackground.h"
+#include "ui/toolkit/widgets/TKVModalViewer.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
+#include "ui/toolkit/widgets/TKVViewport.h"
 
 #include <array>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "core/TKVAudioProcessor.h"
 #include "product/TKVParameterDescription.h"
 #include "product/TKVProductStrings.h"
-#include "ui/toolkit/TKVClipboard.h"
+#include "ui/toolkit/system/TKVClipboard.h"
 
 #include <array>
 #include <map>

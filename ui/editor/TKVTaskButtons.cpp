@@ -1,6 +1,6 @@
 #include "ui/editor/TKVTaskButtons.h"
 
-#include "ui/toolkit/TKVTypefaces.h"
+#include "ui/toolkit/text/TKVTypefaces.h"
 
 namespace juce
 {
@@ -34,7 +34,7 @@ void TKVTaskButtons::addTaskButton (TKTaskButtonId id)
             b->setText (text, TKVFontSpec (kPluginSymbols, size, 0xFFFFFFFFu, 1, 0xff111111, 0.0f));
             b->setShape (TKVTextButton::roundedRectangle);
             if (id == preReleaseButton)
-                b->getScaffold()->setColour (0, 0x1A000000u);
+                b->getScaffold()->setColour (TKVTextButton::fillOff, 0x1A000000u);
             b->setCyclesOnClick (false);
             b->setUsesHandCursor (true);
             b->setTooltipText (id == pluginOptionsButton         ? "Show Plugin Options"

@@ -2,8 +2,8 @@
 
 #include "core/base/TKVSignals.h"
 #include "ui/editor/TKVToolbar.h"
-#include "ui/toolkit/TKVComponent.h"
-#include "ui/toolkit/TKVTextButton.h"
+#include "ui/toolkit/base/TKVComponent.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
 
 #include <map>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "ui/editor/TKVToolbar.h"
 
 #include "ui/editor/TKVAudioProcessorEditor.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVTypefaces.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/text/TKVTypefaces.h"
 
 #include <cmath>
 #include <cstdio>
@@ -127,8 +127,8 @@ void TKVToolbar::addButton (int id)
             const auto g = glyph (id == undoButton ? 0xE110 : 0xE111);
             b.setStateText (0, g, symbols (14.0f, textColour (0x59)));
             b.setStateText (1, g, symbols (14.0f, text));
-            b.getScaffold()->setColour (0, clear);
-            b.getScaffold()->setColour (2, clear);
+            b.getScaffold()->setColour (TKVTextButton::fillOff, clear);
+            b.getScaffold()->setColour (TKVTextButton::fillOn, clear);
             b.setFirstStateNotClickable();
             b.setOutlined (false);
             b.setShape (TKVTextButton::rectangle);
@@ -143,10 +143,11 @@ void TKVToolbar::addButton (int id)
             break;
         case presetsButton:
             b.setText ({}, TKVFontSpec (kTextRegular, 14.0f, text, 1, 0xff111111, 0.0f));
-            for (int c : { 0, 1, 3, 5 })
+            for (int c : { TKVTextButton::fillOff, TKVTextButton::outlineOff, TKVTextButton::outlineOn,
+                           TKVTextButton::outlineOverlay })
                 b.getScaffold()->setColour (c, clear);
-            b.getScaffold()->setColour (2, textColour (0x26));
-            b.getScaffold()->setColour (4, textColour (0x26));
+            b.getScaffold()->setColour (TKVTextButton::fillOn, textColour (0x26));
+            b.getScaffold()->setColour (TKVTextButton::fillOverlay, textColour (0x26));
             b.setShape (TKVTextButton::rectangle);
             b.setCyclesOnClick (true);
             break;
@@ -154,13 +155,15 @@ void TKVToolbar::addButton (int id)
         case bButton:
         {
             const std::string t = id == aButton ? "A" : "B";
-            b.setStateText (0, t, symbols (15.0f, textColour (0x59)));
+            // The unselected letter takes clicks: fainter than the selected one, but read at 4.5:1
+            // on the editor's background, hovered or not.
+            b.setStateText (0, t, symbols (15.0f, textColour (unselectedLetterAlpha)));
             b.setStateText (1, t, symbols (15.0f, text));
-            b.getScaffold()->setColour (0, clear);
-            b.getScaffold()->setColour (2, clear);
-            b.getScaffold()->setColour (1, textColour (0));
-            b.getScaffold()->setColour (3, textColour (0x80));
-            b.getScaffold()->setColour (4, textColour (0x26));
+            b.getScaffold()->setColour (TKVTextButton::fillOff, clear);
+            b.getScaffold()->setColour (TKVTextButton::fillOn, clear);
+            b.getScaffold()->setColour (TKVTextButton::outlineOff, textColour (0));
+            b.getScaffold()->setColour (TKVTextButton::outlineOn, textColour (0x80));
+            b.getScaffold()->setColour (TKVTextButton::fillOverlay, textColour (0x26));
             b.setShape (TKVTextButton::roundedRectangle);
             b.setOutlined (true);
             break;
@@ -188,8 +191,8 @@ void TKVToolbar::addButton (int id)
             {
                 b.setStateText (1, g, symbols (14.0f, withAlpha (0xFFFFFFFFu, 242)));
                 b.setStateText (0, g, symbols (14.0f, withAlpha (0xFFFFFFFFu, 0x3F)));
-                b.getScaffold()->setColour (0, clear);
-                b.getScaffold()->setColour (2, clear);
+                b.getScaffold()->setColour (TKVTextButton::fillOff, clear);
+                b.getScaffold()->setColour (TKVTextButton::fillOn, clear);
                 b.setFirstStateNotClickable();
             }
             else

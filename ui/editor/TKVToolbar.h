@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/base/TKVSignals.h"
-#include "ui/toolkit/TKVComponent.h"
-#include "ui/toolkit/TKVTextButton.h"
+#include "ui/toolkit/base/TKVComponent.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
 
 #include <cstdint>
 #include <map>
@@ -87,6 +87,10 @@ public:
 
     // "1.2" for 120.
     static std::string formatZoom (float percent);
+
+    // The alpha of the A/B pair's unselected letter in the text colour (the selected one has the
+    // text colour's own).
+    static constexpr int unselectedLetterAlpha = 0xA6;
 
     const int32_t kind;
 

@@ -1,7 +1,7 @@
 #include "ui/editor/TKVUserPrefs.h"
 
 #include "core/TKVRegistryEntry.h"
-#include "ui/sketch/GPUInfo.h"
+#include "ui/sketch/gpu/GPUInfo.h"
 
 #include <charconv>
 #include <cmath>

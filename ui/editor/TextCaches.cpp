@@ -2,7 +2,7 @@
 
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkPaint.h"
-#include "ui/toolkit/TKVHelpers.h"
+#include "ui/toolkit/drawing/TKVHelpers.h"
 
 #include <algorithm>
 

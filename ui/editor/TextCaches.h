@@ -2,7 +2,7 @@
 
 #include "core/CPUUsage.h"
 #include "ui/editor/TKVDiagnostic.h"
-#include "ui/toolkit/TKVParagraph.h"
+#include "ui/toolkit/text/TKVParagraph.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

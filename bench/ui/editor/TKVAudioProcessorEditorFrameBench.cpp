@@ -73,7 +73,7 @@ struct SliderDrag
     explicit SliderDrag (TKVAudioProcessorEditor& e) : editor (e)
     {
         for (auto& c : editor.mControls)
-            if (c != nullptr && c->description.controlKind == 0 && c->isShowing())
+            if (c != nullptr && c->description.controlKind == juce::TKVControlKind::slider && c->isShowing())
             {
                 control = c.get();
                 break;

@@ -6,7 +6,7 @@
 #include "core/ProcessorTestSupport.h"
 #include "ui/editor/TKVAudioProcessorEditor.h"
 #include "ui/editor/TextCaches.h"
-#include "ui/toolkit/TKVLookAndFeel.h"
+#include "ui/toolkit/look/TKVLookAndFeel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,10 +8,10 @@
 #include "support/GLTestWindow.h"
 #include "support/MeterTestSupport.h"
 #include "support/StubAudioProcessor.h"
-#include "ui/sketch/QMR0712TKVSketch.h"
-#include "ui/sketch/SkiaCanvasWithBackingTexture.h"
-#include "ui/sketch/TKVSketchPublic.h"
-#include "ui/sketch/TKVTexture.h"
+#include "ui/sketch/gpu/TKVTexture.h"
+#include "ui/sketch/meters/QMR0712TKVSketch.h"
+#include "ui/sketch/meters/SkiaCanvasWithBackingTexture.h"
+#include "ui/sketch/meters/TKVSketchPublic.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Render-thread costs of the meter road and of the element base, per frame
 // (a 60 Hz frame has 16.7 ms).
-#include "ui/sketch/QMRMeterRegistration.h"
-#include "ui/sketch/QMRSketch.h"
+#include "ui/sketch/meters/QMRMeterRegistration.h"
+#include "ui/sketch/meters/QMRSketch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,9 @@
 //     xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build/bench/ui/sketch/bench_sketch_frame
 #include "support/GLTestWindow.h"
 #include "support/StubAudioProcessor.h"
-#include "ui/sketch/SkiaCanvasWithBackingTexture.h"
-#include "ui/sketch/TKVSketchPublic.h"
-#include "ui/sketch/TKVStandInSketch.h"
+#include "ui/sketch/meters/SkiaCanvasWithBackingTexture.h"
+#include "ui/sketch/meters/TKVSketchPublic.h"
+#include "ui/sketch/meters/TKVStandInSketch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // Peak memory counts the C++ heap between the start and end of one call.
 #include "product/TKVProductStrings.h"
 #include "resources/TKVEmbeddedArtwork.h"
-#include "ui/toolkit/TKDrawingJSON.h"
-#include "ui/toolkit/TKVLayoutComponent.h"
+#include "ui/toolkit/drawing/TKDrawingJSON.h"
+#include "ui/toolkit/widgets/TKVLayoutComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 // A text button's painter per frame, with and without the drop-shadow content layer, and the
 // modal viewer's dim over the advanced editor's 692 x 482, at display scale 1 and 2: painted as
 // the compositor calls the painters (canvas scaled, cleared).
-#include "ui/toolkit/TKVModalViewer.h"
-#include "ui/toolkit/TKVTextButton.h"
+#include "ui/toolkit/widgets/TKVModalViewer.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
 
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkSurface.h"

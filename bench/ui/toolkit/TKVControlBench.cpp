@@ -4,7 +4,7 @@
 // display, e.g. Xvfb).
 #include "core/TKVAudioParameter.h"
 #include "support/DesktopTestSupport.h"
-#include "ui/toolkit/TKVBlankControl.h"
+#include "ui/toolkit/controls/TKVBlankControl.h"
 
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkSurface.h"

@@ -4,7 +4,7 @@
 #include "core/TKVAudioParameter.h"
 #include "product/TKVParameterDescription.h"
 #include "product/range/TKVParameterRange.h"
-#include "ui/toolkit/TKVBlankControl.h"
+#include "ui/toolkit/controls/TKVBlankControl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,8 +96,8 @@ void wheelEvent (benchmark::State& state)
 void commitNoteName (benchmark::State& state)
 {
     auto row = TKVControlDescription::forIndex (1);
-    row.unitCode = 5;
-    row.displayKind = 1;
+    row.unitCode = TKVUnitCode::hertz;
+    row.displayKind = TKVDisplayKind::frequency;
     TKVControl::Options options;
     options.typedEntryKind = 3;
     Rig rig (1, options, row);

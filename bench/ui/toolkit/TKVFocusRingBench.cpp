@@ -1,6 +1,6 @@
 // The focus ring painter per frame (outline, measure, dash, stroke) at display
 // scale 1 and 2: it runs every frame while a ring is shown.
-#include "ui/toolkit/TKVFocusRingParent.h"
+#include "ui/toolkit/widgets/TKVFocusRingParent.h"
 
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkSurface.h"

@@ -1,8 +1,8 @@
 // The shared look and feel: measuring and drawing a 20-item menu, a tooltip, the paragraph
 // cache and the render thread's colour look-up.
 #include "product/TKVProductStrings.h"
-#include "ui/toolkit/TKVLookAndFeel.h"
-#include "ui/toolkit/TKVSkiaComponent.h"
+#include "ui/toolkit/base/TKVSkiaComponent.h"
+#include "ui/toolkit/look/TKVLookAndFeel.h"
 
 #include "BenchFonts.h"
 

@@ -2,8 +2,8 @@
 // prepared lines.
 #include "platform/skia/SkSurface.h"
 #include "product/TKVProductStrings.h"
-#include "ui/toolkit/TKVParagraph.h"
-#include "ui/toolkit/TKVShapedLine.h"
+#include "ui/toolkit/text/TKVParagraph.h"
+#include "ui/toolkit/text/TKVShapedLine.h"
 
 #include "BenchFonts.h"
 

@@ -3,8 +3,8 @@
 #include "BenchFonts.h"
 
 #include "platform/skia/SkSurface.h"
-#include "ui/toolkit/TKVTextEditor.h"
-#include "ui/toolkit/TKVViewport.h"
+#include "ui/toolkit/widgets/TKVTextEditor.h"
+#include "ui/toolkit/widgets/TKVViewport.h"
 
 #include <benchmark/benchmark.h>
 

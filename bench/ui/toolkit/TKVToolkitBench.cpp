@@ -1,8 +1,8 @@
 // The message thread's node tree per tick, and a full repaint of an
 // editor-sized JUCE-image layer.
 #include "tests/support/StubAudioProcessor.h"
-#include "ui/toolkit/TKVComponent.h"
-#include "ui/toolkit/TKVTempJuceSkiaComponent.h"
+#include "ui/toolkit/base/TKVComponent.h"
+#include "ui/toolkit/drawing/TKVTempJuceSkiaComponent.h"
 
 #include "platform/skia/SkPath.h"
 

@@ -222,7 +222,8 @@ void QMR0654DSP::applyParameters()
     if (changed (P::scll))
     {
         const float v = value (P::scll);
-        clipper.linkMode = v == 0.0f ? 0 : (v == 2.0f ? 2 : 1);
+        using Link = QMR0654EvenkeelClipper::LinkMode;
+        clipper.linkMode = v == 0.0f ? Link::independent : (v == 2.0f ? Link::maximum : Link::ratio);
     }
     // 2. Detector shelf.
     if (changed (P::scss))

@@ -447,127 +447,165 @@ void QMR0654EvenkeelClipper::computeBrickwall (const QMRAudioBuffer<double>& aud
 
 vQMR_CLONES void QMR0654EvenkeelClipper::link (unsigned n)
 {
-    if (linkMode != 1 && linkMode != 2)
-        return;
-    const bool hasA = ! groupA.empty();
-    const bool hasB = ! groupB.empty();
-    const auto inA = [&] (uint32_t c) { return hasA && groupA.count (static_cast<int> (c)) != 0; };
-    const auto inB = [&] (uint32_t c) { return hasB && groupB.count (static_cast<int> (c)) != 0; };
-    double* others = linkMaximum.channels[0];
-
-    if (linkMode == 2)
+    switch (linkMode)
     {
-        if (! hasA && ! hasB)
-        {
-            std::memcpy (others, envelope.channels[0], n * sizeof (double));
-            for (uint32_t c = 1; c < numChannels; ++c)
-                vQMR_simd->maxDouble (envelope.channels[c], others, others, n);
-            for (uint32_t c = 0; c < numChannels; ++c)
-                std::memcpy (envelope.channels[c], others, n * sizeof (double));
-            return;
-        }
-        vQMR_simd->clearDouble (others, n);
-        if (hasA)
-            vQMR_simd->clearDouble (groupAMaximum.data(), n);
-        if (hasB)
-            vQMR_simd->clearDouble (groupBMaximum.data(), n);
-        for (uint32_t c = 0; c < numChannels; ++c)
-        {
-            double* target = inA (c) ? groupAMaximum.data() : inB (c) ? groupBMaximum.data() : others;
-            vQMR_simd->maxDouble (envelope.channels[c], target, target, n);
-        }
-        const auto blend = [&] (double* groupMax, double w) {
-            for (unsigned i = 0; i < n; ++i)
-                groupMax[i] = std::max (w * groupMax[i] + (1.0 - w) * others[i], others[i]);
-        };
-        if (hasA)
-            blend (groupAMaximum.data(), groupAWeight);
-        if (hasB)
-            blend (groupBMaximum.data(), groupBWeight);
-        if (hasA && hasB)
-            vQMR_simd->maxDouble (groupAMaximum.data(), groupBMaximum.data(), others, n);
-        else
-            std::memcpy (others, hasA ? groupAMaximum.data() : groupBMaximum.data(), n * sizeof (double));
-        for (uint32_t c = 0; c < numChannels; ++c)
-        {
-            double* e = envelope.channels[c];
-            if (inA (c) || inB (c))
-            {
-                const double w = inA (c) ? groupAWeight : groupBWeight;
-                for (unsigned i = 0; i < n; ++i)
-                    e[i] = std::max (w * others[i] + (1.0 - w) * e[i], e[i]);
-            }
-            else
-                std::memcpy (e, others, n * sizeof (double));
-        }
+        case LinkMode::ratio: linkByRatio (n); break;
+        case LinkMode::maximum: linkByMaximum (n); break;
+        case LinkMode::independent: break;
+    }
+}
+
+vQMR_CLONES void QMR0654EvenkeelClipper::linkByMaximum (unsigned n)
+{
+    double* others = linkMaximum.channels[0];
+    if (groupA.empty() && groupB.empty())
+    {
+        shareLoudest (others, n);
         return;
     }
+    findGroupMaxima (others, n);
+    blendGroupMaxima (others, n);
+    pullTowardsMaximum (others, n);
+}
 
-    // Ratio link: quiet channels are raised towards the loudest, fully from 12 dB down.
+vQMR_CLONES void QMR0654EvenkeelClipper::shareLoudest (double* loudest, unsigned n)
+{
+    std::memcpy (loudest, envelope.channels[0], n * sizeof (double));
+    for (uint32_t c = 1; c < numChannels; ++c)
+        vQMR_simd->maxDouble (envelope.channels[c], loudest, loudest, n);
+    for (uint32_t c = 0; c < numChannels; ++c)
+        std::memcpy (envelope.channels[c], loudest, n * sizeof (double));
+}
+
+// Group A is tested before group B.
+vQMR_CLONES void QMR0654EvenkeelClipper::findGroupMaxima (double* others, unsigned n)
+{
+    vQMR_simd->clearDouble (others, n);
+    if (! groupA.empty())
+        vQMR_simd->clearDouble (groupAMaximum.data(), n);
+    if (! groupB.empty())
+        vQMR_simd->clearDouble (groupBMaximum.data(), n);
     for (uint32_t c = 0; c < numChannels; ++c)
     {
-        const double w = inB (c) ? groupBWeight : inA (c) ? groupAWeight : 1.0;
+        double* target = inGroupA (c) ? groupAMaximum.data() : inGroupB (c) ? groupBMaximum.data() : others;
+        vQMR_simd->maxDouble (envelope.channels[c], target, target, n);
+    }
+}
+
+// Each group's maximum blended with the ungrouped one, then others the larger of the groups'.
+vQMR_CLONES void QMR0654EvenkeelClipper::blendGroupMaxima (double* others, unsigned n)
+{
+    const bool hasA = ! groupA.empty();
+    const bool hasB = ! groupB.empty();
+    const auto blend = [&] (double* groupMax, double w) {
+        for (unsigned i = 0; i < n; ++i)
+            groupMax[i] = std::max (w * groupMax[i] + (1.0 - w) * others[i], others[i]);
+    };
+    if (hasA)
+        blend (groupAMaximum.data(), groupAWeight);
+    if (hasB)
+        blend (groupBMaximum.data(), groupBWeight);
+    if (hasA && hasB)
+        vQMR_simd->maxDouble (groupAMaximum.data(), groupBMaximum.data(), others, n);
+    else
+        std::memcpy (others, hasA ? groupAMaximum.data() : groupBMaximum.data(), n * sizeof (double));
+}
+
+// A grouped channel moves towards the maximum by its group's weight; the others take it.
+vQMR_CLONES void QMR0654EvenkeelClipper::pullTowardsMaximum (const double* others, unsigned n)
+{
+    for (uint32_t c = 0; c < numChannels; ++c)
+    {
+        double* e = envelope.channels[c];
+        if (inGroupA (c) || inGroupB (c))
+        {
+            const double w = inGroupA (c) ? groupAWeight : groupBWeight;
+            for (unsigned i = 0; i < n; ++i)
+                e[i] = std::max (w * others[i] + (1.0 - w) * e[i], e[i]);
+        }
+        else
+            std::memcpy (e, others, n * sizeof (double));
+    }
+}
+
+// Ratio link: quiet channels are raised towards the loudest, fully from 12 dB down.
+vQMR_CLONES void QMR0654EvenkeelClipper::linkByRatio (unsigned n)
+{
+    double* loudest = linkMaximum.channels[0];
+    findWeightedLoudest (loudest, n);
+    if (numChannels == 2 && groupA.empty() && groupB.empty())
+    {
+        linkPair (loudest, n);
+        return;
+    }
+    for (uint32_t c = 0; c < numChannels; ++c)
+        raiseByRatio (c, loudest, n);
+}
+
+// The maximum over the channels of the envelopes, each grouped one scaled by its group's
+// weight (group B is tested first).
+vQMR_CLONES void QMR0654EvenkeelClipper::findWeightedLoudest (double* loudest, unsigned n)
+{
+    for (uint32_t c = 0; c < numChannels; ++c)
+    {
+        const double w = inGroupB (c) ? groupBWeight : inGroupA (c) ? groupAWeight : 1.0;
         const double* weighted = envelope.channels[c];
         if (w != 1.0)
         {
-            double* scaled = c == 0 ? others : linkRatio.channels[c];
+            double* scaled = c == 0 ? loudest : linkRatio.channels[c];
             vQMR_simd->multiplyScalarDouble (envelope.channels[c], w, scaled, n);
             weighted = scaled;
         }
         if (c == 0)
         {
-            if (weighted != others)
-                std::memcpy (others, weighted, n * sizeof (double));
+            if (weighted != loudest)
+                std::memcpy (loudest, weighted, n * sizeof (double));
         }
         else
-            vQMR_simd->maxDouble (weighted, others, others, n);
+            vQMR_simd->maxDouble (weighted, loudest, loudest, n);
     }
-    if (numChannels == 2 && ! hasA && ! hasB)
+}
+
+vQMR_CLONES void QMR0654EvenkeelClipper::raiseByRatio (uint32_t c, const double* loudest, unsigned n)
+{
+    const bool b = inGroupB (c);
+    const bool a = inGroupA (c);
+    const double w = b ? groupBWeight : groupAWeight;
+    double* e = envelope.channels[c];
+    // The ratios that move a channel, packed into its weighted envelope
+    // (no longer needed), through the vector log and exp, and spread back
+    // from the end (a packed index never passes its sample's index).
+    double* q = linkRatio.channels[c];
+    const auto ratio = [&] (unsigned i) {
+        const double r = loudest[i] / e[i];
+        return a || b ? std::max (r, 1.0) : r;
+    };
+    unsigned k = 0;
+    for (unsigned i = 0; i < n; ++i)
     {
-        linkPair (others, n);
+        // The loudest channel has r = 1 exactly and stays as it is.
+        const double r = ratio (i);
+        if (r != 1.0)
+            q[k++] = r;
+    }
+    if (k == 0)
         return;
-    }
-    for (uint32_t c = 0; c < numChannels; ++c)
+    ippsLn_64f (q, q, static_cast<int> (k));
+    for (unsigned j = 0; j < k; ++j)
     {
-        const bool b = inB (c);
-        const bool a = inA (c);
-        const double w = b ? groupBWeight : groupAWeight;
-        double* e = envelope.channels[c];
-        // The ratios that move a channel, packed into its weighted envelope
-        // (no longer needed), through the vector log and exp, and spread back
-        // from the end (a packed index never passes its sample's index).
-        double* q = linkRatio.channels[c];
-        const auto ratio = [&] (unsigned i) {
-            const double r = others[i] / e[i];
-            return a || b ? std::max (r, 1.0) : r;
-        };
-        unsigned k = 0;
-        for (unsigned i = 0; i < n; ++i)
-        {
-            // The loudest channel has r = 1 exactly and stays as it is.
-            const double r = ratio (i);
-            if (r != 1.0)
-                q[k++] = r;
-        }
-        if (k == 0)
+        const double l = q[j] * 0.7213475204444817;
+        q[j] = l * l * 1.3862943611198906;
+    }
+    ippsExp_64f (q, q, static_cast<int> (k));
+    for (unsigned i = n; i-- > 0;)
+    {
+        double r = ratio (i);
+        if (r == 1.0)
             continue;
-        ippsLn_64f (q, q, static_cast<int> (k));
-        for (unsigned j = 0; j < k; ++j)
-        {
-            const double l = q[j] * 0.7213475204444817;
-            q[j] = l * l * 1.3862943611198906;
-        }
-        ippsExp_64f (q, q, static_cast<int> (k));
-        for (unsigned i = n; i-- > 0;)
-        {
-            double r = ratio (i);
-            if (r == 1.0)
-                continue;
-            r = std::min (q[--k], r);
-            if (a || b)
-                r = std::pow (r, w);
-            e[i] *= r;
-        }
+        r = std::min (q[--k], r);
+        if (a || b)
+            r = std::pow (r, w);
+        e[i] *= r;
     }
 }
 

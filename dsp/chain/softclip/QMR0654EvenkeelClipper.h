@@ -26,6 +26,14 @@ class QMR0654EvenkeelClipper : public QMRAudioBaseM
 public:
     using State = std::pair<double, bool>;
 
+    // How the channels' envelopes are linked before the release.
+    enum class LinkMode : int
+    {
+        independent = 0, // each channel on its own
+        ratio = 1, // quieter channels raised towards the loudest, fully from 12 dB down
+        maximum = 2 // the loudest envelope, blended per group by its weight
+    };
+
     QMR0654EvenkeelClipper (const QMRAudioParams& params, unsigned factor);
     ~QMR0654EvenkeelClipper() override;
 
@@ -76,7 +84,7 @@ public:
     std::unordered_set<int> groupB;
     double groupAWeight = 1.0;
     double groupBWeight = 1.0;
-    int linkMode = 1;
+    LinkMode linkMode = LinkMode::ratio;
     double releaseTime = 0.05;
     double releaseMultiplier = 1.0;
     QMRAudioBuffer<double> totalGain, brickwallGain, slowGain, scratch, envelope, linkMaximum, linkRatio;
@@ -115,7 +123,25 @@ private:
     void computeGain (const QMRAudioBuffer<double>& source, QMRAudioBuffer<double>& out, unsigned m, unsigned n);
     void steadyGain (const double* x, double* g, unsigned m, double d, double b);
     void computeBrickwall (const QMRAudioBuffer<double>& audio, const QMRAudioBuffer<double>& gain, unsigned n);
+    // Channel linking by the link mode, in place on the envelope.
     void link (unsigned n);
+    bool inGroupA (uint32_t c) const { return ! groupA.empty() && groupA.count (static_cast<int> (c)) != 0; }
+    bool inGroupB (uint32_t c) const { return ! groupB.empty() && groupB.count (static_cast<int> (c)) != 0; }
+
+    // The maximum link: without groups every channel takes the loudest envelope; with them
+    // the maxima of the ungrouped channels and of each group, each group's blended with the
+    // ungrouped one by its weight, and the envelopes pulled towards the result.
+    void linkByMaximum (unsigned n);
+    void shareLoudest (double* loudest, unsigned n);
+    void findGroupMaxima (double* others, unsigned n);
+    void blendGroupMaxima (double* others, unsigned n);
+    void pullTowardsMaximum (const double* others, unsigned n);
+
+    // The ratio link: the loudest of the weighted envelopes, then each channel's envelope
+    // raised by its ratio to it.
+    void linkByRatio (unsigned n);
+    void findWeightedLoudest (double* loudest, unsigned n);
+    void raiseByRatio (uint32_t c, const double* loudest, unsigned n);
     // The ratio link of two channels without groups, loudest their maximum.
     void linkPair (const double* loudest, unsigned n);
     void release (unsigned n);

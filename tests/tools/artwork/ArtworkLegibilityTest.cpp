@@ -1,7 +1,9 @@
-// The editor's face is legible: over the built drawing description and translation overlay and the
-// layout tables, in both themes, every language, every state the painters draw and both scales,
-// no text touches another drawn item and every text reaches a contrast of 4.5:1.
+// The editor's face is legible: over the built drawing description and translation overlay, the
+// layout tables and the editor's toolbars, in both themes, every language, every state the
+// painters draw and both scales, no text touches another drawn item and every text reaches a
+// contrast of 4.5:1.
 #include "BuiltArtwork.h"
+#include "ToolbarScene.h"
 
 #include "tools/artwork/TKVArtworkTexts.h"
 
@@ -11,12 +13,41 @@ using namespace legibility;
 
 namespace
 {
+// The toolbars are components: they live between JUCE's start and end.
+class ToolbarEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        bars = std::make_unique<Toolbars>();
+    }
+    void TearDown() override
+    {
+        bars.reset();
+        gui.reset();
+    }
+
+    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    static inline std::unique_ptr<Toolbars> bars;
+};
+[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment (new ToolbarEnvironment);
+
+// The face of the view with the toolbars over it.
+std::vector<Item> sceneOf (const json& desc, const json& over, const View& v)
+{
+    auto scene = buildScene (desc, over, v);
+    addToolbars (scene, *ToolbarEnvironment::bars, v);
+    return scene;
+}
+
 std::vector<std::string> checkView (const json& desc, const json& over, const View& v, float scale)
 {
     const std::string where = "language " + v.language + ", theme " + (v.dark ? "dark" : "light") + ", state "
-        + stateName (v.state) + (v.hudState != 0 ? " (HUD state " + std::to_string (v.hudState) + ")" : "") + ", "
-        + (v.advanced ? "pane open" : "pane closed") + ", scale " + std::to_string (int (scale));
-    return check (buildScene (desc, over, v), scale, where);
+        + stateName (v.state) + (v.hudState != 0 ? " (HUD state " + std::to_string (v.hudState) + ")" : "")
+        + (v.bActive ? ", B active" : ", A active") + ", " + (v.advanced ? "pane open" : "pane closed") + ", scale "
+        + std::to_string (int (scale));
+    return check (sceneOf (desc, over, v), scale, where);
 }
 } // namespace
 
@@ -29,16 +60,18 @@ TEST (ArtworkLegibility, EveryTextIsClearAndReadableInEveryLanguageThemeStateAnd
             for (bool advanced : { false, true })
                 for (State state : { State::normal, State::hovered, State::selected, State::locked, State::inactive })
                     for (int hud = 0; hud < (state == State::selected ? 6 : 1); ++hud)
-                        for (float scale : { 1.0f, 2.0f })
-                        {
-                            View v { language, dark, advanced, state, state == State::selected ? hud + 1 : 0 };
-                            if (state == State::selected && hud == 5)
-                                v.hudState = 0; // the remembered row back on its first state
-                            const auto found = checkView (description(), overlay(), v, scale);
-                            failures.insert (failures.end(), found.begin(), found.end());
-                            ++views;
-                        }
-    EXPECT_EQ (views, size_t (12 * 2 * 2 * 10 * 2));
+                        for (bool bActive : { false, true })
+                            for (float scale : { 1.0f, 2.0f })
+                            {
+                                View v { language, dark, advanced, state, state == State::selected ? hud + 1 : 0 };
+                                if (state == State::selected && hud == 5)
+                                    v.hudState = 0; // the remembered row back on its first state
+                                v.bActive = bActive;
+                                const auto found = checkView (description(), overlay(), v, scale);
+                                failures.insert (failures.end(), found.begin(), found.end());
+                                ++views;
+                            }
+    EXPECT_EQ (views, size_t (12 * 2 * 2 * 10 * 2 * 2));
     EXPECT_TRUE (failures.empty()) << failures.size() << " failures:\n" << join (failures);
 }
 
@@ -189,4 +222,85 @@ TEST (ArtworkLegibility, TheCheckFindsAFaintMasterOnOffWord)
     const auto found = check (buildScene (doc, overlay(), View()), 1, "test");
     ASSERT_EQ (found.size(), 1u) << join (found);
     EXPECT_NE (found[0].find ("\"Master On/Off value 1[0]\" has contrast"), std::string::npos) << found[0];
+}
+
+// The scene holds the toolbar's texts: undo, redo, the arrows, the preset name in the view's
+// language, the A/B pair and its copy glyph, and the task buttons' glyphs.
+TEST (ArtworkLegibility, TheSceneHoldsTheToolbarsTexts)
+{
+    for (const std::string language : { "en", "ar", "ja" })
+    {
+        const auto scene = sceneOf (description(), overlay(), { language, false, false, State::normal, 0 });
+        std::vector<std::string> texts;
+        for (const auto& item : scene)
+            if (item.text && item.name.rfind ("toolbar button ", 0) == 0)
+                texts.push_back (item.name);
+        const std::vector<std::string> expected {
+            "toolbar button 3 text \"Get Current Settings\"",
+            "toolbar button 2 text \"Show Plugin Options\"",
+            "toolbar button 0 text \"Advanced Controls\"",
+            "toolbar button 20 text \"Prerelease Version\"",
+            "toolbar button 4 text \"Undo\"",
+            "toolbar button 5 text \"Redo\"",
+            "toolbar button 6 text \"Prev Preset\"",
+            "toolbar button 7 text \"" + Toolbars::presetName (language) + "\"",
+            "toolbar button 8 text \"Next Preset\"",
+            "toolbar button 9 text \"A\"",
+            "toolbar button 10 text \"Copy A to B\"",
+            "toolbar button 11 text \"B\"",
+        };
+        for (const auto& e : expected)
+            EXPECT_NE (std::find (texts.begin(), texts.end(), e), texts.end()) << e << " in:\n" << join (texts);
+        EXPECT_EQ (texts.size(), expected.size()) << join (texts);
+    }
+}
+
+// The unselected letter of the A/B pair takes clicks, so the check holds it as a text: drawn at the
+// alpha the toolbar gives a button that takes none (0x59), it is named, in both themes, whichever
+// letter is unselected.
+TEST (ArtworkLegibility, TheCheckFindsAFaintUnselectedABLetter)
+{
+    auto& bars = *ToolbarEnvironment::bars;
+    for (bool dark : { false, true })
+        for (bool bActive : { false, true })
+        {
+            View v;
+            v.dark = dark;
+            v.bActive = bActive;
+            bars.show (v);
+            const uint32_t text = bars.lookAndFeel->palette.find (juce::TKVColorPalette::textColourId).first;
+            const int id = bActive ? juce::aButton : juce::bButton;
+            bars.main->getButton (id).setStateText (
+                0, bActive ? "A" : "B",
+                juce::TKVFontSpec (juce::kSymbols, 15.0f, (text & 0xFFFFFFu) | 0x59000000u, 1, 0xff111111, 0.0f));
+            const auto found = check (sceneOf (description(), overlay(), v), 1, "test");
+            bars.main->sendLookAndFeelChange();
+            ASSERT_EQ (found.size(), 1u) << join (found);
+            EXPECT_NE (found[0].find (std::string ("\"toolbar button ") + std::to_string (id) + " text \""
+                                      + (bActive ? "A" : "B") + "\"\" has contrast"),
+                       std::string::npos)
+                << found[0];
+        }
+    EXPECT_TRUE (check (sceneOf (description(), overlay(), View()), 1, "test").empty());
+}
+
+// The task buttons' white glyphs are held by the check: on the light side column alone, without
+// the dark tiles under them, each of them fails.
+TEST (ArtworkLegibility, TheTaskGlyphsFailWithoutTheirTiles)
+{
+    json doc = description();
+    auto& bg = doc["bg"];
+    for (const auto& [id, button] : toolbarButtonLayout)
+        if (button.toolbar == 0)
+            bg.erase (std::remove_if (bg.begin(), bg.end(),
+                                      [&] (const json& item) { return boundsOf (item) == button.bounds; }),
+                      bg.end());
+    const auto found = check (sceneOf (doc, overlay(), View()), 1, "test");
+    size_t failed = 0;
+    for (const auto& f : found)
+        for (const char* glyph :
+             { "Get Current Settings", "Show Plugin Options", "Advanced Controls", "Prerelease Version" })
+            failed += f.find (std::string ("text \"") + glyph + "\"\" has contrast") != std::string::npos;
+    EXPECT_EQ (failed, 4u) << join (found);
+    EXPECT_EQ (found.size(), 4u) << join (found);
 }

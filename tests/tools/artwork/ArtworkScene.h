@@ -8,8 +8,8 @@
 #include "product/TKVEditorLayout.h"
 #include "product/TKVMeterDescription.h"
 #include "product/TKVParameterDescription.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVHUDControl.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/widgets/TKVHUDControl.h"
 
 #include <nlohmann/json.hpp>
 #include <zlib.h>
@@ -195,6 +195,7 @@ struct View
     State state = State::normal;
     int hudState = 0; // the state each HUD button shows (its last one when it has fewer)
     bool atMaximum = false; // a control that shows one value name at a time shows its last, not its first
+    bool bActive = false; // the main toolbar's A/B pair shows B selected
 };
 
 // A component clips its drawing to its bounds: the items from `first` on are drawn by one.

@@ -4,6 +4,7 @@
 // the control and placed where its painter draws it, clipped to what the painter or the editor
 // clips it to (a number control's box, a slider's own bounds).
 #include "ArtworkScene.h"
+#include "ButtonScene.h"
 
 #include "tests/ui/toolkit/ProductControls.h"
 
@@ -25,11 +26,6 @@ struct ValueView
 };
 
 constexpr float inactiveTextAlpha = 0.75f;
-
-inline juce::Rectangle<float> toRect (const SkRect& r)
-{
-    return { r.x(), r.y(), r.width(), r.height() };
-}
 
 inline juce::Rectangle<float> placed (const juce::TKVShapedLine& line, juce::Rectangle<float> area)
 {

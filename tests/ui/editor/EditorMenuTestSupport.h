@@ -3,9 +3,9 @@
 // scripts, and a menu written out as lines.
 #include "EditorTestSupport.h"
 #include "ui/editor/TKVMenuItemId.h"
-#include "ui/toolkit/TKVBrowserLauncher.h"
+#include "ui/toolkit/system/TKVBrowserLauncher.h"
 #include "ui/toolkit/MessagePump.h"
-#include "ui/toolkit/TKVClipboard.h"
+#include "ui/toolkit/system/TKVClipboard.h"
 
 #include <functional>
 #include <memory>

@@ -7,10 +7,10 @@
 #include "ui/toolkit/MessagePump.h"
 
 #include "ui/editor/TKVPresetModal.h"
-#include "ui/toolkit/TKVComponentWithLabel.h"
-#include "ui/toolkit/TKVTextButton.h"
-#include "ui/toolkit/TKVTextButtonRow.h"
-#include "ui/toolkit/TKVTextEditorWithLabel.h"
+#include "ui/toolkit/widgets/TKVComponentWithLabel.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
+#include "ui/toolkit/widgets/TKVTextButtonRow.h"
+#include "ui/toolkit/widgets/TKVTextEditorWithLabel.h"
 
 #include <memory>
 #include <string>

@@ -83,11 +83,15 @@ TEST_F (EditorHostTest, ADraggedSliderGivesTheHostOneGestureAndTheControlAndMete
     EXPECT_EQ (events.back().kind, Event::end);
     EXPECT_LT (parameter.getValue(), before);
 
-    // The control shows the value and the sketch's meters got it.
+    // The control shows the value and the sketch's meters got it, from the editor's next tick.
     const float now = parameter.getValue();
+    const auto pair = [&] { return TKVSketchAbstract::pairNewest (editor.mSketch.parameterPairs[input].load()); };
+    EXPECT_TRUE (host.pumpUntil ([&] {
+        return control.value.load() == now && control.getPainter()->stagingData().value == now && pair() == now;
+    }));
     EXPECT_EQ (control.value.load(), now);
     EXPECT_EQ (control.getPainter()->stagingData().value, now);
-    EXPECT_EQ (TKVSketchAbstract::pairNewest (editor.mSketch.parameterPairs[input].load()), now);
+    EXPECT_EQ (pair(), now);
 }
 
 TEST_F (EditorHostTest, HostAutomationMovesEveryControlOnTheNextTick)

@@ -97,7 +97,7 @@ TEST_F (EditorLifetime, OpensAndClosesTwoHundredTimesWhileAudioRuns)
                 break;
             }
         }
-        EXPECT_NE (editor.mGLState.load(), 1);
+        EXPECT_NE (editor.mGLState.load(), TKVAudioProcessorEditor::GLState::failed);
         host.close();
         EXPECT_FALSE (host.processor.mEditorTimerQueue.isOpen());
         EXPECT_FALSE (host.processor.mEditorRenderQueue.isOpen());

@@ -45,11 +45,13 @@ bool layoutShown (editortest::EditorHost& host)
 // with one line of light text across its middle, the controls not drawn.
 void expectDrawingOffWithTheMessage (editortest::EditorHost& host, TKVAudioProcessorEditor& editor)
 {
-    ASSERT_TRUE (editortest::EditorHost::pumpUntil (
-        [&] { return editor.mGLState.load() == 1 && ! editor.mOpenGLContext.isAttached(); }));
+    ASSERT_TRUE (editortest::EditorHost::pumpUntil ([&] {
+        return editor.mGLState.load() == TKVAudioProcessorEditor::GLState::failed
+            && ! editor.mOpenGLContext.isAttached();
+    }));
     qmrtest::GLTestWindow::pump (100);
     EXPECT_EQ (host.framesComposited(), 0);
-    EXPECT_EQ (editor.mGLState.load(), 1);
+    EXPECT_EQ (editor.mGLState.load(), TKVAudioProcessorEditor::GLState::failed);
 
     const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds(), false);
     const juce::Image::BitmapData pixels (snapshot, juce::Image::BitmapData::readOnly);
@@ -102,7 +104,7 @@ TEST_F (EditorRender, AHostThatNeverPreparesGetsTheDefaultSketchFromTheSeventhFr
     EXPECT_EQ (params.hostSampleRate, 48000.0);
     EXPECT_EQ (params.inputChannels, 2);
     EXPECT_EQ (params.outputChannels, 2);
-    EXPECT_EQ (editor.mGLState.load(), 2);
+    EXPECT_EQ (editor.mGLState.load(), TKVAudioProcessorEditor::GLState::running);
 }
 
 TEST_F (EditorRender, APreparedHostGivesTheSketchItsOwnConfigurationAtOnce)
@@ -274,5 +276,5 @@ TEST_F (EditorRender, AContextMadeAnewKeepsTheMetersFed)
     editor.setVisible (true);
     ASSERT_TRUE (eventually ([&] { return editor.mOpenGLContext.isAttached() && fed(); }));
     ASSERT_TRUE (host.waitForFrames (5));
-    EXPECT_EQ (editor.mGLState.load(), 2);
+    EXPECT_EQ (editor.mGLState.load(), TKVAudioProcessorEditor::GLState::running);
 }

@@ -45,7 +45,7 @@ TEST_F (Editor, OpensAndClosesRepeatedlyWhileAudioRuns)
         EXPECT_TRUE (processor.mEditorTimerQueue.isOpen());
         // Now and then long enough for frames; otherwise closed mid-start.
         pump (i % 10 == 0 ? 200 : 5);
-        rendered += editor->mGLState.load() == 2 ? 1 : 0;
+        rendered += editor->mGLState.load() == TKVAudioProcessorEditor::GLState::running ? 1 : 0;
         editor.reset();
         EXPECT_FALSE (processor.mEditorTimerQueue.isOpen());
         EXPECT_FALSE (processor.mEditorRenderQueue.isOpen());

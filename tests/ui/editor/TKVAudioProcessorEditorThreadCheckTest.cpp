@@ -3,7 +3,7 @@
 // expects; called on the message thread, it runs.
 #include "EditorTestSupport.h"
 
-#include "ui/sketch/TKVSketchPublic.h"
+#include "ui/sketch/meters/TKVSketchPublic.h"
 
 #include <gtest/gtest.h>
 

@@ -47,7 +47,7 @@ TEST_F (EditorThreads, TickFrameAndAudioShareOnlyWhatTheyHandOver)
             ASSERT_TRUE (host.waitForFrames (2));
         }
         EXPECT_GT (editor.mLayoutPaints.load(), paints);
-        EXPECT_EQ (editor.mGLState.load(), 2);
+        EXPECT_EQ (editor.mGLState.load(), TKVAudioProcessorEditor::GLState::running);
         // Closed while frames still come.
         host.close();
     }

@@ -1,7 +1,7 @@
 // The diagnostics report's text: both forms from a fact table and fake meters, the rows' styles,
 // the load, frame-rate and latency texts at their edges, and missing facts.
 #include "ui/editor/TKVDiagnostic.h"
-#include "ui/sketch/GPUInfo.h"
+#include "ui/sketch/gpu/GPUInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "product/range/TKVParameterRange.h"
 #include "ui/editor/TKVPresetReplaceModal.h"
 #include "ui/editor/TKVPresetSaveModal.h"
-#include "ui/toolkit/TKVTextButtonRow.h"
-#include "ui/toolkit/TKVTextEditorWithLabel.h"
+#include "ui/toolkit/widgets/TKVTextButtonRow.h"
+#include "ui/toolkit/widgets/TKVTextEditorWithLabel.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 
 #include "product/range/TKVParameterRange.h"
 #include "ui/editor/TKVPresetModal.h"
-#include "ui/toolkit/TKVIndexedControl.h"
-#include "ui/toolkit/TKVNumberControl.h"
-#include "ui/toolkit/TKVSlider.h"
-#include "ui/toolkit/TKVTextButtonRow.h"
-#include "ui/toolkit/TKVToggle.h"
+#include "ui/toolkit/controls/TKVIndexedControl.h"
+#include "ui/toolkit/controls/TKVNumberControl.h"
+#include "ui/toolkit/controls/TKVSlider.h"
+#include "ui/toolkit/controls/TKVToggle.h"
+#include "ui/toolkit/widgets/TKVTextButtonRow.h"
 
 #include <gtest/gtest.h>
 
@@ -144,10 +144,12 @@ TEST_F (EditorControls, PreferencesReachEveryControl)
         for (const auto& control : editor->mControls)
         {
             SCOPED_TRACE (control->description.name + " with double click " + std::to_string (c.doubleClick));
-            const int kind = control->description.controlKind;
+            const juce::TKVControlKind kind = control->description.controlKind;
             EXPECT_EQ (control->keyboardFocusMode, c.doubleClick);
             EXPECT_EQ (control->getMouseClickGrabsKeyboardFocus(), c.doubleClick != 1);
-            EXPECT_EQ (control->wheelEnabled.load(), c.scrolling == 1 && (kind == 0 || kind == 6));
+            EXPECT_EQ (control->wheelEnabled.load(),
+                       c.scrolling == 1
+                           && (kind == juce::TKVControlKind::slider || kind == juce::TKVControlKind::number));
             EXPECT_EQ (control->tooltipsEnabled.load(), c.tooltips == 1);
             EXPECT_EQ (control->coarseGranularity, c.granularity);
         }
@@ -418,7 +420,7 @@ protected:
         EXPECT_EQ (e.mModalViewer->getContent() != nullptr, x.viewer);
         for (const auto& c : e.mControls)
         {
-            const bool covered = x.viewer || (x.browser && c->description.container == 0);
+            const bool covered = x.viewer || (x.browser && c->description.container == juce::TKVContainer::mainArea);
             EXPECT_EQ (c->getPainter()->stagingData().midiLearnHighlight, covered) << c->description.name;
         }
     }

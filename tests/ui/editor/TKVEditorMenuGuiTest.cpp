@@ -4,8 +4,8 @@
 // the menu and back out of the plug-in state.
 #include "EditorMenuTestSupport.h"
 #include "ui/toolkit/MessagePump.h"
-#include "ui/toolkit/TKVIndexedControl.h"
-#include "ui/toolkit/TKVPopupMenu.h"
+#include "ui/toolkit/controls/TKVIndexedControl.h"
+#include "ui/toolkit/look/TKVPopupMenu.h"
 
 #include "product/TKVParameterDescription.h"
 #include "product/range/TKVParameterRange.h"

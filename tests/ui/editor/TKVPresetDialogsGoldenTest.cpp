@@ -7,13 +7,13 @@
 
 #include "ui/editor/TKVPresetModal.h"
 #include "ui/editor/TKVPresetSaveModal.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVComponentWithLabel.h"
-#include "ui/toolkit/TKVLookAndFeel.h"
-#include "ui/toolkit/TKVModalViewer.h"
-#include "ui/toolkit/TKVTextButton.h"
-#include "ui/toolkit/TKVTextButtonRow.h"
-#include "ui/toolkit/TKVTextEditorWithLabel.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/look/TKVLookAndFeel.h"
+#include "ui/toolkit/widgets/TKVComponentWithLabel.h"
+#include "ui/toolkit/widgets/TKVModalViewer.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
+#include "ui/toolkit/widgets/TKVTextButtonRow.h"
+#include "ui/toolkit/widgets/TKVTextEditorWithLabel.h"
 
 #include "platform/skia/SkCanvas.h"
 

@@ -5,21 +5,22 @@
 // (names and notes in its script), light and dark, each state the painters draw, the advanced pane
 // open and closed, and scale 1 and 2.
 #include "core/PresetTestSupport.h"
+#include "tools/artwork/ButtonScene.h"
 #include "tools/artwork/LegibilityCheck.h"
 #include "tools/artwork/TKVArtworkTexts.h"
 
 #include "ui/editor/TKVPresetDeleteModal.h"
 #include "ui/editor/TKVPresetModal.h"
 #include "ui/editor/TKVPresetSaveModal.h"
-#include "ui/toolkit/TKVClickableLink.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVComponentWithLabel.h"
-#include "ui/toolkit/TKVLookAndFeel.h"
-#include "ui/toolkit/TKVModalViewer.h"
-#include "ui/toolkit/TKVTextBlock.h"
-#include "ui/toolkit/TKVTextButton.h"
-#include "ui/toolkit/TKVTextEditor.h"
-#include "ui/toolkit/TKVTextEditorWithLabel.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/look/TKVLookAndFeel.h"
+#include "ui/toolkit/widgets/TKVClickableLink.h"
+#include "ui/toolkit/widgets/TKVComponentWithLabel.h"
+#include "ui/toolkit/widgets/TKVModalViewer.h"
+#include "ui/toolkit/widgets/TKVTextBlock.h"
+#include "ui/toolkit/widgets/TKVTextButton.h"
+#include "ui/toolkit/widgets/TKVTextEditor.h"
+#include "ui/toolkit/widgets/TKVTextEditorWithLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@
 
 using namespace juce;
 using legibility::Item;
+using legibility::linesOf;
+using legibility::toRect;
 
 namespace
 {
@@ -112,27 +115,6 @@ public:
         showError (s == Shown::saveFailed ? saveFailure : s == Shown::deleteFailed ? deleteFailure : busyFailure);
     }
 };
-
-Rectangle<float> toRect (const SkRect& r)
-{
-    return { r.fLeft, r.fTop, r.width(), r.height() };
-}
-
-// The lines of a laid-out paragraph, painted with its top left at (x, y).
-Rectangle<float> linesOf (const TKVParagraph& p, float x, float y)
-{
-    std::vector<skia::textlayout::LineMetrics> lines;
-    p.getParagraph()->getLineMetrics (lines);
-    Rectangle<float> all;
-    for (const auto& l : lines)
-    {
-        const Rectangle<float> line (float (l.fLeft), float (l.fBaseline - l.fAscent), float (l.fWidth),
-                                     float (l.fAscent + l.fDescent));
-        if (line.getWidth() > 0)
-            all = all.isEmpty() ? line : all.getUnion (line);
-    }
-    return all.translated (x, y);
-}
 
 // The scene of what the viewer and its content draw, in the viewer's coordinates and paint order.
 class SceneBuilder
@@ -279,44 +261,18 @@ private:
 
     void visitButton (const TKVTextButton& button)
     {
-        const bool lit = mState == State::hovered || mState == State::focused;
-        const auto w = float (button.getWidth()), h = float (button.getHeight());
-        const std::string name = "button at " + std::to_string (int (area (button, { 0, 0, w, h }).getX())) + ","
-            + std::to_string (int (area (button, { 0, 0, w, h }).getY()));
-        const auto colour = [&] (int id) { return Colour (button.findColour (id)); };
-        Colour fill = colour (0), outline = colour (1);
-        if (button.getState() != 0)
-            fill = colour (2), outline = colour (3);
-        if (lit)
-            fill = fill.overlaidWith (colour (4)), outline = outline.overlaidWith (colour (5));
-        const auto& d = button.getPainter()->data.read();
-        if (d.shape == TKVTextButton::checkBox)
-        {
-            const auto box = TKVTextButton::checkBoxGeometry (h);
-            addStroke (name + " box", area (button, { 0.5f, box.top, box.side, box.side }),
-                       button.findColour (mState == State::focused ? TextEditor::focusedOutlineColourId
-                                                                   : TextEditor::outlineColourId),
-                       mState == State::focused ? 2.0f : 1.0f);
-        }
-        else
-        {
-            Item& shape = add (name, area (button, { 0, 0, w, h }), fill.getARGB());
-            if (d.outlined)
-            {
-                shape.stroke = outline.getARGB();
-                shape.strokeWidth = 1;
-                shape.bounds = area (button, Rectangle<float> (0, 0, w, h).reduced (0.5f));
-            }
-        }
-        const auto content = button.getPainter()->getContent();
-        if (content == nullptr || content->text == nullptr)
+        const auto at = area (button, button.getLocalBounds().toFloat());
+        const std::string name = "button at " + std::to_string (int (at.getX())) + ","
+            + std::to_string (int (at.getY()));
+        Item* text = legibility::addButton (mScene, button, name, mState == State::hovered || mState == State::focused,
+                                            mState == State::focused,
+                                            [&] (Rectangle<float> local) { return area (button, local); });
+        if (text == nullptr)
             return;
-        const TKVShapedText& t = *content->text;
-        const SkPoint o = t.getDrawOrigin (0, 0, w, h, 1);
-        Item& text = addText (t.getText() == "\xee\xa4\x86" ? "Dismiss" : t.getText(),
-                              area (button, toRect (t.getBounds().makeOffset (o.fX, o.fY))), t.getSpec().textColour);
+        if (text->name == "\xee\xa4\x86")
+            text->name = "Dismiss";
         if (&button == &mViewer.getDismissButton())
-            text.owner = "viewer"; // it stands at the panel's corner, on its own square
+            text->owner = "viewer"; // it stands at the panel's corner, on its own square
     }
 
     void visitLink (const TKVClickableLink& link)

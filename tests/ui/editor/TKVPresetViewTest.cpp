@@ -4,7 +4,7 @@
 #include "../toolkit/MessagePump.h"
 #include "PresetBrowserTestSupport.h"
 #include "ui/editor/TKVPresetView.h"
-#include "ui/toolkit/TKVPopupMenu.h"
+#include "ui/toolkit/look/TKVPopupMenu.h"
 
 #include <gtest/gtest.h>
 

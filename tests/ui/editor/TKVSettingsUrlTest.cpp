@@ -4,7 +4,7 @@
 #include "product/TKVProductStrings.h"
 #include "product/range/TKVParameterRange.h"
 #include "ui/editor/TKVSettingsUrl.h"
-#include "ui/toolkit/TKVClipboard.h"
+#include "ui/toolkit/system/TKVClipboard.h"
 
 #include <gtest/gtest.h>
 

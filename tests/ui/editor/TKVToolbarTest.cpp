@@ -5,7 +5,7 @@
 #include "ui/toolkit/MessagePump.h"
 
 #include "ui/editor/TKVMainToolbar.h"
-#include "ui/toolkit/TKVPopupMenu.h"
+#include "ui/toolkit/look/TKVPopupMenu.h"
 
 #include <gtest/gtest.h>
 

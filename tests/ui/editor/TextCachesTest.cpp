@@ -1,10 +1,10 @@
 // The diagnostics panel's content: its size from one measurement, the meters it switches on, its
 // paragraphs, a press, and its pictures at scale 1 and 2 in both themes as JUCE paints them.
 #include "ui/editor/TextCaches.h"
-#include "ui/sketch/GPUInfo.h"
+#include "ui/sketch/gpu/GPUInfo.h"
 #include "ui/toolkit/JuceImageGolden.h"
-#include "ui/toolkit/TKVLookAndFeel.h"
-#include "ui/toolkit/TKVPopupMenu.h"
+#include "ui/toolkit/look/TKVLookAndFeel.h"
+#include "ui/toolkit/look/TKVPopupMenu.h"
 
 #include <gtest/gtest.h>
 

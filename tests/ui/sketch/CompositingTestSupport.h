@@ -4,7 +4,7 @@
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkPath.h"
 #include "platform/skia/SkRRect.h"
-#include "ui/toolkit/TKVSkiaComponent.h"
+#include "ui/toolkit/base/TKVSkiaComponent.h"
 #include <atomic>
 
 namespace comptest

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/sketch/QMRMeterRegistration.h"
+#include "ui/sketch/meters/QMRMeterRegistration.h"
 
 #include "tools/render/TestSignal.h"
 

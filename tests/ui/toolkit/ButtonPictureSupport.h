@@ -3,9 +3,9 @@
 // the theme's background, the three scripts, a hover as JUCE would announce it, and the capture
 // of a tree through the GL test window at a scale.
 #include "support/CompositingTestWindow.h"
-#include "ui/toolkit/TKVColorPalette.h"
-#include "ui/toolkit/TKVComponent.h"
-#include "ui/toolkit/TKVLookAndFeel.h"
+#include "ui/toolkit/base/TKVComponent.h"
+#include "ui/toolkit/look/TKVColorPalette.h"
+#include "ui/toolkit/look/TKVLookAndFeel.h"
 
 #include "platform/skia/SkCanvas.h"
 

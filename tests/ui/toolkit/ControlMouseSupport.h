@@ -3,7 +3,7 @@
 // editor's per-frame push of the parameter value emulated.
 #include "ControlTestSupport.h"
 #include "support/DesktopTestSupport.h"
-#include "ui/toolkit/TKVControl.h"
+#include "ui/toolkit/controls/TKVControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 // product row, a row to change, and the JUCE set-up they need.
 #include "core/TKVAudioParameter.h"
 #include "support/ParameterRecorder.h"
-#include "ui/toolkit/TKVBlankControl.h"
+#include "ui/toolkit/controls/TKVBlankControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

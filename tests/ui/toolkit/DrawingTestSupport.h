@@ -2,7 +2,7 @@
 // Fixtures of the drawing tests: gzip streams, a temporary installed-data
 // folder with an overlay file, and painting a drawing into pixels.
 #include "product/TKVProductStrings.h"
-#include "ui/toolkit/TKDrawing.h"
+#include "ui/toolkit/drawing/TKDrawing.h"
 
 #include "platform/skia/SkCanvas.h"
 #include "platform/skia/SkSurface.h"

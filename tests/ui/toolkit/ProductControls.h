@@ -3,10 +3,10 @@
 // editor makes them by control kind, and drawn through their painters onto one canvas.
 #include "core/TKVAudioParameter.h"
 #include "platform/skia/SkCanvas.h"
-#include "ui/toolkit/TKVIndexedControl.h"
-#include "ui/toolkit/TKVNumberControl.h"
-#include "ui/toolkit/TKVSlider.h"
-#include "ui/toolkit/TKVToggle.h"
+#include "ui/toolkit/controls/TKVIndexedControl.h"
+#include "ui/toolkit/controls/TKVNumberControl.h"
+#include "ui/toolkit/controls/TKVSlider.h"
+#include "ui/toolkit/controls/TKVToggle.h"
 
 #include <memory>
 #include <vector>
@@ -28,11 +28,12 @@ struct ProductControls
             auto& p = *parameters.back();
             const auto d = juce::TKVControlDescription::forIndex (i);
             std::unique_ptr<juce::TKVControl> c;
-            if (d.controlKind == 0)
+            using Kind = juce::TKVControlKind;
+            if (d.controlKind == Kind::slider)
                 c = std::make_unique<juce::TKVSlider> (p, i, 0, d.thumbThickness);
-            else if (d.controlKind == 6)
+            else if (d.controlKind == Kind::number)
                 c = std::make_unique<juce::TKVNumberControl> (p, i);
-            else if (d.controlKind == 7 || d.controlKind == 8)
+            else if (d.controlKind == Kind::iconToggle || d.controlKind == Kind::boxToggle)
                 c = std::make_unique<juce::TKVToggle> (p, i, d.toggleBoxes);
             else
                 c = std::make_unique<juce::TKVIndexedControl> (p, i);

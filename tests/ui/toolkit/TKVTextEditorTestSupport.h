@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the text editor tests: a clipboard store in place of the desktop's, and keys.
-#include "ui/toolkit/TKVClipboard.h"
-#include "ui/toolkit/TKVTextEditor.h"
+#include "ui/toolkit/system/TKVClipboard.h"
+#include "ui/toolkit/widgets/TKVTextEditor.h"
 
 namespace editortest
 {

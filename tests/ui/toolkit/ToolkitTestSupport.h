@@ -1,7 +1,7 @@
 #pragma once
 // Small fixtures of the toolkit tests: an editor to hang component trees on, and a painter.
 #include "support/StubAudioProcessor.h"
-#include "ui/toolkit/TKVComponent.h"
+#include "ui/toolkit/base/TKVComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -120,7 +120,7 @@ TEST (SoftClipProcessor, FirstBlockAppliesEveryParameter)
     DSPRig rig;
     rig.run (256, [] (unsigned, unsigned) { return 0.0; });
     auto& d = *rig.dsp;
-    EXPECT_EQ (d.clipper.linkMode, 1);
+    EXPECT_EQ (d.clipper.linkMode, QMR0654EvenkeelClipper::LinkMode::ratio);
     EXPECT_NEAR (20.0 * std::log10 (d.drive.output), -36.0, 1e-9);
     EXPECT_EQ (d.smoothingAmount, 0.0);
     EXPECT_EQ (d.mixWeight.output, 1.0);

@@ -348,7 +348,8 @@ TEST (EvenkeelClipper, DisabledCoreOnlyDelaysTheGainBlock)
 TEST (EvenkeelClipper, MaximumLinkGivesBothChannelsOneSlowGain)
 {
     vQMR_FlushDenormalsGuard ftz;
-    for (int mode : { 0, 1, 2 })
+    using Link = QMR0654EvenkeelClipper::LinkMode;
+    for (Link mode : { Link::independent, Link::ratio, Link::maximum })
     {
         auto resetter = std::make_shared<QMRResetter>();
         QMR0712Clipper rig (QMRAudioParams (2, 128, 48000.0, resetter), 0);
@@ -360,10 +361,10 @@ TEST (EvenkeelClipper, MaximumLinkGivesBothChannelsOneSlowGain)
             [&] (QMRAudioBuffer<double>& b, unsigned n) { rig.process (b, n); }, [] (unsigned, unsigned, double) {});
         const double left = rig.core.slowGain.channels[0][127];
         const double right = rig.core.slowGain.channels[1][127];
-        if (mode == 0)
+        if (mode == Link::independent)
             EXPECT_GT (right, left + 0.05);
         else
-            EXPECT_NEAR (right, left, 1e-12) << mode;
+            EXPECT_NEAR (right, left, 1e-12) << static_cast<int> (mode);
     }
 }
 
@@ -381,7 +382,7 @@ TEST (EvenkeelClipper, RatioLinkOfTwoChannelsEqualsTheGeneralLinkBitForBit)
             QMR0712Clipper rig (QMRAudioParams (channels, block, 48000.0, resetter), 0);
             resetter->resetAll();
             rig.setSpeed (0.8);
-            rig.core.linkMode = 1;
+            rig.core.linkMode = QMR0654EvenkeelClipper::LinkMode::ratio;
             auto& out = outputs[channels - 2];
             out.assign (2, {});
             runBlocks (

@@ -1,9 +1,0 @@
-#include "ui/toolkit/TKVMetaComponentWithBackground.h"
-
-namespace juce
-{
-
-TKVMetaComponentWithBackground::TKVMetaComponentWithBackground() = default;
-TKVMetaComponentWithBackground::~TKVMetaComponentWithBackground() = default;
-
-} // namespace juce

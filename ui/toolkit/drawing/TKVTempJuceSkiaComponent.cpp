@@ -1,0 +1,84 @@
+#include "ui/toolkit/drawing/TKVTempJuceSkiaComponent.h"
+
+#include "ui/toolkit/drawing/TKVHelpers.h"
+
+#include <cmath>
+
+namespace juce
+{
+
+TKVTempJuceSkiaComponent::TKVTempJuceSkiaComponent() = default;
+TKVTempJuceSkiaComponent::~TKVTempJuceSkiaComponent() = default;
+
+void TKVTempJuceSkiaComponent::paint (Graphics& g)
+{
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = getWidth();
+    const int h = getHeight();
+
+    if (w != width || h != height || ! image.isValid() || s != scale)
+    {
+        width = w;
+        height = h;
+        if (w == 0 || h == 0)
+        {
+            scale = 1.0f;
+            surface.reset();
+            image = Image();
+            return;
+        }
+
+        const int pixelWidth = static_cast<int> (std::ceil (static_cast<float> (w) * s));
+        const int pixelHeight = static_cast<int> (std::ceil (static_cast<float> (h) * s));
+        surface.reset();
+        image = Image (Image::ARGB, pixelWidth, pixelHeight, false, NativeImageType());
+        scale = s;
+
+        // Cairo's ARGB32 has JUCE's ARGB byte order; the software image's
+        // pixels stay where they are for the image's life.
+        const Image::BitmapData pixels (image, Image::BitmapData::writeOnly);
+        surface = SkSurface::MakeRasterDirect (
+            SkImageInfo::Make (pixelWidth, pixelHeight, kBGRA_8888_SkColorType, kPremul_SkAlphaType), pixels.data,
+            static_cast<size_t> (pixels.lineStride));
+        if (surface != nullptr)
+            surface->getCanvas()->scale (s, s);
+    }
+
+    if (surface == nullptr)
+        return;
+
+    SkCanvas* const canvas = surface->getCanvas();
+    canvas->save();
+    canvas->clear (SK_ColorTRANSPARENT);
+    paintSkia (canvas);
+    surface->pixels(); // finish the drawing into the image's memory
+    image.getPixelData()->sendDataChangeMessage();
+    g.setImageResamplingQuality (Graphics::lowResamplingQuality);
+    TKVHelpers::drawImageScaled ({ 0.0f, 0.0f }, g, *this);
+    canvas->restore();
+}
+
+void TKVTempJuceSkiaComponent::mouseDown (const MouseEvent& event)
+{
+    TKVHelpers::forwardMouseDown (*this, event);
+}
+
+void TKVTempJuceSkiaComponent::enablementChanged()
+{
+    TKVHelpers::applyEnablement (*this, enablementChangedSignal);
+}
+
+void TKVTempJuceSkiaComponent::paintSkia (SkCanvas*)
+{
+}
+
+void TKVTempJuceSkiaComponent::resetHover()
+{
+}
+
+bool TKVTempJuceSkiaComponent::updateFrame (bool)
+{
+    return false;
+}
+
+} // namespace juce
