@@ -146,6 +146,7 @@ struct QMRPartitionedConvolver<T>::Level
           count (countIn),
           firstPartition (first),
           immediate (atOnce),
+          lag (atOnce ? 0u : startIn - sizeIn),
           slots (atOnce ? countIn + 1 : countIn),
           kernelFirst (atOnce ? 1u : 0u),
           run (atOnce ? sizeIn : productRun (sizeIn, countIn)),
@@ -169,6 +170,8 @@ struct QMRPartitionedConvolver<T>::Level
             offsets[j] = ((2 * slots - 1 - j) % slots) * sizeIn;
     }
 
+    // Samples since the start of the level's block at time t.
+    uint32_t phaseOf (uint64_t t) const noexcept { return static_cast<uint32_t> (t % size); }
     // Spectrum offset of input block b.
     uint32_t slotOf (uint64_t b) const noexcept { return static_cast<uint32_t> (b % slots) * size; }
     // The run of offsets from block b's spectrum back.
@@ -183,8 +186,10 @@ struct QMRPartitionedConvolver<T>::Level
     uint32_t firstPartition;
     // Level 0: the products and their inverse at the start of the block
     // after (with the head's products when that block comes in whole). The
-    // others: spread over the next block.
+    // others: spread over the lag after the block, the samples from its end
+    // to its first output (start - size, up to size).
     bool immediate;
+    uint32_t lag;
     // Input spectra held (level 0 one more, as a block's own spectrum joins
     // before the oldest one's product), and the kernel's first partition
     // (level 0's slot 0 holds the head's spectrum).
@@ -238,8 +243,9 @@ QMRPartitionedConvolver<T>::QMRPartitionedConvolver (unsigned channelCount, unsi
         const bool first = levels.empty();
         const uint32_t needed = ceilDiv (kernelLength - start, size);
         const uint32_t nextSize = std::min (size * factor, largest);
-        // The next level starts at twice its partition length.
-        const uint32_t toNext = size < largest ? (2 * nextSize - start) / size : needed;
+        // The next level starts a quarter of its partition length or more
+        // after its first input block ends: its time for that block's work.
+        const uint32_t toNext = size < largest ? ceilDiv (nextSize + nextSize / 4 - start, size) : needed;
         const bool last = needed <= toNext + extension;
         const uint32_t count = last ? needed : toNext;
         levels.push_back (std::make_unique<Level> (numChannels, size, start, count, numPartitions, first));
@@ -472,25 +478,26 @@ void QMRPartitionedConvolver<T>::atBoundary (Level& level)
 {
     // The block that ended at `time`.
     const uint64_t completed = time / level.size - 1;
-    auto begin = [&] {
-        level.pending = true;
-        level.stepsDone = 0;
-        level.block = completed;
-    };
-    auto swap = [&] {
-        level.reading ^= 1u;
-        level.readValid = level.nextValid;
-        level.nextValid = false;
-    };
     if (level.immediate)
     {
         endHeadBlock (level);
         return;
     }
+    level.pending = true;
+    level.stepsDone = 0;
+    level.block = completed;
+}
+
+template <typename T>
+void QMRPartitionedConvolver<T>::atDeadline (Level& level)
+{
+    // The pending block's first output is due: its work ends, and the
+    // output it built is read from here.
     if (level.pending)
         runSteps (level, level.totalSteps);
-    swap();
-    begin();
+    level.reading ^= 1u;
+    level.readValid = level.nextValid;
+    level.nextValid = false;
 }
 
 template <typename T>
@@ -599,7 +606,7 @@ void QMRPartitionedConvolver<T>::processChunk (const QMRAudioBuffer<T>& in, QMRA
         {
             if (! level->readValid)
                 continue;
-            const T* r = level->output[level->reading].channels[c] + static_cast<uint32_t> (time % level->size);
+            const T* r = level->output[level->reading].channels[c] + level->phaseOf (time - level->lag);
             if (! written)
                 std::memcpy (o, r, n * sizeof (T));
             else
@@ -611,12 +618,15 @@ void QMRPartitionedConvolver<T>::processChunk (const QMRAudioBuffer<T>& in, QMRA
     time += n;
     for (auto& level : levels)
     {
-        const uint32_t B = level->size;
-        const uint32_t phase = static_cast<uint32_t> (time % B);
+        // The lag is a multiple of the head's length, so deadlines fall on
+        // chunk ends (the boundary's after the deadline's when they meet).
+        const uint32_t phase = level->phaseOf (time);
+        if (! level->immediate && time >= level->lag && level->phaseOf (time - level->lag) == 0)
+            atDeadline (*level);
         if (phase == 0)
             atBoundary (*level);
         else if (level->pending && ! level->immediate)
-            runSteps (*level, static_cast<uint32_t> ((uint64_t (level->totalSteps) * phase + B - 1) / uint64_t (B)));
+            runSteps (*level, std::min (level->totalSteps, ceilDiv (level->totalSteps * phase, level->lag)));
     }
 }
 

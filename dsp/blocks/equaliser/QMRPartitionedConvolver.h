@@ -19,9 +19,11 @@
 //   level 0: partitions of B0 from tap B0, multiplied and inverse-
 //            transformed at the start of the block after their input block,
 //            in one pass with the head when that block comes in whole;
-//   level l: partitions of B from tap 2B, computed in even steps over the B
-//            samples after their input block is complete (the deadline of
-//            their first output), so that no call pays for a whole level.
+//   level l: partitions of B from tap B + lag, the lag from B / 4 up to B
+//            (a multiple of B0), computed in even steps over the lag samples
+//            after their input block is complete (the deadline of their
+//            first output), so that no call pays for a whole level, and
+//            level 0 stops that much sooner than at tap 2B.
 // The last level takes the rest of the kernel. Channels are transformed in
 // pairs, in single precision as one complex transform (the pair agrees with
 // separate transforms within rounding). Everything is allocated at
@@ -42,8 +44,9 @@ public:
     static constexpr uint32_t longKernel = 16384;
     static constexpr uint32_t longGrowth = 16, longLargestPartition = 1024;
     // A level takes up to this many partitions more than it needs to reach
-    // the next, when that saves opening the next.
-    static constexpr uint32_t extension = 16;
+    // the next, when that saves opening the next (16384 taps in 64, 512 and
+    // 4096 cost half as much again as in 64 and 512).
+    static constexpr uint32_t extension = 24;
 
     // Starts in pass-through. The head is as long as blockSize, the length of
     // the owner's calls, rounded down to a power of two within the bounds.
@@ -98,7 +101,10 @@ private:
                       uint32_t n);
     // The inverse of channel and the next one, if any, together.
     void inverseStep (Level& level, uint32_t channel);
+    // The end of a level's block: its work begins (level 0: its spectrum).
     void atBoundary (Level& level);
+    // The pending block's first output is due: its work ends.
+    void atDeadline (Level& level);
     // Level 0 at the end of its block: its spectrum, unless taken at the start.
     void endHeadBlock (Level& level);
     // Level 0 at the start of its block: the products and their inverse,

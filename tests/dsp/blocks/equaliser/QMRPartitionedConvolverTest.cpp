@@ -111,7 +111,7 @@ TEST (QMRPartitionedConvolver, LongerHeadsMatchDirectConvolutionForEveryBlockPat
         for (const auto& p : kPatterns)
         {
             runPattern<double> (2, 1024, p, false, 1e-10, 4000, blockSize);
-            runPattern<double> (1, 5000, p, true, 1e-9, 6000, blockSize);
+            runPattern<double> (1, 7000, p, true, 1e-9, 8000, blockSize);
             runPattern<float> (2, 2048, p, true, 3e-4, 4000, blockSize);
         }
     runPattern<double> (2, 200, kPatterns[8], false, 1e-10, 4000, 256);
@@ -330,9 +330,9 @@ struct LayoutCase
     bool inPlace;
 };
 
-// Lengths on and around the direct head, the level boundaries (tap 1024,
-// where partitions of 512 start, and tap 8192, where those of 4096 start),
-// the long-kernel layout from 16385 taps (partitions of 1024 from tap 2048)
+// Lengths on and around the direct head, the level boundaries (partitions of
+// 512 from tap 640 beyond 2176 taps), the long-kernel layout from 16385 taps
+// (partitions of 1024 from tap 1280)
 // and the product's lengths (1413, 1537, 8192, 16384, 32768), in calls of odd
 // and mixed sizes.
 const std::vector<LayoutCase> kLayoutCases = {
@@ -341,7 +341,8 @@ const std::vector<LayoutCase> kLayoutCases = {
     { 1023, { 37 }, false },       { 1024, { 64, 1, 63, 200 }, true },
     { 1025, { 7 }, false },        { 1087, { 64 }, false },
     { 1413, { 64 }, true },        { 1537, { 37, 100, 1 }, false },
-    { 2049, { 129 }, false },      { 8191, { 64 }, false },
+    { 2049, { 129 }, false },      { 2176, { 64 }, true },
+    { 2177, { 37, 64 }, false },   { 8191, { 64 }, false },
     { 8192, { 37 }, true },        { 8193, { 64, 5000, 3, 61 }, false },
     { 12345, { 4099 }, false },    { 16384, { 64 }, false },
     { 16385, { 37, 1000 }, true }, { 32768, { 64 }, true },
@@ -355,9 +356,20 @@ TEST (QMRPartitionedConvolver, FloatMatchesADoublePrecisionReferenceAcrossThePar
     {
         QMRPartitionedConvolver<float> conv (2, c.length);
         // The levels follow each other: level 0 from the head's end, every
-        // later one from twice its partition length.
+        // later one a quarter of its partition length to a whole one after
+        // it, in whole partitions of the level before.
         for (unsigned l = 0; l < conv.getNumLevels(); ++l)
-            EXPECT_EQ (conv.getLevelStart (l), l == 0 ? 64u : 2 * conv.getLevelPartitionLength (l)) << c.length;
+        {
+            const unsigned size = conv.getLevelPartitionLength (l), start = conv.getLevelStart (l);
+            if (l == 0)
+            {
+                EXPECT_EQ (start, 64u) << c.length;
+                continue;
+            }
+            EXPECT_GE (start, size + size / 4) << c.length;
+            EXPECT_LE (start, 2 * size) << c.length;
+            EXPECT_EQ ((start - conv.getLevelStart (l - 1)) % conv.getLevelPartitionLength (l - 1), 0u) << c.length;
+        }
         const auto h = decayingKernel (c.length, c.length);
         const std::vector<float> hf (h.begin(), h.end());
         std::vector<double> hr (hf.begin(), hf.end());
@@ -373,8 +385,8 @@ TEST (QMRPartitionedConvolver, FloatMatchesADoublePrecisionReferenceAcrossThePar
     }
 }
 
-// Partition lengths and counts per level: up to 16384 taps levels of 64,
-// 512 and 4096, beyond that of 64 and 1024 only.
+// Partition lengths and counts per level: up to 16384 taps levels of 64 and
+// 512, beyond that of 64 and 1024.
 TEST (QMRPartitionedConvolver, PartitionLayoutPerKernelLength)
 {
     struct Case
@@ -385,11 +397,13 @@ TEST (QMRPartitionedConvolver, PartitionLayoutPerKernelLength)
     };
     const std::vector<Case> cases = {
         { 1537, { { 64, 64 } }, 24 },
-        { 8192, { { 64, 64 }, { 512, 1024 } }, 29 },
-        { 16384, { { 64, 64 }, { 512, 1024 } }, 45 },
-        { 16385, { { 64, 64 }, { 1024, 2048 } }, 46 },
-        { 32768, { { 64, 64 }, { 1024, 2048 } }, 61 },
-        { 40000, { { 64, 64 }, { 1024, 2048 } }, 69 },
+        { 2176, { { 64, 64 } }, 33 },
+        { 2177, { { 64, 64 }, { 512, 640 } }, 13 },
+        { 8192, { { 64, 64 }, { 512, 640 } }, 24 },
+        { 16384, { { 64, 64 }, { 512, 640 } }, 40 },
+        { 16385, { { 64, 64 }, { 1024, 1280 } }, 34 },
+        { 32768, { { 64, 64 }, { 1024, 1280 } }, 50 },
+        { 40000, { { 64, 64 }, { 1024, 1280 } }, 57 },
     };
     for (const auto& c : cases)
     {
@@ -411,7 +425,7 @@ TEST (QMRPartitionedConvolver, PartitionLayoutPerKernelLength)
     const std::vector<Case> longHeads = {
         { 1536, { { 256, 256 } }, 5 },
         { 8192, { { 256, 256 } }, 31 },
-        { 32768, { { 256, 256 }, { 1024, 2048 } }, 37 },
+        { 32768, { { 256, 256 }, { 1024, 1280 } }, 35 },
     };
     for (const auto& c : longHeads)
     {
