@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,37 @@ TEST (IppsVector, BinaryAndConversionFunctions)
     ASSERT_EQ (ippsSinCos_64f_A53 (angles, sinOut, cosOut, 2), ippStsNoErr);
     EXPECT_EQ (sinOut[1], std::sin (-2.0));
     EXPECT_EQ (cosOut[1], std::cos (-2.0));
+}
+
+// Runs long enough for the eight-wide path and its tail: the same values as
+// converting one by one (rounding ties, subnormals, overflow, NaN included).
+TEST (IppsVector, ConvertRunsMatchOneByOne)
+{
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<double> mantissa (-2.0, 2.0);
+    std::uniform_int_distribution<int> exponent (-160, 140);
+    std::vector<double> wide (1037);
+    for (auto& x : wide)
+        x = std::ldexp (mantissa (rng), exponent (rng));
+    wide[3] = 1.0 + std::ldexp (1.0, -24); // a tie: rounds to even
+    wide[4] = std::ldexp (1.0, -140);
+    wide[5] = 1e300;
+    wide[6] = kNaN;
+    wide[7] = -kInf;
+    for (int len : { 1, 7, 8, 9, 16, 31, 1037 })
+    {
+        std::vector<float> narrow (len);
+        ASSERT_EQ (ippsConvert_64f32f (wide.data(), narrow.data(), len), ippStsNoErr);
+        std::vector<double> back (len);
+        ASSERT_EQ (ippsConvert_32f64f (narrow.data(), back.data(), len), ippStsNoErr);
+        for (int i = 0; i < len; ++i)
+        {
+            const float expected = static_cast<float> (wide[i]);
+            EXPECT_EQ (std::memcmp (&narrow[i], &expected, sizeof (float)), 0) << len << " " << i;
+            const double again = static_cast<double> (narrow[i]);
+            EXPECT_EQ (std::memcmp (&back[i], &again, sizeof (double)), 0) << len << " " << i;
+        }
+    }
 }
 
 TEST (IppsVector, RealToCplxInterleavesAndTreatsMissingHalvesAsZero)
