@@ -202,13 +202,13 @@ TEST_F (Commands, PresetsButtonOpensAndClosesTheBrowser)
     auto editor = open (processor);
     editor->handleToolbarButton (1, juce::presetsButton);
     EXPECT_EQ (editor->getModalState(), Editor::presetBrowserModal);
-    EXPECT_TRUE (editor->mPresetView->isVisible());
+    EXPECT_TRUE (presetViewOf (*editor).isVisible());
     ASSERT_EQ (editor->getModalStack().size(), 1u);
     EXPECT_EQ (editor->getModalStack().back().state, Editor::noModal);
 
     editor->handleToolbarButton (0, juce::presetsButton);
     EXPECT_EQ (editor->getModalState(), Editor::noModal);
-    EXPECT_FALSE (editor->mPresetView->isVisible());
+    EXPECT_FALSE (presetViewOf (*editor).isVisible());
     EXPECT_TRUE (editor->getModalStack().empty());
 }
 
@@ -241,7 +241,7 @@ TEST_F (Commands, ABButtonsSwapTheSettingsAndShowTheSlot)
 {
     proctest::ProductProcessor processor;
     auto editor = open (processor);
-    auto& bar = *editor->mMainToolbar;
+    auto& bar = mainToolbarOf (*editor);
     set (processor, 1, 12.0f);
 
     struct Step
@@ -283,9 +283,9 @@ TEST_F (Commands, ControlsABSignalRunsTheCommand)
 {
     proctest::ProductProcessor processor;
     auto editor = open (processor);
-    editor->mControls[3]->abSignal.emit ({ 0 });
+    controlAt (*editor, 3).abSignal.emit ({ 0 });
     EXPECT_EQ (processor.mParameterManager.getABSlot(), 1);
-    EXPECT_EQ (editor->mMainToolbar->getButton (juce::bButton).getState(), 1u);
+    EXPECT_EQ (mainToolbarOf (*editor).getButton (juce::bButton).getState(), 1u);
 }
 
 TEST_F (Commands, UndoAndRedoMoveARealChangeAndTellTheHost)
@@ -295,7 +295,7 @@ TEST_F (Commands, UndoAndRedoMoveARealChangeAndTellTheHost)
     menutest::HostLog host;
     processor.addListener (&host);
     const float start = real (processor, 2);
-    auto& bar = *editor->mMainToolbar;
+    auto& bar = mainToolbarOf (*editor);
 
     // Nothing to undo or redo: nothing happens.
     editor->handleToolbarButton (1, juce::undoButton);
@@ -386,8 +386,8 @@ TEST_F (Commands, MidiLearnModeOnAndOff)
 {
     proctest::ProductProcessor processor;
     auto editor = open (processor);
-    const int children = editor->mContent.getNumChildComponents();
-    auto& button = editor->mBannerToolbar->getButton (juce::midiLearnButton);
+    const int children = contentOf (*editor).getNumChildComponents();
+    auto& button = bannerToolbarOf (*editor).getButton (juce::midiLearnButton);
     auto& pulse = button.getPainter()->animations.at (1);
 
     editor->performMenuAction (Editor::ToggleMidiLearn, 0, {});
@@ -395,15 +395,15 @@ TEST_F (Commands, MidiLearnModeOnAndOff)
     EXPECT_TRUE (processor.mMidiLearn.load());
     EXPECT_TRUE (pulse.pending.load());
     EXPECT_FALSE (pulse.finishRequest.load());
-    for (auto& c : editor->mControls)
+    for (auto& c : controlsOf (*editor))
     {
         EXPECT_TRUE (c->learnMode) << c->index;
         EXPECT_TRUE (c->getMouseClickGrabsKeyboardFocus()) << c->index;
     }
-    EXPECT_TRUE (editor->mSketch.midiLearnActive);
+    EXPECT_TRUE (sketchOf (*editor).midiLearnActive);
     ASSERT_NE (editor->mMidiLearnOverlay, nullptr);
-    EXPECT_EQ (editor->mMidiLearnOverlay->getParentComponent(), &editor->mContent);
-    EXPECT_EQ (editor->mContent.getChildComponent (children), editor->mMidiLearnOverlay.get()) << "on top";
+    EXPECT_EQ (editor->mMidiLearnOverlay->getParentComponent(), &contentOf (*editor));
+    EXPECT_EQ (contentOf (*editor).getChildComponent (children), editor->mMidiLearnOverlay.get()) << "on top";
     EXPECT_TRUE (editor->mMidiLearnOverlay->isVisible());
     EXPECT_EQ (editor->mMidiLearnOverlay->getBounds(), juce::Rectangle<int> (0, 0, 492, 482));
     const auto menu = editor->buildMidiLearnMenu();
@@ -420,13 +420,13 @@ TEST_F (Commands, MidiLearnModeOnAndOff)
     EXPECT_FALSE (editor->mMidiLearnActive);
     EXPECT_FALSE (processor.mMidiLearn.load());
     EXPECT_TRUE (pulse.finishRequest.load()) << "the pulse stops at its end";
-    for (auto& c : editor->mControls)
+    for (auto& c : controlsOf (*editor))
         EXPECT_FALSE (c->learnMode) << c->index;
-    EXPECT_FALSE (editor->mSketch.midiLearnActive);
+    EXPECT_FALSE (sketchOf (*editor).midiLearnActive);
     EXPECT_EQ (editor->mMidiLearnOverlay, nullptr);
     EXPECT_TRUE (overlay.expired()) << "released";
-    EXPECT_EQ (editor->mContent.getNumChildComponents(), children);
-    EXPECT_EQ (editor->mContent.getOwnedChildren().size(), size_t (children));
+    EXPECT_EQ (contentOf (*editor).getNumChildComponents(), children);
+    EXPECT_EQ (contentOf (*editor).getOwnedChildren().size(), size_t (children));
 }
 
 TEST_F (Commands, LearnModeKeepsDoubleClickEntryOffTheClickFocus)
@@ -435,10 +435,10 @@ TEST_F (Commands, LearnModeKeepsDoubleClickEntryOffTheClickFocus)
     proctest::ProductProcessor processor;
     auto editor = open (processor);
     editor->toggleMidiLearn();
-    for (auto& c : editor->mControls)
+    for (auto& c : controlsOf (*editor))
         EXPECT_FALSE (c->getMouseClickGrabsKeyboardFocus()) << c->index;
     editor->toggleMidiLearn();
-    for (auto& c : editor->mControls)
+    for (auto& c : controlsOf (*editor))
         EXPECT_FALSE (c->getMouseClickGrabsKeyboardFocus()) << c->index;
 }
 

@@ -209,20 +209,20 @@ TEST_F (Menus, DiagnosticsMenuHoldsThePanelAndSwitchesTheMetersOn)
 {
     proctest::ProductProcessor processor;
     TKVAudioProcessorEditor editor (processor);
-    for (auto& meter : editor.mCPUUsage)
+    for (auto& meter : cpuUsageOf (editor))
     {
         meter->mEnabled.store (false);
         meter->mUsage.store (20.0f);
     }
     const auto menu = editor.buildDiagnosticsMenu();
     EXPECT_EQ (describe (menu), std::vector<std::string> { "|351|-|enabled|[custom]" });
-    for (auto& meter : editor.mCPUUsage)
+    for (auto& meter : cpuUsageOf (editor))
     {
         EXPECT_TRUE (meter->mEnabled.load());
         EXPECT_EQ (meter->mUsage.load(), -1.0f);
     }
-    EXPECT_EQ (editor.mCPUUsage[0], processor.mAudioCPUUsage);
-    EXPECT_EQ (editor.mCPUUsage[1], processor.mRenderCPUUsage);
+    EXPECT_EQ (cpuUsageOf (editor)[0], processor.mAudioCPUUsage);
+    EXPECT_EQ (cpuUsageOf (editor)[1], processor.mRenderCPUUsage);
     // Building it ran the store test.
     juce::PrefType diagnostic (maker, "Diagnostic");
     EXPECT_FALSE (diagnostic.readString().empty());
