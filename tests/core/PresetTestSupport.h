@@ -12,6 +12,7 @@
 
 #include <array>
 #include <csignal>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -155,12 +156,9 @@ struct Folders
     void writeUser (const std::string& text) const
     {
         userFile().getParentDirectory().createDirectory();
-        userFile().replaceWithText (juce::String::fromUTF8 (text.c_str()), false, false, nullptr);
+        writeBytes (userFile(), text);
     }
-    void writeFactory (const std::string& text) const
-    {
-        factoryFile().replaceWithText (juce::String::fromUTF8 (text.c_str()), false, false, nullptr);
-    }
+    void writeFactory (const std::string& text) const { writeBytes (factoryFile(), text); }
     std::string readUser() const { return userFile().loadFileAsString().toStdString(); }
 
     void attach (juce::TKVPresetController& c) const
@@ -171,6 +169,17 @@ struct Folders
     }
 
     juce::File root;
+
+private:
+    // The bytes as they stand (an empty text leaves an empty file): a juce::String
+    // would walk past the end of text that is not UTF-8.
+    static void writeBytes (const juce::File& file, const std::string& text)
+    {
+        juce::FileOutputStream out (file);
+        if (! out.openedOk() || ! out.setPosition (0) || ! out.truncate().wasOk()
+            || ! out.write (text.data(), text.size()))
+            throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+    }
 };
 
 // The text a writer produces from lines: CR LF between lines, none at the end.

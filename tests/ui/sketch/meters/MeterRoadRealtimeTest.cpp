@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 using namespace juce;
@@ -35,6 +36,7 @@ TEST (MeterRoadRealtime, FeedingTheMetersAllocatesNothingAndTakesNoLock)
         processor.processBlock (buffer, midi); // settles what the first block sets up
 
         std::atomic<bool> done { false };
+        std::atomic<int> blocks { 0 };
         audioguard::Counts counts;
         std::thread audio ([&] {
             audioguard::Scope guard;
@@ -44,21 +46,30 @@ TEST (MeterRoadRealtime, FeedingTheMetersAllocatesNothingAndTakesNoLock)
                 processor.processBlock (buffer, midi);
                 if (b == 100)
                     processor.mParameters[7]->setValue (1.0f); // another VU feed
+                blocks.store (b + 1, std::memory_order_release);
             }
             counts = guard.counts();
             done.store (true);
         });
         uint32_t throwing = 0;
+        int rebuiltAt = 0;
         for (int frame = 0; ! done.load(); ++frame)
         {
-            if (frame % 8 == 0)
-                render.rebuild (*hub, params);
+            // A rebuild drops what the old rings hold: they are drained first, and replaced
+            // again only once a whole block went into them (else a loaded machine that runs
+            // the audio thread's blocks in one burst can leave nothing to deliver).
             throwing += hub->processMessages();
+            const int written = blocks.load (std::memory_order_acquire);
+            if (frame % 8 == 0 && written > rebuiltAt)
+            {
+                rebuiltAt = written;
+                render.rebuild (*hub, params);
+            }
             std::this_thread::yield();
         }
         audio.join();
         throwing += render.finish (*hub);
-        render.expectClean (throwing, "realtime");
+        render.expectClean (throwing, ("realtime, blocks of " + std::to_string (blockSize)).c_str());
 
         EXPECT_EQ (counts.allocations, 0u) << blockSize;
         EXPECT_EQ (counts.frees, 0u) << blockSize;
