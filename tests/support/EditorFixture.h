@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,19 @@ public:
     static juce::TKVHUDControl& hudOf (const Editor& e) { return *e.mHUD; }
     // The audio and render threads' load meters.
     static std::array<std::shared_ptr<juce::CPUUsage>, 2>& cpuUsageOf (Editor& e) { return e.mCPUUsage; }
+    // The preferences as the editor holds them.
+    static juce::TKVUserPrefs& prefsOf (Editor& e) { return e.mPrefs; }
+    // The advanced pane and whether it is open.
+    static juce::TKVMetaComponent& advancedPaneOf (Editor& e) { return e.mAdvancedPane; }
+    static bool advancedPaneOpenOf (const Editor& e) { return e.mAdvancedPaneOpen; }
+    // MIDI learn mode and its overlay (null outside the mode).
+    static bool& midiLearnActiveOf (Editor& e) { return e.mMidiLearnActive; }
+    static const std::shared_ptr<Editor::MidiLearnOverlay>& learnOverlayOf (const Editor& e)
+    {
+        return e.mMidiLearnOverlay;
+    }
+    // Set when the layout picture must be painted again.
+    static std::atomic<bool>& layoutImageDirtyOf (Editor& e) { return e.mLayoutImageDirty; }
 
 protected:
     static void SetUpTestSuite();

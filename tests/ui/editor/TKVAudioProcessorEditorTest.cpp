@@ -100,12 +100,12 @@ TEST_F (Editor, PaneStateTravelsWithTheProjectUnlessAlwaysOpen)
     {
         proctest::ProductProcessor processor;
         auto editor = open (processor, false);
-        EXPECT_FALSE (editor->mAdvancedPaneOpen);
+        EXPECT_FALSE (advancedPaneOpenOf (*editor));
         EXPECT_EQ (editor->getWidth(), 492);
         editor->setAdvancedPaneOpen (true, false);
         EXPECT_EQ (editor->getWidth(), 692);
         EXPECT_EQ (contentOf (*editor).getWidth(), 692);
-        EXPECT_TRUE (editor->mAdvancedPane.isVisible());
+        EXPECT_TRUE (advancedPaneOf (*editor).isVisible());
         editor.reset();
         processor.getStateInformation (saved);
     }
@@ -113,11 +113,11 @@ TEST_F (Editor, PaneStateTravelsWithTheProjectUnlessAlwaysOpen)
         proctest::ProductProcessor processor;
         processor.setStateInformation (saved.getData(), int (saved.getSize()));
         auto editor = open (processor, false);
-        EXPECT_TRUE (editor->mAdvancedPaneOpen);
+        EXPECT_TRUE (advancedPaneOpenOf (*editor));
         EXPECT_EQ (editor->mTaskButtons->getButton (juce::advancedControlsButton).getState(), 1u);
         EXPECT_EQ (editor->getWidth(), 692);
         editor->setAdvancedPaneOpen (false, false);
-        EXPECT_FALSE (editor->mAdvancedPane.isVisible());
+        EXPECT_FALSE (advancedPaneOf (*editor).isVisible());
         EXPECT_EQ (editor->getWidth(), 492);
         EXPECT_FALSE (processor.mPluginState.mXml.getBoolAttribute ("AdvancedPaneIsOpen", true));
     }
@@ -125,7 +125,7 @@ TEST_F (Editor, PaneStateTravelsWithTheProjectUnlessAlwaysOpen)
     {
         proctest::ProductProcessor processor;
         auto editor = open (processor, false);
-        EXPECT_TRUE (editor->mAdvancedPaneOpen);
+        EXPECT_TRUE (advancedPaneOpenOf (*editor));
     }
 }
 
@@ -140,7 +140,7 @@ TEST_F (Editor, ClosingThePaneTakesTheFocusOutOfIt)
     auto field = std::make_shared<juce::Component>();
     field->setWantsKeyboardFocus (true);
     field->setBounds (10, 10, 50, 20);
-    editor->mAdvancedPane.addChild (field, true);
+    advancedPaneOf (*editor).addChild (field, true);
     field->grabKeyboardFocus();
     ASSERT_TRUE (field->hasKeyboardFocus (false));
     editor->setAdvancedPaneOpen (false, false);
@@ -156,17 +156,17 @@ TEST_F (Editor, AutoThemeFollowsTheDesktop)
     auto editor = open (processor, false);
     EXPECT_EQ (editor->getTheme(), 0);
     EXPECT_EQ (editor->mLookAndFeel->theme.load(), 0);
-    editor->mLayoutImageDirty.store (false);
+    layoutImageDirtyOf (*editor).store (false);
     sketchOf (*editor).pendingDarkMode.take();
 
     desktopDark = true;
     editor->darkModeSettingChanged();
     EXPECT_EQ (editor->getTheme(), 1);
     EXPECT_EQ (editor->mLookAndFeel->theme.load(), 1);
-    EXPECT_TRUE (editor->mLayoutImageDirty.exchange (false));
+    EXPECT_TRUE (layoutImageDirtyOf (*editor).exchange (false));
     EXPECT_TRUE (sketchOf (*editor).pendingDarkMode.take());
     EXPECT_EQ (sketchOf (*editor).pendingDarkMode.value.load(), 1);
-    EXPECT_EQ (editor->mPrefs.darkMode.value, juce::TKVUserPrefs::DarkMode::Auto);
+    EXPECT_EQ (prefsOf (*editor).darkMode.value, juce::TKVUserPrefs::DarkMode::Auto);
 
     // A fixed theme ignores the desktop.
     editor->setDarkMode (0);
@@ -191,12 +191,12 @@ TEST_F (Editor, HostScaleAndWindowSizeSetTheWindowAndUndoHostResizes)
     editor->setSize (300, 300);
     EXPECT_EQ (editor->getWidth(), 1033);
     EXPECT_EQ (editor->getHeight(), 1012);
-    EXPECT_EQ (editor->mPrefs.uiScale.value, 140);
+    EXPECT_EQ (prefsOf (*editor).uiScale.value, 140);
 
     // A hand-edited Window Size is kept in the store but used clamped.
     editor->setScaleFactor (1.0f);
     editor->setUIScale (100000.0f);
-    EXPECT_EQ (editor->mPrefs.uiScale.value, 100000);
+    EXPECT_EQ (prefsOf (*editor).uiScale.value, 100000);
     EXPECT_EQ (editor->getWidth(), 1968);
     auto& zoomIn = bannerToolbarOf (*editor).getButton (juce::zoomInButton);
     EXPECT_EQ (zoomIn.getState(), 0u);

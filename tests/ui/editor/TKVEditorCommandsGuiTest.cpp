@@ -68,7 +68,7 @@ protected:
     {
         auto& editor = *host->editor;
         auto& desktop = juce::Desktop::getInstance();
-        for (int attempt = 0; attempt < 5 && editor.mMidiLearnActive != wanted; ++attempt)
+        for (int attempt = 0; attempt < 5 && midiLearnActiveOf (editor) != wanted; ++attempt)
         {
             juce::PopupMenu::dismissAllActiveMenus();
             messagepump::pumpUntil ([&] { return ! editor.menuOpen; }, 2000);
@@ -87,9 +87,9 @@ protected:
                 window->getPeer()->handleKeyPress (juce::KeyPress (key));
                 messagepump::pump (20);
             }
-            messagepump::pumpUntil ([&] { return editor.mMidiLearnActive == wanted; }, 2000);
+            messagepump::pumpUntil ([&] { return midiLearnActiveOf (editor) == wanted; }, 2000);
         }
-        return editor.mMidiLearnActive == wanted;
+        return midiLearnActiveOf (editor) == wanted;
     }
 
     static bool hasOverlayChild (const Editor& editor)
@@ -159,7 +159,7 @@ TEST_F (CommandsThroughThePeer, AltClicksResetThePresetAndTheZoom)
         editor.setUIScale (float (c.from));
         messagepump::pump (20);
         click (centreOf (c.id), c.flags);
-        EXPECT_EQ (editor.mPrefs.uiScale.value, c.wantScale);
+        EXPECT_EQ (prefsOf (editor).uiScale.value, c.wantScale);
         EXPECT_EQ (editor.getWidth(), c.wantWidth);
         ASSERT_NE (host->peer(), nullptr);
         EXPECT_EQ (host->peer()->getBounds().getWidth(), c.wantWidth);
@@ -175,7 +175,7 @@ TEST_F (CommandsThroughThePeer, MidiLearnFromTheBannerMenuMapsAControllerAndEnds
 
     ASSERT_TRUE (learnFromTheMenu (true));
     EXPECT_TRUE (processor.mMidiLearn.load());
-    ASSERT_NE (editor.mMidiLearnOverlay, nullptr);
+    ASSERT_NE (learnOverlayOf (editor), nullptr);
     EXPECT_TRUE (hasOverlayChild (editor));
     EXPECT_EQ (bannerToolbarOf (editor).getButton (juce::midiLearnButton).getState(), 0u) << "the menu closed";
 
@@ -192,7 +192,7 @@ TEST_F (CommandsThroughThePeer, MidiLearnFromTheBannerMenuMapsAControllerAndEnds
 
     ASSERT_TRUE (learnFromTheMenu (false));
     EXPECT_FALSE (processor.mMidiLearn.load());
-    EXPECT_EQ (editor.mMidiLearnOverlay, nullptr);
+    EXPECT_EQ (learnOverlayOf (editor), nullptr);
     EXPECT_FALSE (hasOverlayChild (editor));
     for (auto& c : controlsOf (editor))
         EXPECT_FALSE (c->learnMode) << c->index;
@@ -231,7 +231,7 @@ TEST_F (CommandsThroughThePeer, AHeldPressOnAMenuButtonNoLongerChoosesTheItemTha
     };
     const Case cases[] = {
         { "plugin options", juce::pluginOptionsButton, [&] { return ! fake.opened.empty(); } },
-        { "MIDI learn", juce::midiLearnButton, [&] { return editor.mMidiLearnActive; } },
+        { "MIDI learn", juce::midiLearnButton, [&] { return midiLearnActiveOf (editor); } },
     };
     using M = juce::ModifierKeys;
     const auto source = juce::MouseInputSource::InputSourceType::mouse;

@@ -79,7 +79,7 @@ TEST_F (EditorControls, OneControlPerParameterOfTheTablesClassInItsContainer)
     };
     juce::Component* main = &editor->mMainArea;
     juce::Component* side = &editor->mSideStrip;
-    juce::Component* pane = &editor->mAdvancedPane;
+    juce::Component* pane = &advancedPaneOf (*editor);
     const Row rows[12] = {
         { typeid (juce::TKVIndexedControl), side }, { typeid (juce::TKVSlider), main },
         { typeid (juce::TKVSlider), main },         { typeid (juce::TKVSlider), main },
@@ -112,7 +112,7 @@ TEST_F (EditorControls, OneControlPerParameterOfTheTablesClassInItsContainer)
 
     // The children of the content in stacking order.
     std::vector<juce::Component*> expected {
-        &sketchOf (*editor),        &editor->mAdvancedPane,         &editor->mMainArea,      &editor->mSideStrip,
+        &sketchOf (*editor),        &advancedPaneOf (*editor),      &editor->mMainArea,      &editor->mSideStrip,
         &hudOf (*editor),           &bannerToolbarOf (*editor),     &presetViewOf (*editor), &mainToolbarOf (*editor),
         editor->mTaskButtons.get(), editor->mFocusRingParent.get(), &modalViewerOf (*editor)
     };
@@ -351,15 +351,15 @@ TEST_F (EditorControls, AHiddenParameterHidesItsControlAndRepaintsTheLayers)
     auto editor = open();
     editor->refreshAvailability();
     EXPECT_TRUE (editor->mHiddenParameters.empty());
-    editor->mLayoutImageDirty.store (false);
+    layoutImageDirtyOf (*editor).store (false);
     editor->refreshAvailability();
-    EXPECT_FALSE (editor->mLayoutImageDirty.load()) << "nothing changed";
+    EXPECT_FALSE (layoutImageDirtyOf (*editor).load()) << "nothing changed";
 
     processor.mParameters[8]->mHidden.store (true);
     processor.mParameters[4]->mEnabled.store (false);
     editor->refreshAvailability();
     EXPECT_EQ (editor->mHiddenParameters, (std::set<unsigned> { 8 }));
-    EXPECT_TRUE (editor->mLayoutImageDirty.load());
+    EXPECT_TRUE (layoutImageDirtyOf (*editor).load());
     EXPECT_FALSE (controlAt (*editor, 8).isVisible());
     EXPECT_TRUE (controlAt (*editor, 8).visibleSetting) << "shown again once the flag clears";
     EXPECT_FALSE (controlAt (*editor, 4).enabled.load());
@@ -367,10 +367,10 @@ TEST_F (EditorControls, AHiddenParameterHidesItsControlAndRepaintsTheLayers)
 
     processor.mParameters[8]->mHidden.store (false);
     processor.mParameters[4]->mEnabled.store (true);
-    editor->mLayoutImageDirty.store (false);
+    layoutImageDirtyOf (*editor).store (false);
     editor->refreshAvailability();
     EXPECT_TRUE (editor->mHiddenParameters.empty());
-    EXPECT_TRUE (editor->mLayoutImageDirty.load());
+    EXPECT_TRUE (layoutImageDirtyOf (*editor).load());
     EXPECT_TRUE (controlAt (*editor, 8).isVisible());
     EXPECT_TRUE (controlAt (*editor, 4).isEnabled());
 }

@@ -245,7 +245,7 @@ TEST_F (Menus, PreferenceActionsWriteTheStoreAndReachTheControls)
     for (const auto& c : cases)
     {
         editor->performMenuAction (c.action, c.argument, {});
-        EXPECT_EQ (c.read (editor->mPrefs), c.want) << "action " << c.action << " " << c.argument;
+        EXPECT_EQ (c.read (prefsOf (*editor)), c.want) << "action " << c.action << " " << c.argument;
         const P stored;
         EXPECT_EQ (c.read (stored), c.want) << "stored, action " << c.action;
     }
@@ -410,7 +410,7 @@ TEST_F (Menus, MidiLearnMenuListsTheMappingsItCanShow)
                          { { P::controller, 74 }, 1 },
                          { { P::note, -5 }, 1 },
                          { { P::note, 61 }, 3 } };
-    editor->mMidiLearnActive = true;
+    midiLearnActiveOf (*editor) = true;
     const auto menu = editor->buildMidiLearnMenu();
     EXPECT_EQ (lines (menu),
                (std::vector<std::string> { "Clear All -1", "> Mapped (3) ", "--", "MIDI Learn\xe2\x80\xa6 435 x" }));

@@ -121,9 +121,9 @@ TEST_F (Menus, SettingsMenuFollowsTheStoredValues)
     proctest::ProductProcessor processor;
     TKVAudioProcessorEditor editor (processor);
     // Stored as Enabled while this editor runs Reduced (as it must here): the stored item says so.
-    editor.mPrefs.gpuAcceleration.value = juce::TKVUserPrefs::GPUAcceleration::Enabled;
+    prefsOf (editor).gpuAcceleration.value = juce::TKVUserPrefs::GPUAcceleration::Enabled;
     // A Window Size off the zoom steps (a stored one is repaired when read) shows as Custom.
-    editor.mPrefs.uiScale.value = 110;
+    prefsOf (editor).uiScale.value = 110;
     const std::vector<std::string> want = {
         "Always Open Advanced Pane|66|ticked|enabled",
         "Control Granularity|0|-|enabled",
