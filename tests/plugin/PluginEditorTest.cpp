@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
-#include "support/DesktopTestSupport.h"
+#include "support/DesktopFixture.h"
 #include "support/EventWait.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ namespace
 {
 constexpr int editorWidth = 492, editorHeight = 482;
 
-class PluginEditor : public desktoptest::DesktopTest
+class PluginEditor : public qmrtest::DesktopFixture
 {
 protected:
     static void pump (int ms)

@@ -1,8 +1,8 @@
 #pragma once
 // A desktop window under Xvfb for the editor's forms: real key presses and clicks through its
-// peer, so that JUCE's own focus traversal and hit testing decide where they go. Compile
-// tests/support/DesktopTestSupport.cpp into the test, link x11 and label it GUI.
-#include "support/DesktopTestSupport.h"
+// peer, so that JUCE's own focus traversal and hit testing decide where they go. Link
+// qmr_test_desktop and x11 and label the test GUI.
+#include "support/DesktopFixture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,25 +12,16 @@
 
 namespace formtest
 {
-class DesktopFormFixture : public testing::Test
+class DesktopFormFixture : public qmrtest::DesktopFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        desktoptest::createWindowManagerAtoms();
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-    static void TearDownTestSuite() { gui.reset(); }
-
     // Puts the content into a window of its size on the desktop.
     void show (juce::Component& content)
     {
-        window.setBounds (content.getBounds().withPosition (100, 100));
+        const auto bounds = content.getBounds().withPosition (100, 100);
         content.setTopLeftPosition (0, 0);
         window.addAndMakeVisible (content);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        peer = window.getPeer();
+        peer = showOnDesktop (window, bounds);
         ASSERT_NE (peer, nullptr);
     }
 
@@ -75,7 +66,6 @@ protected:
         return c.hasKeyboardFocus (false);
     }
 
-    inline static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
     juce::Component window;
     juce::ComponentPeer* peer = nullptr;
     juce::int64 time = 1000;

@@ -361,7 +361,7 @@ private:
             want = captureWanted && captured == nullptr;
         }
         layoutImageWidth.store (e.mLayoutImage.isValid() ? e.mLayoutImage.getWidth() : 0);
-        sketchBuilt.store (e.mSketch.getSketch() != nullptr);
+        sketchBuilt.store (qmrtest::EditorFixture::sketchOf (e).getSketch() != nullptr);
         if (onRender)
             onRender (e);
         std::unique_ptr<qmrtest::Pixels> pixels;

@@ -4,7 +4,7 @@
 // key input through a desktop window's peer.
 #include "../../core/PresetTestSupport.h"
 #include "core/TKVPresetController.h"
-#include "support/DesktopTestSupport.h"
+#include "support/DesktopFixture.h"
 #include "ui/editor/TKVPresetAlert.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -97,7 +97,7 @@ struct AlertRecorder
 };
 
 // A window on the desktop and the mouse through its peer.
-class WindowTest : public desktoptest::DesktopTest
+class WindowTest : public qmrtest::DesktopFixture
 {
 protected:
     void openWindow (juce::Rectangle<int> bounds)

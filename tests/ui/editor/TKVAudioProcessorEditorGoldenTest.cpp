@@ -73,7 +73,7 @@ TEST_P (EditorGolden, MatchesGolden)
             editor.setModal (Modal::presetBrowserModal, true, {});
             editor.requestDialog (juce::makeDialogRequest (0));
             // The name field takes the keys as the dialog opens; without them no caret blinks.
-            editor.mModalViewer->grabKeyboardFocus();
+            modalViewerOf (editor).grabKeyboardFocus();
             break;
     }
     const int width = (c.view == paneOpen ? 692 : 492) * c.host;

@@ -36,7 +36,7 @@ TEST_F (EditorHostTest, ADraggedSliderGivesTheHostOneGestureAndTheControlAndMete
     ASSERT_NE (peer, nullptr);
 
     constexpr int input = 1;
-    auto& control = *editor.mControls[input];
+    auto& control = controlAt (editor, input);
     auto& parameter = *host.processor.mParameters[input];
     const auto& track = control.description.activeRect;
     const auto start = editor.getLocalPoint (&control, juce::Point<float> (track.getCentreX(), track.getY() + 20.0f));
@@ -85,7 +85,7 @@ TEST_F (EditorHostTest, ADraggedSliderGivesTheHostOneGestureAndTheControlAndMete
 
     // The control shows the value and the sketch's meters got it, from the editor's next tick.
     const float now = parameter.getValue();
-    const auto pair = [&] { return TKVSketchAbstract::pairNewest (editor.mSketch.parameterPairs[input].load()); };
+    const auto pair = [&] { return TKVSketchAbstract::pairNewest (sketchOf (editor).parameterPairs[input].load()); };
     EXPECT_TRUE (host.pumpUntil ([&] {
         return control.value.load() == now && control.getPainter()->stagingData().value == now && pair() == now;
     }));
@@ -112,14 +112,14 @@ TEST_F (EditorHostTest, HostAutomationMovesEveryControlOnTheNextTick)
     automation.join();
     std::array<float, 12> before {};
     for (int i = 0; i < 12; ++i)
-        before[size_t (i)] = editor.mControls[size_t (i)]->value.load();
+        before[size_t (i)] = controlAt (editor, size_t (i)).value.load();
 
     editor.timerCallback();
     for (int i = 0; i < 12; ++i)
     {
         const float v = host.processor.mParameters[size_t (i)]->getValue();
-        EXPECT_EQ (editor.mControls[size_t (i)]->value.load(), v) << i;
-        EXPECT_EQ (editor.mControls[size_t (i)]->getPainter()->stagingData().value, v) << i;
+        EXPECT_EQ (controlAt (editor, size_t (i)).value.load(), v) << i;
+        EXPECT_EQ (controlAt (editor, size_t (i)).getPainter()->stagingData().value, v) << i;
         EXPECT_NE (before[size_t (i)], v) << i;
     }
     ASSERT_TRUE (host.waitForFrames (3));

@@ -82,7 +82,7 @@ TEST_F (EditorRender, AHostThatNeverPreparesGetsTheDefaultSketchFromTheSeventhFr
     editortest::EditorHost host (false);
     host.onRender = [&] (TKVAudioProcessorEditor& e) {
         const std::lock_guard<std::mutex> l (lock);
-        sketchAtFrame.push_back (e.mSketch.getSketch() != nullptr);
+        sketchAtFrame.push_back (sketchOf (e).getSketch() != nullptr);
     };
     auto& editor = host.open();
     ASSERT_TRUE (host.waitForFrames (10));
@@ -98,7 +98,7 @@ TEST_F (EditorRender, AHostThatNeverPreparesGetsTheDefaultSketchFromTheSeventhFr
     for (size_t i = 6; i < seen.size(); ++i)
         EXPECT_TRUE (seen[i]) << "frame " << i + 1;
     TKSketchAudioParams params;
-    ASSERT_TRUE (host.onRenderThread ([&] (TKVAudioProcessorEditor& e) { params = e.mSketch.audioParams; }));
+    ASSERT_TRUE (host.onRenderThread ([&] (TKVAudioProcessorEditor& e) { params = sketchOf (e).audioParams; }));
     EXPECT_TRUE (params == TKVSketchPublic::defaultAudioParams());
     EXPECT_EQ (params.hostBlockSize, 256);
     EXPECT_EQ (params.hostSampleRate, 48000.0);
@@ -112,7 +112,7 @@ TEST_F (EditorRender, APreparedHostGivesTheSketchItsOwnConfigurationAtOnce)
     std::atomic<int> framesWithoutSketch { 0 };
     editortest::EditorHost host (true, 44100.0, 512);
     host.onRender = [&] (TKVAudioProcessorEditor& e) {
-        if (e.mSketch.getSketch() == nullptr)
+        if (sketchOf (e).getSketch() == nullptr)
             framesWithoutSketch.fetch_add (1);
     };
     auto& editor = host.open();
@@ -121,8 +121,8 @@ TEST_F (EditorRender, APreparedHostGivesTheSketchItsOwnConfigurationAtOnce)
     TKSketchAudioParams params;
     bool hub = false;
     ASSERT_TRUE (host.onRenderThread ([&] (TKVAudioProcessorEditor& e) {
-        params = e.mSketch.audioParams;
-        hub = e.mSketch.meterHub != nullptr;
+        params = sketchOf (e).audioParams;
+        hub = sketchOf (e).meterHub != nullptr;
     }));
     EXPECT_EQ (params.hostSampleRate, 44100.0);
     EXPECT_EQ (params.hostBlockSize, 512);
@@ -162,17 +162,17 @@ TEST_F (EditorRender, AModalPanelStopsTheSketchWhileTheLayersGoOnCompositing)
     // A preset dialog over the browser: the viewer covers the editor.
     editor.setModal (TKVAudioProcessorEditor::presetBrowserModal, true, {});
     editor.requestDialog (juce::makeDialogRequest (0));
-    ASSERT_TRUE (editor.mModalViewer->open.load());
+    ASSERT_TRUE (modalViewerOf (editor).open.load());
     editor.timerCallback();
     ASSERT_TRUE (host.waitForFrames (2));
     // A setting the sketch would take on its next drawn frame waits while the panel covers it.
-    editor.mSketch.pendingMetering.set (false);
+    sketchOf (editor).pendingMetering.set (false);
     ASSERT_TRUE (host.waitForFrames (10));
-    EXPECT_TRUE (editor.mSketch.pendingMetering.changed.load());
+    EXPECT_TRUE (sketchOf (editor).pendingMetering.changed.load());
 
     editor.popModal (2);
-    ASSERT_FALSE (editor.mModalViewer->open.load());
-    ASSERT_TRUE (eventually ([&] { return ! editor.mSketch.pendingMetering.changed.load(); }));
+    ASSERT_FALSE (modalViewerOf (editor).open.load());
+    ASSERT_TRUE (eventually ([&] { return ! sketchOf (editor).pendingMetering.changed.load(); }));
 }
 
 TEST_F (EditorRender, ANewHostScaleRepaintsTheLayoutPictureOnceAtTheNewSize)

@@ -100,12 +100,12 @@ TEST_F (Editor, PaneStateTravelsWithTheProjectUnlessAlwaysOpen)
     {
         proctest::ProductProcessor processor;
         auto editor = open (processor, false);
-        EXPECT_FALSE (editor->mAdvancedPaneOpen);
+        EXPECT_FALSE (advancedPaneOpenOf (*editor));
         EXPECT_EQ (editor->getWidth(), 492);
         editor->setAdvancedPaneOpen (true, false);
         EXPECT_EQ (editor->getWidth(), 692);
-        EXPECT_EQ (editor->mContent.getWidth(), 692);
-        EXPECT_TRUE (editor->mAdvancedPane.isVisible());
+        EXPECT_EQ (contentOf (*editor).getWidth(), 692);
+        EXPECT_TRUE (advancedPaneOf (*editor).isVisible());
         editor.reset();
         processor.getStateInformation (saved);
     }
@@ -113,11 +113,11 @@ TEST_F (Editor, PaneStateTravelsWithTheProjectUnlessAlwaysOpen)
         proctest::ProductProcessor processor;
         processor.setStateInformation (saved.getData(), int (saved.getSize()));
         auto editor = open (processor, false);
-        EXPECT_TRUE (editor->mAdvancedPaneOpen);
+        EXPECT_TRUE (advancedPaneOpenOf (*editor));
         EXPECT_EQ (editor->mTaskButtons->getButton (juce::advancedControlsButton).getState(), 1u);
         EXPECT_EQ (editor->getWidth(), 692);
         editor->setAdvancedPaneOpen (false, false);
-        EXPECT_FALSE (editor->mAdvancedPane.isVisible());
+        EXPECT_FALSE (advancedPaneOf (*editor).isVisible());
         EXPECT_EQ (editor->getWidth(), 492);
         EXPECT_FALSE (processor.mPluginState.mXml.getBoolAttribute ("AdvancedPaneIsOpen", true));
     }
@@ -125,7 +125,7 @@ TEST_F (Editor, PaneStateTravelsWithTheProjectUnlessAlwaysOpen)
     {
         proctest::ProductProcessor processor;
         auto editor = open (processor, false);
-        EXPECT_TRUE (editor->mAdvancedPaneOpen);
+        EXPECT_TRUE (advancedPaneOpenOf (*editor));
     }
 }
 
@@ -140,7 +140,7 @@ TEST_F (Editor, ClosingThePaneTakesTheFocusOutOfIt)
     auto field = std::make_shared<juce::Component>();
     field->setWantsKeyboardFocus (true);
     field->setBounds (10, 10, 50, 20);
-    editor->mAdvancedPane.addChild (field, true);
+    advancedPaneOf (*editor).addChild (field, true);
     field->grabKeyboardFocus();
     ASSERT_TRUE (field->hasKeyboardFocus (false));
     editor->setAdvancedPaneOpen (false, false);
@@ -156,17 +156,17 @@ TEST_F (Editor, AutoThemeFollowsTheDesktop)
     auto editor = open (processor, false);
     EXPECT_EQ (editor->getTheme(), 0);
     EXPECT_EQ (editor->mLookAndFeel->theme.load(), 0);
-    editor->mLayoutImageDirty.store (false);
-    editor->mSketch.pendingDarkMode.take();
+    layoutImageDirtyOf (*editor).store (false);
+    sketchOf (*editor).pendingDarkMode.take();
 
     desktopDark = true;
     editor->darkModeSettingChanged();
     EXPECT_EQ (editor->getTheme(), 1);
     EXPECT_EQ (editor->mLookAndFeel->theme.load(), 1);
-    EXPECT_TRUE (editor->mLayoutImageDirty.exchange (false));
-    EXPECT_TRUE (editor->mSketch.pendingDarkMode.take());
-    EXPECT_EQ (editor->mSketch.pendingDarkMode.value.load(), 1);
-    EXPECT_EQ (editor->mPrefs.darkMode.value, juce::TKVUserPrefs::DarkMode::Auto);
+    EXPECT_TRUE (layoutImageDirtyOf (*editor).exchange (false));
+    EXPECT_TRUE (sketchOf (*editor).pendingDarkMode.take());
+    EXPECT_EQ (sketchOf (*editor).pendingDarkMode.value.load(), 1);
+    EXPECT_EQ (prefsOf (*editor).darkMode.value, juce::TKVUserPrefs::DarkMode::Auto);
 
     // A fixed theme ignores the desktop.
     editor->setDarkMode (0);
@@ -186,19 +186,19 @@ TEST_F (Editor, HostScaleAndWindowSizeSetTheWindowAndUndoHostResizes)
     editor->setScaleFactor (1.5f);
     EXPECT_EQ (editor->getWidth(), 1033);
     EXPECT_EQ (editor->getHeight(), 1012);
-    const auto t = editor->mContent.getTransform();
+    const auto t = contentOf (*editor).getTransform();
     EXPECT_NEAR (t.mat00, 1033.0f / 492.0f, 1.0e-4f);
     editor->setSize (300, 300);
     EXPECT_EQ (editor->getWidth(), 1033);
     EXPECT_EQ (editor->getHeight(), 1012);
-    EXPECT_EQ (editor->mPrefs.uiScale.value, 140);
+    EXPECT_EQ (prefsOf (*editor).uiScale.value, 140);
 
     // A hand-edited Window Size is kept in the store but used clamped.
     editor->setScaleFactor (1.0f);
     editor->setUIScale (100000.0f);
-    EXPECT_EQ (editor->mPrefs.uiScale.value, 100000);
+    EXPECT_EQ (prefsOf (*editor).uiScale.value, 100000);
     EXPECT_EQ (editor->getWidth(), 1968);
-    auto& zoomIn = editor->mBannerToolbar->getButton (juce::zoomInButton);
+    auto& zoomIn = bannerToolbarOf (*editor).getButton (juce::zoomInButton);
     EXPECT_EQ (zoomIn.getState(), 0u);
     EXPECT_EQ (zoomIn.getKeptText(), "Zoom: 2.0x");
 }
@@ -214,12 +214,12 @@ TEST_F (Editor, TheAAXWrapperKeepsItsMinimumWidth)
     EXPECT_EQ (editor->getWidth(), 453);
     EXPECT_EQ (editor->getHeight(), 443);
     EXPECT_FLOAT_EQ (editor->mUIScaleFactor.load(), 453.0f / 492.0f);
-    auto& zoomOut = editor->mBannerToolbar->getButton (juce::zoomOutButton);
+    auto& zoomOut = bannerToolbarOf (*editor).getButton (juce::zoomOutButton);
     EXPECT_EQ (zoomOut.getState(), 0u);
     editor->setAdvancedPaneOpen (true, false);
     EXPECT_EQ (editor->getWidth(), 553);
     EXPECT_EQ (zoomOut.getState(), 0u); // 80 is the smallest step now, and the current one
-    EXPECT_EQ (editor->mBannerToolbar->getButton (juce::zoomInButton).getState(), 1u);
+    EXPECT_EQ (bannerToolbarOf (*editor).getButton (juce::zoomInButton).getState(), 1u);
 }
 
 TEST_F (Editor, LockStatesKeepTheFirstParameterUnlockedAndToggle)

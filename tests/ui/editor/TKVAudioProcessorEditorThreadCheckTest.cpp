@@ -50,7 +50,7 @@ TEST_F (EditorThreadChecks, AMessageThreadEntryOnAnotherThreadStopsTheProcess)
         { "performMenuAction",
           [] (TKVAudioProcessorEditor& e) { e.performMenuAction (TKVAudioProcessorEditor::ToggleTooltips, 0, {}); },
           "thread check failed: .*performMenuAction.* runs on the message thread" },
-        { "sketch host", [] (TKVAudioProcessorEditor& e) { e.mSketch.writeParameterPair (1, 0.5f, 0.25f); },
+        { "sketch host", [] (TKVAudioProcessorEditor& e) { sketchOf (e).writeParameterPair (1, 0.5f, 0.25f); },
           "thread check failed: .*TKVSketchPublic::writeParameterPair.* runs on the message thread" },
     };
     for (const auto& c : cases)

@@ -113,7 +113,7 @@ TEST_F (PanelOnDesktop, AClickCopiesTheFullReportAndClosesTheMenusLater)
         SystemClipboard::copyTextToClipboard ("before");
         Component* const window = open (*editor);
         ASSERT_NE (window, nullptr) << "the menu opened";
-        for (auto& meter : editor->mCPUUsage)
+        for (auto& meter : cpuUsageOf (*editor))
             EXPECT_TRUE (meter->mEnabled.load()) << "opening the panel switched its meter on";
         TextCaches* const panel = findPanel (*window);
         ASSERT_NE (panel, nullptr);
@@ -132,7 +132,7 @@ TEST_F (PanelOnDesktop, AClickCopiesTheFullReportAndClosesTheMenusLater)
         done = true;
         EXPECT_TRUE (copied) << "the panel shows the copied message";
         const auto want = TKVDiagnostic::toPlainText (TKVDiagnostic::makeTextRuns (
-            editor->getDiagnosticInfo (false), editor->mCPUUsage[0], editor->mCPUUsage[1], false));
+            editor->getDiagnosticInfo (false), cpuUsageOf (*editor)[0], cpuUsageOf (*editor)[1], false));
         EXPECT_EQ (text, want);
         EXPECT_TRUE (text.startsWith ("# MX-704 Info\n"));
         EXPECT_TRUE (text.endsWith ("### Tests\nPrefs Test: Passed\n"));

@@ -46,7 +46,7 @@ protected:
     void click (juce::Point<float> contentPoint, juce::ModifierKeys::Flags flags = juce::ModifierKeys::noModifiers)
     {
         auto& editor = *host->editor;
-        const auto p = editor.getLocalPoint (&editor.mContent, contentPoint);
+        const auto p = editor.getLocalPoint (&contentOf (editor), contentPoint);
         auto* peer = host->peer();
         ASSERT_NE (peer, nullptr);
         const auto down = juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier | flags);
@@ -68,7 +68,7 @@ protected:
     {
         auto& editor = *host->editor;
         auto& desktop = juce::Desktop::getInstance();
-        for (int attempt = 0; attempt < 5 && editor.mMidiLearnActive != wanted; ++attempt)
+        for (int attempt = 0; attempt < 5 && midiLearnActiveOf (editor) != wanted; ++attempt)
         {
             juce::PopupMenu::dismissAllActiveMenus();
             messagepump::pumpUntil ([&] { return ! editor.menuOpen; }, 2000);
@@ -87,14 +87,14 @@ protected:
                 window->getPeer()->handleKeyPress (juce::KeyPress (key));
                 messagepump::pump (20);
             }
-            messagepump::pumpUntil ([&] { return editor.mMidiLearnActive == wanted; }, 2000);
+            messagepump::pumpUntil ([&] { return midiLearnActiveOf (editor) == wanted; }, 2000);
         }
-        return editor.mMidiLearnActive == wanted;
+        return midiLearnActiveOf (editor) == wanted;
     }
 
     static bool hasOverlayChild (const Editor& editor)
     {
-        for (auto* c : editor.mContent.getChildren())
+        for (auto* c : contentOf (editor).getChildren())
             if (dynamic_cast<const Editor::MidiLearnOverlay*> (c) != nullptr)
                 return true;
         return false;
@@ -159,7 +159,7 @@ TEST_F (CommandsThroughThePeer, AltClicksResetThePresetAndTheZoom)
         editor.setUIScale (float (c.from));
         messagepump::pump (20);
         click (centreOf (c.id), c.flags);
-        EXPECT_EQ (editor.mPrefs.uiScale.value, c.wantScale);
+        EXPECT_EQ (prefsOf (editor).uiScale.value, c.wantScale);
         EXPECT_EQ (editor.getWidth(), c.wantWidth);
         ASSERT_NE (host->peer(), nullptr);
         EXPECT_EQ (host->peer()->getBounds().getWidth(), c.wantWidth);
@@ -175,12 +175,12 @@ TEST_F (CommandsThroughThePeer, MidiLearnFromTheBannerMenuMapsAControllerAndEnds
 
     ASSERT_TRUE (learnFromTheMenu (true));
     EXPECT_TRUE (processor.mMidiLearn.load());
-    ASSERT_NE (editor.mMidiLearnOverlay, nullptr);
+    ASSERT_NE (learnOverlayOf (editor), nullptr);
     EXPECT_TRUE (hasOverlayChild (editor));
-    EXPECT_EQ (editor.mBannerToolbar->getButton (juce::midiLearnButton).getState(), 0u) << "the menu closed";
+    EXPECT_EQ (bannerToolbarOf (editor).getButton (juce::midiLearnButton).getState(), 0u) << "the menu closed";
 
     // Learn for the control with the keyboard focus.
-    editor.mControls[2]->grabKeyboardFocus();
+    controlAt (editor, 2).grabKeyboardFocus();
     ASSERT_TRUE (messagepump::pumpUntil ([&] { return processor.mMidiLearnTarget.load() == 2; }));
     host->sendMidi (juce::MidiMessage::controllerEvent (1, 74, 90));
     ASSERT_TRUE (messagepump::pumpUntil ([&] { return ! editor.mMidiMap.empty(); }));
@@ -192,11 +192,11 @@ TEST_F (CommandsThroughThePeer, MidiLearnFromTheBannerMenuMapsAControllerAndEnds
 
     ASSERT_TRUE (learnFromTheMenu (false));
     EXPECT_FALSE (processor.mMidiLearn.load());
-    EXPECT_EQ (editor.mMidiLearnOverlay, nullptr);
+    EXPECT_EQ (learnOverlayOf (editor), nullptr);
     EXPECT_FALSE (hasOverlayChild (editor));
-    for (auto& c : editor.mControls)
+    for (auto& c : controlsOf (editor))
         EXPECT_FALSE (c->learnMode) << c->index;
-    auto& pulse = editor.mBannerToolbar->getButton (juce::midiLearnButton).getPainter()->animations.at (1);
+    auto& pulse = bannerToolbarOf (editor).getButton (juce::midiLearnButton).getPainter()->animations.at (1);
     EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! pulse.running.load(); })) << "the pulse stopped";
 
     // Learning is over: another controller maps nothing.
@@ -231,7 +231,7 @@ TEST_F (CommandsThroughThePeer, AHeldPressOnAMenuButtonNoLongerChoosesTheItemTha
     };
     const Case cases[] = {
         { "plugin options", juce::pluginOptionsButton, [&] { return ! fake.opened.empty(); } },
-        { "MIDI learn", juce::midiLearnButton, [&] { return editor.mMidiLearnActive; } },
+        { "MIDI learn", juce::midiLearnButton, [&] { return midiLearnActiveOf (editor); } },
     };
     using M = juce::ModifierKeys;
     const auto source = juce::MouseInputSource::InputSourceType::mouse;
@@ -242,7 +242,7 @@ TEST_F (CommandsThroughThePeer, AHeldPressOnAMenuButtonNoLongerChoosesTheItemTha
         ASSERT_TRUE (messagepump::pumpUntil ([&] { return ! editor.menuOpen; }, 2000));
         editor.toFront (true);
         const auto inContent = centreOf (c.button);
-        const auto local = editor.getLocalPoint (&editor.mContent, inContent);
+        const auto local = editor.getLocalPoint (&contentOf (editor), inContent);
         const auto screen = editor.localPointToGlobal (local).roundToInt();
         // JUCE's menus follow the real pointer: it rests on the button.
         juce::Desktop::setMousePosition (screen);
@@ -311,7 +311,7 @@ protected:
     template <typename Dialog>
     Dialog* shown() const
     {
-        return dynamic_cast<Dialog*> (host->editor->mModalViewer->getContent().get());
+        return dynamic_cast<Dialog*> (modalViewerOf (*host->editor).getContent().get());
     }
     template <typename Dialog>
     Dialog* waitFor()
@@ -375,7 +375,7 @@ protected:
         if (editor.getModalState() != Modal::presetBrowserModal)
             click (centreOf (juce::presetsButton));
         EXPECT_EQ (editor.getModalState(), Modal::presetBrowserModal);
-        editor.mPresetView->grabKeyboardFocus();
+        presetViewOf (editor).grabKeyboardFocus();
         key (juce::KeyPress ('n', juce::ModifierKeys(), 'n'));
         return waitFor<juce::TKVPresetSaveModal>();
     }
@@ -455,7 +455,7 @@ TEST_F (DialogsThroughThePeer, CancelInReplaceEmptiedTheSaveDialogNowItKeepsName
     ASSERT_NE (replace, nullptr);
 
     auto& cancel = *static_cast<juce::TKVTextButtonRow&> (*replace->getItems().back()).getButton (1);
-    click (editor.mContent.getLocalPoint (&cancel, cancel.getLocalBounds().getCentre()).toFloat());
+    click (contentOf (editor).getLocalPoint (&cancel, cancel.getLocalBounds().getCentre()).toFloat());
     save = waitFor<juce::TKVPresetSaveModal>();
     ASSERT_NE (save, nullptr);
     EXPECT_EQ (save->getNameField().getEditor().getText(), "Held Tape");
@@ -494,7 +494,7 @@ TEST_F (DialogsThroughThePeer, TheWindowRegainingTheFocusGaveTheKeysToTheEditorN
 
     // Opened from the browser's menu while the other window has the focus: the dialog takes the
     // window's focus back.
-    editor.mPresetView->requestNewPreset();
+    presetViewOf (editor).requestNewPreset();
     auto* save = waitFor<juce::TKVPresetSaveModal>();
     ASSERT_NE (save, nullptr);
     ASSERT_TRUE (serverEventsHandled());

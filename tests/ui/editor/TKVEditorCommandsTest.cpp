@@ -156,7 +156,7 @@ TEST_F (Commands, ZoomCommandsFollowTheSteps)
             case alt: editor->handleToolbarAltClick (unsigned (c.id)); break;
             case ctrl: editor->handleToolbarCtrlClick (unsigned (c.id)); break;
         }
-        EXPECT_EQ (editor->mPrefs.uiScale.value, c.wantScale);
+        EXPECT_EQ (prefsOf (*editor).uiScale.value, c.wantScale);
         EXPECT_EQ (editor->getWidth(), c.wantWidth);
     }
 }
@@ -202,13 +202,13 @@ TEST_F (Commands, PresetsButtonOpensAndClosesTheBrowser)
     auto editor = open (processor);
     editor->handleToolbarButton (1, juce::presetsButton);
     EXPECT_EQ (editor->getModalState(), Editor::presetBrowserModal);
-    EXPECT_TRUE (editor->mPresetView->isVisible());
+    EXPECT_TRUE (presetViewOf (*editor).isVisible());
     ASSERT_EQ (editor->getModalStack().size(), 1u);
     EXPECT_EQ (editor->getModalStack().back().state, Editor::noModal);
 
     editor->handleToolbarButton (0, juce::presetsButton);
     EXPECT_EQ (editor->getModalState(), Editor::noModal);
-    EXPECT_FALSE (editor->mPresetView->isVisible());
+    EXPECT_FALSE (presetViewOf (*editor).isVisible());
     EXPECT_TRUE (editor->getModalStack().empty());
 }
 
@@ -241,7 +241,7 @@ TEST_F (Commands, ABButtonsSwapTheSettingsAndShowTheSlot)
 {
     proctest::ProductProcessor processor;
     auto editor = open (processor);
-    auto& bar = *editor->mMainToolbar;
+    auto& bar = mainToolbarOf (*editor);
     set (processor, 1, 12.0f);
 
     struct Step
@@ -283,9 +283,9 @@ TEST_F (Commands, ControlsABSignalRunsTheCommand)
 {
     proctest::ProductProcessor processor;
     auto editor = open (processor);
-    editor->mControls[3]->abSignal.emit ({ 0 });
+    controlAt (*editor, 3).abSignal.emit ({ 0 });
     EXPECT_EQ (processor.mParameterManager.getABSlot(), 1);
-    EXPECT_EQ (editor->mMainToolbar->getButton (juce::bButton).getState(), 1u);
+    EXPECT_EQ (mainToolbarOf (*editor).getButton (juce::bButton).getState(), 1u);
 }
 
 TEST_F (Commands, UndoAndRedoMoveARealChangeAndTellTheHost)
@@ -295,7 +295,7 @@ TEST_F (Commands, UndoAndRedoMoveARealChangeAndTellTheHost)
     menutest::HostLog host;
     processor.addListener (&host);
     const float start = real (processor, 2);
-    auto& bar = *editor->mMainToolbar;
+    auto& bar = mainToolbarOf (*editor);
 
     // Nothing to undo or redo: nothing happens.
     editor->handleToolbarButton (1, juce::undoButton);
@@ -360,9 +360,9 @@ TEST_F (Commands, MenuButtonsOpenAMenuAndOthersDoNothing)
         editor->handleToolbarCtrlClick (id);
     EXPECT_FALSE (editor->menuOpen);
     EXPECT_EQ (editor->mMenusShown, shown);
-    EXPECT_EQ (editor->mPrefs.uiScale.value, 100);
+    EXPECT_EQ (prefsOf (*editor).uiScale.value, 100);
     EXPECT_EQ (editor->getModalState(), Editor::noModal);
-    EXPECT_FALSE (editor->mAdvancedPaneOpen);
+    EXPECT_FALSE (advancedPaneOpenOf (*editor));
 
     // The plugin options button: the context menu.
     editor->handleTaskButton (juce::pluginOptionsButton, 0);
@@ -375,10 +375,10 @@ TEST_F (Commands, TheAdvancedControlsButtonOpensAndClosesThePane)
     proctest::ProductProcessor processor;
     auto editor = open (processor);
     editor->handleTaskButton (juce::advancedControlsButton, 1);
-    EXPECT_TRUE (editor->mAdvancedPaneOpen);
+    EXPECT_TRUE (advancedPaneOpenOf (*editor));
     EXPECT_EQ (editor->getWidth(), 692);
     editor->handleTaskButton (juce::advancedControlsButton, 0);
-    EXPECT_FALSE (editor->mAdvancedPaneOpen);
+    EXPECT_FALSE (advancedPaneOpenOf (*editor));
     EXPECT_EQ (editor->getWidth(), 492);
 }
 
@@ -386,26 +386,26 @@ TEST_F (Commands, MidiLearnModeOnAndOff)
 {
     proctest::ProductProcessor processor;
     auto editor = open (processor);
-    const int children = editor->mContent.getNumChildComponents();
-    auto& button = editor->mBannerToolbar->getButton (juce::midiLearnButton);
+    const int children = contentOf (*editor).getNumChildComponents();
+    auto& button = bannerToolbarOf (*editor).getButton (juce::midiLearnButton);
     auto& pulse = button.getPainter()->animations.at (1);
 
     editor->performMenuAction (Editor::ToggleMidiLearn, 0, {});
-    EXPECT_TRUE (editor->mMidiLearnActive);
+    EXPECT_TRUE (midiLearnActiveOf (*editor));
     EXPECT_TRUE (processor.mMidiLearn.load());
     EXPECT_TRUE (pulse.pending.load());
     EXPECT_FALSE (pulse.finishRequest.load());
-    for (auto& c : editor->mControls)
+    for (auto& c : controlsOf (*editor))
     {
         EXPECT_TRUE (c->learnMode) << c->index;
         EXPECT_TRUE (c->getMouseClickGrabsKeyboardFocus()) << c->index;
     }
-    EXPECT_TRUE (editor->mSketch.midiLearnActive);
-    ASSERT_NE (editor->mMidiLearnOverlay, nullptr);
-    EXPECT_EQ (editor->mMidiLearnOverlay->getParentComponent(), &editor->mContent);
-    EXPECT_EQ (editor->mContent.getChildComponent (children), editor->mMidiLearnOverlay.get()) << "on top";
-    EXPECT_TRUE (editor->mMidiLearnOverlay->isVisible());
-    EXPECT_EQ (editor->mMidiLearnOverlay->getBounds(), juce::Rectangle<int> (0, 0, 492, 482));
+    EXPECT_TRUE (sketchOf (*editor).midiLearnActive);
+    ASSERT_NE (learnOverlayOf (*editor), nullptr);
+    EXPECT_EQ (learnOverlayOf (*editor)->getParentComponent(), &contentOf (*editor));
+    EXPECT_EQ (contentOf (*editor).getChildComponent (children), learnOverlayOf (*editor).get()) << "on top";
+    EXPECT_TRUE (learnOverlayOf (*editor)->isVisible());
+    EXPECT_EQ (learnOverlayOf (*editor)->getBounds(), juce::Rectangle<int> (0, 0, 492, 482));
     const auto menu = editor->buildMidiLearnMenu();
     const auto* item = menutest::findItem (menu, juce::String::fromUTF8 ("MIDI Learn\xe2\x80\xa6"));
     ASSERT_NE (item, nullptr);
@@ -413,20 +413,20 @@ TEST_F (Commands, MidiLearnModeOnAndOff)
 
     // The overlay follows the content when the pane opens.
     editor->setAdvancedPaneOpen (true, false);
-    EXPECT_EQ (editor->mMidiLearnOverlay->getBounds(), juce::Rectangle<int> (0, 0, 692, 482));
+    EXPECT_EQ (learnOverlayOf (*editor)->getBounds(), juce::Rectangle<int> (0, 0, 692, 482));
 
-    std::weak_ptr<Editor::MidiLearnOverlay> overlay = editor->mMidiLearnOverlay;
+    std::weak_ptr<Editor::MidiLearnOverlay> overlay = learnOverlayOf (*editor);
     editor->toggleMidiLearn();
-    EXPECT_FALSE (editor->mMidiLearnActive);
+    EXPECT_FALSE (midiLearnActiveOf (*editor));
     EXPECT_FALSE (processor.mMidiLearn.load());
     EXPECT_TRUE (pulse.finishRequest.load()) << "the pulse stops at its end";
-    for (auto& c : editor->mControls)
+    for (auto& c : controlsOf (*editor))
         EXPECT_FALSE (c->learnMode) << c->index;
-    EXPECT_FALSE (editor->mSketch.midiLearnActive);
-    EXPECT_EQ (editor->mMidiLearnOverlay, nullptr);
+    EXPECT_FALSE (sketchOf (*editor).midiLearnActive);
+    EXPECT_EQ (learnOverlayOf (*editor), nullptr);
     EXPECT_TRUE (overlay.expired()) << "released";
-    EXPECT_EQ (editor->mContent.getNumChildComponents(), children);
-    EXPECT_EQ (editor->mContent.getOwnedChildren().size(), size_t (children));
+    EXPECT_EQ (contentOf (*editor).getNumChildComponents(), children);
+    EXPECT_EQ (contentOf (*editor).getOwnedChildren().size(), size_t (children));
 }
 
 TEST_F (Commands, LearnModeKeepsDoubleClickEntryOffTheClickFocus)
@@ -435,10 +435,10 @@ TEST_F (Commands, LearnModeKeepsDoubleClickEntryOffTheClickFocus)
     proctest::ProductProcessor processor;
     auto editor = open (processor);
     editor->toggleMidiLearn();
-    for (auto& c : editor->mControls)
+    for (auto& c : controlsOf (*editor))
         EXPECT_FALSE (c->getMouseClickGrabsKeyboardFocus()) << c->index;
     editor->toggleMidiLearn();
-    for (auto& c : editor->mControls)
+    for (auto& c : controlsOf (*editor))
         EXPECT_FALSE (c->getMouseClickGrabsKeyboardFocus()) << c->index;
 }
 
@@ -451,7 +451,7 @@ TEST_F (Commands, ClosingInLearnModeEndsIt)
     EXPECT_FALSE (processor.mMidiLearn.load());
     // A new editor starts with learning off, in step with the processor.
     editor = open (processor);
-    EXPECT_FALSE (editor->mMidiLearnActive);
+    EXPECT_FALSE (midiLearnActiveOf (*editor));
     editor->toggleMidiLearn();
     EXPECT_TRUE (processor.mMidiLearn.load());
 }

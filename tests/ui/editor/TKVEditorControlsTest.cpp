@@ -70,7 +70,7 @@ const char* const sideStripOrder[] = { "Speed Limit", "VU Meter Mode", "Master O
 TEST_F (EditorControls, OneControlPerParameterOfTheTablesClassInItsContainer)
 {
     auto editor = open();
-    ASSERT_EQ (editor->mControls.size(), 12u);
+    ASSERT_EQ (controlsOf (*editor).size(), 12u);
 
     struct Row
     {
@@ -79,7 +79,7 @@ TEST_F (EditorControls, OneControlPerParameterOfTheTablesClassInItsContainer)
     };
     juce::Component* main = &editor->mMainArea;
     juce::Component* side = &editor->mSideStrip;
-    juce::Component* pane = &editor->mAdvancedPane;
+    juce::Component* pane = &advancedPaneOf (*editor);
     const Row rows[12] = {
         { typeid (juce::TKVIndexedControl), side }, { typeid (juce::TKVSlider), main },
         { typeid (juce::TKVSlider), main },         { typeid (juce::TKVSlider), main },
@@ -91,7 +91,7 @@ TEST_F (EditorControls, OneControlPerParameterOfTheTablesClassInItsContainer)
     for (size_t i = 0; i < 12; ++i)
     {
         SCOPED_TRACE (i);
-        TKVControl& c = *editor->mControls[i];
+        TKVControl& c = controlAt (*editor, i);
         EXPECT_EQ (typeid (c), rows[i].type);
         EXPECT_EQ (c.index, i);
         EXPECT_EQ (c.parameter, processor.mParameters[i]);
@@ -107,25 +107,24 @@ TEST_F (EditorControls, OneControlPerParameterOfTheTablesClassInItsContainer)
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ (dynamic_cast<TKVControl&> (*editor->mSideStrip.getChildComponent (k)).description.name,
                    sideStripOrder[k]);
-    EXPECT_EQ (editor->mControls[8]->getBounds(), juce::Rectangle<int> (9, 197, 44, 22));
-    EXPECT_EQ (editor->mControls[10]->getBounds(), juce::Rectangle<int> (58, 460, 42, 21));
+    EXPECT_EQ (controlAt (*editor, 8).getBounds(), juce::Rectangle<int> (9, 197, 44, 22));
+    EXPECT_EQ (controlAt (*editor, 10).getBounds(), juce::Rectangle<int> (58, 460, 42, 21));
 
     // The children of the content in stacking order.
-    std::vector<juce::Component*> expected { &editor->mSketch,           &editor->mAdvancedPane,
-                                             &editor->mMainArea,         &editor->mSideStrip,
-                                             editor->mHUD.get(),         editor->mBannerToolbar.get(),
-                                             editor->mPresetView.get(),  editor->mMainToolbar.get(),
-                                             editor->mTaskButtons.get(), editor->mFocusRingParent.get(),
-                                             editor->mModalViewer.get() };
-    ASSERT_EQ (editor->mContent.getNumChildComponents(), int (expected.size()));
+    std::vector<juce::Component*> expected {
+        &sketchOf (*editor),        &advancedPaneOf (*editor),      &editor->mMainArea,      &editor->mSideStrip,
+        &hudOf (*editor),           &bannerToolbarOf (*editor),     &presetViewOf (*editor), &mainToolbarOf (*editor),
+        editor->mTaskButtons.get(), editor->mFocusRingParent.get(), &modalViewerOf (*editor)
+    };
+    ASSERT_EQ (contentOf (*editor).getNumChildComponents(), int (expected.size()));
     for (size_t k = 0; k < expected.size(); ++k)
-        EXPECT_EQ (editor->mContent.getChildComponent (int (k)), expected[k]) << k;
-    EXPECT_FALSE (editor->mPresetView->isVisible());
-    EXPECT_FALSE (editor->mPresetView->getWantsKeyboardFocus());
-    EXPECT_EQ (editor->mPresetView->getBounds(), juce::Rectangle<int> (0, 0, 430, 430));
-    EXPECT_EQ (editor->mHUD->getBounds(), TKVAudioProcessorEditor::productHUDLayout().bounds.toType<int>());
+        EXPECT_EQ (contentOf (*editor).getChildComponent (int (k)), expected[k]) << k;
+    EXPECT_FALSE (presetViewOf (*editor).isVisible());
+    EXPECT_FALSE (presetViewOf (*editor).getWantsKeyboardFocus());
+    EXPECT_EQ (presetViewOf (*editor).getBounds(), juce::Rectangle<int> (0, 0, 430, 430));
+    EXPECT_EQ (hudOf (*editor).getBounds(), TKVAudioProcessorEditor::productHUDLayout().bounds.toType<int>());
     EXPECT_EQ (editor->getParentComponent(), nullptr);
-    EXPECT_EQ (editor->mContent.getParentComponent(), editor.get());
+    EXPECT_EQ (contentOf (*editor).getParentComponent(), editor.get());
 }
 
 TEST_F (EditorControls, PreferencesReachEveryControl)
@@ -141,7 +140,7 @@ TEST_F (EditorControls, PreferencesReachEveryControl)
         putPref (maker, "Tooltips", c.tooltips);
         putPref (maker, "Granularity", c.granularity);
         auto editor = open();
-        for (const auto& control : editor->mControls)
+        for (const auto& control : controlsOf (*editor))
         {
             SCOPED_TRACE (control->description.name + " with double click " + std::to_string (c.doubleClick));
             const juce::TKVControlKind kind = control->description.controlKind;
@@ -153,7 +152,7 @@ TEST_F (EditorControls, PreferencesReachEveryControl)
             EXPECT_EQ (control->tooltipsEnabled.load(), c.tooltips == 1);
             EXPECT_EQ (control->coarseGranularity, c.granularity);
         }
-        for (const auto& b : editor->mHUD->getButtons())
+        for (const auto& b : hudOf (*editor).getButtons())
             EXPECT_EQ (b->getTooltipOnHover(), c.tooltips == 1);
     }
 }
@@ -165,30 +164,30 @@ TEST_F (EditorControls, TheFirstUpdateGivesTheSketchEqualPairsAndLaterOnesTheCha
     for (int i = 0; i < 12; ++i)
     {
         const float v = processor.mParameters[size_t (i)]->getValue();
-        EXPECT_EQ (editor->mSketch.parameterPairs[size_t (i)].load(), TKVSketchAbstract::packPair (v, v)) << i;
-        EXPECT_EQ (editor->mControls[size_t (i)]->value.load(), v) << i;
+        EXPECT_EQ (sketchOf (*editor).parameterPairs[size_t (i)].load(), TKVSketchAbstract::packPair (v, v)) << i;
+        EXPECT_EQ (controlAt (*editor, size_t (i)).value.load(), v) << i;
     }
 
-    editor->mSketch.parameterPairsChanged.store (false);
+    sketchOf (*editor).parameterPairsChanged.store (false);
     editor->updateControl (3, 0.75f, 0.25f);
-    EXPECT_EQ (editor->mSketch.parameterPairs[3].load(), TKVSketchAbstract::packPair (0.75f, 0.25f));
-    EXPECT_TRUE (editor->mSketch.parameterPairsChanged.load());
-    TKVControl& clip = *editor->mControls[3];
+    EXPECT_EQ (sketchOf (*editor).parameterPairs[3].load(), TKVSketchAbstract::packPair (0.75f, 0.25f));
+    EXPECT_TRUE (sketchOf (*editor).parameterPairsChanged.load());
+    TKVControl& clip = controlAt (*editor, 3);
     EXPECT_EQ (clip.value.load(), 0.75f);
     EXPECT_EQ (clip.getPainter()->stagingData().value, 0.75f);
     EXPECT_TRUE (clip.textDirty.load());
 
     // The same pair again raises nothing.
-    editor->mSketch.parameterPairsChanged.store (false);
+    sketchOf (*editor).parameterPairsChanged.store (false);
     editor->updateControl (3, 0.75f, 0.25f);
-    EXPECT_FALSE (editor->mSketch.parameterPairsChanged.load());
+    EXPECT_FALSE (sketchOf (*editor).parameterPairsChanged.load());
 }
 
 TEST_F (EditorControls, HUDStatesFollowTheParametersByTheRememberRule)
 {
     constexpr int ordering = 9, vuMode = 7;
     auto editor = open();
-    auto& hud = *editor->mHUD;
+    auto& hud = hudOf (*editor);
     ASSERT_EQ (hud.getButtons().size(), 2u);
     auto state = [&] (size_t row) { return hud.getButtons()[row]->getState(); };
 
@@ -247,31 +246,31 @@ TEST_F (EditorControls, HUDStatesFollowTheParametersByTheRememberRule)
 TEST_F (EditorControls, MasterOffDeactivatesTheOthersAndHighlightsItsElementOnce)
 {
     auto editor = open();
-    auto inactive = [&] (int i) { return editor->mControls[size_t (i)]->inactive.load(); };
+    auto inactive = [&] (int i) { return controlAt (*editor, size_t (i)).inactive.load(); };
     for (int i = 0; i < 12; ++i)
         EXPECT_FALSE (inactive (i)) << i;
 
     editor->updateControl (0, 0.0f, 1.0f);
     for (int i = 1; i < 12; ++i)
     {
-        EXPECT_TRUE (editor->mControls[size_t (i)]->deactivatedBy[0].load()) << i;
+        EXPECT_TRUE (controlAt (*editor, size_t (i)).deactivatedBy[0].load()) << i;
         EXPECT_TRUE (inactive (i)) << i;
     }
     EXPECT_FALSE (inactive (0));
-    const auto& map = editor->mSketch.highlightMaps.staging();
+    const auto& map = sketchOf (*editor).highlightMaps.staging();
     ASSERT_EQ (map.count (6), 1u);
     EXPECT_TRUE (map.at (6).at (0));
 
     // The same value again leaves the highlight buffer alone.
-    editor->mSketch.highlightMapChanged.store (false);
+    sketchOf (*editor).highlightMapChanged.store (false);
     editor->updateControl (0, 0.0f, 0.0f);
-    EXPECT_FALSE (editor->mSketch.highlightMapChanged.load());
+    EXPECT_FALSE (sketchOf (*editor).highlightMapChanged.load());
 
     editor->updateControl (0, 1.0f, 0.0f);
     for (int i = 1; i < 12; ++i)
         EXPECT_FALSE (inactive (i)) << i;
-    EXPECT_FALSE (editor->mSketch.highlightMaps.staging().at (6).at (0));
-    EXPECT_TRUE (editor->mSketch.highlightMapChanged.load());
+    EXPECT_FALSE (sketchOf (*editor).highlightMaps.staging().at (6).at (0));
+    EXPECT_TRUE (sketchOf (*editor).highlightMapChanged.load());
 }
 
 TEST_F (EditorControls, AnAdvancedChangeDrawsAttentionOnlyWhileThePaneIsClosed)
@@ -295,7 +294,7 @@ TEST_F (EditorControls, AnAdvancedChangeDrawsAttentionOnlyWhileThePaneIsClosed)
     {
         SCOPED_TRACE (testing::Message() << "pane " << c.paneOpen << " index " << c.index);
         editor->setAdvancedPaneOpen (c.paneOpen, true);
-        ASSERT_NE (editor->mControls[size_t (c.index)]->value.load(), c.value);
+        ASSERT_NE (controlAt (*editor, size_t (c.index)).value.load(), c.value);
         animation.pending.store (false);
         animation.running.store (false);
         editor->updateControl (c.index, c.value, 0.0f);
@@ -314,7 +313,7 @@ TEST_F (EditorControls, AChangedValueMarksThePresetModified)
     auto editor = open();
     auto& controller = *processor.mPresetController;
     EXPECT_FALSE (controller.isModified()) << "the preset's own values";
-    EXPECT_FALSE (editor->mMainToolbar->getDisplayedModified());
+    EXPECT_FALSE (mainToolbarOf (*editor).getDisplayedModified());
     const float was = processor.mParameters[5]->getValue();
     const float other = was > 0.5f ? 0.1f : 0.9f;
     processor.mParameters[5]->setValueNotifyingHost (other);
@@ -333,8 +332,8 @@ TEST_F (EditorControls, AnEditorOpenedOnAChangedPresetShowsItModified)
     processor.mPresetController->setModified (false);
     auto editor = open();
     EXPECT_TRUE (processor.mPresetController->isModified());
-    editor->mMainToolbar->runPendingDisplay();
-    EXPECT_EQ (editor->mMainToolbar->getDisplayedName(), processor.mPresetController->getPresets()[0].name);
+    mainToolbarOf (*editor).runPendingDisplay();
+    EXPECT_EQ (mainToolbarOf (*editor).getDisplayedName(), processor.mPresetController->getPresets()[0].name);
 }
 
 TEST_F (EditorControls, AnUnknownPresetUuidOpensTheEditorWithNone)
@@ -342,8 +341,8 @@ TEST_F (EditorControls, AnUnknownPresetUuidOpensTheEditorWithNone)
     processor.mPluginState.setLastPresetRecorded ("00000000-0000-0000-0000-00000000dead");
     std::unique_ptr<TKVAudioProcessorEditor> editor;
     ASSERT_NO_THROW (editor = open());
-    editor->mMainToolbar->runPendingDisplay();
-    EXPECT_EQ (editor->mMainToolbar->getDisplayedName(), "None");
+    mainToolbarOf (*editor).runPendingDisplay();
+    EXPECT_EQ (mainToolbarOf (*editor).getDisplayedName(), "None");
     EXPECT_FALSE (processor.mPresetController->isModified());
 }
 
@@ -352,38 +351,38 @@ TEST_F (EditorControls, AHiddenParameterHidesItsControlAndRepaintsTheLayers)
     auto editor = open();
     editor->refreshAvailability();
     EXPECT_TRUE (editor->mHiddenParameters.empty());
-    editor->mLayoutImageDirty.store (false);
+    layoutImageDirtyOf (*editor).store (false);
     editor->refreshAvailability();
-    EXPECT_FALSE (editor->mLayoutImageDirty.load()) << "nothing changed";
+    EXPECT_FALSE (layoutImageDirtyOf (*editor).load()) << "nothing changed";
 
     processor.mParameters[8]->mHidden.store (true);
     processor.mParameters[4]->mEnabled.store (false);
     editor->refreshAvailability();
     EXPECT_EQ (editor->mHiddenParameters, (std::set<unsigned> { 8 }));
-    EXPECT_TRUE (editor->mLayoutImageDirty.load());
-    EXPECT_FALSE (editor->mControls[8]->isVisible());
-    EXPECT_TRUE (editor->mControls[8]->visibleSetting) << "shown again once the flag clears";
-    EXPECT_FALSE (editor->mControls[4]->enabled.load());
-    EXPECT_FALSE (editor->mControls[4]->isEnabled());
+    EXPECT_TRUE (layoutImageDirtyOf (*editor).load());
+    EXPECT_FALSE (controlAt (*editor, 8).isVisible());
+    EXPECT_TRUE (controlAt (*editor, 8).visibleSetting) << "shown again once the flag clears";
+    EXPECT_FALSE (controlAt (*editor, 4).enabled.load());
+    EXPECT_FALSE (controlAt (*editor, 4).isEnabled());
 
     processor.mParameters[8]->mHidden.store (false);
     processor.mParameters[4]->mEnabled.store (true);
-    editor->mLayoutImageDirty.store (false);
+    layoutImageDirtyOf (*editor).store (false);
     editor->refreshAvailability();
     EXPECT_TRUE (editor->mHiddenParameters.empty());
-    EXPECT_TRUE (editor->mLayoutImageDirty.load());
-    EXPECT_TRUE (editor->mControls[8]->isVisible());
-    EXPECT_TRUE (editor->mControls[4]->isEnabled());
+    EXPECT_TRUE (layoutImageDirtyOf (*editor).load());
+    EXPECT_TRUE (controlAt (*editor, 8).isVisible());
+    EXPECT_TRUE (controlAt (*editor, 4).isEnabled());
 }
 
 // The product's rows have no show or hide lists; a row given some shows and hides by value.
 TEST_F (EditorControls, ShowAndHideListsFollowTheValue)
 {
     auto editor = open();
-    auto& row = editor->mControls[7]->description;
+    auto& row = controlAt (*editor, 7).description;
     row.hideLists = { { 8 }, {}, { 8, 10 } };
     row.showLists = { {}, { 8 } };
-    auto shown = [&] (int i) { return editor->mControls[size_t (i)]->visibleSetting; };
+    auto shown = [&] (int i) { return controlAt (*editor, size_t (i)).visibleSetting; };
 
     editor->updateValueVisibility (7, normalised (7, 0.0f));
     EXPECT_FALSE (shown (8));
@@ -414,11 +413,11 @@ protected:
     {
         EXPECT_EQ (e.getModalState(), x.state);
         EXPECT_EQ (e.getModalStack().size(), x.stack);
-        EXPECT_EQ (e.mPresetView->isVisible(), x.browser);
-        EXPECT_EQ (e.mModalViewer->isVisible(), x.viewer);
-        EXPECT_EQ (e.mModalViewer->open.load(), x.viewer);
-        EXPECT_EQ (e.mModalViewer->getContent() != nullptr, x.viewer);
-        for (const auto& c : e.mControls)
+        EXPECT_EQ (presetViewOf (e).isVisible(), x.browser);
+        EXPECT_EQ (modalViewerOf (e).isVisible(), x.viewer);
+        EXPECT_EQ (modalViewerOf (e).open.load(), x.viewer);
+        EXPECT_EQ (modalViewerOf (e).getContent() != nullptr, x.viewer);
+        for (const auto& c : controlsOf (e))
         {
             const bool covered = x.viewer || (x.browser && c->description.container == juce::TKVContainer::mainArea);
             EXPECT_EQ (c->getPainter()->stagingData().midiLearnHighlight, covered) << c->description.name;
@@ -450,7 +449,7 @@ TEST_F (EditorModal, TheStackReturnsThroughTheStatesItLeft)
         { "dialog from the browser",
           [&] {
               e.requestDialog (newPreset());
-              firstDialog = e.mModalViewer->getContent().get();
+              firstDialog = modalViewerOf (e).getContent().get();
           },
           { Modal::presetDialogModal, 2, false, true } },
         { "the same dialog again",
@@ -473,7 +472,7 @@ TEST_F (EditorModal, TheStackReturnsThroughTheStatesItLeft)
         { "an incomplete request shows nothing",
           [&] { e.requestDialog ({}); },
           { Modal::presetDialogModal, 1, false, false } },
-        { "dismissed", [&] { e.mModalViewer->requestDismiss(); }, { Modal::noModal, 0, false, false } },
+        { "dismissed", [&] { modalViewerOf (e).requestDismiss(); }, { Modal::noModal, 0, false, false } },
     };
     for (const Step& s : steps)
     {
@@ -482,10 +481,10 @@ TEST_F (EditorModal, TheStackReturnsThroughTheStatesItLeft)
         expect (e, s.after);
         if (std::string (s.what) == "the same dialog again")
         {
-            EXPECT_EQ (e.mModalViewer->getContent().get(), firstDialog) << "one dialog for equal requests";
+            EXPECT_EQ (modalViewerOf (e).getContent().get(), firstDialog) << "one dialog for equal requests";
         }
     }
-    EXPECT_EQ (e.mMainToolbar->getButton (juce::presetsButton).getState(), 0u);
+    EXPECT_EQ (mainToolbarOf (e).getButton (juce::presetsButton).getState(), 0u);
 }
 
 TEST_F (EditorModal, TheViewerCoversTheWidthOfThePane)
@@ -497,9 +496,10 @@ TEST_F (EditorModal, TheViewerCoversTheWidthOfThePane)
         editor->setAdvancedPaneOpen (paneOpen, true);
         editor->requestDialog (newPreset());
         const int width = paneOpen ? 692 : 492;
-        EXPECT_EQ (editor->mModalViewer->getBounds(), juce::Rectangle<int> (0, 0, width, 482));
-        EXPECT_EQ (editor->mModalViewer->getDismissButton().getBounds(), juce::Rectangle<int> (width - 32, 4, 28, 28));
-        EXPECT_FLOAT_EQ (editor->mModalViewer->getPainter()->sizeFactor.load(), 0.925f);
+        EXPECT_EQ (modalViewerOf (*editor).getBounds(), juce::Rectangle<int> (0, 0, width, 482));
+        EXPECT_EQ (modalViewerOf (*editor).getDismissButton().getBounds(),
+                   juce::Rectangle<int> (width - 32, 4, 28, 28));
+        EXPECT_FLOAT_EQ (modalViewerOf (*editor).getPainter()->sizeFactor.load(), 0.925f);
         editor->popModal();
     }
 }
@@ -508,10 +508,10 @@ TEST_F (EditorModal, TheViewerCoversTheWidthOfThePane)
 TEST_F (EditorModal, ThePanelFactorNoLongerDimsTheEditorAwayTheDimStaysAtHalf)
 {
     auto editor = open();
-    const auto& painter = *editor->mModalViewer->getPainter();
+    const auto& painter = *modalViewerOf (*editor).getPainter();
     editor->setModal (Modal::presetBrowserModal, true, {});
     editor->requestDialog (newPreset());
-    ASSERT_TRUE (editor->mModalViewer->open.load());
+    ASSERT_TRUE (modalViewerOf (*editor).open.load());
     EXPECT_FLOAT_EQ (painter.alpha.load(), 0.5f);
     EXPECT_EQ (juce::TKVModalViewer::Painter::alphaByte (painter.alpha.load()), 128);
     EXPECT_FLOAT_EQ (painter.sizeFactor.load(), 0.925f);
@@ -524,7 +524,7 @@ TEST_F (EditorModal, ADialogsCloseIsDeferredPastItsOwnEmission)
     auto editor = open();
     editor->setModal (Modal::presetBrowserModal, true, {});
     editor->requestDialog (newPreset());
-    auto* dialog = dynamic_cast<juce::TKVPresetModal*> (editor->mModalViewer->getContent().get());
+    auto* dialog = dynamic_cast<juce::TKVPresetModal*> (modalViewerOf (*editor).getContent().get());
     ASSERT_NE (dialog, nullptr);
     const juce::Component::SafePointer<juce::Component> watched (dialog);
     auto& row = dynamic_cast<juce::TKVTextButtonRow&> (*dialog->getItems().back());
@@ -537,12 +537,12 @@ TEST_F (EditorModal, ADialogsCloseIsDeferredPastItsOwnEmission)
     pump (50);
     EXPECT_EQ (editor->getModalState(), Modal::presetBrowserModal);
     EXPECT_EQ (editor->getModalStack().size(), 1u);
-    EXPECT_TRUE (editor->mPresetView->isVisible());
+    EXPECT_TRUE (presetViewOf (*editor).isVisible());
     EXPECT_EQ (watched, nullptr) << "released once its emission is over";
 
     // A close that arrives after its dialog went closes nothing more.
     editor->requestDialog (newPreset());
-    auto* second = dynamic_cast<juce::TKVPresetModal*> (editor->mModalViewer->getContent().get());
+    auto* second = dynamic_cast<juce::TKVPresetModal*> (modalViewerOf (*editor).getContent().get());
     ASSERT_NE (second, nullptr);
     second->closeRequested.emit (1u);
     editor->popModal();
@@ -555,7 +555,7 @@ TEST_F (EditorModal, AnEditorClosedBeforeTheDeferredCloseIsLeftAlone)
 {
     auto editor = open();
     editor->requestDialog (newPreset());
-    auto* dialog = dynamic_cast<juce::TKVPresetModal*> (editor->mModalViewer->getContent().get());
+    auto* dialog = dynamic_cast<juce::TKVPresetModal*> (modalViewerOf (*editor).getContent().get());
     ASSERT_NE (dialog, nullptr);
     dialog->closeRequested.emit (1u);
     editor.reset();
@@ -574,7 +574,7 @@ TEST_F (EditorModal, ACancelClickedThroughTheWindowReturnsToTheBrowser)
     ASSERT_NE (peer, nullptr);
     editor->setModal (Modal::presetBrowserModal, true, {});
     editor->requestDialog (newPreset());
-    auto* dialog = dynamic_cast<juce::TKVPresetModal*> (editor->mModalViewer->getContent().get());
+    auto* dialog = dynamic_cast<juce::TKVPresetModal*> (modalViewerOf (*editor).getContent().get());
     ASSERT_NE (dialog, nullptr);
     const juce::Component::SafePointer<juce::Component> watched (dialog);
     auto& cancel = *dynamic_cast<juce::TKVTextButtonRow&> (*dialog->getItems().back()).getButton (1);
@@ -591,8 +591,8 @@ TEST_F (EditorModal, ACancelClickedThroughTheWindowReturnsToTheBrowser)
     for (int i = 0; i < 20 && editor->getModalState() != Modal::presetBrowserModal; ++i)
         pump (10);
     EXPECT_EQ (editor->getModalState(), Modal::presetBrowserModal);
-    EXPECT_TRUE (editor->mPresetView->isVisible());
-    EXPECT_FALSE (editor->mModalViewer->isVisible());
+    EXPECT_TRUE (presetViewOf (*editor).isVisible());
+    EXPECT_FALSE (modalViewerOf (*editor).isVisible());
     pump (20);
     EXPECT_EQ (watched, nullptr);
 }

@@ -42,7 +42,7 @@ int indexOf (const Editor& editor, const juce::Component* c)
 void highlight (Editor& e, std::initializer_list<int> indices)
 {
     for (int i : indices)
-        e.mControls[size_t (i)]->setMidiLearnHighlight (true);
+        qmrtest::EditorFixture::controlAt (e, size_t (i)).setMidiLearnHighlight (true);
 }
 
 // Editors without an OpenGL context on the desktop, so that their controls are showing.
@@ -95,10 +95,10 @@ TEST_F (FocusOrder, TheTraverserWalksTheOrderAndSkipsWhatCannotTakeTheFocus)
         { "shift-Tab from Input, pane open, wraps to Postprocess Output Gain", true, 1, false, 11 },
         { "a control highlighted for MIDI learn is skipped", false, 1, true, 3,
           [] (Editor& e) { highlight (e, { 2 }); } },
-        { "a disabled control is skipped", false, 1, true, 3, [] (Editor& e) { e.mControls[2]->setEnabled (false); } },
-        { "a hidden control is skipped", false, 1, true, 3, [] (Editor& e) { e.mControls[2]->setVisible (false); } },
+        { "a disabled control is skipped", false, 1, true, 3, [] (Editor& e) { controlAt (e, 2).setEnabled (false); } },
+        { "a hidden control is skipped", false, 1, true, 3, [] (Editor& e) { controlAt (e, 2).setVisible (false); } },
         { "a control that wants no focus is skipped", false, 1, true, 3,
-          [] (Editor& e) { e.mControls[2]->setWantsKeyboardFocus (false); } },
+          [] (Editor& e) { controlAt (e, 2).setWantsKeyboardFocus (false); } },
         { "the preset browser covers the main area: Tab from Master On/Off", false, 0, true, 8,
           [] (Editor& e) { e.setModal (Editor::presetBrowserModal, true, {}); } },
         { "the preset browser covers the main area: shift-Tab from Speed Limit", false, 8, false, 0,
@@ -132,7 +132,7 @@ TEST_F (FocusOrder, TheTraverserWalksTheOrderAndSkipsWhatCannotTakeTheFocus)
         if (c.after)
             c.after (*editor);
         juce::Component* from = c.from == theEditor ? static_cast<juce::Component*> (editor.get())
-                                                    : editor->mControls[size_t (c.from)].get();
+                                                    : controlsOf (*editor)[size_t (c.from)].get();
         auto* found = c.forwards ? traverser->getNextComponent (from) : traverser->getPreviousComponent (from);
         EXPECT_EQ (indexOf (*editor, found), c.expected);
     }
@@ -146,7 +146,7 @@ TEST_F (FocusOrder, TheDefaultIsTheEditorWhenItTakesTheFocus)
         proctest::ProductProcessor processor;
         auto editor = onDesktop (processor);
         auto traverser = editor->createKeyboardFocusTraverser();
-        EXPECT_EQ (indexOf (*editor, traverser->getDefaultComponent (&editor->mContent)),
+        EXPECT_EQ (indexOf (*editor, traverser->getDefaultComponent (&contentOf (*editor))),
                    doubleClick == 0 ? theEditor : none)
             << doubleClick;
         // JUCE's fallback after a failed search offers only what the order allows.
@@ -176,8 +176,8 @@ TEST_F (FocusOrder, TheHostIsToldNoParameterWhileExactlyAltIsHeld)
     for (const auto& c : cases)
     {
         M::currentModifiers = M (c.flags);
-        EXPECT_EQ (editor->getControlParameterIndex (*editor->mControls[3]), c.expected) << c.flags;
-        EXPECT_EQ (editor->getControlParameterIndex (editor->mContent), -1) << c.flags;
+        EXPECT_EQ (editor->getControlParameterIndex (controlAt (*editor, 3)), c.expected) << c.flags;
+        EXPECT_EQ (editor->getControlParameterIndex (contentOf (*editor)), -1) << c.flags;
     }
     M::currentModifiers = M();
 }
@@ -209,10 +209,12 @@ TEST_F (FocusOrder, AFileDragIsForTheSketchOnlyWithExactlyOneFile)
     auto editor = std::make_unique<Editor> (processor);
     EXPECT_FALSE (editor->isInterestedInFileDrag ({ "a.wav" })) << "no sketch yet";
 
-    editor->mSketch.factory = [] (const TKVSketchAbstract::Settings& s, const TKSketchAudioParams&,
-                                  const std::shared_ptr<MeterMessaging>&) { return std::make_unique<DropSketch> (s); };
-    editor->mSketch.setAudioConfig (TKVSketchPublic::defaultAudioParams(), {});
-    auto* sketch = dynamic_cast<DropSketch*> (editor->mSketch.getSketch());
+    sketchOf (*editor).factory = [] (const TKVSketchAbstract::Settings& s, const TKSketchAudioParams&,
+                                     const std::shared_ptr<MeterMessaging>&) {
+        return std::make_unique<DropSketch> (s);
+    };
+    sketchOf (*editor).setAudioConfig (TKVSketchPublic::defaultAudioParams(), {});
+    auto* sketch = dynamic_cast<DropSketch*> (sketchOf (*editor).getSketch());
     ASSERT_NE (sketch, nullptr);
 
     const struct
@@ -357,7 +359,7 @@ TEST_F (HostFocus, TabAndShiftTabWalkTheFocusOrder)
         if (w.start == theEditor)
             editor->grabKeyboardFocus();
         else
-            editor->mControls[size_t (w.start)]->grabKeyboardFocus();
+            controlAt (*editor, size_t (w.start)).grabKeyboardFocus();
         ASSERT_EQ (focused (*editor), w.start);
 
         std::vector<int> walked;
@@ -381,13 +383,13 @@ TEST_F (HostFocus, WithDoubleClickKeyEntryAPressTakesNoFocusButTabStillWalks)
     ASSERT_TRUE (host.waitForFrames (3));
     host.window->toFront (true);
     auto& peer = *host.peer();
-    auto& comp = *editor.mControls[2];
+    auto& comp = controlAt (editor, 2);
     comp.grabKeyboardFocus();
     if (! comp.hasKeyboardFocus (false))
         GTEST_SKIP() << "the X server gave the window no keyboard focus";
 
     // A press on another control leaves the focus alone, or gives it away.
-    click (peer, centreOf (editor, *editor.mControls[8]), juce::ModifierKeys::leftButtonModifier);
+    click (peer, centreOf (editor, controlAt (editor, 8)), juce::ModifierKeys::leftButtonModifier);
     EXPECT_NE (focused (editor), 8);
     comp.grabKeyboardFocus();
     tab (peer, false);
@@ -415,7 +417,7 @@ TEST_F (HostFocus, ARightPressOnASliderOpensItsMenuAndResetTellsTheHostInOneGest
         parameter.setValueNotifyingHost (convertTo0to1 (input, 12.0f));
         host.host.take();
         auto* menu = menutest::menuWindowOpenedBy ([&] {
-            click (*host.peer(), centreOf (*editor, *editor->mControls[input]),
+            click (*host.peer(), centreOf (*editor, controlAt (*editor, input)),
                    juce::ModifierKeys::rightButtonModifier);
         });
         if (menu == nullptr)
@@ -451,7 +453,7 @@ TEST_F (HostFocus, ACtrlRightPressOpensNoMenuAndFocusesTheEditor)
     auto* editor = open (host);
     if (editor == nullptr)
         GTEST_SKIP() << "the X server gave the window no keyboard focus";
-    auto& slider = *editor->mControls[2];
+    auto& slider = controlAt (*editor, 2);
     slider.grabKeyboardFocus();
     auto& desktop = juce::Desktop::getInstance();
     const int windows = desktop.getNumComponents();
@@ -485,15 +487,15 @@ TEST_F (HostFocus, AShiftOrCtrlPressOnAMeterElementsControlGivesItsValueToTheMat
     if (editor == nullptr)
         GTEST_SKIP() << "the X server gave the window no keyboard focus";
     const auto fields = [&] (int i, int first, int second) {
-        editor->mControls[size_t (i)]->description.elementFlags[0] = first;
-        editor->mControls[size_t (i)]->description.elementFlags[1] = second;
+        controlAt (*editor, size_t (i)).description.elementFlags[0] = first;
+        controlAt (*editor, size_t (i)).description.elementFlags[1] = second;
     };
     fields (2, 1, 1);
     fields (3, 1, 1);
     fields (4, 1, 2);
     fields (5, 2, 1);
     fields (1, 1, 1);
-    editor->mControls[1]->description.momentary = 1;
+    controlAt (*editor, 1).description.momentary = 1;
     auto& processor = host.processor;
 
     for (const auto& c : cases)
@@ -510,7 +512,7 @@ TEST_F (HostFocus, AShiftOrCtrlPressOnAMeterElementsControlGivesItsValueToTheMat
         ASSERT_TRUE (host.waitForFrames (1));
         host.host.take();
 
-        click (*host.peer(), centreOf (*editor, *editor->mControls[2]), M::rightButtonModifier, c.keys);
+        click (*host.peer(), centreOf (*editor, controlAt (*editor, 2)), M::rightButtonModifier, c.keys);
         messagepump::pump (50);
         EXPECT_FALSE (editor->menuOpen);
 
@@ -539,7 +541,7 @@ TEST_F (HostFocus, AShiftOrCtrlPressOnAMeterElementsControlGivesItsValueToTheMat
 
     // A control without element fields: no values, the editor takes the focus.
     host.host.take();
-    click (*host.peer(), centreOf (*editor, *editor->mControls[6]), M::rightButtonModifier, M::shiftModifier);
+    click (*host.peer(), centreOf (*editor, controlAt (*editor, 6)), M::rightButtonModifier, M::shiftModifier);
     EXPECT_TRUE (host.host.take().empty());
     EXPECT_EQ (focused (*editor), theEditor);
 }
@@ -556,21 +558,21 @@ TEST_F (HostFocus, TheMidiLearnTargetFollowsTheFocusOfThisEditorOnly)
             [&] {
                 return first.processor.mMidiLearnTarget.load() == inFirst
                     && second.processor.mMidiLearnTarget.load() == inSecond
-                    && a->mSketch.pendingIndex.value.load() == inFirst
-                    && b->mSketch.pendingIndex.value.load() == inSecond;
+                    && sketchOf (*a).pendingIndex.value.load() == inFirst
+                    && sketchOf (*b).pendingIndex.value.load() == inSecond;
             },
             2000);
     };
 
     first.window->toFront (true);
-    a->mControls[3]->grabKeyboardFocus();
+    controlAt (*a, 3).grabKeyboardFocus();
     EXPECT_TRUE (targets (3, -1)) << first.processor.mMidiLearnTarget.load();
     tab (*first.peer(), false);
     EXPECT_TRUE (targets (4, -1)) << first.processor.mMidiLearnTarget.load();
 
     // A control of the other instance's editor is no target of this one.
     second.window->toFront (true);
-    b->mControls[5]->grabKeyboardFocus();
+    controlAt (*b, 5).grabKeyboardFocus();
     EXPECT_TRUE (targets (-1, 5)) << first.processor.mMidiLearnTarget.load() << " "
                                   << second.processor.mMidiLearnTarget.load();
 

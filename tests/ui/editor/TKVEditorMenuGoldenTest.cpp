@@ -82,8 +82,8 @@ TEST_P (ContextMenuGolden, MatchesGolden)
     editor->setVisible (true);
     juce::Desktop::setMousePosition ({ 1900, 1060 });
 
-    auto& clip = *editor->mControls[3];
-    const auto at = editor->mContent.getLocalPoint (&clip, clip.getLocalBounds().getCentre());
+    auto& clip = controlAt (*editor, 3);
+    const auto at = contentOf (*editor).getLocalPoint (&clip, clip.getLocalBounds().getCentre());
     auto& desktopWindows = juce::Desktop::getInstance();
     juce::Component* window = nullptr;
     for (int attempt = 0; attempt < 5 && window == nullptr; ++attempt)

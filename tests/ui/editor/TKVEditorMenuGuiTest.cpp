@@ -36,7 +36,7 @@ protected:
     void rightPress (Editor& editor, juce::Point<int> inContent)
     {
         using M = juce::ModifierKeys;
-        const auto p = editor.getLocalPoint (&editor.mContent, inContent).toFloat();
+        const auto p = editor.getLocalPoint (&contentOf (editor), inContent).toFloat();
         auto* peer = editor.getPeer();
         ASSERT_NE (peer, nullptr);
         for (const int buttons : { 0, int (M::rightButtonModifier), 0 })
@@ -82,8 +82,8 @@ TEST_F (MenuWindows, ResetChosenFromAControlsMenuTellsTheHost)
     processor.prepareToPlay (48000.0, 256);
     auto audio = std::make_unique<proctest::AudioThread> (processor);
     auto editor = openOnDesktop (processor);
-    auto& slider = *editor->mControls[1];
-    const auto at = editor->mContent.getLocalPoint (&slider, slider.getLocalBounds().getCentre());
+    auto& slider = controlAt (*editor, 1);
+    const auto at = contentOf (*editor).getLocalPoint (&slider, slider.getLocalBounds().getCentre());
     menutest::HostLog host;
     processor.addListener (&host);
 
@@ -132,21 +132,21 @@ TEST_F (MenuWindows, AMenuReplacedByANewerOneLeavesItsStateAlone)
         // The newer menu dismisses the first, whose callback comes later; the diagnostics panel
         // of the newer menu switches the meters on and its banner button shows it open.
         editor->showMenuAt ({ 60, 60 }, nullptr, twoItems());
-        editor->mCPUUsage[0]->mEnabled.store (true);
-        editor->mBannerToolbar->getButton (juce::diagnosticsButton).setState (1, false);
+        cpuUsageOf (*editor)[0]->mEnabled.store (true);
+        bannerToolbarOf (*editor).getButton (juce::diagnosticsButton).setState (1, false);
         messagepump::pump (300);
         if (! juce::Process::isForegroundProcess())
             continue;
         EXPECT_TRUE (editor->menuOpen);
-        EXPECT_TRUE (editor->mCPUUsage[0]->mEnabled.load());
-        EXPECT_EQ (editor->mBannerToolbar->getButton (juce::diagnosticsButton).getState(), 1u);
+        EXPECT_TRUE (cpuUsageOf (*editor)[0]->mEnabled.load());
+        EXPECT_EQ (bannerToolbarOf (*editor).getButton (juce::diagnosticsButton).getState(), 1u);
         checked = true;
     }
     ASSERT_TRUE (checked);
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (messagepump::pumpUntil ([&] { return ! editor->menuOpen; }));
-    EXPECT_FALSE (editor->mCPUUsage[0]->mEnabled.load());
-    EXPECT_EQ (editor->mBannerToolbar->getButton (juce::diagnosticsButton).getState(), 0u);
+    EXPECT_FALSE (cpuUsageOf (*editor)[0]->mEnabled.load());
+    EXPECT_EQ (bannerToolbarOf (*editor).getButton (juce::diagnosticsButton).getState(), 0u);
 }
 
 TEST_F (MenuWindows, AControlsListClosedByTheContextMenuLeavesItOpen)
@@ -154,7 +154,7 @@ TEST_F (MenuWindows, AControlsListClosedByTheContextMenuLeavesItOpen)
     proctest::ProductProcessor processor;
     auto editor = openOnDesktop (processor);
     juce::TKVIndexedControl* list = nullptr;
-    for (auto& c : editor->mControls)
+    for (auto& c : controlsOf (*editor))
         if (auto* indexed = dynamic_cast<juce::TKVIndexedControl*> (c.get()); indexed != nullptr && c->isShowing())
             list = indexed;
     ASSERT_NE (list, nullptr);
@@ -186,8 +186,8 @@ TEST_F (MenuWindows, AnEditorClosedUnderAnOpenMenu)
 {
     proctest::ProductProcessor processor;
     auto editor = openOnDesktop (processor);
-    auto& slider = *editor->mControls[2];
-    const auto at = editor->mContent.getLocalPoint (&slider, slider.getLocalBounds().getCentre());
+    auto& slider = controlAt (*editor, 2);
+    const auto at = contentOf (*editor).getLocalPoint (&slider, slider.getLocalBounds().getCentre());
     processor.mParameters[2]->setValueNotifyingHost (convertTo0to1 (2, 180.0f));
     juce::Component* window = nullptr;
     for (int attempt = 0; attempt < 5 && window == nullptr; ++attempt)
@@ -213,7 +213,7 @@ TEST_F (MenuWindows, ALearnedControllerShowsInTheMenuAndClearingItReachesTheStat
     auto editor = openOnDesktop (processor);
 
     // Learn for the focused control.
-    editor->mControls[2]->grabKeyboardFocus();
+    controlAt (*editor, 2).grabKeyboardFocus();
     ASSERT_TRUE (messagepump::pumpUntil ([&] { return processor.mMidiLearnTarget.load() == 2; }));
     processor.mMidiLearn.store (true);
     juce::AudioBuffer<float> buffer (2, 256);

@@ -61,8 +61,8 @@ TEST_F (Menus, TargetsAreTheControlsUnderThePoint)
     // Each showing control's centre finds that control; the closed pane's controls are not found.
     for (int i = 0; i < 12; ++i)
     {
-        auto& c = *editor->mControls[size_t (i)];
-        const auto centre = editor->mContent.getLocalPoint (&c, c.getLocalBounds().getCentre());
+        auto& c = controlAt (*editor, size_t (i));
+        const auto centre = contentOf (*editor).getLocalPoint (&c, c.getLocalBounds().getCentre());
         const auto t = editor->findMenuTarget (centre);
         if (! c.isShowing())
         {
@@ -168,10 +168,10 @@ TEST_F (Menus, ResetEnablingFollowsTheControl)
 {
     proctest::ProductProcessor processor;
     auto editor = open (processor);
-    editor->mControls[2]->setEnabled (false);
+    controlAt (*editor, 2).setEnabled (false);
     EXPECT_FALSE (
         menutest::findItem (editor->buildContextMenu (parameterTarget (2), {}), "Reset to Factory")->isEnabled);
-    editor->mControls[2]->setEnabled (true);
+    controlAt (*editor, 2).setEnabled (true);
     editor->mMainArea.setEnabled (false);
     EXPECT_FALSE (menutest::findItem (editor->buildContextMenu (parameterTarget (2), {}), "Reset to Factory")->isEnabled)
         << "a disabled parent disables it too";
@@ -245,23 +245,23 @@ TEST_F (Menus, PreferenceActionsWriteTheStoreAndReachTheControls)
     for (const auto& c : cases)
     {
         editor->performMenuAction (c.action, c.argument, {});
-        EXPECT_EQ (c.read (editor->mPrefs), c.want) << "action " << c.action << " " << c.argument;
+        EXPECT_EQ (c.read (prefsOf (*editor)), c.want) << "action " << c.action << " " << c.argument;
         const P stored;
         EXPECT_EQ (c.read (stored), c.want) << "stored, action " << c.action;
     }
 
     // What the controls and the sketch were given.
-    const auto& slider = *editor->mControls[1];
+    const auto& slider = controlAt (*editor, 1);
     EXPECT_TRUE (slider.wheelEnabled.load()) << "scrolling on, a slider";
-    EXPECT_FALSE (editor->mControls[0]->wheelEnabled.load()) << "scrolling on, a toggle";
+    EXPECT_FALSE (controlAt (*editor, 0).wheelEnabled.load()) << "scrolling on, a toggle";
     EXPECT_FALSE (slider.tooltipsEnabled.load());
     EXPECT_EQ (slider.coarseGranularity, 1);
     EXPECT_EQ (slider.keyboardFocusMode, 1);
     EXPECT_FALSE (slider.getMouseClickGrabsKeyboardFocus());
     EXPECT_FALSE (editor->getWantsKeyboardFocus());
-    EXPECT_EQ (editor->mSketch.pendingDoubleClickKeyEntry.value.load(), 1);
-    EXPECT_FALSE (editor->mSketch.pendingMetering.value.load());
-    EXPECT_FALSE (editor->mModalViewer->getDismissButton().getTooltipOnHover());
+    EXPECT_EQ (sketchOf (*editor).pendingDoubleClickKeyEntry.value.load(), 1);
+    EXPECT_FALSE (sketchOf (*editor).pendingMetering.value.load());
+    EXPECT_FALSE (modalViewerOf (*editor).getDismissButton().getTooltipOnHover());
     EXPECT_EQ (editor->getWidth(), 393) << "80 %";
     EXPECT_EQ (editor->getTheme(), 1);
 }
@@ -301,7 +301,7 @@ TEST_F (Menus, ResetAllClearsTheLocksBeforeLoadingTheDefault)
     EXPECT_FLOAT_EQ (processor.mParameters[1]->getRealValue(), 5.0f) << "the locked parameter reset too";
     EXPECT_EQ (processor.getParameterLockStates(), (std::array<bool, 12> {}));
     EXPECT_EQ (processor.mPresetController->getLastPresetRecorded(), "f1");
-    EXPECT_FALSE (editor->mControls[1]->getPainter()->stagingData().locked);
+    EXPECT_FALSE (controlAt (*editor, 1).getPainter()->stagingData().locked);
 }
 
 TEST_F (Menus, ResetToPresetWithAnUnlistedUuidDoesNothing)
@@ -328,12 +328,12 @@ TEST_F (Menus, HandlerClearsMenuStateAndDecodes)
     auto editor = open (processor);
     editor->menuOpen = true;
     editor->mMenusShown = 4;
-    for (auto& u : editor->mCPUUsage)
+    for (auto& u : cpuUsageOf (*editor))
     {
         u->mEnabled.store (true);
         u->mUsage.store (12.0f);
     }
-    editor->mBannerToolbar->getButton (juce::preferencesButton).setState (1, false);
+    bannerToolbarOf (*editor).getButton (juce::preferencesButton).setState (1, false);
     auto target = parameterTarget (6);
     target.menuNumber = 4;
     processor.mParameters[6]->setValueNotifyingHost (convertTo0to1 (6, 9.0f));
@@ -341,12 +341,12 @@ TEST_F (Menus, HandlerClearsMenuStateAndDecodes)
     // Dismissed: state cleared, nothing done.
     Editor::handleMenuResult (0, editor.get(), target);
     EXPECT_FALSE (editor->menuOpen);
-    for (auto& u : editor->mCPUUsage)
+    for (auto& u : cpuUsageOf (*editor))
     {
         EXPECT_FALSE (u->mEnabled.load());
         EXPECT_EQ (u->mUsage.load(), -1.0f);
     }
-    EXPECT_EQ (editor->mBannerToolbar->getButton (juce::preferencesButton).getState(), 0u);
+    EXPECT_EQ (bannerToolbarOf (*editor).getButton (juce::preferencesButton).getState(), 0u);
     EXPECT_FLOAT_EQ (processor.mParameters[6]->getRealValue(), 9.0f);
 
     // Chosen: the id decodes to reset.
@@ -355,11 +355,11 @@ TEST_F (Menus, HandlerClearsMenuStateAndDecodes)
 
     // The callback of a menu a newer one replaced leaves the newer one's state alone.
     editor->menuOpen = true;
-    editor->mCPUUsage[0]->mEnabled.store (true);
+    cpuUsageOf (*editor)[0]->mEnabled.store (true);
     target.menuNumber = 3;
     Editor::handleMenuResult (0, editor.get(), target);
     EXPECT_TRUE (editor->menuOpen);
-    EXPECT_TRUE (editor->mCPUUsage[0]->mEnabled.load());
+    EXPECT_TRUE (cpuUsageOf (*editor)[0]->mEnabled.load());
 
     // A gone editor: nothing.
     EXPECT_NO_THROW (Editor::handleMenuResult (juce::menuItemId (Editor::ResetParameterToDefault, 0), nullptr, target));
@@ -410,7 +410,7 @@ TEST_F (Menus, MidiLearnMenuListsTheMappingsItCanShow)
                          { { P::controller, 74 }, 1 },
                          { { P::note, -5 }, 1 },
                          { { P::note, 61 }, 3 } };
-    editor->mMidiLearnActive = true;
+    midiLearnActiveOf (*editor) = true;
     const auto menu = editor->buildMidiLearnMenu();
     EXPECT_EQ (lines (menu),
                (std::vector<std::string> { "Clear All -1", "> Mapped (3) ", "--", "MIDI Learn\xe2\x80\xa6 435 x" }));
@@ -485,11 +485,11 @@ TEST_F (Menus, LearnOverlayLetsEveryClickThrough)
     proctest::ProductProcessor processor;
     auto editor = open (processor);
     auto overlay = std::make_shared<Editor::MidiLearnOverlay>();
-    overlay->setBounds (editor->mContent.getLocalBounds());
-    editor->mContent.addChild (overlay, true);
-    auto& slider = *editor->mControls[2];
-    const auto centre = editor->mContent.getLocalPoint (&slider, slider.getLocalBounds().getCentre());
-    auto* hit = editor->mContent.getComponentAt (centre);
+    overlay->setBounds (contentOf (*editor).getLocalBounds());
+    contentOf (*editor).addChild (overlay, true);
+    auto& slider = controlAt (*editor, 2);
+    const auto centre = contentOf (*editor).getLocalPoint (&slider, slider.getLocalBounds().getCentre());
+    auto* hit = contentOf (*editor).getComponentAt (centre);
     EXPECT_TRUE (hit == &slider || slider.isParentOf (hit));
     EXPECT_FALSE (overlay->getWantsKeyboardFocus());
 }
@@ -502,7 +502,7 @@ TEST_F (Menus, TheHudsButtonsAreTargetsWhereNoControlIs)
     editor->addToDesktop (0);
     editor->setVisible (true);
     int found = 0;
-    for (const auto& b : editor->mHUD->getLayout().buttons)
+    for (const auto& b : hudOf (*editor).getLayout().buttons)
     {
         const juce::Point<int> at { int (b.x + b.w / 2), int (b.y + b.h / 2) };
         const auto t = editor->findMenuTarget (at);
@@ -527,7 +527,7 @@ TEST_F (Menus, PresetDialogActionsOpenTheirDialogs)
     editor->performMenuAction (Editor::CreatePreset, 0, {});
     EXPECT_EQ (editor->getModalState(), Editor::presetDialogModal);
     EXPECT_EQ (int (editor->mModalSettings.settings[0]), 0);
-    EXPECT_NE (editor->mModalViewer->getContent(), nullptr);
+    EXPECT_NE (modalViewerOf (*editor).getContent(), nullptr);
     editor->popModal();
     EXPECT_EQ (editor->getModalState(), Editor::noModal);
 
@@ -535,5 +535,5 @@ TEST_F (Menus, PresetDialogActionsOpenTheirDialogs)
     EXPECT_EQ (editor->getModalState(), Editor::presetDialogModal);
     EXPECT_EQ (int (editor->mModalSettings.settings[0]), 1);
     EXPECT_EQ (editor->mModalSettings.settings[3].toString(), mine);
-    EXPECT_NE (editor->mModalViewer->getContent(), nullptr);
+    EXPECT_NE (modalViewerOf (*editor).getContent(), nullptr);
 }

@@ -121,9 +121,9 @@ TEST_F (Menus, SettingsMenuFollowsTheStoredValues)
     proctest::ProductProcessor processor;
     TKVAudioProcessorEditor editor (processor);
     // Stored as Enabled while this editor runs Reduced (as it must here): the stored item says so.
-    editor.mPrefs.gpuAcceleration.value = juce::TKVUserPrefs::GPUAcceleration::Enabled;
+    prefsOf (editor).gpuAcceleration.value = juce::TKVUserPrefs::GPUAcceleration::Enabled;
     // A Window Size off the zoom steps (a stored one is repaired when read) shows as Custom.
-    editor.mPrefs.uiScale.value = 110;
+    prefsOf (editor).uiScale.value = 110;
     const std::vector<std::string> want = {
         "Always Open Advanced Pane|66|ticked|enabled",
         "Control Granularity|0|-|enabled",
@@ -209,20 +209,20 @@ TEST_F (Menus, DiagnosticsMenuHoldsThePanelAndSwitchesTheMetersOn)
 {
     proctest::ProductProcessor processor;
     TKVAudioProcessorEditor editor (processor);
-    for (auto& meter : editor.mCPUUsage)
+    for (auto& meter : cpuUsageOf (editor))
     {
         meter->mEnabled.store (false);
         meter->mUsage.store (20.0f);
     }
     const auto menu = editor.buildDiagnosticsMenu();
     EXPECT_EQ (describe (menu), std::vector<std::string> { "|351|-|enabled|[custom]" });
-    for (auto& meter : editor.mCPUUsage)
+    for (auto& meter : cpuUsageOf (editor))
     {
         EXPECT_TRUE (meter->mEnabled.load());
         EXPECT_EQ (meter->mUsage.load(), -1.0f);
     }
-    EXPECT_EQ (editor.mCPUUsage[0], processor.mAudioCPUUsage);
-    EXPECT_EQ (editor.mCPUUsage[1], processor.mRenderCPUUsage);
+    EXPECT_EQ (cpuUsageOf (editor)[0], processor.mAudioCPUUsage);
+    EXPECT_EQ (cpuUsageOf (editor)[1], processor.mRenderCPUUsage);
     // Building it ran the store test.
     juce::PrefType diagnostic (maker, "Diagnostic");
     EXPECT_FALSE (diagnostic.readString().empty());

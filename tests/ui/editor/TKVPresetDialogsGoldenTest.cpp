@@ -3,7 +3,8 @@
 // composited through the GL test window. QMR_UPDATE_GOLDENS=1 rewrites them.
 #include "core/PresetTestSupport.h"
 #include "support/CompositingTestWindow.h"
-#include "ui/toolkit/TKVTextTestSupport.h"
+#include "support/GLFixture.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "ui/editor/TKVPresetModal.h"
 #include "ui/editor/TKVPresetSaveModal.h"
@@ -99,10 +100,8 @@ void settle (const TKVPresetModal& dialog)
 }
 } // namespace
 
-class PresetDialogPicture : public testing::TestWithParam<Case>
+class PresetDialogPicture : public qmrtest::GLFixture, public testing::WithParamInterface<Case>
 {
-protected:
-    static void SetUpTestSuite() { qmrtest::GLTestWindow::initialiseJuce(); }
 };
 
 TEST_P (PresetDialogPicture, MatchesGolden)

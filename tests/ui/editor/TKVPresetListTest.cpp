@@ -29,7 +29,7 @@ TKVPresetElement& rowOf (TKVPresetComponent& list, const std::string& uuid)
 }
 
 // JUCE's desktop comes up with the window-manager atoms already made.
-class PresetListLayout : public desktoptest::DesktopTest
+class PresetListLayout : public qmrtest::DesktopFixture
 {
 };
 using PresetListDrag = PresetListLayout;

@@ -15,7 +15,7 @@ using namespace juce;
 
 namespace
 {
-class PresetListThread : public desktoptest::DesktopTest
+class PresetListThread : public qmrtest::DesktopFixture
 {
 };
 

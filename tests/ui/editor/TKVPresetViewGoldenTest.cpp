@@ -3,7 +3,7 @@
 // and Korean; light and dark, scale 1 and 2.
 #include "../toolkit/ButtonPictureSupport.h"
 #include "../toolkit/MessagePump.h"
-#include "../toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 #include "PresetBrowserTestSupport.h"
 #include "ui/editor/TKVPresetView.h"
 

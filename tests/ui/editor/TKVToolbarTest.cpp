@@ -38,7 +38,7 @@ protected:
     // A press and a release at a point of the content, through the content's transform.
     void click (Point<float> contentPoint, ModifierKeys::Flags flags = ModifierKeys::noModifiers)
     {
-        const auto p = editor->getLocalPoint (&editor->mContent, contentPoint);
+        const auto p = editor->getLocalPoint (&contentOf (*editor), contentPoint);
         const auto down = ModifierKeys().withFlags (ModifierKeys::leftButtonModifier | flags);
         const auto up = ModifierKeys().withFlags (flags);
         const auto source = MouseInputSource::InputSourceType::mouse;
@@ -100,12 +100,12 @@ TEST_F (Toolbars, ClicksReachTheEditorWithTheirIds)
 TEST_F (Toolbars, DimmedButtonsLetClicksThrough)
 {
     // Nothing to undo or redo: state 0 takes no clicks.
-    editor->mMainToolbar->setUndoRedoState (false, false);
+    mainToolbarOf (*editor).setUndoRedoState (false, false);
     editor->lastCommand = {};
     click (centreOf (undoButton));
     click (centreOf (redoButton));
     EXPECT_EQ (editor->lastCommand.kind, -1);
-    editor->mMainToolbar->setUndoRedoState (true, false);
+    mainToolbarOf (*editor).setUndoRedoState (true, false);
     click (centreOf (undoButton));
     EXPECT_EQ (editor->lastCommand.kind, 1);
     EXPECT_EQ (editor->lastCommand.id, int (undoButton));
@@ -113,7 +113,7 @@ TEST_F (Toolbars, DimmedButtonsLetClicksThrough)
 
 TEST_F (Toolbars, ABStateAndMenuButtons)
 {
-    auto& bar = *editor->mMainToolbar;
+    auto& bar = mainToolbarOf (*editor);
     EXPECT_EQ (bar.getButton (aButton).getState(), 1u);
     EXPECT_EQ (bar.getButton (bButton).getState(), 0u);
     EXPECT_EQ (bar.getButton (abCopyButton).getKeptText(), "Copy A to B");
@@ -122,7 +122,7 @@ TEST_F (Toolbars, ABStateAndMenuButtons)
     EXPECT_EQ (bar.getButton (bButton).getState(), 1u);
     EXPECT_EQ (bar.getButton (abCopyButton).getKeptText(), "Copy B to A");
 
-    auto& banner = *editor->mBannerToolbar;
+    auto& banner = bannerToolbarOf (*editor);
     for (int id : { 12, 13, 19 })
         banner.getButton (id).setState (1, false);
     banner.resetMenuButtons();
@@ -169,7 +169,7 @@ TEST_F (Toolbars, TheModifiedNameTurnsItalicAfterItsDelay)
 
 TEST_F (Toolbars, TheRealTimerShowsTheModifiedNameAfter300ms)
 {
-    auto& bar = *editor->mMainToolbar;
+    auto& bar = mainToolbarOf (*editor);
     bar.setPresetName ("Init", false);
     bar.setModified (false);
     bar.setModified (true);

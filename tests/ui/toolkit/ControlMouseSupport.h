@@ -2,7 +2,7 @@
 // Real mouse and key sequences on parameter controls through a desktop window's peer, with the
 // editor's per-frame push of the parameter value emulated.
 #include "ControlTestSupport.h"
-#include "support/DesktopTestSupport.h"
+#include "support/DesktopFixture.h"
 #include "ui/toolkit/controls/TKVControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,7 +14,7 @@
 namespace controltest
 {
 // window (700 x 500) at the editor's layout: each control at its row's bounds.
-class ControlMouse : public desktoptest::DesktopTest
+class ControlMouse : public qmrtest::DesktopFixture
 {
 protected:
     void SetUp() override

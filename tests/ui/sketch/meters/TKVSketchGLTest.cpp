@@ -3,6 +3,7 @@
 // the raster fallback of GPU mode.
 #include "ui/sketch/meters/TKVSketchPublic.h"
 
+#include "support/GLFixture.h"
 #include "support/GLTestWindow.h"
 #include "support/StubAudioProcessor.h"
 #include "ui/sketch/gpu/TKVTexture.h"
@@ -97,10 +98,8 @@ uint32_t rgb (uint32_t argb)
     return argb & 0xFFFFFF;
 }
 
-class SketchGL : public testing::Test
+class SketchGL : public qmrtest::GLFixture
 {
-protected:
-    static void SetUpTestSuite() { qmrtest::GLTestWindow::initialiseJuce(); }
 };
 
 struct GoldenCase
@@ -133,10 +132,8 @@ TEST_F (SketchGL, ElementsCompositeAtTheirDevicePositions)
     }
 }
 
-class SketchGolden : public testing::TestWithParam<GoldenCase>
+class SketchGolden : public qmrtest::GLFixture, public testing::WithParamInterface<GoldenCase>
 {
-protected:
-    static void SetUpTestSuite() { qmrtest::GLTestWindow::initialiseJuce(); }
 };
 
 TEST_P (SketchGolden, MatchesGolden)

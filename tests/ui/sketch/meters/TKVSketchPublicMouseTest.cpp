@@ -4,7 +4,7 @@
 #include "ui/sketch/meters/TKVSketchPublic.h"
 
 #include "core/ProcessorTestSupport.h"
-#include "support/DesktopTestSupport.h"
+#include "support/DesktopFixture.h"
 #include "ui/sketch/meters/TKVStandInSketch.h"
 
 #include <gtest/gtest.h>
@@ -42,18 +42,17 @@ struct GestureLog : juce::AudioProcessorListener
     std::vector<int> log;
 };
 
-class HostMouse : public testing::Test
+class HostMouse : public qmrtest::DesktopFixture
 {
 protected:
     static void SetUpTestSuite()
     {
-        desktoptest::createWindowManagerAtoms();
         folders = std::make_unique<proctest::IsolatedFolders>();
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        DesktopFixture::SetUpTestSuite();
     }
     static void TearDownTestSuite()
     {
-        gui.reset();
+        DesktopFixture::TearDownTestSuite();
         folders.reset();
     }
 
@@ -65,12 +64,9 @@ protected:
         host->pendingAdvancedPane.set (true);
         host->setAudioConfig (TKVSketchPublic::defaultAudioParams(), {});
         processor.addListener (&gestures);
-        window.setBounds (50, 50, 692, 482);
         window.addAndMakeVisible (*host);
         host->setBounds (0, 0, 692, 482);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        peer = window.getPeer();
+        peer = showOnDesktop (window, { 50, 50, 692, 482 });
         ASSERT_NE (peer, nullptr);
     }
     void TearDown() override
@@ -90,7 +86,6 @@ protected:
     }
 
     inline static std::unique_ptr<proctest::IsolatedFolders> folders;
-    inline static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
     proctest::ProductProcessor processor;
     GestureLog gestures;
     std::unique_ptr<TKVSketchPublic> host;

@@ -1,6 +1,6 @@
 // Real mouse sequences through a desktop window's peer, so that JUCE's own
 // hit testing and dispatch decide who gets each press.
-#include "support/DesktopTestSupport.h"
+#include "support/DesktopFixture.h"
 #include "tests/ui/toolkit/ToolkitTestSupport.h"
 #include "ui/toolkit/drawing/TKVTempJuceSkiaComponent.h"
 #include "ui/toolkit/look/TKVLookAndFeel.h"
@@ -35,20 +35,12 @@ struct Counter : TKVSignals::Trackable
 
 // window (300 x 200) -> container (0, 0, 300, 200) -> control (20, 20, 100, 100) -> inner (10, 10, 30, 30)
 //                                                  -> layer (150, 20, 100, 100)   -> layerInner (10, 10, 30, 30)
-class MouseFixture : public testing::Test
+class MouseFixture : public qmrtest::DesktopFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        desktoptest::createWindowManagerAtoms();
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-    static void TearDownTestSuite() { gui.reset(); }
-
     void SetUp() override
     {
         log = &presses;
-        window.setBounds (100, 100, 300, 200);
         window.addAndMakeVisible (container);
         container.setBounds (0, 0, 300, 200);
         container.setInterceptsMouseClicks (false, true);
@@ -62,9 +54,7 @@ protected:
         layerInner.setBounds (10, 10, 30, 30);
         control.enablementChangedSignal.connect (&controlSignals, &Counter::bump);
         layer.enablementChangedSignal.connect (&layerSignals, &Counter::bump);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        peer = window.getPeer();
+        peer = showOnDesktop (window, { 100, 100, 300, 200 });
         ASSERT_NE (peer, nullptr);
     }
 
@@ -85,7 +75,6 @@ protected:
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, none, 0.0f, 0.0f, time + 2);
     }
 
-    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
     std::vector<Press> presses;
     Recording window;
     juce::Component container;
@@ -97,7 +86,6 @@ protected:
     juce::ComponentPeer* peer = nullptr;
     juce::int64 time = 1000;
 };
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> MouseFixture::gui;
 } // namespace
 
 TEST_F (MouseFixture, APressOnTheComponentReachesItsParentUnchanged)

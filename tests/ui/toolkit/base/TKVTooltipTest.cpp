@@ -1,7 +1,7 @@
 // Tooltips: the window's edge margins, the client's kept text and its hand-over
 // to JUCE's string, and a tooltip on screen that changes in place.
-#include "support/DesktopTestSupport.h"
-#include "tests/ui/toolkit/XTestKeys.h"
+#include "support/DesktopFixture.h"
+#include "support/XTestKeys.h"
 #include "ui/toolkit/base/TKVTooltipClient.h"
 #include "ui/toolkit/look/TKVTooltipWindow.h"
 
@@ -22,19 +22,9 @@ struct Client : Component, TKVTooltipClient
 {
 };
 
-class TooltipFixture : public testing::Test
+class TooltipFixture : public qmrtest::DesktopFixture
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        desktoptest::createWindowManagerAtoms();
-        gui = std::make_unique<ScopedJuceInitialiser_GUI>();
-    }
-    static void TearDownTestSuite() { gui.reset(); }
-
-    static std::unique_ptr<ScopedJuceInitialiser_GUI> gui;
 };
-std::unique_ptr<ScopedJuceInitialiser_GUI> TooltipFixture::gui;
 } // namespace
 
 TEST_F (TooltipFixture, TheWindowIgnoresPointsWithinTwelvePixelsOfItsEdge)

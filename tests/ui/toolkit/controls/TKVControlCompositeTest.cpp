@@ -4,7 +4,7 @@
 #include "product/TKVProductStrings.h"
 #include "tests/ui/toolkit/ButtonPictureSupport.h"
 #include "tests/ui/toolkit/ProductControls.h"
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 #include "ui/toolkit/widgets/TKVFocusRingParent.h"
 
 using namespace juce;

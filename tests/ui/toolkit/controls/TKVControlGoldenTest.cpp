@@ -5,7 +5,7 @@
 // controls is made 345 high to show them in English, Arabic and Japanese.
 // QMR_UPDATE_GOLDENS=1 rewrites the goldens.
 #include "support/CompositingTestWindow.h"
-#include "support/DesktopTestSupport.h"
+#include "support/GLFixture.h"
 #include "tests/ui/toolkit/ControlTestSupport.h"
 #include "tests/ui/toolkit/DrawingTestSupport.h"
 #include "ui/sketch/CompositingTestSupport.h"
@@ -19,22 +19,15 @@ namespace
 // The overlay as installed, for the whole program.
 struct InstalledOverlay : testing::Environment
 {
-    std::unique_ptr<ScopedJuceInitialiser_GUI> gui;
     std::unique_ptr<drawingtest::TemporaryDataRoot> root;
     void SetUp() override
     {
-        desktoptest::createWindowManagerAtoms();
-        gui = std::make_unique<ScopedJuceInitialiser_GUI>();
         root = std::make_unique<drawingtest::TemporaryDataRoot>();
         MemoryBlock bytes;
         ASSERT_TRUE (File (QMR_ARTWORK_OVERLAY).loadFileAsData (bytes));
         root->writeOverlay (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()));
     }
-    void TearDown() override
-    {
-        root.reset();
-        gui.reset();
-    }
+    void TearDown() override { root.reset(); }
 };
 const auto* const kEnvironment = testing::AddGlobalTestEnvironment (new InstalledOverlay);
 
@@ -54,7 +47,7 @@ MouseEvent hoverEvent (Component& c)
 }
 } // namespace
 
-class ControlGolden : public testing::TestWithParam<GoldenCase>
+class ControlGolden : public qmrtest::GLFixture, public testing::WithParamInterface<GoldenCase>
 {
 };
 

@@ -3,10 +3,10 @@
 // listener on the parameter that counts the host's begin and end gestures
 // and pushes each new value into the control as the editor's poll does.
 #include "product/range/TKVParameterRange.h"
-#include "support/DesktopTestSupport.h"
+#include "support/DesktopFixture.h"
 #include "tests/ui/toolkit/ControlTestSupport.h"
 #include "tests/ui/toolkit/MessagePump.h"
-#include "tests/ui/toolkit/XTestKeys.h"
+#include "support/XTestKeys.h"
 #include "ui/toolkit/system/TKVWheel.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ struct Host : AudioProcessorParameter::Listener
 const int left = KeyPress::leftKey, up = KeyPress::upKey, right = KeyPress::rightKey;
 constexpr float notch = 50.0f / 256.0f; // JUCE's notch on X11
 
-class ControlInput : public desktoptest::DesktopTest
+class ControlInput : public qmrtest::DesktopFixture
 {
 protected:
     void TearDown() override

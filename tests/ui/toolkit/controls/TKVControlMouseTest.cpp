@@ -1,6 +1,6 @@
 // Real mouse sequences through a desktop window's peer: a control's hover
 // and its tooltip, shown once per hover over the active area.
-#include "support/DesktopTestSupport.h"
+#include "support/DesktopFixture.h"
 #include "tests/ui/toolkit/ControlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,27 +9,17 @@ using namespace juce;
 
 namespace
 {
-class ControlMouse : public testing::Test
+class ControlMouse : public qmrtest::DesktopFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        desktoptest::createWindowManagerAtoms();
-        gui = std::make_unique<ScopedJuceInitialiser_GUI>();
-    }
-    static void TearDownTestSuite() { gui.reset(); }
-
     void SetUp() override
     {
         parameter = controltest::makeParameter (3);
         control = std::make_unique<TKVBlankControl> (*parameter, 3u); // 56 x 315, active 0, 97, 46, 204
-        window.setBounds (100, 100, 120, 330);
         window.addAndMakeVisible (*control);
         control->setBounds (10, 5, 56, 315);
         control->setDisplaySettings ({ TKVLanguage::English, 0, true });
-        window.addToDesktop (0);
-        window.setVisible (true);
-        peer = window.getPeer();
+        peer = showOnDesktop (window, { 100, 100, 120, 330 });
         ASSERT_NE (peer, nullptr);
         control->updateFrame (true);
     }
@@ -56,7 +46,6 @@ protected:
 
     bool hovered() const { return control->getPainter()->stagingData().hovered; }
 
-    static inline std::unique_ptr<ScopedJuceInitialiser_GUI> gui;
     std::unique_ptr<TKVAudioParameter> parameter;
     std::unique_ptr<TKVBlankControl> control;
     Component window;

@@ -5,7 +5,7 @@
 // build folder.
 #include "tests/ui/toolkit/DrawingTestSupport.h"
 #include "tests/ui/toolkit/ProductControls.h"
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The shared look and feel's tables and measurements, the paragraph cache and the helpers.
 #include "product/TKVParameterDescription.h"
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 #include "ui/toolkit/drawing/TKVHelpers.h"
 #include "ui/toolkit/look/TKVDrawableCustomComponent.h"
 #include "ui/toolkit/look/TKVLookAndFeel.h"

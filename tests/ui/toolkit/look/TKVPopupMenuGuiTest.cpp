@@ -1,9 +1,9 @@
 // Real JUCE popup menus and tooltips in the shared look and feel, in desktop windows under Xvfb:
 // pictures of the windows as JUCE paints them, and mouse sequences through their peers; an
 // indexed control's popup list among them.
-#include "support/DesktopTestSupport.h"
+#include "support/DesktopFixture.h"
 #include "tests/ui/toolkit/ControlTestSupport.h"
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 #include "tests/ui/toolkit/ToolkitTestSupport.h"
 #include "ui/toolkit/controls/TKVIndexedControl.h"
 #include "ui/toolkit/drawing/TKVHelpers.h"
@@ -107,23 +107,14 @@ void expectImageMatchesGolden (const Image& picture, const std::string& name, in
     EXPECT_EQ (d.bad, 0) << name << ": worst channel difference " << d.worst;
 }
 
-class DesktopFixture : public testing::Test
+class DesktopFixture : public qmrtest::DesktopFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        desktoptest::createWindowManagerAtoms();
-        gui = std::make_unique<ScopedJuceInitialiser_GUI>();
-    }
-    static void TearDownTestSuite() { gui.reset(); }
-
     // Menus close when the process loses the foreground: a focused window of ours keeps it.
     void SetUp() override
     {
-        host.setBounds (600, 400, 200, 100);
         host.setWantsKeyboardFocus (true);
-        host.addToDesktop (0);
-        host.setVisible (true);
+        showOnDesktop (host, { 600, 400, 200, 100 });
         host.toFront (true);
         Desktop::setMousePosition ({ 1900, 1060 }); // away from any menu
         refocus();
@@ -226,14 +217,12 @@ protected:
         time += 2;
     }
 
-    static std::unique_ptr<ScopedJuceInitialiser_GUI> gui;
     std::shared_ptr<TKVLookAndFeel> laf = TKVLookAndFeel::getShared();
     Component host;
     bool lostForeground = false;
     int windowsBefore = 0;
     int64 time = 10000;
 };
-std::unique_ptr<ScopedJuceInitialiser_GUI> DesktopFixture::gui;
 
 PopupMenu makeMenu (const Script& s, TKVPopupMenu::CustomComponent** custom, int dismissDelay)
 {

@@ -1,8 +1,8 @@
 // Key sequences sent through a desktop window's peer, as JUCE's X11 layer
 // sends them, against an injected key state; and one run with real X key
 // events (XTest), so that JUCE's own key state decides what is still held.
-#include "support/DesktopTestSupport.h"
-#include "tests/ui/toolkit/XTestKeys.h"
+#include "support/DesktopFixture.h"
+#include "support/XTestKeys.h"
 #include "ui/toolkit/system/TKVKeyHandler.h"
 
 #include "tests/ui/toolkit/MessagePump.h"
@@ -54,22 +54,12 @@ struct KeyWindow : Component, TKVKeyHandler
     int resetKey = 0; // a key whose press resets the handler
 };
 
-class KeyFixture : public testing::Test
+class KeyFixture : public qmrtest::DesktopFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        desktoptest::createWindowManagerAtoms();
-        gui = std::make_unique<ScopedJuceInitialiser_GUI>();
-    }
-    static void TearDownTestSuite() { gui.reset(); }
-
     void SetUp() override
     {
-        window.setBounds (100, 100, 200, 120);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        peer = window.getPeer();
+        peer = showOnDesktop (window, { 100, 100, 200, 120 });
         ASSERT_NE (peer, nullptr);
         window.setKeyDownQuery ([this] (int code) { return held.count (code) != 0; });
     }
@@ -91,12 +81,10 @@ protected:
         return peer->handleKeyUpOrDown (false);
     }
 
-    static std::unique_ptr<ScopedJuceInitialiser_GUI> gui;
     KeyWindow window;
     ComponentPeer* peer = nullptr;
     std::set<int> held;
 };
-std::unique_ptr<ScopedJuceInitialiser_GUI> KeyFixture::gui;
 
 std::string describe (const std::vector<Call>& calls)
 {

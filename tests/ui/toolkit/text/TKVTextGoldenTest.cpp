@@ -1,6 +1,6 @@
 // Golden pictures of the text pieces drawn onto raster surfaces as the compositor draws a layer
 // (canvas scaled by the display scale), in three scripts, light and dark, at scale 1 and 2.
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "ui/toolkit/text/TKVParagraph.h"
 #include "ui/toolkit/text/TKVShapedLine.h"

@@ -1,6 +1,6 @@
 // Text built on one thread and drawn on another, as the message thread hands lines and
 // paragraphs to the render thread; typefaces and clones asked for from several threads at once.
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "ui/toolkit/text/TKVParagraph.h"
 #include "ui/toolkit/text/TKVShapedLine.h"

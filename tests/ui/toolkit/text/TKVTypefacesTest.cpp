@@ -1,4 +1,4 @@
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "platform/skia/textlayout/FontCollection.h"
 #include "resources/TKVEmbeddedFonts.h"

@@ -1,7 +1,7 @@
 // Text buttons and the modal viewer changed on the message thread while their painters run on
 // a render thread, as in the editor: published data, content slots, animations, local colours
 // and the dim's alpha.
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "ui/toolkit/widgets/TKVModalViewer.h"
 #include "ui/toolkit/widgets/TKVTextButton.h"

@@ -1,7 +1,7 @@
 // Presses on a link as real mouse events through a desktop window's peer, reaching a test
 // launcher in place of the browser.
-#include "support/DesktopTestSupport.h"
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/DesktopFixture.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "ui/toolkit/system/TKVBrowserLauncher.h"
 #include "ui/toolkit/widgets/TKVClickableLink.h"
@@ -10,26 +10,16 @@
 
 using namespace juce;
 
-class LinkFixture : public testing::Test
+class LinkFixture : public qmrtest::DesktopFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        desktoptest::createWindowManagerAtoms();
-        gui = std::make_unique<ScopedJuceInitialiser_GUI>();
-    }
-    static void TearDownTestSuite() { gui.reset(); }
-
     void SetUp() override
     {
         previous = TKVBrowserLauncher::setLauncher (
             [this] (const URL& url) { opened.push_back (url.toString (false).toStdString()); });
-        window.setBounds (100, 100, 300, 200);
         window.addAndMakeVisible (link);
         link.setBounds (50, 40, 200, 40);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        peer = window.getPeer();
+        peer = showOnDesktop (window, { 100, 100, 300, 200 });
         ASSERT_NE (peer, nullptr);
     }
 
@@ -49,7 +39,6 @@ protected:
         peer->handleMouseEvent (MouseInputSource::InputSourceType::mouse, p, none, 0.0f, 0.0f, time + 2);
     }
 
-    static std::unique_ptr<ScopedJuceInitialiser_GUI> gui;
     Component window;
     TKVClickableLink link;
     ComponentPeer* peer = nullptr;
@@ -57,7 +46,6 @@ protected:
     std::vector<std::string> opened;
     TKVBrowserLauncher::Launcher previous;
 };
-std::unique_ptr<ScopedJuceInitialiser_GUI> LinkFixture::gui;
 
 TEST_F (LinkFixture, WithoutAnAddressPressesOpenNothing)
 {

@@ -1,6 +1,6 @@
 // The labelled wrapper around a text button and a text field: layout, the frame update, the
 // painted label with its "Optional" marker, and the child's lifetime.
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "ui/toolkit/widgets/TKVComponentWithLabel.h"
 #include "ui/toolkit/widgets/TKVTextButton.h"

@@ -1,7 +1,7 @@
 // Golden pictures of the focus ring painter: each shape drawn onto a raster
 // surface as the compositor draws the overlay (canvas scaled by the display
 // scale), over light and dark backgrounds, at scale 1 and 2.
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "ui/toolkit/widgets/TKVFocusRingParent.h"
 

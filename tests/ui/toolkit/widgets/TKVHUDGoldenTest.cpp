@@ -2,7 +2,7 @@
 // out: its blurred frame and the faces of the description per language, one row on, light and
 // dark, at scale 1 and 2.
 #include "tests/ui/toolkit/ButtonPictureSupport.h"
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "product/TKVProductStrings.h"
 #include "ui/toolkit/widgets/TKVHUDControl.h"

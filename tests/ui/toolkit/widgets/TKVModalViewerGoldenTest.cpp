@@ -1,7 +1,7 @@
 // Composited pictures of a panel in the modal viewer over dimmed buttons, with the Dismiss
 // button, in three scripts, light and dark, at scale 1 and 2.
 #include "tests/ui/toolkit/ButtonPictureSupport.h"
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "ui/toolkit/widgets/TKVModalViewer.h"
 

@@ -1,6 +1,6 @@
 // The modal viewer in a desktop window: Escape and other keys through the peer, the Dismiss
 // button clicked, and presses on the dim passed to the editor below.
-#include "support/DesktopTestSupport.h"
+#include "support/DesktopFixture.h"
 #include "ui/toolkit/widgets/TKVModalViewer.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ struct Dismissals : TKVSignals::Trackable
     void dismissed() { ++count; }
 };
 
-class ViewerMouse : public desktoptest::DesktopTest
+class ViewerMouse : public qmrtest::DesktopFixture
 {
 protected:
     void SetUp() override

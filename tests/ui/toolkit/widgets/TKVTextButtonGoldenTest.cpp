@@ -2,7 +2,7 @@
 // hovered, a ticked and focused check box, drop shadows, in three scripts, light and dark, at
 // scale 1 and 2. QMR_UPDATE_GOLDENS=1 rewrites them.
 #include "tests/ui/toolkit/ButtonPictureSupport.h"
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "ui/toolkit/widgets/TKVTextButton.h"
 

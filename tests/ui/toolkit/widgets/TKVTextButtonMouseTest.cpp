@@ -1,7 +1,7 @@
 // Real mouse and key sequences on text buttons through a desktop window's peer, so that JUCE's
 // own hit testing, modifiers, hover tracking and focus decide what each button hears.
 #include "tests/ui/toolkit/MessagePump.h"
-#include "support/DesktopTestSupport.h"
+#include "support/DesktopFixture.h"
 #include "product/range/TKVParameterRange.h"
 #include "ui/toolkit/widgets/TKVHUDControl.h"
 #include "ui/toolkit/widgets/TKVTextButton.h"
@@ -39,7 +39,7 @@ struct Signals : TKVSignals::Trackable
 };
 
 // window (300 x 120) -> buttons 0, 1, 2 at (20 + 80 i, 20, 60, 30)
-class ButtonMouse : public desktoptest::DesktopTest
+class ButtonMouse : public qmrtest::DesktopFixture
 {
 protected:
     void SetUp() override

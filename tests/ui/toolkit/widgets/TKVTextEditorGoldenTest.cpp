@@ -3,7 +3,8 @@
 // texts. The fields sit on a dialog panel (the palette leaves their background clear and their
 // text white). QMR_UPDATE_GOLDENS=1 rewrites the goldens.
 #include "support/CompositingTestWindow.h"
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/GLFixture.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "platform/skia/SkCanvas.h"
 #include "ui/toolkit/look/TKVLookAndFeel.h"
@@ -119,7 +120,7 @@ std::vector<GoldenCase> cases()
     return v;
 }
 
-class EditorGolden : public testing::TestWithParam<GoldenCase>
+class EditorGolden : public qmrtest::GLFixture, public testing::WithParamInterface<GoldenCase>
 {
 protected:
     void TearDown() override { TKVLookAndFeel::getShared()->setTheme (2); }
@@ -130,7 +131,6 @@ TEST_P (EditorGolden, MatchesGolden)
 {
     const GoldenCase c = GetParam();
     const Scene& scene = scenes[c.scene];
-    qmrtest::GLTestWindow::initialiseJuce();
     const auto laf = TKVLookAndFeel::getShared();
     laf->setTheme (c.dark ? 1 : 0);
 

@@ -1,11 +1,11 @@
 // Real mouse, wheel and key sequences through a desktop window's peer: JUCE's own dispatch,
 // click counting, keyboard focus, popup menu and X clipboard decide what the editor and the
 // viewport get.
-#include "support/DesktopTestSupport.h"
+#include "support/DesktopFixture.h"
 #include "tests/ui/toolkit/MessagePump.h"
 #include "tests/ui/toolkit/TKVTextEditorTestSupport.h"
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
-#include "tests/ui/toolkit/XTestKeys.h"
+#include "support/TKVTextTestSupport.h"
+#include "support/XTestKeys.h"
 
 #include "ui/toolkit/widgets/TKVViewport.h"
 
@@ -19,22 +19,11 @@ namespace
 // window (420 x 200) -> editor (20, 20, 200, 24)
 //                    -> second (20, 60, 200, 24)
 //                    -> viewport (240, 20, 120, 120) -> content (300 x 500)
-class DesktopFixture : public testing::Test
+class DesktopFixture : public qmrtest::DesktopFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        desktoptest::createWindowManagerAtoms();
-        gui = std::make_unique<ScopedJuceInitialiser_GUI>();
-    }
-    static void TearDownTestSuite() { gui.reset(); }
-
     void SetUp() override
     {
-        // Away from where the other desktop tests put their windows: the menu
-        // test clicks through the X server, where another test's window on top
-        // would take the click.
-        window.setBounds (1300, 700, 420, 200);
         window.setWantsKeyboardFocus (true);
         window.addAndMakeVisible (editor);
         editor.setBounds (20, 20, 200, 24);
@@ -44,10 +33,11 @@ protected:
         viewport.setBounds (240, 20, 120, 120);
         content->setSize (300, 500);
         viewport.setViewedComponent (content);
-        window.addToDesktop (0);
-        window.setVisible (true);
+        // Away from where the other desktop tests put their windows: the menu
+        // test clicks through the X server, where another test's window on top
+        // would take the click.
+        peer = showOnDesktop (window, { 1300, 700, 420, 200 });
         window.toFront (true);
-        peer = window.getPeer();
         ASSERT_NE (peer, nullptr);
         messagepump::pump (50);
     }
@@ -106,7 +96,6 @@ protected:
         return e.getPosition().toFloat() + Point<float> (r.fLeft + r.width() * f, r.centerY());
     }
 
-    static std::unique_ptr<ScopedJuceInitialiser_GUI> gui;
     Component window;
     TKVTextEditor editor, second;
     TKVViewport viewport;
@@ -114,7 +103,6 @@ protected:
     ComponentPeer* peer = nullptr;
     int64 time = 100000;
 };
-std::unique_ptr<ScopedJuceInitialiser_GUI> DesktopFixture::gui;
 } // namespace
 
 TEST_F (DesktopFixture, ClickTypeAndSelectByMouseAndKeys)

@@ -1,7 +1,7 @@
 // The text editor without a window: editing, caret and selection, the key map, the clipboard,
 // the text shown, scrolling, geometry and the text-input and accessibility answers.
 #include "tests/ui/toolkit/TKVTextEditorTestSupport.h"
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "ui/toolkit/widgets/TKVTextEditorWithLabel.h"
 

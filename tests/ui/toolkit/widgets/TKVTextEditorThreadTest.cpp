@@ -1,7 +1,7 @@
 // The text editor and the scroll bar edited on the message thread while their painters draw on
 // another thread, as the render thread does.
 #include "tests/ui/toolkit/TKVTextEditorTestSupport.h"
-#include "tests/ui/toolkit/TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "ui/toolkit/widgets/TKVScrollBar.h"
 

@@ -1,4 +1,4 @@
-#include "TKVTextTestSupport.h"
+#include "support/TKVTextTestSupport.h"
 
 #include "product/TKVProductStrings.h"
 

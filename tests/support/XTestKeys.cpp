@@ -1,4 +1,4 @@
-#include "XTestKeys.h"
+#include "support/XTestKeys.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
