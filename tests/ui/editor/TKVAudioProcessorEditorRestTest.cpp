@@ -245,7 +245,10 @@ TEST_F (EditorRest, ATrustedWindowIsCheckedEveryFrameAndAMismatchSendsThatFrameT
     editor.setAdvancedPaneOpen (true, true);
     ASSERT_TRUE (editortest::EditorHost::pumpUntil (
         [&] { return host.sketchBuilt.load() && host.layoutImageWidth.load() == 692; }));
-    ASSERT_TRUE (restartRetention (host));
+    // The trust is given, not earned (the test above earns it): a check refused while the window
+    // settled would hold it back until the next size change. Frames at the final size come first.
+    ASSERT_TRUE (host.waitForFrames (3));
+    ASSERT_TRUE (host.onRenderThread ([] (TKVAudioProcessorEditor& e) { e.mWindowRetention.trust(); }));
     host.startAudio();
     const auto retention = [&] {
         bool trusted = false, cacheCurrent = false;
