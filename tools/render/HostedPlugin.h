@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <chrono>
 #include <memory>
 
 namespace qmr::render
@@ -63,6 +64,9 @@ public:
     // thread only; process may run on another thread meanwhile.
     // Opens it, or returns false when the plug-in has none.
     virtual bool openEditor() { return false; }
+    // When the last openEditor, the editor built, began to show its window (setVisible); the
+    // clock's epoch when it is not known.
+    virtual std::chrono::steady_clock::time_point getEditorShownAt() { return {}; }
     virtual void closeEditor() {}
     // Gives the host's and the plug-in's event loops their turn: call it often while the editor is open.
     virtual void idleEditor() {}

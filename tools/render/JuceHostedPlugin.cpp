@@ -185,6 +185,7 @@ bool JuceHostedPlugin::openEditor()
     if (mEditor == nullptr)
         return false;
     mEditor->setTopLeftPosition (X11HostWindow::left, X11HostWindow::top);
+    mEditorShownAt = std::chrono::steady_clock::now();
     mEditor->addToDesktop (0);
     mEditor->setVisible (true);
     return true;

@@ -28,6 +28,7 @@ public:
     juce::MemoryBlock getState() override;
     void setState (const juce::MemoryBlock& state) override;
     bool openEditor() override;
+    std::chrono::steady_clock::time_point getEditorShownAt() override { return mEditorShownAt; }
     void closeEditor() override;
     void idleEditor() override;
     unsigned long getEditorWindow() override;
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> mInstance;
     // The format's editor: a desktop window of the host's JUCE that embeds the plug-in's view.
     std::unique_ptr<juce::AudioProcessorEditor> mEditor;
+    std::chrono::steady_clock::time_point mEditorShownAt {};
     juce::MidiBuffer mEvents;
     Transport mTransport;
     double mSampleRate = 48000.0;

@@ -16,9 +16,9 @@ Display* viewDisplay()
     static Display* display = XOpenDisplay (nullptr);
     return display;
 }
+} // namespace
 
-// The first child of a window, or 0.
-Window firstChild (Display* display, Window window)
+unsigned long X11HostWindow::firstChild (Display* display, unsigned long window)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
@@ -29,7 +29,6 @@ Window firstChild (Display* display, Window window)
         XFree (children);
     return first;
 }
-} // namespace
 
 X11HostWindow::X11HostWindow (int width, int height)
 {

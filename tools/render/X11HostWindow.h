@@ -35,6 +35,10 @@ public:
     // before JUCE opens the display; false when there is no display.
     static bool createWindowManagerAtoms();
 
+    // The first child of a window on this display connection, or 0 (any thread that owns the
+    // connection).
+    static unsigned long firstChild (_XDisplay* display, unsigned long window);
+
     // The bounds of the window's first child (the plug-in's editor window) in the window, or
     // empty when it has none.
     static juce::Rectangle<int> getEditorBounds (unsigned long window);

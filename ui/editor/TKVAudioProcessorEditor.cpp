@@ -365,6 +365,15 @@ void TKVAudioProcessorEditor::resized()
     mContent.setTransform (AffineTransform::scale (s));
     if (mMidiLearnOverlay != nullptr)
         mMidiLearnOverlay->setBounds (0, 0, mContent.getWidth(), mContent.getHeight());
+    predictLayoutPicture();
+}
+
+void TKVAudioProcessorEditor::parentHierarchyChanged()
+{
+    QMR_CHECK_MESSAGE_THREAD();
+    // On a window now: the picture ahead, before JUCE's render thread makes its context (it holds
+    // the display meanwhile, and so stalls this thread's window-system calls).
+    predictLayoutPicture();
 }
 
 void TKVAudioProcessorEditor::setScaleFactor (float newScale)

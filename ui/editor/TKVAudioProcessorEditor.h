@@ -111,6 +111,7 @@ public:
 
     // Component
     void resized() override;
+    void parentHierarchyChanged() override;
     // AudioProcessorEditor: the host's content scale; the base is not called,
     // since it would transform the editor a second time.
     void setScaleFactor (float newScale) override;
@@ -408,7 +409,9 @@ public:
     std::array<std::shared_ptr<CPUUsage>, 2> mCPUUsage;
     OpenGLContext mOpenGLContext;
     float mRenderUIScale = 1.0f, mRenderHostScale = 1.0f; // render thread
-    Image mLayoutImage; // render thread
+    // Render thread: the layout picture's texture (held by the GPU context too), null until a
+    // picture is uploaded.
+    std::shared_ptr<TKVTexture> mLayoutImage;
     TKVSketchPublic mSketch;
     bool mSketchHasAudioParams = false; // render thread
     TKVMetaComponent mAdvancedPane;
@@ -511,7 +514,6 @@ public:
     std::shared_ptr<LayoutPicture> paintPicture (int width, int height, float scale);
     void predictLayoutPicture();
     std::atomic<uint32_t> mLayoutContentChanges { 0 };
-    bool mLayoutPredicted = false; // message thread
     TKVTripleBuffer<LayoutRequest> mLayoutRequests; // render thread writes, timer reads
     TKVAtomicSharedPtr<const LayoutPicture> mLayoutPicture; // timer writes, render thread reads
     uint32_t mLayoutGeneration = 0, mLayoutUploaded = 0; // render thread
@@ -521,14 +523,12 @@ public:
     std::atomic<int> mLayoutPaints { 0 }; // pictures painted, for tests and diagnostics
     std::shared_ptr<TKVRenderTarget> mWindowTarget; // render thread
     float mSketchScale = 0.0f; // render thread: the sketch's last pixel scale
-    unsigned int mLayoutCopyArray = 0; // render thread: vertex array of the layout copy
     // Render thread: runs after each frame that composited, the window still
     // bound. Tests read the window back here; set it before the editor is
     // shown, or later through ring 2.
     std::function<void()> frameComposited;
-    // Render thread, part of a frame: copies the layout image over the bound framebuffer (of
-    // that size).
-    void drawLayoutImage (int width, int height);
+    // Render thread, part of a frame: draws the layout image over the GPU context's target.
+    void drawLayoutImage();
 
     // A frame draws only what changed: the window's picture is kept in a cache target, each
     // frame redraws the areas (window pixels, y down) whose layers changed and copies the cache
@@ -649,11 +649,9 @@ private:
     void publishFrame();
     void takeSketchAudioParams();
     bool passesGLVersionTest();
-    // Render thread: the newest picture into the OpenGL layout image; running on
-    // success, failed on failure.
+    // Render thread: the newest picture into the layout texture; running on success, failed
+    // on failure.
     GLState updateLayoutImage (const LayoutPicture& picture);
-    // Render thread: binds the layout copies' vertex array; returns the one bound before.
-    unsigned int bindLayoutCopyArray();
 
     void releaseGPUObjects();
     void copyMidiMap();

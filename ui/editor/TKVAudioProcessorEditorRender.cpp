@@ -140,7 +140,7 @@ void clearTo (uint32_t argb)
 
 uint32_t TKVAudioProcessorEditor::windowClearColour() const
 {
-    if (OpenGLImageType::getFrameBufferFrom (mLayoutImage) == nullptr)
+    if (mLayoutImage == nullptr)
         return mLookAndFeel->palette.find (TKVColorPalette::backgroundColourId).first;
     return 0xFF333333u;
 }
@@ -222,7 +222,7 @@ void TKVAudioProcessorEditor::renderOpenGL()
     // changed, and uploaded once the timer painted it; until then the last
     // one is drawn.
     bool dirty = mLayoutImageDirty.exchange (false);
-    if (OpenGLImageType::getFrameBufferFrom (mLayoutImage) == nullptr && mLayoutUploaded == mLayoutGeneration)
+    if (mLayoutImage == nullptr && mLayoutUploaded == mLayoutGeneration)
         dirty = true;
     if (dirty || w != mLayoutImageSize.width || h != mLayoutImageSize.height || s != mRenderScale)
     {
@@ -277,8 +277,7 @@ void TKVAudioProcessorEditor::renderOpenGL()
     // A window that keeps its picture between frames gets the damaged areas straight; otherwise
     // they go into the cache, which is then copied whole.
     const bool cached = ensureWindowCache (w, h);
-    const bool direct = cached && OpenGLImageType::getFrameBufferFrom (mLayoutImage) != nullptr
-        && mWindowRetention.drawsIntoWindow();
+    const bool direct = cached && mLayoutImage != nullptr && mWindowRetention.drawsIntoWindow();
     if (cached && ! direct && ! mWindowRetention.cacheCurrent())
         mRedrawAll = true;
     TKVRenderTarget& root = cached && ! direct ? *mWindowCache : *mWindowTarget;
@@ -286,7 +285,7 @@ void TKVAudioProcessorEditor::renderOpenGL()
     if (drawSketch)
         mSketch.finishSketchFrame();
 
-    if (cached && OpenGLImageType::getFrameBufferFrom (mLayoutImage) == nullptr)
+    if (cached && mLayoutImage == nullptr)
     {
         // Until the layout picture is in, the window shows its background only: the editor
         // appears whole, not control by control.
@@ -339,7 +338,8 @@ bool TKVAudioProcessorEditor::ensureWindowCache (int width, int height)
         mWindowCache->releaseRequested.store (true);
     mWindowCache = std::make_shared<TKVRenderTarget> (0.0f, 0.0f, float (width), float (height));
     mGPUContext->addResource (mWindowCache);
-    if (! mWindowCache->attachTexture())
+    // A new cache is drawn whole before it is shown.
+    if (! mWindowCache->attachTexture (false))
     {
         mWindowCache->releaseRequested.store (true);
         mWindowCache.reset();
@@ -418,7 +418,7 @@ void TKVAudioProcessorEditor::drawDamagedAreas (const Frame& frame, TKVRenderTar
     {
         gpu->setClipArea (&area);
         clearTo (windowClearColour());
-        drawLayoutImage (w, h);
+        drawLayoutImage();
         if (drawSketch)
         {
             mSketch.compositeSketch (&area);
@@ -510,51 +510,37 @@ TKVAudioProcessorEditor::GLState TKVAudioProcessorEditor::updateLayoutImage (con
 {
     QMR_CHECK_RECORDED_THREAD (mRenderThread, "render");
     const int w = mLayoutImageSize.width, h = mLayoutImageSize.height;
-    if (! picture.image.isValid() || picture.image.getWidth() != w || picture.image.getHeight() != h)
+    if (mGPUContext == nullptr || ! picture.image.isValid() || picture.image.getWidth() != w
+        || picture.image.getHeight() != h)
         return GLState::failed;
-    auto* buffer = OpenGLImageType::getFrameBufferFrom (mLayoutImage);
-    if (buffer == nullptr || mLayoutImage.getWidth() != w || mLayoutImage.getHeight() != h)
-    {
-        mLayoutImage = Image();
-        mLayoutImage = Image (Image::ARGB, w, h, true, OpenGLImageType());
-        buffer = OpenGLImageType::getFrameBufferFrom (mLayoutImage);
-        if (buffer == nullptr)
-            return GLState::failed;
-    }
     const Image::BitmapData pixels (picture.image, Image::BitmapData::readOnly);
     if (pixels.lineStride != w * 4 || pixels.pixelStride != 4)
         return GLState::failed;
-    const auto previousArray = bindLayoutCopyArray();
-    const bool written = buffer->writePixels (reinterpret_cast<const PixelARGB*> (pixels.data), { 0, 0, w, h });
-    gl::glBindVertexArray (previousArray);
-    return written ? GLState::running : GLState::failed;
+    if (mLayoutImage == nullptr || mLayoutImage->width != w || mLayoutImage->height != h)
+    {
+        if (mLayoutImage != nullptr)
+            mLayoutImage->releaseRequested.store (true);
+        // The picture is uploaded whole at once.
+        mLayoutImage = std::make_shared<TKVTexture> (w, h, false);
+        mGPUContext->addResource (mLayoutImage);
+        if (mLayoutImage->name == 0)
+            return GLState::failed;
+    }
+    // JUCE's ARGB pixels lie in memory as B, G, R, A.
+    mLayoutImage->upload (pixels.data, 0.0f, 0.0f, gl::GL_BGRA);
+    return GLState::running;
 }
 
-unsigned int TKVAudioProcessorEditor::bindLayoutCopyArray()
-{
-    using namespace gl;
-    // JUCE's texture copies set the attribute of whatever vertex array is
-    // bound: they get one of ours.
-    if (mLayoutCopyArray == 0)
-        glGenVertexArrays (1, &mLayoutCopyArray);
-    GLint previous = 0;
-    glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &previous);
-    glBindVertexArray (mLayoutCopyArray);
-    return GLuint (previous);
-}
-
-void TKVAudioProcessorEditor::drawLayoutImage (int width, int height)
+void TKVAudioProcessorEditor::drawLayoutImage()
 {
     QMR_CHECK_RECORDED_THREAD (mRenderThread, "render");
     using namespace gl;
-    auto* buffer = OpenGLImageType::getFrameBufferFrom (mLayoutImage);
-    if (buffer == nullptr || buffer->getTextureID() == 0)
+    if (mLayoutImage == nullptr || mLayoutImage->name == 0)
         return;
-    const auto previousArray = bindLayoutCopyArray();
-    glBindTexture (GL_TEXTURE_2D, buffer->getTextureID());
-    mOpenGLContext.copyTexture ({ 0, 0, width, height }, { 0, 0, width, height }, width, height, false);
-    glBindTexture (GL_TEXTURE_2D, 0);
-    glBindVertexArray (previousArray);
+    // Premultiplied over what the area holds.
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    mGPUContext->quad->draw (*mLayoutImage);
 }
 
 void TKVAudioProcessorEditor::openGLContextClosing()
@@ -564,16 +550,13 @@ void TKVAudioProcessorEditor::openGLContextClosing()
 
 void TKVAudioProcessorEditor::releaseGPUObjects()
 {
-    mLayoutImage = Image();
+    mLayoutImage.reset();
     if (auto* sketch = mSketch.getSketch())
         sketch->releaseGPUResources();
     if (mSketch.meterHub != nullptr)
         mSketch.meterHub->clearListeners();
     if (mGPUContext != nullptr)
         mGPUContext->releaseResources();
-    if (mLayoutCopyArray != 0)
-        gl::glDeleteVertexArrays (1, &mLayoutCopyArray);
-    mLayoutCopyArray = 0;
     mWindowTarget.reset();
     mWindowCache.reset();
     mWindowRetention.reset();

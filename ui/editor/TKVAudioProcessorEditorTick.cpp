@@ -1,6 +1,7 @@
 #include "ui/editor/TKVAudioProcessorEditor.h"
 
 #include "ui/editor/TKVAudioProcessorEditorHelpers.h"
+#include "ui/toolkit/base/TKVShowing.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -61,6 +62,12 @@ void TKVAudioProcessorEditor::paintOverChildren (Graphics& g)
 void TKVAudioProcessorEditor::timerCallback()
 {
     QMR_CHECK_MESSAGE_THREAD();
+    // The picture ahead first: it needs nothing of the window system, which the render thread
+    // may hold while it makes its context.
+    predictLayoutPicture();
+    // The components ask whether they show: each window is asked once this tick.
+    const TKVShowing::Frame showing;
+
     auto& ring = mProcessor->mEditorTimerQueue;
     if (! ring.isOpen())
         ring.open();
@@ -248,18 +255,21 @@ std::shared_ptr<TKVAudioProcessorEditor::LayoutPicture> TKVAudioProcessorEditor:
 void TKVAudioProcessorEditor::predictLayoutPicture()
 {
     QMR_CHECK_MESSAGE_THREAD();
-    // Before the first frame asks, the picture is painted at the size the window will have, so
-    // that the first frame can show it.
+    // Until the first frame asks, the picture is painted at the size and scale the window has
+    // (again whenever they change), so that the first frame can show it.
     auto* peer = getPeer();
-    if (mLayoutPredicted || peer == nullptr || ! isShowing())
+    if (peer == nullptr || mLayoutRequests.read() != nullptr)
         return;
     const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (
         getTopLevelComponent()->getScreenBounds());
     if (display == nullptr)
         return;
-    mLayoutPredicted = true;
     const auto area = peer->getComponent().getLocalArea (this, getLocalBounds()).withZeroOrigin() * display->scale;
-    auto picture = paintPicture (area.getWidth(), area.getHeight(), float (display->scale) * mHostScaleFactor.load());
+    const float scale = float (display->scale) * mHostScaleFactor.load();
+    if (const auto current = mLayoutPicture.load();
+        current != nullptr && picturePredicts (*current, area.getWidth(), area.getHeight(), scale))
+        return;
+    auto picture = paintPicture (area.getWidth(), area.getHeight(), scale);
     picture->predicted = true;
     mLayoutPaints.fetch_add (1);
     mLayoutPicture.store (std::move (picture));
@@ -268,9 +278,7 @@ void TKVAudioProcessorEditor::predictLayoutPicture()
 void TKVAudioProcessorEditor::paintLayoutPicture()
 {
     const auto* request = mLayoutRequests.read();
-    if (request == nullptr)
-        return predictLayoutPicture();
-    if (request->generation == mLayoutPainted)
+    if (request == nullptr || request->generation == mLayoutPainted)
         return;
     // A frame that met a host scale change half done (the new scale, the old
     // viewport) asks again at once: its request is not painted, unless it is

@@ -360,7 +360,7 @@ private:
             const std::lock_guard<std::mutex> l (lock);
             want = captureWanted && captured == nullptr;
         }
-        layoutImageWidth.store (e.mLayoutImage.isValid() ? e.mLayoutImage.getWidth() : 0);
+        layoutImageWidth.store (e.mLayoutImage != nullptr ? e.mLayoutImage->width : 0);
         sketchBuilt.store (qmrtest::EditorFixture::sketchOf (e).getSketch() != nullptr);
         if (onRender)
             onRender (e);

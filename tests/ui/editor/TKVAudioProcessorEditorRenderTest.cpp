@@ -192,7 +192,7 @@ TEST_F (EditorRender, ANewHostScaleRepaintsTheLayoutPictureOnceAtTheNewSize)
     int height = 0;
     float scale = 0.0f;
     ASSERT_TRUE (host.onRenderThread ([&] (TKVAudioProcessorEditor& e) {
-        height = e.mLayoutImage.getHeight();
+        height = e.mLayoutImage != nullptr ? e.mLayoutImage->height : 0;
         scale = e.mRenderScale;
     }));
     EXPECT_EQ (height, 964);

@@ -72,6 +72,16 @@ bool ticks (TKVAudioProcessorEditor& editor, uint64_t n)
     return editortest::EditorHost::pumpUntil ([&] { return editor.mTicks.load() >= end; });
 }
 
+// Starts the window's trust over once the editor keeps its size: a window resized under a frame
+// of the old viewport lost its picture, and the check that found so refused the trust for good
+// (until the next size change). Frames at the final size come first, so that the window's
+// buffers have followed the last resize.
+bool restartRetention (editortest::EditorHost& host)
+{
+    return host.waitForFrames (3)
+        && host.onRenderThread ([] (TKVAudioProcessorEditor& e) { e.mWindowRetention.reset(); });
+}
+
 // What the editor's frames drew so far (read without asking for a frame).
 struct Counts
 {
@@ -196,6 +206,7 @@ TEST_F (EditorRest, AWindowThatKeepsItsPictureGetsTheDamagedAreasStraightAndShow
         editor.setScaleFactor (float (scale));
         ASSERT_TRUE (editortest::EditorHost::pumpUntil (
             [&] { return host.sketchBuilt.load() && host.layoutImageWidth.load() == 692 * scale; }));
+        ASSERT_TRUE (restartRetention (host));
 
         // With the meters moving, the frames find the last picture still in the window (Mesa's
         // window keeps it) and then draw straight into it, past the cache.
@@ -234,6 +245,10 @@ TEST_F (EditorRest, ATrustedWindowIsCheckedEveryFrameAndAMismatchSendsThatFrameT
     editor.setAdvancedPaneOpen (true, true);
     ASSERT_TRUE (editortest::EditorHost::pumpUntil (
         [&] { return host.sketchBuilt.load() && host.layoutImageWidth.load() == 692; }));
+    // The trust is given, not earned (the test above earns it): a check refused while the window
+    // settled would hold it back until the next size change. Frames at the final size come first.
+    ASSERT_TRUE (host.waitForFrames (3));
+    ASSERT_TRUE (host.onRenderThread ([] (TKVAudioProcessorEditor& e) { e.mWindowRetention.trust(); }));
     host.startAudio();
     const auto retention = [&] {
         bool trusted = false, cacheCurrent = false;

@@ -27,14 +27,14 @@ std::shared_ptr<TKVRenderTarget> TKVRenderTarget::forWindow()
     return t;
 }
 
-bool TKVRenderTarget::attachTexture()
+bool TKVRenderTarget::attachTexture (bool cleared)
 {
     if (framebuffer == 0)
         return complete;
     GLStateSaver saved ({ GL_FRAMEBUFFER_BINDING }, true);
     if (texture)
         texture->release();
-    texture = std::make_shared<TKVTexture> (int (width), int (height));
+    texture = std::make_shared<TKVTexture> (int (width), int (height), cleared);
     texture->x = x;
     texture->y = y;
     glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);

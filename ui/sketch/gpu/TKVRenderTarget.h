@@ -14,8 +14,9 @@ struct TKVRenderTarget : TKVGPUReleasable
     static std::shared_ptr<TKVRenderTarget> forWindow();
 
     // Replaces the colour attachment by a new flipped texture of int(width) x int(height) at
-    // (x, y); nothing for framebuffer 0. Returns whether the framebuffer is complete.
-    bool attachTexture();
+    // (x, y), cleared unless `cleared` is false (for a caller that draws every pixel before the
+    // texture is read); nothing for framebuffer 0. Returns whether the framebuffer is complete.
+    bool attachTexture (bool cleared = true);
     void release() override;
     bool isComplete() const { return complete; }
 

@@ -63,8 +63,9 @@ void placeTarget (TKVRenderTarget& target, float x, float y)
     }
 }
 
-// Paints the picture at the current device position and uploads it.
-void repaintPicture (TKVSkiaComponent::Scaffold& s, SkCanvas* canvas, bool resetMatrix, TKVTexture& texture,
+// Paints the picture at the current device position and uploads it; `clear` is false for a
+// surface whose pixels are still the zeroes it was made with.
+void repaintPicture (TKVSkiaComponent::Scaffold& s, SkCanvas* canvas, bool resetMatrix, bool clear, TKVTexture& texture,
                      TKVRenderTarget* target)
 {
     s.structureChanged = true;
@@ -85,7 +86,8 @@ void repaintPicture (TKVSkiaComponent::Scaffold& s, SkCanvas* canvas, bool reset
     }
     s.framesSinceMove = 0;
     canvas->save();
-    canvas->drawColor (0, SkBlendMode::kSrc);
+    if (clear)
+        canvas->drawColor (0, SkBlendMode::kSrc);
     const Rectangle<float>& c = s.geometry.clip;
     canvas->clipRect (SkRect::MakeXYWH (c.getX(), c.getY(), c.getWidth(), c.getHeight()), SkClipOp::kIntersect, true);
     if (const auto painter = s.painter.load())
@@ -125,7 +127,8 @@ void TKVSkiaComponent::Scaffold::prepareGPU (TKVGPUContext* context)
             return;
         }
         const int tw = texturePixels (width, s), th = texturePixels (height, s);
-        auto fresh = std::make_shared<TKVTexture> (tw, th);
+        // Painted and uploaded whole below before it is drawn.
+        auto fresh = std::make_shared<TKVTexture> (tw, th, false);
         if (tex)
             tex->releaseRequested.store (true);
         tex = fresh;
@@ -135,15 +138,23 @@ void TKVSkiaComponent::Scaffold::prepareGPU (TKVGPUContext* context)
         {
             target->width = float (tw);
             target->height = float (th);
-            target->attachTexture();
+            target->attachTexture (false);
         }
         remade = true;
         surface.reset();
-        pixels.reallocate (uint32_t (tw) * uint32_t (th) * 4u);
-        surface = SkSurface::MakeRasterDirect (SkImageInfo::Make (tw, th, kRGBA_8888_SkColorType, kPremul_SkAlphaType),
-                                               pixels.data(), size_t (tw) * 4);
+        // Zeroed (often straight from the system, so not written twice): the first paint
+        // need not clear it.
+        pixels.calloc (size_t (tw) * size_t (th) * 4u);
+        if (pixels != nullptr)
+            surface = SkSurface::MakeRasterDirect (
+                SkImageInfo::Make (tw, th, kRGBA_8888_SkColorType, kPremul_SkAlphaType), pixels.get(), size_t (tw) * 4);
         if (! surface || surface->getCanvas() == nullptr)
+        {
+            // Nothing to paint it with: no picture rather than an unpainted one.
+            releaseTexture (texture);
+            releaseTexture (renderTarget);
             return;
+        }
         surfaceIsNew = true;
     }
 
@@ -156,7 +167,8 @@ void TKVSkiaComponent::Scaffold::prepareGPU (TKVGPUContext* context)
             if (! target)
             {
                 target = std::make_shared<TKVRenderTarget> (tex->x, tex->y, float (tex->width), float (tex->height));
-                target->attachTexture();
+                // Cleared when first composited.
+                target->attachTexture (false);
                 renderTarget = target;
                 context->addResource (target);
             }
@@ -182,7 +194,7 @@ void TKVSkiaComponent::Scaffold::prepareGPU (TKVGPUContext* context)
 
     if (contentDirty || clipMoved)
     {
-        repaintPicture (*this, canvas, surfaceIsNew || originMoved, *tex, target.get());
+        repaintPicture (*this, canvas, surfaceIsNew || originMoved, ! surfaceIsNew, *tex, target.get());
         ++context->repaints;
     }
     else if (moved)
@@ -202,7 +214,7 @@ void TKVSkiaComponent::Scaffold::prepareGPU (TKVGPUContext* context)
             ++framesSinceMove;
         else
         {
-            repaintPicture (*this, canvas, false, *tex, target.get());
+            repaintPicture (*this, canvas, false, true, *tex, target.get());
             ++context->repaints;
         }
     }

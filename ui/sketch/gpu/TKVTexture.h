@@ -9,12 +9,14 @@ namespace juce
 {
 struct TKVTexture : TKVGPUReleasable
 {
-    // Allocates width x height pixels, cleared to transparent, and leaves the 2D binding as it was.
-    TKVTexture (int width, int height);
+    // Allocates width x height pixels and leaves the 2D binding as it was. They are cleared to
+    // transparent unless `cleared` is false, for a caller that writes every pixel before the
+    // texture is drawn (an upload of a whole picture, or a render target's clear).
+    TKVTexture (int width, int height, bool cleared = true);
 
-    // Replaces the whole image (4 bytes a pixel, rows top-down, 4 x width bytes a row) and
-    // places the quad's top-left corner at (x, y).
-    void upload (const void* pixels, float x, float y);
+    // Replaces the whole image (4 bytes a pixel in RGBA order, or `format`, rows top-down,
+    // 4 x width bytes a row) and places the quad's top-left corner at (x, y).
+    void upload (const void* pixels, float x, float y, GLenum format = gl::GL_RGBA);
     void release() override;
 
     GLuint name = 0;

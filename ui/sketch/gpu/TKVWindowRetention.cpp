@@ -118,6 +118,13 @@ void TKVWindowRetention::spoilNextCheck()
     spoiled = true;
 }
 
+void TKVWindowRetention::trust()
+{
+    found = framesToTrust;
+    refused = false;
+    windowOverwritten();
+}
+
 void TKVWindowRetention::reset()
 {
     width = height = 0;

@@ -46,6 +46,9 @@ public:
     uint64_t checksMade() const { return checks; }
     // Test hook: the next check finds another picture than the one kept.
     void spoilNextCheck();
+    // Test hook: the window counts as trusted, as if enough frames had found their picture in it;
+    // frames draw straight into it once one has copied the cache's whole picture there.
+    void trust();
 
 private:
     // GL rows (y up) of the part read back.

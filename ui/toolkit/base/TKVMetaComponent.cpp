@@ -1,5 +1,7 @@
 #include "ui/toolkit/base/TKVMetaComponent.h"
 
+#include "ui/toolkit/base/TKVShowing.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -47,7 +49,7 @@ void TKVMetaComponent::resized()
 
 bool TKVMetaComponent::updateFrame (bool force)
 {
-    if (! force && ! isShowing())
+    if (! force && ! TKVShowing::isShowing (*this))
         return false;
     bool any = false;
     for (const auto& child : mChildren)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/base/QMRChecked.h"
-#include "dsp/vector/QMRArray.h"
 #include "platform/skia/SkSurface.h"
 #include "ui/toolkit/base/TKVGPUReleasable.h"
 #include "ui/toolkit/drawing/TKVAnimation.h"
@@ -133,7 +132,7 @@ public:
         std::vector<RenderNode> children; // render thread
 
         // Render-thread state of the GPU back end.
-        QMRArray<uint8_t> pixels;
+        HeapBlock<uint8_t> pixels;
         sk_sp<SkSurface> surface;
         int lastWidth = 0; // of the picture
         int lastHeight = 0;

@@ -2,6 +2,7 @@
 
 #include "core/TKVParameterText.h"
 #include "product/range/TKVParameterRange.h"
+#include "ui/toolkit/base/TKVShowing.h"
 #include "ui/toolkit/controls/TKVControlGestureRollback.h"
 #include "ui/toolkit/drawing/TKDrawingJSON.h"
 #include "ui/toolkit/drawing/TKVHelpers.h"
@@ -506,7 +507,7 @@ void TKVControl::mouseWheelMove (const MouseEvent& event, const MouseWheelDetail
 //==============================================================================
 bool TKVControl::updateFrame (bool force)
 {
-    if (! force && ! isShowing())
+    if (! force && ! TKVShowing::isShowing (*this))
         return false;
 
     const bool changed = needsUpdate.exchange (false) || force;

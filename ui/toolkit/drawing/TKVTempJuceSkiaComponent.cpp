@@ -16,6 +16,7 @@ void TKVTempJuceSkiaComponent::paint (Graphics& g)
     const int w = getWidth();
     const int h = getHeight();
 
+    bool clear = true;
     if (w != width || h != height || ! image.isValid() || s != scale)
     {
         width = w;
@@ -31,8 +32,10 @@ void TKVTempJuceSkiaComponent::paint (Graphics& g)
         const int pixelWidth = static_cast<int> (std::ceil (static_cast<float> (w) * s));
         const int pixelHeight = static_cast<int> (std::ceil (static_cast<float> (h) * s));
         surface.reset();
-        image = Image (Image::ARGB, pixelWidth, pixelHeight, false, NativeImageType());
+        // Made clear (zeroed memory): its first paint need not clear it again.
+        image = Image (Image::ARGB, pixelWidth, pixelHeight, true, NativeImageType());
         scale = s;
+        clear = false;
 
         // Cairo's ARGB32 has JUCE's ARGB byte order; the software image's
         // pixels stay where they are for the image's life.
@@ -49,7 +52,8 @@ void TKVTempJuceSkiaComponent::paint (Graphics& g)
 
     SkCanvas* const canvas = surface->getCanvas();
     canvas->save();
-    canvas->clear (SK_ColorTRANSPARENT);
+    if (clear)
+        canvas->clear (SK_ColorTRANSPARENT);
     paintSkia (canvas);
     surface->pixels(); // finish the drawing into the image's memory
     image.getPixelData()->sendDataChangeMessage();

@@ -21,8 +21,8 @@ public:
     ~TKVTempJuceSkiaComponent() override;
 
     // Rebuilds the image when the size or the context's physical pixel scale
-    // changed (a zero size releases it and draws nothing), then clears it,
-    // calls paintSkia and draws it back.
+    // changed (a zero size releases it and draws nothing), then clears it
+    // (a new one is made clear), calls paintSkia and draws it back.
     void paint (Graphics& g) override;
 
     // As TKVComponent.
