@@ -19,9 +19,6 @@ function(qmr_add_gtest name)
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qmr_test_home qmr_warnings qmr_numerics GTest::gtest GTest::gtest_main GTest::gmock)
-    target_compile_definitions(${name} PRIVATE
-        QMR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        QMR_BINARY_DIR="${PROJECT_BINARY_DIR}")
     set(labels ${ARG_LABELS})
     if(NOT ARG_NO_ASAN)
         list(APPEND labels asan)

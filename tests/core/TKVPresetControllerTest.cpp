@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "support/TreePaths.h"
 
 #include "core/TKVPresetController.h"
 #include "core/TKVPresetFileIO.h"
@@ -465,7 +466,7 @@ TEST_F (PresetControllerTest, ParameterLockStates)
 
 TEST_F (PresetControllerTest, TheInstalledFactoryFileIsSound)
 {
-    const juce::File source = juce::File (QMR_SOURCE_DIR).getChildFile ("resources/presets/TKPresets.json");
+    const juce::File source = juce::File (qmrtest::sourceDir()).getChildFile ("resources/presets/TKPresets.json");
     ASSERT_TRUE (source.existsAsFile());
     ASSERT_TRUE (source.copyFileTo (folders.factoryFile()));
     processor.param (2).setReal (100.0f);

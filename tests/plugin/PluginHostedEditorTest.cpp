@@ -10,6 +10,7 @@
 #include "tests/tools/render/RenderHostRun.h"
 #include "ui/editor/PresetBrowserTestSupport.h"
 #include "ui/editor/TKVUserPrefs.h"
+#include "support/TreePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -86,11 +87,11 @@ testing::AssertionResult matchesEditorGolden (const juce::File& picture, const s
     int gw = 0, gh = 0, ww = 0, wh = 0;
     if (! golden::loadPng (picture.getFullPathName().toStdString(), got, gw, gh))
         return testing::AssertionFailure() << "no picture at " << picture.getFullPathName();
-    const std::string path = QMR_SOURCE_DIR "/tests/ui/editor/golden/" + golden + ".png";
+    const std::string path = std::string (qmrtest::sourceDir()) + "/tests/ui/editor/golden/" + golden + ".png";
     if (! golden::loadPng (path, want, ww, wh))
         return testing::AssertionFailure() << "missing golden " << path;
     const auto keep = [&] {
-        const auto kept = juce::File (QMR_BINARY_DIR).getChildFile ("hosted_" + golden + ".actual.png");
+        const auto kept = juce::File (qmrtest::binaryDir()).getChildFile ("hosted_" + golden + ".actual.png");
         picture.copyFileTo (kept);
         return kept.getFullPathName();
     };

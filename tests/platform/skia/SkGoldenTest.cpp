@@ -12,6 +12,7 @@
 #include "platform/skia/SkTextBlobBuilder.h"
 #include "platform/skia/textlayout/ParagraphBuilder.h"
 #include "platform/skia/textlayout/TypefaceFontProvider.h"
+#include "support/TreePaths.h"
 #include <cairo.h>
 #include <cstring>
 #include <cstdlib>
@@ -276,7 +277,7 @@ TEST_P (SkGolden, MatchesWithinTolerance)
     ASSERT_EQ (h, kH);
     const golden::Difference d = golden::compare (want, r.pixels, 3);
     if (d.bad > 0)
-        golden::savePng (std::string (QMR_BINARY_DIR) + "/" + gc.name + ".actual.png", r.pixels, kW, kH);
+        golden::savePng (std::string (qmrtest::binaryDir()) + "/" + gc.name + ".actual.png", r.pixels, kW, kH);
     EXPECT_EQ (d.bad, 0) << gc.name << ": worst channel difference " << d.worst;
 }
 

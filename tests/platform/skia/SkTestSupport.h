@@ -2,6 +2,7 @@
 // Shared helpers of the drawing-layer tests: a small raster target and the test fonts.
 #include "platform/skia/SkSurface.h"
 #include "platform/skia/SkTypeface.h"
+#include "support/TreePaths.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ struct Raster
 
 inline std::string sourcePath (const std::string& rel)
 {
-    return std::string (QMR_SOURCE_DIR) + "/" + rel;
+    return std::string (qmrtest::sourceDir()) + "/" + rel;
 }
 
 inline sk_sp<SkTypeface> loadFont (const std::string& path)

@@ -5,6 +5,7 @@
 // QMR_UPDATE_GOLDENS=1 to rewrite the goldens; a failing case writes
 // <name>.actual.png into the build folder.
 #include "support/GoldenImage.h"
+#include "support/TreePaths.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,7 +44,7 @@ inline void expectMatchesGolden (const std::string& name, const juce::Image& out
                                  const std::string& folder = "tests/ui/toolkit/golden")
 {
     std::vector<uint32_t> got = wordsOf (out);
-    const std::string path = std::string (QMR_SOURCE_DIR) + "/" + folder + "/" + name + ".png";
+    const std::string path = std::string (qmrtest::sourceDir()) + "/" + folder + "/" + name + ".png";
     if (golden::updateRequested())
     {
         golden::savePng (path, got, out.getWidth(), out.getHeight());
@@ -56,7 +57,7 @@ inline void expectMatchesGolden (const std::string& name, const juce::Image& out
     ASSERT_EQ (h, out.getHeight());
     const auto d = golden::compare (want, got, 3);
     if (d.bad > 0)
-        golden::savePng (std::string (QMR_BINARY_DIR) + "/" + name + ".actual.png", got, w, h);
+        golden::savePng (std::string (qmrtest::binaryDir()) + "/" + name + ".actual.png", got, w, h);
     EXPECT_EQ (d.bad, 0) << name << ": worst channel difference " << d.worst;
 }
 } // namespace toolkittest

@@ -1,5 +1,6 @@
 #include "dsp/blocks/base/QMRPublicDSP.h"
 #include "dsp/chain/product/QMR0712DSP.h"
+#include "support/TreePaths.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -97,7 +98,7 @@ Measure render (const nlohmann::json& values, const std::vector<float>& in)
 
 TEST (QMR0712DSPPresets, EveryFactoryPresetSoundsFiniteUnderTheCeilingAndNearUnityLoudness)
 {
-    std::ifstream file (std::string (QMR_SOURCE_DIR) + "/resources/presets/TKPresets.json");
+    std::ifstream file (std::string (qmrtest::sourceDir()) + "/resources/presets/TKPresets.json");
     ASSERT_TRUE (file.good());
     const auto doc = nlohmann::json::parse (file);
     const auto in = programme (static_cast<size_t> (fs * 6.0));

@@ -10,6 +10,7 @@
 #include "ui/toolkit/look/TKVDrawableCustomComponent.h"
 #include "ui/toolkit/look/TKVLookAndFeel.h"
 #include "ui/toolkit/look/TKVPopupMenu.h"
+#include "support/TreePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ void expectImageMatchesGolden (const Image& picture, const std::string& name, in
     std::vector<uint32_t> want;
     int ww = 0, wh = 0;
     ASSERT_TRUE (golden::loadPng (path, want, ww, wh)) << path;
-    const std::string actual = std::string (QMR_BINARY_DIR) + "/" + name + ".actual.png";
+    const std::string actual = std::string (qmrtest::binaryDir()) + "/" + name + ".actual.png";
     if (ww != w || wh != h)
     {
         golden::savePng (actual, got, w, h);

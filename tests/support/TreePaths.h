@@ -1,0 +1,11 @@
+#pragma once
+
+// The source and build folders of this tree, for tests that read checked-in data or keep
+// what they saw beside the build. Compiled into one object only, so that no other object's
+// compile command names the tree's folders and a compiler cache serves a clone elsewhere.
+// Any thread.
+namespace qmrtest
+{
+const char* sourceDir();
+const char* binaryDir();
+} // namespace qmrtest
