@@ -16,6 +16,31 @@ Display* viewDisplay()
     static Display* display = XOpenDisplay (nullptr);
     return display;
 }
+
+// While it lives, an X error (a window that the plug-in's own connection destroyed between two of
+// our requests) fails that request instead of ending the process in Xlib's default handler.
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap (Display* display) : mDisplay (display)
+    {
+        XSync (mDisplay, False);
+        mPrevious = XSetErrorHandler (&ignore);
+    }
+    ~ErrorTrap()
+    {
+        XSync (mDisplay, False);
+        XSetErrorHandler (mPrevious);
+    }
+    ErrorTrap (const ErrorTrap&) = delete;
+    ErrorTrap& operator= (const ErrorTrap&) = delete;
+
+private:
+    static int ignore (Display*, XErrorEvent*) { return 0; }
+
+    Display* mDisplay;
+    XErrorHandler mPrevious = nullptr;
+};
 } // namespace
 
 unsigned long X11HostWindow::firstChild (Display* display, unsigned long window)
@@ -87,12 +112,26 @@ juce::Rectangle<int> X11HostWindow::getEditorBounds (unsigned long window)
     Display* display = viewDisplay();
     if (display == nullptr || window == 0)
         return {};
-    XSync (display, False);
-    const Window child = firstChild (display, window);
-    XWindowAttributes a {};
-    if (child == 0 || XGetWindowAttributes (display, child, &a) == 0)
+    // The editor is the lowest child that is shown; a closed editor's window may still be listed
+    // until the plug-in's connection destroys it, and may be gone by the time it is asked about.
+    const ErrorTrap trap (display);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
         return {};
-    return { a.x, a.y, a.width, a.height };
+    juce::Rectangle<int> bounds;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes a {};
+        if (XGetWindowAttributes (display, children[i], &a) != 0 && a.map_state == IsViewable)
+        {
+            bounds = { a.x, a.y, a.width, a.height };
+            break;
+        }
+    }
+    if (children != nullptr)
+        XFree (children);
+    return bounds;
 }
 
 juce::Image X11HostWindow::captureEditor (unsigned long window)

@@ -39,10 +39,10 @@ public:
     // connection).
     static unsigned long firstChild (_XDisplay* display, unsigned long window);
 
-    // The bounds of the window's first child (the plug-in's editor window) in the window, or
-    // empty when it has none.
+    // The bounds of the window's lowest shown child (the plug-in's editor window) in the
+    // window, or empty when it has none.
     static juce::Rectangle<int> getEditorBounds (unsigned long window);
-    // The screen's pixels where the window's first child shows (opaque ARGB), or a null image
+    // The screen's pixels where the window's editor child shows (opaque ARGB), or a null image
     // when it has none or is off the screen.
     static juce::Image captureEditor (unsigned long window);
 
