@@ -2,6 +2,7 @@
 // teardown while audio runs, the pane remembered with the project, the theme following the
 // desktop, sizes under the host's scale and the AAX wrapper, learn mode ending with the editor.
 #include "EditorTestSupport.h"
+#include "ui/toolkit/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,15 @@ TEST_F (Editor, OpensAndClosesRepeatedlyWhileAudioRuns)
         processor.mMidiLearnTarget.store (3);
         auto editor = open (processor);
         EXPECT_TRUE (processor.mEditorTimerQueue.isOpen());
-        // Now and then long enough for frames; otherwise closed mid-start.
-        pump (i % 10 == 0 ? 200 : 5);
+        // Now and then open until its context runs (a quarter to a whole second under the
+        // sanitizers); otherwise closed mid-start.
+        if (i % 10 == 0)
+            EXPECT_TRUE (messagepump::pumpUntil ([&] {
+                return editor->mGLState.load() == TKVAudioProcessorEditor::GLState::running;
+            })) << "opening "
+                << i;
+        else
+            pump (5);
         rendered += editor->mGLState.load() == TKVAudioProcessorEditor::GLState::running ? 1 : 0;
         editor.reset();
         EXPECT_FALSE (processor.mEditorTimerQueue.isOpen());
