@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace juce;
 using namespace editortest;
 
@@ -172,6 +174,14 @@ TEST_F (DesktopFixture, TheContextMenuIsARealMenuAndPasteWorks)
         PopupMenu::dismissAllActiveMenus();
         messagepump::pump (100);
         window.toFront (true);
+        if (attempt > 0)
+        {
+            // The window that took the last click may have taken the focus too, and a focus lost
+            // to another window resets the caret, as it should: a click puts it back at the end.
+            time += 1000;
+            click ({ 100, 32 });
+        }
+        ASSERT_EQ (editor.getCaretPosition(), 3);
         const int before = Desktop::getInstance().getNumComponents();
         time += 1000;
         click ({ 150, 32 }, 0, true);
@@ -202,6 +212,7 @@ TEST_F (DesktopFixture, TheContextMenuIsARealMenuAndPasteWorks)
         if (! pasted)
         {
             ASSERT_EQ (editor.getText(), "abc");
+            std::printf ("Menu attempt %d: the click did not reach the menu, opened again\n", attempt + 1);
         }
     }
     ASSERT_TRUE (pasted);
