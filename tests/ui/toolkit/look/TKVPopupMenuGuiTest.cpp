@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // JUCE's own loop step
@@ -370,18 +372,25 @@ TEST_F (IndexedList, AClickInTheListWindowChoosesTheItem)
     bool chosen = false;
     for (int attempt = 0; attempt < 5 && ! chosen; ++attempt)
     {
-        Component* const window = openList (0);
+        const Component::SafePointer<Component> window (openList (0));
         ASSERT_NE (window, nullptr) << "the list opened";
         ASSERT_EQ (window->getNumChildComponents(), 3) << "one item for each mode";
         auto* drive = window->getChildComponent (0);
         const auto centre = window->getLocalPoint (drive, drive->getLocalBounds().getCentre().toFloat());
         move (window->getPeer(), centre);
         pump (100);
-        clickHeld (window->getPeer(), centre);
-        pump (200);
-        chosen = ! lostForeground && ! vu.popupOpen;
+        // The list closes when another test process takes the focus.
+        const bool clicked = window != nullptr;
+        if (clicked)
+        {
+            clickHeld (window->getPeer(), centre);
+            pump (200);
+        }
+        chosen = clicked && ! lostForeground && ! vu.popupOpen;
         if (! chosen)
         {
+            std::printf ("List attempt %d: the list closed or lost the focus before the click, opened again\n",
+                         attempt + 1);
             PopupMenu::dismissAllActiveMenus();
             pump (100);
             parameter->setValueNotifyingHost (convertTo0to1 (7, 1.0f));
@@ -396,28 +405,48 @@ TEST_F (IndexedList, AClickInTheListWindowChoosesTheItem)
 
 TEST_F (DesktopFixture, HoverHighlightsTheHostedItem)
 {
-    TKVPopupMenu::CustomComponent* custom = nullptr;
-    Component* const window = open ([&] { return makeMenu (scripts[0], &custom, 0); });
-    ASSERT_NE (window, nullptr);
-    ASSERT_NE (custom, nullptr);
-    EXPECT_FALSE (custom->isItemHighlighted());
+    // Another test process that takes the focus closes the menu, and its items with it: the
+    // menu is then opened again.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        TKVPopupMenu::CustomComponent* hosted = nullptr;
+        Component* const opened = open ([&] { return makeMenu (scripts[0], &hosted, 0); });
+        ASSERT_NE (opened, nullptr);
+        ASSERT_NE (hosted, nullptr);
+        const Component::SafePointer<Component> window (opened);
+        const Component::SafePointer<TKVPopupMenu::CustomComponent> custom (hosted);
+        EXPECT_FALSE (custom->isItemHighlighted());
 
-    const auto centre = window->getLocalPoint (custom, custom->getLocalBounds().getCentre().toFloat());
-    move (window->getPeer(), centre.translated (0.0f, -20.0f));
-    pump (100);
-    move (window->getPeer(), centre);
-    pump (300);
-    EXPECT_TRUE (custom->isItemHighlighted());
+        const auto centre = window->getLocalPoint (custom, custom->getLocalBounds().getCentre().toFloat());
+        move (window->getPeer(), centre.translated (0.0f, -20.0f));
+        pump (100);
+        if (window != nullptr)
+        {
+            move (window->getPeer(), centre);
+            pump (300);
+        }
+        if (window == nullptr || custom == nullptr || lostForeground)
+        {
+            std::printf ("Hover attempt %d: the menu closed as another window took the focus, opened again\n",
+                         attempt + 1);
+            PopupMenu::dismissAllActiveMenus();
+            pump (50);
+            continue;
+        }
+        EXPECT_TRUE (custom->isItemHighlighted());
 
-    // The highlight is the palette's, one pixel in from the edges; the swatch paints on top.
-    const auto shot = custom->createComponentSnapshot (custom->getLocalBounds(), true, 1.0f);
-    EXPECT_EQ (shot.getPixelAt (0, 0).getARGB(), 0u) << "outside the inset";
-    const auto want = Colour (0x4C3388FFu);
-    const auto got = shot.getPixelAt (3, 3);
-    EXPECT_NEAR (got.getAlpha(), want.getAlpha(), 1);
-    EXPECT_NEAR (got.getRed(), want.getRed(), 2);
-    EXPECT_NEAR (got.getBlue(), want.getBlue(), 2);
-    EXPECT_EQ (shot.getPixelAt (45, 11).getARGB(), 0xff19b05fu) << "the hosted component on top";
+        // The highlight is the palette's, one pixel in from the edges; the swatch paints on top.
+        const auto shot = custom->createComponentSnapshot (custom->getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (shot.getPixelAt (0, 0).getARGB(), 0u) << "outside the inset";
+        const auto want = Colour (0x4C3388FFu);
+        const auto got = shot.getPixelAt (3, 3);
+        EXPECT_NEAR (got.getAlpha(), want.getAlpha(), 1);
+        EXPECT_NEAR (got.getRed(), want.getRed(), 2);
+        EXPECT_NEAR (got.getBlue(), want.getBlue(), 2);
+        EXPECT_EQ (shot.getPixelAt (45, 11).getARGB(), 0xff19b05fu) << "the hosted component on top";
+        return;
+    }
+    FAIL() << "the menu stayed open in none of five attempts";
 }
 
 TEST_F (DesktopFixture, APressOnAHostedItemClosesTheMenusAfterItsDelay)

@@ -169,24 +169,29 @@ TEST_F (DesktopFixture, TheContextMenuIsARealMenuAndPasteWorks)
     // the menu meanwhile takes the click. Such an attempt leaves the text as it
     // was, and the menu is opened again.
     bool pasted = false;
-    for (int attempt = 0; attempt < 4 && ! pasted; ++attempt)
+    for (int attempt = 0; attempt < 6 && ! pasted; ++attempt)
     {
         PopupMenu::dismissAllActiveMenus();
         messagepump::pump (100);
         window.toFront (true);
-        if (attempt > 0)
-        {
-            // The window that took the last click may have taken the focus too, and a focus lost
-            // to another window resets the caret, as it should: a click puts it back at the end.
-            time += 1000;
-            click ({ 100, 32 });
-        }
+        // Another test's window may have taken the focus meanwhile (or the click of the last
+        // attempt), and a focus lost to another window resets the caret, as it should: a click
+        // puts the caret back at the end.
+        time += 1000;
+        click ({ 100, 32 });
         ASSERT_EQ (editor.getCaretPosition(), 3);
         const int before = Desktop::getInstance().getNumComponents();
         time += 1000;
         click ({ 150, 32 }, 0, true);
         ASSERT_TRUE (messagepump::pumpUntil ([&] { return Desktop::getInstance().getNumComponents() > before; }));
         messagepump::pump (200);
+        // A menu closes when another process takes the focus: opened again.
+        if (Desktop::getInstance().getNumComponents() <= before)
+        {
+            std::printf ("Menu attempt %d: the menu closed as another window took the focus, opened again\n",
+                         attempt + 1);
+            continue;
+        }
         Component* menu = Desktop::getInstance().getComponent (Desktop::getInstance().getNumComponents() - 1);
         ASSERT_NE (menu, nullptr);
         ASSERT_NE (menu->getPeer(), nullptr);
