@@ -51,9 +51,12 @@ if(QMR_FUZZ)
     if(NOT QMR_SANITIZE STREQUAL "")
         message(FATAL_ERROR "QMR_FUZZ brings its own sanitizers: leave QMR_SANITIZE empty")
     endif()
+    # The list named from the build tree, where Ninja runs the compiler: a path of the clone in
+    # the command would keep a compiler cache from serving another clone.
+    file(RELATIVE_PATH qmr_ignorelist ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/fuzz/coverage-ignorelist.txt)
     target_compile_options(qmr_sanitize INTERFACE
         -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-        -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/tests/fuzz/coverage-ignorelist.txt
+        -fsanitize-coverage-ignorelist=${qmr_ignorelist}
         -fno-omit-frame-pointer -O1 -g1)
     target_link_options(qmr_sanitize INTERFACE -fsanitize=address,undefined)
 endif()

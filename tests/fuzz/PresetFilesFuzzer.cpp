@@ -22,6 +22,7 @@
 #include "core/TKVPresetController.h"
 #include "core/TKVPresetFileIO.h"
 #include "product/range/TKVParameterRange.h"
+#include "support/TreePaths.h"
 
 #include <juce_events/juce_events.h>
 
@@ -64,7 +65,8 @@ struct Harness
     fuzz::ScratchHome home;
     ScopedJuceInitialiser_GUI juce;
     presettest::Folders folders;
-    std::string factoryBytes = fuzz::readBytes (File (QMR_SOURCE_DIR "/resources/presets/TKPresets.json"));
+    std::string factoryBytes = fuzz::readBytes (
+        File (String (qmrtest::sourceDir()) + "/resources/presets/TKPresets.json"));
 };
 
 enum class Parsed

@@ -4,6 +4,7 @@
 
 #include "core/TKVAudioProcessor.h"
 #include "dsp/chain/product/QMR0712DSP.h"
+#include "support/TreePaths.h"
 
 #include <juce_events/juce_events.h>
 
@@ -26,7 +27,7 @@ struct ProcessorHarness
     {
         const auto factory = home.data().getChildFile ("MXK7").getChildFile ("TKPresets.json");
         factory.getParentDirectory().createDirectory();
-        juce::File (QMR_SOURCE_DIR "/resources/presets/TKPresets.json").copyFileTo (factory);
+        juce::File (juce::String (qmrtest::sourceDir()) + "/resources/presets/TKPresets.json").copyFileTo (factory);
 
         // As the plug-in entry makes it: the product chain without oversampling.
         processor = std::make_unique<juce::TKVAudioProcessor> (

@@ -1,6 +1,7 @@
 #include "support/GLTestWindow.h"
 #include "support/DesktopTestSupport.h"
 #include "support/GoldenImage.h"
+#include "support/TreePaths.h"
 #include "ui/sketch/gpu/TKVGLContextSettings.h"
 #include <chrono>
 #include <cstdlib>
@@ -34,7 +35,7 @@ Pixels readFramebuffer (int width, int height)
 
 testing::AssertionResult matchesGolden (const Pixels& pixels, const std::string& relativePath, int tolerance)
 {
-    const std::string path = std::string (QMR_SOURCE_DIR) + "/" + relativePath;
+    const std::string path = std::string (qmrtest::sourceDir()) + "/" + relativePath;
     std::vector<uint32_t> got = pixels.argb;
     if (golden::updateRequested())
     {
@@ -46,7 +47,8 @@ testing::AssertionResult matchesGolden (const Pixels& pixels, const std::string&
     if (! golden::loadPng (path, want, w, h))
         return testing::AssertionFailure() << "missing golden " << path;
     const std::string name = relativePath.substr (relativePath.find_last_of ('/') + 1);
-    const std::string actual = std::string (QMR_BINARY_DIR) + "/" + name.substr (0, name.size() - 4) + ".actual.png";
+    const std::string actual = std::string (qmrtest::binaryDir()) + "/" + name.substr (0, name.size() - 4)
+        + ".actual.png";
     if (w != pixels.width || h != pixels.height)
     {
         golden::savePng (actual, got, pixels.width, pixels.height);

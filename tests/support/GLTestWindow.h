@@ -42,7 +42,7 @@ struct Pixels
 // Render thread, context current.
 Pixels readFramebuffer (int width, int height);
 
-// The golden PNG at QMR_SOURCE_DIR/relativePath: equal size and every channel within tolerance.
+// The golden PNG at the source tree's relativePath: equal size and every channel within tolerance.
 testing::AssertionResult matchesGolden (const Pixels& pixels, const std::string& relativePath, int tolerance = 3);
 
 class GLTestWindow : private juce::OpenGLRenderer, private juce::Timer

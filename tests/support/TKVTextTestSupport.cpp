@@ -1,4 +1,5 @@
 #include "support/TKVTextTestSupport.h"
+#include "support/TreePaths.h"
 
 #include "product/TKVProductStrings.h"
 
@@ -21,7 +22,7 @@ std::string text2FontSource()
 // One folder per test process: ctest runs several at once.
 std::string testDataRoot()
 {
-    return std::string (QMR_BINARY_DIR) + "/tests/ui/toolkit/data-root-" + std::to_string (::getpid());
+    return std::string (qmrtest::binaryDir()) + "/tests/ui/toolkit/data-root-" + std::to_string (::getpid());
 }
 
 namespace
@@ -105,7 +106,7 @@ void expectMatchesGolden (const std::string& goldenPath, const std::string& name
     ASSERT_EQ (h, r.height);
     const golden::Difference d = golden::compare (want, r.pixels, tolerance);
     if (d.bad > 0)
-        golden::savePng (std::string (QMR_BINARY_DIR) + "/" + name + ".actual.png", r.pixels, r.width, r.height);
+        golden::savePng (std::string (qmrtest::binaryDir()) + "/" + name + ".actual.png", r.pixels, r.width, r.height);
     EXPECT_EQ (d.bad, 0) << name << ": worst channel difference " << d.worst;
 }
 } // namespace tktest
