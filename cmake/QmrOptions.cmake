@@ -108,3 +108,21 @@ find_program(QMR_LLD ld.lld)
 if(QMR_LLD)
     add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-fuse-ld=lld>")
 endif()
+
+# qmr_tree_path(<target> <NAME> SOURCE|BUILD <path>): the definition <NAME>, for a test or a
+# benchmark, names <path> (a file of the source or the build tree, or a generator expression
+# giving one) relative to that tree, found at run time (tests/support/TreePaths.h): a path of
+# the clone in the compile command would keep a compiler cache from serving another clone.
+function(qmr_tree_path target name tree path)
+    if(tree STREQUAL "SOURCE")
+        set(base ${PROJECT_SOURCE_DIR})
+        set(finder inSourceTree)
+    elseif(tree STREQUAL "BUILD")
+        set(base ${PROJECT_BINARY_DIR})
+        set(finder inBuildTree)
+    else()
+        message(FATAL_ERROR "qmr_tree_path: SOURCE or BUILD, not '${tree}'")
+    endif()
+    target_compile_definitions(${target} PRIVATE
+        "${name}=qmrtest::${finder}(\"$<PATH:RELATIVE_PATH,${path},${base}>\")")
+endfunction()

@@ -5,6 +5,7 @@
 
 #include "support/DesktopFixture.h"
 #include "support/EventWait.h"
+#include "support/TreePaths.h"
 
 #include <gtest/gtest.h>
 

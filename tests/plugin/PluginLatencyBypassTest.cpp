@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include "support/PluginFiles.h"
+#include "support/TreePaths.h"
 
 #include <gtest/gtest.h>
 

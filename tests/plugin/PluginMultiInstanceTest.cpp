@@ -6,6 +6,7 @@
 #include "tools/render/HostedPlugin.h"
 #include "tools/render/RenderSession.h"
 #include "tools/render/TestSignal.h"
+#include "support/TreePaths.h"
 
 #include <juce_events/juce_events.h>
 

@@ -2,6 +2,7 @@
 // that knows none of our headers sends them, and in the call orders hosts use before the
 // first block.
 #include <gtest/gtest.h>
+#include "support/TreePaths.h"
 
 #include <dlfcn.h>
 

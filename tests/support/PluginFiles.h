@@ -1,4 +1,5 @@
 #pragma once
+#include "support/TreePaths.h"
 
 #include <ostream>
 
@@ -17,5 +18,5 @@ inline void PrintTo (const Deliverable& d, std::ostream* os)
     *os << d.label;
 }
 
-inline constexpr Deliverable deliverables[] = { { "VST3", QMR_VST3_PATH }, { "VST", QMR_VST2_PATH } };
+inline const Deliverable deliverables[] = { { "VST3", QMR_VST3_PATH }, { "VST", QMR_VST2_PATH } };
 } // namespace qmrtest

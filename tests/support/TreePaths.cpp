@@ -1,7 +1,22 @@
 #include "support/TreePaths.h"
 
+#include <deque>
+#include <mutex>
+#include <string>
+
 namespace qmrtest
 {
+namespace
+{
+const char* keep (const char* dir, const char* relative)
+{
+    static std::mutex lock;
+    static std::deque<std::string> paths;
+    const std::lock_guard<std::mutex> hold (lock);
+    return paths.emplace_back (std::string (dir) + "/" + relative).c_str();
+}
+} // namespace
+
 const char* sourceDir()
 {
     return QMR_SOURCE_DIR;
@@ -9,5 +24,13 @@ const char* sourceDir()
 const char* binaryDir()
 {
     return QMR_BINARY_DIR;
+}
+const char* inSourceTree (const char* relative)
+{
+    return keep (QMR_SOURCE_DIR, relative);
+}
+const char* inBuildTree (const char* relative)
+{
+    return keep (QMR_BINARY_DIR, relative);
 }
 } // namespace qmrtest

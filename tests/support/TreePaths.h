@@ -8,4 +8,9 @@ namespace qmrtest
 {
 const char* sourceDir();
 const char* binaryDir();
+
+// A file of the source or the build tree named relative to that tree (as the build's
+// qmr_tree_path definitions name it), valid for the rest of the program.
+const char* inSourceTree (const char* relative);
+const char* inBuildTree (const char* relative);
 } // namespace qmrtest

@@ -2,6 +2,7 @@
 #include "tools/render/HostedPlugin.h"
 #include "tools/render/TestSignal.h"
 #include "tools/render/X11HostWindow.h"
+#include "tests/support/TreePaths.h"
 
 #include <juce_events/juce_events.h>
 
@@ -36,7 +37,7 @@ struct Deliverable
     const char* label;
     const char* path;
 };
-constexpr Deliverable deliverables[] = { { "VST3", QMR_VST3_PATH }, { "VST", QMR_VST2_PATH } };
+const Deliverable deliverables[] = { { "VST3", QMR_VST3_PATH }, { "VST", QMR_VST2_PATH } };
 
 // The plug-in prepared, with its editor session and the signal it plays.
 struct Hosted

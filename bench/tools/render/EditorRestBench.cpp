@@ -1,6 +1,7 @@
 #include "tools/render/HostedPlugin.h"
 #include "tools/render/X11HostWindow.h"
 #include "tools/render/X11PictureWatch.h"
+#include "tests/support/TreePaths.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_opengl/juce_opengl.h>

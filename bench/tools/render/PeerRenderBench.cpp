@@ -1,5 +1,6 @@
 #include "tools/render/HostedPlugin.h"
 #include "tools/render/TestSignal.h"
+#include "tests/support/TreePaths.h"
 
 #include <juce_events/juce_events.h>
 

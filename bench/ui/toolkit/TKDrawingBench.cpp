@@ -6,6 +6,7 @@
 #include "resources/TKVEmbeddedArtwork.h"
 #include "ui/toolkit/drawing/TKDrawingJSON.h"
 #include "ui/toolkit/widgets/TKVLayoutComponent.h"
+#include "tests/support/TreePaths.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

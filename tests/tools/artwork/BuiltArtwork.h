@@ -2,6 +2,7 @@
 // The drawing description and translation overlay of this build, each read once, and the
 // failures' report.
 #include "ArtworkScene.h"
+#include "support/TreePaths.h"
 
 #include <numeric>
 

@@ -4,6 +4,7 @@
 
 #ifdef QMR_RENDER_PATH
 #include "tests/tools/render/RenderHostRun.h"
+#include "support/TreePaths.h"
 #endif
 
 #include <juce_events/juce_events.h>

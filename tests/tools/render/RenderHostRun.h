@@ -1,4 +1,5 @@
 #pragma once
+#include "support/TreePaths.h"
 
 #include <juce_core/juce_core.h>
 

@@ -11,6 +11,7 @@
 #include "ui/toolkit/controls/TKVSlider.h"
 #include "ui/toolkit/controls/TKVToggle.h"
 #include "ui/toolkit/widgets/TKVTextButtonRow.h"
+#include "support/TreePaths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "tests/ui/toolkit/ProductControls.h"
 #include "support/TKVTextTestSupport.h"
 #include "ui/toolkit/widgets/TKVFocusRingParent.h"
+#include "support/TreePaths.h"
 
 using namespace juce;
 using namespace buttonpicture;

@@ -9,6 +9,7 @@
 #include "tests/ui/toolkit/ControlTestSupport.h"
 #include "tests/ui/toolkit/DrawingTestSupport.h"
 #include "ui/sketch/CompositingTestSupport.h"
+#include "support/TreePaths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "tests/ui/toolkit/DrawingTestSupport.h"
 #include "tests/ui/toolkit/ProductControls.h"
 #include "support/TKVTextTestSupport.h"
+#include "support/TreePaths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "ui/toolkit/drawing/TKDrawingData.h"
 #include "ui/toolkit/drawing/TKDrawingJSON.h"
 #include "ui/toolkit/drawing/TKVHelpers.h"
+#include "support/TreePaths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include "product/TKVProductStrings.h"
 #include "ui/toolkit/widgets/TKVHUDControl.h"
+#include "support/TreePaths.h"
 
 using namespace juce;
 using namespace buttonpicture;

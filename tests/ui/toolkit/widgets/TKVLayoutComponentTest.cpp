@@ -7,6 +7,7 @@
 #include "tests/ui/toolkit/JuceImageGolden.h"
 #include "ui/toolkit/drawing/TKVHelpers.h"
 #include "ui/toolkit/widgets/TKVLayoutComponent.h"
+#include "support/TreePaths.h"
 
 #include <gtest/gtest.h>
 
