@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace qmrtest
 {
@@ -13,7 +14,11 @@ const char* keep (const char* dir, const char* relative)
     static std::mutex lock;
     static std::deque<std::string> paths;
     const std::lock_guard<std::mutex> hold (lock);
-    return paths.emplace_back (std::string (dir) + "/" + relative).c_str();
+    std::string path = std::string (dir) + "/" + relative;
+    for (const auto& known : paths)
+        if (known == path)
+            return known.c_str();
+    return paths.emplace_back (std::move (path)).c_str();
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/skia/SkShaper.h"
 #include "platform/skia/SkSurface.h"
 #include "platform/skia/SkTextBlobBuilder.h"
+#include "tests/support/TreePaths.h"
 #include <benchmark/benchmark.h>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ sk_sp<SkTypeface> textFace()
         const SkFontArguments::VariationPosition::Coordinate c[3] = { { SkSetFourByteTag ('w', 'g', 'h', 't'), 600 },
                                                                       { SkSetFourByteTag ('w', 'd', 't', 'h'), 90 },
                                                                       { SkSetFourByteTag ('s', 'l', 'n', 't'), 0 } };
-        auto base = SkTypeface::MakeFromFile (QMR_SOURCE_DIR "/resources/fonts/installed/textv.ttf");
+        auto base = SkTypeface::MakeFromFile (qmrtest::inSourceTree ("resources/fonts/installed/textv.ttf"));
         return base->makeClone (SkFontArguments().setVariationDesignPosition ({ c, 3 }));
     }();
     return tf;

@@ -2,6 +2,7 @@
 // The installed text fonts for the toolkit's benchmarks: the data folder points at copies in the
 // build tree (once, before any typeface is made).
 #include "product/TKVProductStrings.h"
+#include "tests/support/TreePaths.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,10 +13,10 @@ namespace benchfonts
 inline void useInstalledFonts()
 {
     static const bool done = [] {
-        const juce::File root (std::string (QMR_BINARY_DIR) + "/bench/ui/toolkit/data-root");
+        const juce::File root (std::string (qmrtest::binaryDir()) + "/bench/ui/toolkit/data-root");
         const juce::File assets = root.getChildFile (".assets");
         assets.createDirectory();
-        const juce::File src (std::string (QMR_SOURCE_DIR) + "/resources/fonts/installed");
+        const juce::File src (std::string (qmrtest::sourceDir()) + "/resources/fonts/installed");
         src.getChildFile ("textv.ttf").copyFileTo (assets.getChildFile (".textv.1"));
         src.getChildFile ("text2v.ttf").copyFileTo (assets.getChildFile (".text2v.1"));
         setInstalledDataRoot (root);
