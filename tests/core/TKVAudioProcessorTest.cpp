@@ -205,7 +205,10 @@ TEST_F (ProcessorTest, PreparationDesignsTheFirstCurvesForTheCurrentValues)
         reference.beginBlock();
         reference.process (in, out, nullptr, 64, false);
         reference.endBlock();
-        const auto& taps = reference.tape->chain.tape.responseEq.kernel->taps;
+        // What of the design the first block began is still owed, at once.
+        auto& eq = reference.tape->chain.tape.responseEq;
+        eq.completeKernelLoad();
+        const auto& taps = eq.kernel->taps;
         return std::vector<float> (taps.begin(), taps.end());
     };
     const auto& prepared = chain->tape->chain.tape.responseEq;

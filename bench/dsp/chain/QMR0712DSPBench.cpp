@@ -164,7 +164,8 @@ double timedBlock (QMR0712DSP& dsp, QMRAudioBuffer<float>& in, QMRAudioBuffer<fl
 // The first 64-sample block of a fresh chain, as prepared (moved 0) or with
 // Tone and Speed Limit moved after preparation (moved 1: automation from the
 // start), thread CPU time of that block alone; the chain's construction is
-// not timed.
+// not timed. next_max_us and next_max_of_block: the worst of the 15 blocks
+// after it (where work owed by the first block goes).
 void productChainFirstBlock (benchmark::State& state)
 {
     vQMR_FlushDenormalsGuard denormals;
@@ -172,6 +173,7 @@ void productChainFirstBlock (benchmark::State& state)
     constexpr unsigned block = 64;
     std::mt19937 rng (1);
     std::vector<double> times;
+    double nextWorst = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -186,6 +188,8 @@ void productChainFirstBlock (benchmark::State& state)
         }
         times.push_back (seconds (t0) + timedBlock (*rig.dsp, rig.in, rig.out, block));
         state.PauseTiming();
+        for (int k = 0; k < 15; ++k)
+            nextWorst = std::max (nextWorst, timedBlock (*rig.dsp, rig.in, rig.out, block));
         rig.dsp.reset();
         state.ResumeTiming();
     }
@@ -193,6 +197,8 @@ void productChainFirstBlock (benchmark::State& state)
     state.counters["median_us"] = times[times.size() / 2] * 1e6;
     state.counters["max_us"] = times.back() * 1e6;
     state.counters["median_of_block"] = times[times.size() / 2] / (block / fs);
+    state.counters["next_max_us"] = nextWorst * 1e6;
+    state.counters["next_max_of_block"] = nextWorst / (block / fs);
 }
 
 // Per-block times (thread CPU time) of the chain in 64-sample blocks in one situation:

@@ -73,6 +73,8 @@ void QMRFAMEQ<T, U>::prepare (uint32_t block, double rate, uint32_t channels, ui
     lastDescribed = false;
     earlyPending = false;
     earlyEngine = nullptr;
+    designOwed = false;
+    jobReplacesActive = false;
 }
 
 template <typename T, typename U>
@@ -102,6 +104,8 @@ void QMRFAMEQ<T, U>::prepareFlat (uint32_t block, double rate, uint32_t channels
     lazyLoaded = 0;
     earlyPending = false;
     earlyEngine = nullptr;
+    designOwed = false;
+    jobReplacesActive = false;
 }
 
 template <typename T, typename U>
@@ -203,8 +207,8 @@ void QMRFAMEQ<T, U>::requestDesign()
 {
     // Before any block the new curve replaces an owed one, at once too.
     if (firstBlock)
-        earlyPending = false;
-    if (fading || stage != JobStage::none || earlyPending)
+        earlyPending = designOwed = false;
+    if (fading || stage != JobStage::none || earlyPending || designOwed)
     {
         // Designed once the running crossfade or design is over; the last
         // curve wins.
@@ -290,6 +294,8 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
                 keptShape = shape;
                 keptLargest = largest;
             }
+            if (atOnce && firstBlock && fftSize >= steppedEarlyMinimum && beginSteppedEarlyDesign())
+                return;
             stage = JobStage::designing;
             return;
         }
@@ -305,6 +311,19 @@ void QMRFAMEQ<T, U>::stepJob (bool atOnce)
             return;
 
         case JobStage::windowing:
+            if (jobReplacesActive)
+            {
+                // The design whose first taps run already: into their engine,
+                // every partition again, as the engine reads them.
+                for (uint32_t k = 0; k < fftSize; ++k)
+                    taps[k] = (T) (timeKernel[k] * window[k]);
+                kernel->setTaps (taps.data());
+                lazyEngine = &activeEngine();
+                lazyLoaded = 0;
+                jobReplacesActive = false;
+                stage = JobStage::none;
+                return;
+            }
             settleLazyLoad();
             for (uint32_t k = 0; k < fftSize; ++k)
                 taps[k] = (T) (timeKernel[k] * window[k]);
@@ -393,20 +412,59 @@ bool QMRFAMEQ<T, U>::beginEarlyDesign() noexcept
     const uint32_t count = idle.tapsOfPartitions (parts);
     if (! designer->earlyTaps (ratio, timeKernel.data(), count))
         return false;
+    loadEarlyTaps (count, parts);
+    earlyEngine = &idle;
+    earlyRatio = ratio;
+    earlyPending = true;
+    takeScaledRequest (shape);
+    return true;
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::loadEarlyTaps (uint32_t count, uint32_t parts) noexcept
+{
     for (uint32_t k = 0; k < count; ++k)
         taps[k] = (T) (timeKernel[k] * window[k]);
     settleLazyLoad();
     kernel->setTaps (taps.data(), count);
     resetIdleEngine();
-    idle.loadKernelPartitions (kernel->taps.data(), 0, parts);
-    earlyEngine = &idle;
-    earlyRatio = ratio;
-    earlyPending = true;
-    takeScaledRequest (shape);
+    idleEngine().loadKernelPartitions (kernel->taps.data(), 0, parts);
     stage = JobStage::none;
     kernelReady = true;
     idleLoaded = true;
+}
+
+template <typename T, typename U>
+bool QMRFAMEQ<T, U>::beginSteppedEarlyDesign() noexcept
+{
+    auto& idle = idleEngine();
+    const uint32_t parts = std::min (loadUnits (idle), idle.partitionsReadBy (blockSize));
+    // As many as the first block reads and two blocks more at least, eight
+    // blocks' worth at most (the recursion costs count^2 / 2 products).
+    const uint32_t needed = std::max (idle.tapsOfPartitions (parts), 3 * blockSize);
+    const uint32_t count = std::min (
+        { std::max (needed, earlyBlocks * blockSize), QMRFIRDesigner::maxEarlyTaps, numBins });
+    if (count < needed || ! designer->earlyTapsOfDesign (timeKernel.data(), count))
+        return false;
+    loadEarlyTaps (count, parts);
+    // The partitions after them hold an older kernel until loaded (as zeros).
+    lazyLoaded = parts;
+    lazyEngine = lazyLoaded < loadUnits (idle) ? &idle : nullptr;
+    designOwed = true;
+    owedSpread = count - 2 * blockSize;
     return true;
+}
+
+template <typename T, typename U>
+void QMRFAMEQ<T, U>::beginOwedDesign() noexcept
+{
+    if (! designOwed)
+        return;
+    // The early taps run out: a curve asked for since waits for the rest of
+    // their design.
+    designOwed = false;
+    stage = JobStage::designing;
+    jobReplacesActive = true;
 }
 
 template <typename T, typename U>
@@ -431,19 +489,39 @@ void QMRFAMEQ<T, U>::beginBlock (bool fadeIn, uint32_t n)
     // The block that an early design was made for runs on its taps; the
     // design follows at the next.
     if (! firstBlock)
+    {
         finishEarlyDesign();
+        beginOwedDesign();
+    }
     firstBlock = false;
     if (designPending && ! fading && stage == JobStage::none)
         startJob();
     if (stage != JobStage::none)
     {
         // A share of the job in proportion to the block, at least one step.
-        const uint64_t total = jobSteps();
-        uint64_t steps = (total * n + designSpreadSamples - 1) / designSpreadSamples;
-        if (stage == JobStage::start && steps >= total)
-            design(); // a block as long as the spread: all of it, the fast way
-        for (steps = std::max<uint64_t> (steps, 1); steps > 0 && stage != JobStage::none; --steps)
-            stepJob();
+        if (jobReplacesActive)
+        {
+            // The rest of a design whose early taps run: its steps whole, as
+            // many a block as finish it before the engine reads past them.
+            const uint64_t total = designer->getNumWholeSteps() + 1u;
+            uint64_t steps = (total * n + owedSpread - 1) / owedSpread;
+            for (steps = std::max<uint64_t> (steps, 1); steps > 0 && stage != JobStage::none; --steps)
+            {
+                if (stage != JobStage::designing)
+                    stepJob();
+                else if (designer->designWholeStep (timeKernel.data()))
+                    stage = JobStage::windowing;
+            }
+        }
+        else
+        {
+            const uint64_t total = jobSteps();
+            uint64_t steps = (total * n + designSpreadSamples - 1) / designSpreadSamples;
+            if (stage == JobStage::start && steps >= total)
+                design(); // a block as long as the spread: all of it, the fast way
+            for (steps = std::max<uint64_t> (steps, 1); steps > 0 && stage != JobStage::none; --steps)
+                stepJob();
+        }
     }
     if (! kernelReady || fading)
         return;
@@ -485,6 +563,13 @@ template <typename T, typename U>
 void QMRFAMEQ<T, U>::completeKernelLoad()
 {
     finishEarlyDesign();
+    if (designOwed || jobReplacesActive)
+    {
+        // The rest of a design whose first taps are in place, at once.
+        beginOwedDesign();
+        while (stage != JobStage::none)
+            stepJob (true);
+    }
     if (lazyEngine == nullptr)
         return;
     lazyEngine->loadKernelPartitions (kernel->taps.data(), lazyLoaded, kernelPartitionsToLoad());

@@ -23,7 +23,10 @@
 // reset included), so that no single block pays for a whole design. A
 // design made at once before the first block loads its kernel only as far
 // as the first block reads it; the rest follows in the next blocks, always
-// ahead of what the engine reads.
+// ahead of what the engine reads. A long one is not made whole then: the
+// first block runs on its first taps, from its cepstrum, and the rest of the
+// design follows over the next blocks and replaces them in their engine
+// before it reads past them.
 //
 // prepare, prepareFlat and the destructor run on the message thread; the
 // rest on the audio thread, allocating nothing.
@@ -162,6 +165,17 @@ public:
     bool earlyPending = false;
     double earlyRatio = 0.0;
     QMRPartitionedConvolver<T>* earlyEngine = nullptr;
+    // Before any block, a design of at least steppedEarlyMinimum taps is
+    // not made whole (more than a short block's worth of work): its first
+    // transform runs at once and gives the first taps by the cepstrum
+    // recursion, and the rest of it is owed to the next block (designOwed),
+    // spread over the samples the early taps last (owedSpread), and replaces
+    // them in the engine that runs them (jobReplacesActive).
+    static constexpr uint32_t steppedEarlyMinimum = 16384;
+    static constexpr uint32_t earlyBlocks = 8;
+    bool designOwed = false;
+    bool jobReplacesActive = false;
+    uint32_t owedSpread = 1;
 
     // Design steps that load a kernel into an engine: one per 2048 taps, at
     // least one, each an equal share of the engine's partitions.
@@ -189,6 +203,14 @@ private:
     bool beginEarlyDesign() noexcept;
     // The owed design, at once: its kernel goes into the engine block by block.
     void finishEarlyDesign() noexcept;
+    // The first count taps of timeKernel, windowed, as the kernel, and its
+    // first parts partitions in the idle engine, reset, ready to switch in.
+    void loadEarlyTaps (uint32_t count, uint32_t parts) noexcept;
+    // Before any block, a design just begun: the early taps into the idle
+    // engine, the rest owed (true when so).
+    bool beginSteppedEarlyDesign() noexcept;
+    // The owed rest of a design, to be spread over the coming blocks.
+    void beginOwedDesign() noexcept;
     void beginBlock (bool fadeIn, uint32_t n);
     // Before a block of n: the lazy engine's kernel as far as the block reads
     // it, and at least a share that completes it within half the spread.

@@ -1,9 +1,11 @@
 #include "dsp/blocks/equaliser/QMRFIRDesigner.h"
+#include "dsp/vector/vQMR_CpuDetector.h"
 #include "dsp/vector/vQMR_constants.h"
 #include "platform/ipp/ipps.h"
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 
 namespace
 {
@@ -16,6 +18,45 @@ uint32_t nextPowerOfTwo (unsigned n)
         p <<= 1;
     return p;
 }
+
+// The sum of a[i] b[i] in eight lanes (lane j takes i = j mod 8), summed
+// in one order; both forms give the same bits.
+double dotOfBaseline (const double* a, const double* b, uint32_t n) noexcept
+{
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_loadu_pd (a + i), _mm_loadu_pd (b + i)));
+        s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_loadu_pd (a + i + 2), _mm_loadu_pd (b + i + 2)));
+        s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_loadu_pd (a + i + 4), _mm_loadu_pd (b + i + 4)));
+        s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_loadu_pd (a + i + 6), _mm_loadu_pd (b + i + 6)));
+    }
+    alignas (16) double low[2], high[2];
+    _mm_store_pd (low, _mm_add_pd (s0, s2));
+    _mm_store_pd (high, _mm_add_pd (s1, s3));
+    double sum = (low[0] + low[1]) + (high[0] + high[1]);
+    for (; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+__attribute__ ((target ("avx2"))) double dotOfAVX2 (const double* a, const double* b, uint32_t n) noexcept
+{
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0;
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        s0 = _mm256_add_pd (s0, _mm256_mul_pd (_mm256_loadu_pd (a + i), _mm256_loadu_pd (b + i)));
+        s1 = _mm256_add_pd (s1, _mm256_mul_pd (_mm256_loadu_pd (a + i + 4), _mm256_loadu_pd (b + i + 4)));
+    }
+    alignas (32) double lanes[4];
+    _mm256_store_pd (lanes, _mm256_add_pd (s0, s1));
+    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
 } // namespace
 
 QMRFIRDesigner::QMRFIRDesigner (unsigned requestedLength, bool linearPhaseIn, bool keepsShapes)
@@ -26,13 +67,19 @@ QMRFIRDesigner::QMRFIRDesigner (unsigned requestedLength, bool linearPhaseIn, bo
       imaginary (numBins),
       foldedRe (fftLength),
       foldedIm (numBins),
-      transform (std::make_unique<QMRSteppedRealFFT> (std::max (4u, fftLength)))
+      transform (std::make_unique<QMRSteppedRealFFT> (std::max (4u, fftLength))),
+      wideDot (vQMR_getCpuLevel() >= 8)
 {
     if (keepsShapes && ! linearPhase)
     {
         shapeA = QMRArray<double> (numBins);
         shapeB = QMRArray<double> (numBins);
         shapeCepstrum = QMRArray<double> (std::min (numBins, maxEarlyTaps));
+    }
+    if (! linearPhase)
+    {
+        earlyWeights = QMRArray<double> (std::min (numBins, maxEarlyTaps));
+        earlyReversed = QMRArray<double> (std::min (numBins, maxEarlyTaps));
     }
 }
 
@@ -41,6 +88,13 @@ uint32_t QMRFIRDesigner::getNumSteps() const noexcept
     if (linearPhase)
         return 1;
     return 3 * transform->getNumSteps() + (numBins + binsPerStep - 1) / binsPerStep;
+}
+
+uint32_t QMRFIRDesigner::getNumWholeSteps() const noexcept
+{
+    if (linearPhase)
+        return 1;
+    return 3 + (numBins + binsPerStep - 1) / binsPerStep;
 }
 
 void QMRFIRDesigner::beginDesign (bool keep)
@@ -163,23 +217,44 @@ void QMRFIRDesigner::beginFold()
     transform->beginForward (c, input.data(), imaginary.data());
 }
 
-bool QMRFIRDesigner::earlyTaps (double ratio, double* out, uint32_t count) const noexcept
+bool QMRFIRDesigner::earlyTaps (double ratio, double* out, uint32_t count) noexcept
 {
     if (! shapeKept || count > shapeCepstrum.size())
         return false;
+    tapsFromCepstrum (shapeCepstrum.data(), ratio, ratio, out, count);
+    return true;
+}
+
+bool QMRFIRDesigner::earlyTapsOfDesign (double* out, uint32_t count) noexcept
+{
+    if (linearPhase || stage != Stage::cepstrum || count > earlyWeights.size())
+        return false;
+    transform->run();
+    // The real cepstrum, before the fold (the next step) doubles its causal half.
+    tapsFromCepstrum (foldedRe.data(), 1.0, 2.0, out, count);
+    return true;
+}
+
+void QMRFIRDesigner::tapsFromCepstrum (const double* c, double first, double ratio, double* out,
+                                       uint32_t count) noexcept
+{
+    if (count == 0)
+        return;
     // exp (C (z)) with C the folded cepstrum's transform: n h[n] is the sum
-    // over k of k c[k] h[n - k].
-    const double* c = shapeCepstrum.data();
-    if (count > 0)
-        out[0] = std::exp (ratio * c[0]);
+    // over k of k c[k] h[n - k], a dot product of the weights k c[k] with the
+    // taps so far, kept reversed so that both run forwards.
+    double* w = earlyWeights.data();
+    double* r = earlyReversed.data();
+    for (uint32_t k = 1; k < count; ++k)
+        w[k] = static_cast<double> (k) * (ratio * c[k]);
+    out[0] = std::exp (first * c[0]);
+    r[count - 1] = out[0];
     for (uint32_t n = 1; n < count; ++n)
     {
-        double sum = 0.0;
-        for (uint32_t k = 1; k <= n; ++k)
-            sum += static_cast<double> (k) * (ratio * c[k]) * out[n - k];
-        out[n] = sum / static_cast<double> (n);
+        out[n] = (wideDot ? dotOfAVX2 (w + 1, r + (count - n), n) : dotOfBaseline (w + 1, r + (count - n), n))
+            / static_cast<double> (n);
+        r[count - 1 - n] = out[n];
     }
-    return true;
 }
 
 // exp (A) (cos B + j sin B) for bins [first, end), packed into foldedRe and

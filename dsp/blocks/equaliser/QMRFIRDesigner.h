@@ -46,9 +46,18 @@ public:
     // to maxEarlyTaps), straight from its cepstrum by the minimum-phase
     // recursion: O(count^2), without a transform. They differ from the
     // design's by its time aliasing, the kernel's tail beyond N taps.
-    bool earlyTaps (double ratio, double* out, uint32_t count) const noexcept;
+    bool earlyTaps (double ratio, double* out, uint32_t count) noexcept;
     static constexpr uint32_t maxEarlyTaps = 1024;
+    // Right after beginDesign(): its first transform at once, and from that
+    // cepstrum the first count taps (up to maxEarlyTaps) as earlyTaps makes
+    // them; the design then goes on in steps. False, and nothing done, when
+    // no design was just begun.
+    bool earlyTapsOfDesign (double* out, uint32_t count) noexcept;
     bool designStep (double* out) { return advance (out, false); }
+    // The same design in fewer, larger steps: each transform whole (the
+    // fastest way to run one), the spectrum in the same chunks.
+    bool designWholeStep (double* out) { return advance (out, true); }
+    uint32_t getNumWholeSteps() const noexcept;
     // The rest of a design begun with beginDesign(), at once.
     void finishDesign (double* out)
     {
@@ -78,6 +87,9 @@ private:
     void beginCepstrum();
     void beginFold();
     void spectrumChunk (uint32_t first, uint32_t end);
+    // h[0] = exp (first c[0]), then h[n] by the minimum-phase recursion with
+    // the cepstrum's later values times ratio.
+    void tapsFromCepstrum (const double* c, double first, double ratio, double* out, uint32_t count) noexcept;
 
     bool linearPhase;
     uint32_t fftLength;
@@ -97,6 +109,10 @@ private:
     QMRArray<double> shapeA, shapeB;
     // Its folded cepstrum's first maxEarlyTaps values.
     QMRArray<double> shapeCepstrum;
+    // Work space of earlyTaps: the weights k c[k] and the taps reversed.
+    QMRArray<double> earlyWeights, earlyReversed;
+    // The recursion's dot products four wide (AVX2), chosen at construction.
+    bool wideDot = false;
     bool keepShape = false;
     bool shapeKept = false;
     double scaledRatio = 0.0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <random>
 #include <vector>
@@ -617,6 +618,68 @@ TEST (QMRFAMEQ, AKernelLoadedBlockByBlockSoundsLikeOneLoadedWhole)
         }
         EXPECT_GT (loadingUntil, 0u);
         EXPECT_LE (loadingUntil, lazy.getDesignSpreadSamples() / 2 + maxBlock);
+    }
+}
+
+// Before any block, a curve of a kernel this long is not designed whole: the
+// first block runs on taps from its cepstrum, and the rest of the design
+// follows over the next blocks and replaces them in the engine that runs, to
+// the kernel a whole design gives, before the engine reads past them. The
+// response is the whole design's within the tail its length cuts off.
+TEST (QMRFAMEQ, ALongDesignBeforeTheFirstBlockRunsOnItsFirstTapsThenWhole)
+{
+    const double fs = 192000.0;
+    const unsigned N = 32768, length = 2 * N;
+    struct Curve
+    {
+        const char* name;
+        double centre, gain, width;
+    };
+    for (const Curve& c : { Curve { "presence", 3000.0, 8.0, 2.0 }, Curve { "low bump", 40.0, 6.0, 0.25 },
+                            Curve { "deep cut", 60.0, -24.0, 1.0 } })
+    {
+        std::vector<double> dB (N / 2);
+        for (unsigned k = 0; k < N / 2; ++k)
+        {
+            const double o = std::log2 (std::max (k * fs / N, 1.0) / c.centre);
+            dB[k] = c.gain * std::exp (-o * o / c.width);
+        }
+        QMRFIRDesigner whole (N);
+        std::copy (dB.begin(), dB.end(), whole.getInput());
+        std::vector<double> reference (N);
+        whole.design (reference.data());
+
+        QMRFAMEQ<double> eq;
+        eq.prepare (block, fs, 1, N, false, 1.0);
+        eq.setMagnitudes (dB.data());
+        QMRAudioBuffer<double> b (1);
+        b.setSize (block);
+        std::vector<double> out;
+        // The full design runs from the second block on.
+        bool designingAfterFirst = false;
+        for (unsigned pos = 0; pos < length; pos += block)
+        {
+            for (unsigned i = 0; i < block; ++i)
+                b.channels[0][i] = pos + i == 0 ? 1.0 : 0.0;
+            eq.processBlock (b, block);
+            if (pos == block)
+                designingAfterFirst = eq.isDesigning();
+            out.insert (out.end(), b.channels[0], b.channels[0] + block);
+        }
+        EXPECT_TRUE (designingAfterFirst) << c.name;
+        EXPECT_FALSE (eq.isDesigning()) << c.name;
+        EXPECT_EQ (eq.kernelPartitionsToLoad(), 0u) << c.name;
+        double peak = 0.0, kernelError = 0.0, responseError = 0.0;
+        for (unsigned k = 0; k < N; ++k)
+        {
+            const double tap = reference[k] * eq.window[k];
+            peak = std::max (peak, std::fabs (tap));
+            kernelError = std::max (kernelError, std::fabs (eq.kernel->taps[k] - tap));
+            responseError = std::max (responseError, std::fabs (out[k] - tap));
+        }
+        EXPECT_LE (kernelError / peak, 1e-14) << c.name;
+        EXPECT_LE (responseError / peak, 1e-9) << c.name;
+        std::printf ("%s: response within %.3g of the whole design's peak\n", c.name, responseError / peak);
     }
 }
 
