@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 using namespace juce;
@@ -49,7 +50,10 @@ struct KeyWindow : Component, TKVKeyHandler
         return true;
     }
 
+    void focusLost (FocusChangeType) override { ++focusLosses; }
+
     std::vector<Call> calls;
+    int focusLosses = 0;
     std::set<int> unhandled; // keys whose press is not handled
     int resetKey = 0; // a key whose press resets the handler
 };
@@ -209,56 +213,83 @@ TEST_F (KeyFixture, RealXKeyEventsUseJucesKeyState)
     xtestkeys::Keyboard keyboard;
     if (! keyboard.available())
         GTEST_SKIP() << "the X server has no XTEST extension";
-    pump (100);
-    keyboard.focus (peer->getNativeHandle());
-    window.grabKeyboardFocus();
-    pump (100);
-    if (! window.hasKeyboardFocus (false))
-        GTEST_SKIP() << "the X server gave the test window no keyboard focus";
 
-    const auto key = [&] (unsigned long sym, bool down) {
-        keyboard.send (sym, down);
-        pump (60);
-    };
-    key (xtestkeys::left, true);
-    EXPECT_TRUE (KeyPress::isKeyCurrentlyDown (KeyPress::leftKey));
-    pump (900); // held past the server's auto-repeat delay
-    const auto leftPresses = window.calls.size();
-    ASSERT_GE (leftPresses, 2u) << "the server repeats a held key; " << describe (window.calls);
-    for (size_t i = 0; i < leftPresses; ++i)
+    // What one run of the sequence saw.
+    struct Seen
     {
-        EXPECT_TRUE (window.calls[i].down) << "JUCE drops the releases of an auto-repeat";
-        EXPECT_EQ (window.calls[i].keyCode, int (KeyPress::leftKey));
-        EXPECT_EQ (window.calls[i].repeat, i > 0);
+        bool leftDownAtPress = false, leftDownAtEnd = true, leftHeldAfterUp = false, noneHeldAtEnd = false;
+        std::vector<Call> repeats, afterUp, afterLeft, all;
+    };
+    // Another test's window may take the X focus while Left is held (JUCE then
+    // releases it): such a run is printed and made again, up to three runs.
+    Seen seen;
+    for (int attempt = 1;; ++attempt)
+    {
+        window.calls.clear();
+        window.reset();
+        pump (100);
+        keyboard.focus (peer->getNativeHandle());
+        window.grabKeyboardFocus();
+        pump (100);
+        if (! window.hasKeyboardFocus (false))
+            GTEST_SKIP() << "the X server gave the test window no keyboard focus";
+        const int lossesBefore = window.focusLosses;
+        const auto key = [&] (unsigned long sym, bool down) {
+            keyboard.send (sym, down);
+            pump (60);
+        };
+        seen = {};
+        key (xtestkeys::left, true);
+        seen.leftDownAtPress = KeyPress::isKeyCurrentlyDown (KeyPress::leftKey);
+        pump (900); // held past the server's auto-repeat delay
+        const auto leftPresses = window.calls.size();
+        seen.repeats = window.calls;
+
+        // Left may go on repeating while Up comes and goes: the calls after the
+        // first repeats are read without those.
+        const auto callsAfterRepeats = [&] {
+            decltype (window.calls) rest;
+            for (size_t i = leftPresses; i < window.calls.size(); ++i)
+            {
+                const auto& c = window.calls[i];
+                if (! (c.down && c.repeat && c.keyCode == int (KeyPress::leftKey)))
+                    rest.push_back (c);
+            }
+            return rest;
+        };
+        key (xtestkeys::up, true);
+        key (xtestkeys::up, false); // Up goes, Left stays down
+        seen.afterUp = callsAfterRepeats();
+        seen.leftHeldAfterUp = window.getHeldKeys().count (KeyPress::leftKey) == 1;
+        key (xtestkeys::left, false);
+        seen.leftDownAtEnd = KeyPress::isKeyCurrentlyDown (KeyPress::leftKey);
+        seen.afterLeft = callsAfterRepeats();
+        seen.noneHeldAtEnd = window.getHeldKeys().empty();
+        seen.all = window.calls;
+        if (window.focusLosses == lossesBefore || attempt == 3)
+            break;
+        std::printf ("RealXKeyEventsUseJucesKeyState: run %d lost the keyboard focus to another window; again\n",
+                     attempt);
     }
 
-    // Left may go on repeating while Up comes and goes: the calls after the
-    // first repeats are read without those.
-    const auto callsAfterRepeats = [&] {
-        decltype (window.calls) rest;
-        for (size_t i = leftPresses; i < window.calls.size(); ++i)
-        {
-            const auto& c = window.calls[i];
-            if (! (c.down && c.repeat && c.keyCode == int (KeyPress::leftKey)))
-                rest.push_back (c);
-        }
-        return rest;
-    };
-    key (xtestkeys::up, true);
-    key (xtestkeys::up, false); // Up goes, Left stays down
-    auto rest = callsAfterRepeats();
-    ASSERT_EQ (rest.size(), 2u) << describe (window.calls);
-    EXPECT_TRUE (rest[0].down);
-    EXPECT_EQ (rest[0].keyCode, int (KeyPress::upKey));
-    EXPECT_FALSE (rest[1].down);
-    EXPECT_EQ (rest[1].keyCode, int (KeyPress::upKey));
-    EXPECT_EQ (window.getHeldKeys().count (KeyPress::leftKey), 1u) << "JUCE's key state still has Left down";
+    EXPECT_TRUE (seen.leftDownAtPress);
+    ASSERT_GE (seen.repeats.size(), 2u) << "the server repeats a held key; " << describe (seen.all);
+    for (size_t i = 0; i < seen.repeats.size(); ++i)
+    {
+        EXPECT_TRUE (seen.repeats[i].down) << "JUCE drops the releases of an auto-repeat";
+        EXPECT_EQ (seen.repeats[i].keyCode, int (KeyPress::leftKey));
+        EXPECT_EQ (seen.repeats[i].repeat, i > 0);
+    }
+    ASSERT_EQ (seen.afterUp.size(), 2u) << describe (seen.all);
+    EXPECT_TRUE (seen.afterUp[0].down);
+    EXPECT_EQ (seen.afterUp[0].keyCode, int (KeyPress::upKey));
+    EXPECT_FALSE (seen.afterUp[1].down);
+    EXPECT_EQ (seen.afterUp[1].keyCode, int (KeyPress::upKey));
+    EXPECT_TRUE (seen.leftHeldAfterUp) << "JUCE's key state still has Left down";
 
-    key (xtestkeys::left, false);
-    EXPECT_FALSE (KeyPress::isKeyCurrentlyDown (KeyPress::leftKey));
-    rest = callsAfterRepeats();
-    ASSERT_EQ (rest.size(), 3u) << describe (window.calls);
-    EXPECT_FALSE (rest.back().down);
-    EXPECT_EQ (rest.back().keyCode, int (KeyPress::leftKey));
-    EXPECT_TRUE (window.getHeldKeys().empty());
+    EXPECT_FALSE (seen.leftDownAtEnd);
+    ASSERT_EQ (seen.afterLeft.size(), 3u) << describe (seen.all);
+    EXPECT_FALSE (seen.afterLeft.back().down);
+    EXPECT_EQ (seen.afterLeft.back().keyCode, int (KeyPress::leftKey));
+    EXPECT_TRUE (seen.noneHeldAtEnd);
 }
