@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -221,7 +222,8 @@ TEST_F (KeyFixture, RealXKeyEventsUseJucesKeyState)
         std::vector<Call> repeats, afterUp, afterLeft, all;
     };
     // Another test's window may take the X focus while Left is held (JUCE then
-    // releases it): such a run is printed and made again, up to three runs.
+    // releases it), or a loaded server may split an auto-repeat: such a run is
+    // printed and made again, up to three runs.
     Seen seen;
     for (int attempt = 1;; ++attempt)
     {
@@ -266,10 +268,17 @@ TEST_F (KeyFixture, RealXKeyEventsUseJucesKeyState)
         seen.afterLeft = callsAfterRepeats();
         seen.noneHeldAtEnd = window.getHeldKeys().empty();
         seen.all = window.calls;
-        if (window.focusLosses == lossesBefore || attempt == 3)
+        // JUCE tells an auto-repeat's release by the press queued right behind it; on a loaded
+        // server the press can come too late, and the release stands as a real one.
+        const bool focusLost = window.focusLosses != lossesBefore;
+        const bool repeatSplit = std::any_of (seen.repeats.begin(), seen.repeats.end(), [] (const Call& c) {
+            return ! c.down && c.keyCode == int (KeyPress::leftKey);
+        });
+        if ((! focusLost && ! repeatSplit) || attempt == 3)
             break;
-        std::printf ("RealXKeyEventsUseJucesKeyState: run %d lost the keyboard focus to another window; again\n",
-                     attempt);
+        std::printf ("RealXKeyEventsUseJucesKeyState: run %d %s; again\n", attempt,
+                     focusLost ? "lost the keyboard focus to another window"
+                               : "saw an auto-repeat's release apart from its press");
     }
 
     EXPECT_TRUE (seen.leftDownAtPress);
