@@ -439,8 +439,9 @@ bool QMRFAMEQ<T, U>::beginSteppedEarlyDesign() noexcept
 {
     auto& idle = idleEngine();
     const uint32_t parts = std::min (loadUnits (idle), idle.partitionsReadBy (blockSize));
-    // As many as the first block reads and two blocks more at least, eight
-    // blocks' worth at most (the recursion costs count^2 / 2 products).
+    // Eight blocks' worth, or as many as the first block reads when that is
+    // more, up to maxEarlyTaps (the recursion costs count^2 / 2 products);
+    // room for two blocks after the first, or the design is made whole.
     const uint32_t needed = std::max (idle.tapsOfPartitions (parts), 3 * blockSize);
     const uint32_t count = std::min (
         { std::max (needed, earlyBlocks * blockSize), QMRFIRDesigner::maxEarlyTaps, numBins });

@@ -1,11 +1,10 @@
 #include "dsp/blocks/equaliser/QMRFIRDesigner.h"
-#include "dsp/vector/vQMR_CpuDetector.h"
+#include "dsp/vector/vQMR_simd.h"
 #include "dsp/vector/vQMR_constants.h"
 #include "platform/ipp/ipps.h"
 
 #include <algorithm>
 #include <cmath>
-#include <immintrin.h>
 
 namespace
 {
@@ -18,45 +17,6 @@ uint32_t nextPowerOfTwo (unsigned n)
         p <<= 1;
     return p;
 }
-
-// The sum of a[i] b[i] in eight lanes (lane j takes i = j mod 8), summed
-// in one order; both forms give the same bits.
-double dotOfBaseline (const double* a, const double* b, uint32_t n) noexcept
-{
-    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_loadu_pd (a + i), _mm_loadu_pd (b + i)));
-        s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_loadu_pd (a + i + 2), _mm_loadu_pd (b + i + 2)));
-        s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_loadu_pd (a + i + 4), _mm_loadu_pd (b + i + 4)));
-        s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_loadu_pd (a + i + 6), _mm_loadu_pd (b + i + 6)));
-    }
-    alignas (16) double low[2], high[2];
-    _mm_store_pd (low, _mm_add_pd (s0, s2));
-    _mm_store_pd (high, _mm_add_pd (s1, s3));
-    double sum = (low[0] + low[1]) + (high[0] + high[1]);
-    for (; i < n; ++i)
-        sum += a[i] * b[i];
-    return sum;
-}
-
-__attribute__ ((target ("avx2"))) double dotOfAVX2 (const double* a, const double* b, uint32_t n) noexcept
-{
-    __m256d s0 = _mm256_setzero_pd(), s1 = s0;
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        s0 = _mm256_add_pd (s0, _mm256_mul_pd (_mm256_loadu_pd (a + i), _mm256_loadu_pd (b + i)));
-        s1 = _mm256_add_pd (s1, _mm256_mul_pd (_mm256_loadu_pd (a + i + 4), _mm256_loadu_pd (b + i + 4)));
-    }
-    alignas (32) double lanes[4];
-    _mm256_store_pd (lanes, _mm256_add_pd (s0, s1));
-    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    for (; i < n; ++i)
-        sum += a[i] * b[i];
-    return sum;
-}
 } // namespace
 
 QMRFIRDesigner::QMRFIRDesigner (unsigned requestedLength, bool linearPhaseIn, bool keepsShapes)
@@ -67,19 +27,15 @@ QMRFIRDesigner::QMRFIRDesigner (unsigned requestedLength, bool linearPhaseIn, bo
       imaginary (numBins),
       foldedRe (fftLength),
       foldedIm (numBins),
-      transform (std::make_unique<QMRSteppedRealFFT> (std::max (4u, fftLength))),
-      wideDot (vQMR_getCpuLevel() >= 8)
+      transform (std::make_unique<QMRSteppedRealFFT> (std::max (4u, fftLength)))
 {
     if (keepsShapes && ! linearPhase)
     {
         shapeA = QMRArray<double> (numBins);
         shapeB = QMRArray<double> (numBins);
         shapeCepstrum = QMRArray<double> (std::min (numBins, maxEarlyTaps));
-    }
-    if (! linearPhase)
-    {
-        earlyWeights = QMRArray<double> (std::min (numBins, maxEarlyTaps));
-        earlyReversed = QMRArray<double> (std::min (numBins, maxEarlyTaps));
+        earlyWeights = QMRArray<double> (shapeCepstrum.size());
+        earlyReversed = QMRArray<double> (shapeCepstrum.size());
     }
 }
 
@@ -251,8 +207,9 @@ void QMRFIRDesigner::tapsFromCepstrum (const double* c, double first, double rat
     r[count - 1] = out[0];
     for (uint32_t n = 1; n < count; ++n)
     {
-        out[n] = (wideDot ? dotOfAVX2 (w + 1, r + (count - n), n) : dotOfBaseline (w + 1, r + (count - n), n))
-            / static_cast<double> (n);
+        double sum = 0.0;
+        vQMR_simd->dotProductDouble (w + 1, r + (count - n), &sum, n);
+        out[n] = sum / static_cast<double> (n);
         r[count - 1 - n] = out[n];
     }
 }

@@ -51,7 +51,7 @@ public:
     // Right after beginDesign(): its first transform at once, and from that
     // cepstrum the first count taps (up to maxEarlyTaps) as earlyTaps makes
     // them; the design then goes on in steps. False, and nothing done, when
-    // no design was just begun.
+    // no design was just begun or the designer keeps no shapes.
     bool earlyTapsOfDesign (double* out, uint32_t count) noexcept;
     bool designStep (double* out) { return advance (out, false); }
     // The same design in fewer, larger steps: each transform whole (the
@@ -109,10 +109,9 @@ private:
     QMRArray<double> shapeA, shapeB;
     // Its folded cepstrum's first maxEarlyTaps values.
     QMRArray<double> shapeCepstrum;
-    // Work space of earlyTaps: the weights k c[k] and the taps reversed.
+    // Work space of the early taps (with keepsShapes): the weights k c[k] and
+    // the taps reversed.
     QMRArray<double> earlyWeights, earlyReversed;
-    // The recursion's dot products four wide (AVX2), chosen at construction.
-    bool wideDot = false;
     bool keepShape = false;
     bool shapeKept = false;
     double scaledRatio = 0.0;
