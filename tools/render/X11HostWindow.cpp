@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace qmr::render
@@ -10,38 +11,83 @@ namespace qmr::render
 
 namespace
 {
+// What a host's handler does with an error about a window that went away meanwhile (a closed
+// editor's, which the plug-in's own connection destroyed between two requests about it): the
+// request fails and the host goes on. Printed, so that none goes unseen.
+int reportXError (Display*, XErrorEvent* event)
+{
+    std::fprintf (stderr, "qmr-render: X error %d on request %d.%d for resource 0x%lx, ignored\n",
+                  int (event->error_code), int (event->request_code), int (event->minor_code),
+                  static_cast<unsigned long> (event->resourceid));
+    return 0;
+}
+
+// The window (a child of the root: a top-level one, or a window manager's frame) that holds
+// `window`, or 0 when it is gone.
+Window topLevelOf (Display* display, Window window)
+{
+    const Window rootWindow = DefaultRootWindow (display);
+    while (window != 0 && window != rootWindow)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == rootWindow)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
+// Whether a shown window above `top` in the screen's stacking order (another program's) overlaps
+// `area`, in root coordinates.
+bool coveredAbove (Display* display, Window top, juce::Rectangle<int> area)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return false;
+    bool above = false, covered = false;
+    // Bottom to top.
+    for (unsigned int i = 0; i < count && ! covered; ++i)
+    {
+        if (children[i] == top)
+        {
+            above = true;
+            continue;
+        }
+        XWindowAttributes a {};
+        if (above && XGetWindowAttributes (display, children[i], &a) != 0 && a.map_state == IsViewable)
+            covered = area.intersects (
+                juce::Rectangle<int> { a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width });
+    }
+    if (children != nullptr)
+        XFree (children);
+    return covered;
+}
+
 // The host's one connection, opened on first use and kept.
 Display* viewDisplay()
 {
-    static Display* display = XOpenDisplay (nullptr);
+    static Display* display = [] {
+        X11HostWindow::handleXErrors();
+        return XOpenDisplay (nullptr);
+    }();
     return display;
 }
-
-// While it lives, an X error (a window that the plug-in's own connection destroyed between two of
-// our requests) fails that request instead of ending the process in Xlib's default handler.
-class ErrorTrap
-{
-public:
-    explicit ErrorTrap (Display* display) : mDisplay (display)
-    {
-        XSync (mDisplay, False);
-        mPrevious = XSetErrorHandler (&ignore);
-    }
-    ~ErrorTrap()
-    {
-        XSync (mDisplay, False);
-        XSetErrorHandler (mPrevious);
-    }
-    ErrorTrap (const ErrorTrap&) = delete;
-    ErrorTrap& operator= (const ErrorTrap&) = delete;
-
-private:
-    static int ignore (Display*, XErrorEvent*) { return 0; }
-
-    Display* mDisplay;
-    XErrorHandler mPrevious = nullptr;
-};
 } // namespace
+
+void X11HostWindow::handleXErrors()
+{
+    static const bool installed = [] {
+        XSetErrorHandler (&reportXError);
+        return true;
+    }();
+    (void) installed;
+}
 
 unsigned long X11HostWindow::firstChild (Display* display, unsigned long window)
 {
@@ -113,8 +159,8 @@ juce::Rectangle<int> X11HostWindow::getEditorBounds (unsigned long window)
     if (display == nullptr || window == 0)
         return {};
     // The editor is the lowest child that is shown; a closed editor's window may still be listed
-    // until the plug-in's connection destroys it, and may be gone by the time it is asked about.
-    const ErrorTrap trap (display);
+    // until the plug-in's connection destroys it, and may be gone by the time it is asked about
+    // (the question then fails).
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
@@ -149,10 +195,27 @@ juce::Image X11HostWindow::captureEditor (unsigned long window)
     const int sh = DisplayHeight (display, DefaultScreen (display));
     if (x < 0 || y < 0 || x + bounds.getWidth() > sw || y + bounds.getHeight() > sh)
         return {};
+    // Another program's window over the editor is in the screen's pixels: the host's window is
+    // raised, and the picture is taken once the editor has drawn again.
+    const juce::Rectangle<int> area { x, y, bounds.getWidth(), bounds.getHeight() };
+    const Window top = topLevelOf (display, window);
+    if (top == 0)
+        return {};
+    if (coveredAbove (display, top, area))
+    {
+        XRaiseWindow (display, top);
+        XSync (display, False);
+        return {};
+    }
     XImage* image = XGetImage (display, root, x, y, (unsigned) bounds.getWidth(), (unsigned) bounds.getHeight(),
                                AllPlanes, ZPixmap);
     if (image == nullptr)
         return {};
+    if (coveredAbove (display, top, area))
+    {
+        XDestroyImage (image);
+        return {};
+    }
     juce::Image out (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), false);
     {
         const juce::Image::BitmapData data (out, juce::Image::BitmapData::writeOnly);

@@ -35,6 +35,12 @@ public:
     // before JUCE opens the display; false when there is no display.
     static bool createWindowManagerAtoms();
 
+    // Installs, once for the process, an X error handler that prints the error and goes on, as a
+    // host's does: JUCE installs one only in a standalone application, and Xlib's default ends
+    // the process at the first error (a request about a window another connection destroyed).
+    // Every connection of the host and of its plug-ins uses it. Before other threads use X.
+    static void handleXErrors();
+
     // The first child of a window on this display connection, or 0 (any thread that owns the
     // connection).
     static unsigned long firstChild (_XDisplay* display, unsigned long window);
@@ -43,7 +49,8 @@ public:
     // window, or empty when it has none.
     static juce::Rectangle<int> getEditorBounds (unsigned long window);
     // The screen's pixels where the window's editor child shows (opaque ARGB), or a null image
-    // when it has none or is off the screen.
+    // when it has none, is off the screen or has another program's window over it (the window is
+    // then raised, for the next picture).
     static juce::Image captureEditor (unsigned long window);
 
 private:

@@ -48,6 +48,7 @@ X11PictureWatch::~X11PictureWatch()
 
 void X11PictureWatch::watch (unsigned long hostWindow, int width, Watched watched)
 {
+    X11HostWindow::handleXErrors();
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return;

@@ -61,3 +61,53 @@ TEST (X11HostWindow, AWindowGoneBeforeItIsAskedAboutHasNoEditor)
     EXPECT_TRUE (X11HostWindow::captureEditor (gone).isNull());
     EXPECT_TRUE (X11HostWindow::getEditorBounds (host.getHandle()).isEmpty());
 }
+
+// An error on any other connection of the process (a plug-in's JUCE connection asking about a
+// window that went away) fails that request; the host goes on instead of ending in Xlib's default
+// handler.
+TEST (X11HostWindow, AnErrorOnAPluginsConnectionFailsItsRequestAndTheHostGoesOn)
+{
+    X11HostWindow host (200, 100);
+    OtherConnection plugin;
+    ASSERT_NE (plugin.display, nullptr);
+    const Window gone = plugin.child (host.getHandle(), 0, 0, 60, 50, true);
+    OtherConnection destroyer;
+    XDestroyWindow (destroyer.display, gone);
+    XSync (destroyer.display, False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    EXPECT_EQ (XQueryTree (plugin.display, gone, &root, &parent, &children, &count), 0);
+    XWindowAttributes a {};
+    EXPECT_EQ (XGetWindowAttributes (plugin.display, gone, &a), 0);
+}
+
+// Another program's window over the editor would be in the screen's pixels: the picture is not
+// taken, the host's window is raised, and the next picture is the editor's.
+TEST (X11HostWindow, AnotherProgramsWindowOverTheEditorIsNotInItsPicture)
+{
+    OtherConnection plugin, other;
+    ASSERT_NE (plugin.display, nullptr);
+    ASSERT_NE (other.display, nullptr);
+    X11HostWindow host (200, 100);
+    const int screen = DefaultScreen (plugin.display);
+    const Window editor = XCreateSimpleWindow (plugin.display, host.getHandle(), 0, 0, 120, 80, 0, 0,
+                                               WhitePixel (plugin.display, screen));
+    XMapWindow (plugin.display, editor);
+    XSync (plugin.display, False);
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel (other.display, screen);
+    const Window over = XCreateWindow (other.display, DefaultRootWindow (other.display), X11HostWindow::left + 40,
+                                       X11HostWindow::top + 20, 50, 50, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised (other.display, over);
+    XSync (other.display, False);
+
+    EXPECT_TRUE (X11HostWindow::captureEditor (host.getHandle()).isNull());
+    const auto picture = X11HostWindow::captureEditor (host.getHandle());
+    ASSERT_FALSE (picture.isNull());
+    EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 120, 80));
+    EXPECT_EQ (picture.getPixelAt (60, 40), juce::Colours::white);
+    XDestroyWindow (other.display, over);
+    XSync (other.display, False);
+}
