@@ -21,10 +21,8 @@ phase "asan build" cmake --build build-asan --parallel "$jobs" --target qmr_asan
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 allocator_may_return_null=1 ${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt ${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
-xvfb=()
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset")
-fi
+# shellcheck source=tools/xvfb.sh
+. tools/xvfb.sh
 phase "asan tests" "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -L asan -LE gui
 # Desktop tests share one X server (see tools/run-tests.sh): up to three runs each, retries printed.
 # A picture in the light theme is drawn by the same code as its dark twin, from other colours:

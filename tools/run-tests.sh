@@ -21,10 +21,8 @@ jobs=${QMR_JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_WARNINGS_AS_ERRORS="$QMR_WARNINGS_AS_ERRORS"
 phase "release build" cmake --build build --parallel "$jobs"
 
-xvfb=()
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset")
-fi
+# shellcheck source=tools/xvfb.sh
+. tools/xvfb.sh
 phase "release tests" "${xvfb[@]}" ctest --test-dir build --output-on-failure --parallel "$jobs" -LE gui
 # Desktop tests share one X server with the windows of the others: one that
 # another test's window or pointer disturbed is run again (up to three runs),

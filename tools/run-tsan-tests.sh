@@ -16,9 +16,6 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DQMR_SANITIZE=thre
 phase "tsan build" cmake --build build-tsan --parallel "$jobs" --target qmr_tsan_tests
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
-# Some of them open an OpenGL window: give them a display when there is none.
-xvfb=()
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset")
-fi
+# shellcheck source=tools/xvfb.sh
+. tools/xvfb.sh
 phase "tsan tests" "${xvfb[@]}" ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L tsan
