@@ -1,8 +1,12 @@
 // Every test, benchmark and fuzz executable runs in a home of its own: before any other static
 // initialiser, HOME and the XDG folders are pointed at a new temporary folder, removed at exit.
-// Nothing of the user's (installed data, presets, preferences, fonts) is read or written.
+// Nothing of the user's (installed data, presets, preferences, fonts) is read or written; of the
+// machine's fonts only those the tests were made with are found (tests/support/fonts.conf), and
+// the locale is C.UTF-8 whatever the user's (fontconfig prefers fonts by its language).
 // A child process started by such an executable keeps its parent's home (a test of two
 // processes sharing one preset file), and only the process that made the home removes it.
+#include "support/TreePaths.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -50,6 +54,9 @@ __attribute__ ((constructor (101))) void makeOwnHome()
     madeBy = getpid();
     pointAt (pattern);
     setenv (kHome, pattern.c_str(), 1);
+    setenv ("FONTCONFIG_FILE", (std::string (qmrtest::sourceDir()) + "/tests/support/fonts.conf").c_str(), 1);
+    setenv ("LC_ALL", "C.UTF-8", 1);
+    unsetenv ("LANGUAGE");
     std::atexit (removeHome);
 }
 } // namespace
