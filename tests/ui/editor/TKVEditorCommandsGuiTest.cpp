@@ -179,9 +179,15 @@ TEST_F (CommandsThroughThePeer, MidiLearnFromTheBannerMenuMapsAControllerAndEnds
     EXPECT_TRUE (hasOverlayChild (editor));
     EXPECT_EQ (bannerToolbarOf (editor).getButton (juce::midiLearnButton).getState(), 0u) << "the menu closed";
 
-    // Learn for the control with the keyboard focus.
-    controlAt (editor, 2).grabKeyboardFocus();
-    ASSERT_TRUE (messagepump::pumpUntil ([&] { return processor.mMidiLearnTarget.load() == 2; }));
+    // Learn for the control with the keyboard focus, which needs the window to have the X focus
+    // (another test's window may have taken it).
+    ASSERT_TRUE (messagepump::pumpUntil ([&] {
+        if (! editor.getPeer()->isFocused())
+            editor.toFront (true);
+        if (! controlAt (editor, 2).hasKeyboardFocus (false))
+            controlAt (editor, 2).grabKeyboardFocus();
+        return processor.mMidiLearnTarget.load() == 2;
+    }));
     host->sendMidi (juce::MidiMessage::controllerEvent (1, 74, 90));
     ASSERT_TRUE (messagepump::pumpUntil ([&] { return ! editor.mMidiMap.empty(); }));
     EXPECT_EQ (editor.mMidiMap, (P::MidiMap { { { P::controller, 74 }, 2 } }));
