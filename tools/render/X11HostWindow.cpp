@@ -196,13 +196,24 @@ juce::Image X11HostWindow::captureEditor (unsigned long window)
     if (x < 0 || y < 0 || x + bounds.getWidth() > sw || y + bounds.getHeight() > sh)
         return {};
     // Another program's window over the editor is in the screen's pixels: the host's window is
-    // raised, and the picture is taken once the editor has drawn again.
+    // raised, and the picture is taken once the editor has drawn again. A window that stays above
+    // it (a desktop's panel, a compositor's overlay) is in the picture after a few raises.
     const juce::Rectangle<int> area { x, y, bounds.getWidth(), bounds.getHeight() };
     const Window top = topLevelOf (display, window);
     if (top == 0)
         return {};
-    if (coveredAbove (display, top, area))
+    static Window raised = 0;
+    static int raises = 0;
+    if (top != raised)
     {
+        raised = top;
+        raises = 0;
+    }
+    constexpr int maximumRaises = 3;
+    const bool checked = raises < maximumRaises;
+    if (checked && coveredAbove (display, top, area))
+    {
+        ++raises;
         XRaiseWindow (display, top);
         XSync (display, False);
         return {};
@@ -211,7 +222,7 @@ juce::Image X11HostWindow::captureEditor (unsigned long window)
                                AllPlanes, ZPixmap);
     if (image == nullptr)
         return {};
-    if (coveredAbove (display, top, area))
+    if (checked && coveredAbove (display, top, area))
     {
         XDestroyImage (image);
         return {};

@@ -50,7 +50,7 @@ public:
     static juce::Rectangle<int> getEditorBounds (unsigned long window);
     // The screen's pixels where the window's editor child shows (opaque ARGB), or a null image
     // when it has none, is off the screen or has another program's window over it (the window is
-    // then raised, for the next picture).
+    // then raised for the next picture, up to three times a window).
     static juce::Image captureEditor (unsigned long window);
 
 private:

@@ -111,3 +111,38 @@ TEST (X11HostWindow, AnotherProgramsWindowOverTheEditorIsNotInItsPicture)
     XDestroyWindow (other.display, over);
     XSync (other.display, False);
 }
+
+// A window that stays above the host's however often it is raised (a desktop's panel) does not
+// keep the editor from being pictured: after three raises the picture is taken as the screen is.
+TEST (X11HostWindow, AWindowThatStaysAboveIsInThePictureAfterThreeRaises)
+{
+    OtherConnection plugin, other;
+    ASSERT_NE (plugin.display, nullptr);
+    ASSERT_NE (other.display, nullptr);
+    X11HostWindow host (200, 100);
+    const int screen = DefaultScreen (plugin.display);
+    const Window editor = XCreateSimpleWindow (plugin.display, host.getHandle(), 0, 0, 120, 80, 0, 0,
+                                               WhitePixel (plugin.display, screen));
+    XMapWindow (plugin.display, editor);
+    XSync (plugin.display, False);
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel (other.display, screen);
+    const Window over = XCreateWindow (other.display, DefaultRootWindow (other.display), X11HostWindow::left + 40,
+                                       X11HostWindow::top + 20, 50, 50, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    for (int i = 0; i < 3; ++i)
+    {
+        XMapRaised (other.display, over);
+        XSync (other.display, False);
+        EXPECT_TRUE (X11HostWindow::captureEditor (host.getHandle()).isNull()) << i;
+    }
+    XMapRaised (other.display, over);
+    XSync (other.display, False);
+    const auto picture = X11HostWindow::captureEditor (host.getHandle());
+    ASSERT_FALSE (picture.isNull());
+    EXPECT_EQ (picture.getPixelAt (60, 40), juce::Colours::black);
+    EXPECT_EQ (picture.getPixelAt (10, 10), juce::Colours::white);
+    XDestroyWindow (other.display, over);
+    XSync (other.display, False);
+}
