@@ -21,13 +21,32 @@ struct OtherConnection
     OtherConnection (const OtherConnection&) = delete;
     OtherConnection& operator= (const OtherConnection&) = delete;
 
-    Window child (unsigned long parent, int x, int y, int width, int height, bool mapped)
+    Window child (unsigned long parent, int x, int y, int width, int height, bool mapped, unsigned long background = 0)
     {
-        const Window w = XCreateSimpleWindow (display, parent, x, y, (unsigned) width, (unsigned) height, 0, 0, 0);
+        const Window w = XCreateSimpleWindow (display, parent, x, y, (unsigned) width, (unsigned) height, 0, 0,
+                                              background);
         if (mapped)
             XMapWindow (display, w);
         XSync (display, False);
         return w;
+    }
+
+    // A black top-level window over part of the host window's editor (as another program's
+    // menu would be), not yet shown.
+    Window cover()
+    {
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = BlackPixel (display, DefaultScreen (display));
+        return XCreateWindow (display, DefaultRootWindow (display), X11HostWindow::left + 40, X11HostWindow::top + 20,
+                              50, 50, 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                              &attributes);
+    }
+
+    void raise (Window w)
+    {
+        XMapRaised (display, w);
+        XSync (display, False);
     }
 
     Display* display;
@@ -89,19 +108,9 @@ TEST (X11HostWindow, AnotherProgramsWindowOverTheEditorIsNotInItsPicture)
     ASSERT_NE (plugin.display, nullptr);
     ASSERT_NE (other.display, nullptr);
     X11HostWindow host (200, 100);
-    const int screen = DefaultScreen (plugin.display);
-    const Window editor = XCreateSimpleWindow (plugin.display, host.getHandle(), 0, 0, 120, 80, 0, 0,
-                                               WhitePixel (plugin.display, screen));
-    XMapWindow (plugin.display, editor);
-    XSync (plugin.display, False);
-    XSetWindowAttributes attributes {};
-    attributes.override_redirect = True;
-    attributes.background_pixel = BlackPixel (other.display, screen);
-    const Window over = XCreateWindow (other.display, DefaultRootWindow (other.display), X11HostWindow::left + 40,
-                                       X11HostWindow::top + 20, 50, 50, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised (other.display, over);
-    XSync (other.display, False);
+    plugin.child (host.getHandle(), 0, 0, 120, 80, true, WhitePixel (plugin.display, DefaultScreen (plugin.display)));
+    const Window over = other.cover();
+    other.raise (over);
 
     EXPECT_TRUE (X11HostWindow::captureEditor (host.getHandle()).isNull());
     const auto picture = X11HostWindow::captureEditor (host.getHandle());
@@ -120,25 +129,14 @@ TEST (X11HostWindow, AWindowThatStaysAboveIsInThePictureAfterThreeRaises)
     ASSERT_NE (plugin.display, nullptr);
     ASSERT_NE (other.display, nullptr);
     X11HostWindow host (200, 100);
-    const int screen = DefaultScreen (plugin.display);
-    const Window editor = XCreateSimpleWindow (plugin.display, host.getHandle(), 0, 0, 120, 80, 0, 0,
-                                               WhitePixel (plugin.display, screen));
-    XMapWindow (plugin.display, editor);
-    XSync (plugin.display, False);
-    XSetWindowAttributes attributes {};
-    attributes.override_redirect = True;
-    attributes.background_pixel = BlackPixel (other.display, screen);
-    const Window over = XCreateWindow (other.display, DefaultRootWindow (other.display), X11HostWindow::left + 40,
-                                       X11HostWindow::top + 20, 50, 50, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    plugin.child (host.getHandle(), 0, 0, 120, 80, true, WhitePixel (plugin.display, DefaultScreen (plugin.display)));
+    const Window over = other.cover();
     for (int i = 0; i < 3; ++i)
     {
-        XMapRaised (other.display, over);
-        XSync (other.display, False);
+        other.raise (over);
         EXPECT_TRUE (X11HostWindow::captureEditor (host.getHandle()).isNull()) << i;
     }
-    XMapRaised (other.display, over);
-    XSync (other.display, False);
+    other.raise (over);
     const auto picture = X11HostWindow::captureEditor (host.getHandle());
     ASSERT_FALSE (picture.isNull());
     EXPECT_EQ (picture.getPixelAt (60, 40), juce::Colours::black);
