@@ -1,8 +1,8 @@
 // The GPU side of the component scaffold: each scaffold's picture is painted into raster memory,
 // uploaded into its texture and composited into the parent's target; a translucent subtree (or
 // one that keeps its own layer) is flattened into a render target first. A component too large
-// for one texture gets a picture of its visible part only. Render thread, with the OpenGL
-// context current.
+// for one texture gets a picture of its visible part only, and one that draws nothing of its own
+// gets none. Render thread, with the OpenGL context current.
 #include "ui/sketch/gpu/TKVGPUContext.h"
 #include "ui/toolkit/base/TKVSkiaComponent.h"
 #include "platform/skia/SkCanvas.h"
@@ -106,6 +106,14 @@ void TKVSkiaComponent::Scaffold::prepareGPU (TKVGPUContext* context)
     const float s = context->getPixelScale();
     auto tex = lockTexture (texture);
     auto target = lockTarget (renderTarget);
+    // Nothing of its own to draw and no layer of its own (a container, a hidden overlay): no
+    // picture until there is something to paint; its children composite into the parent's target.
+    if (! tex && ! target && geometry.opacity >= 1.0f && ! keepLayer)
+        if (const auto p = painter.load(); p == nullptr || p->paintsNothing())
+        {
+            dirty.store (false);
+            return;
+        }
     const Rectangle<int> area = pictureArea (geometry, s);
     const int width = area.getWidth(), height = area.getHeight();
     const bool originMoved = area.getPosition() != pictureOrigin;

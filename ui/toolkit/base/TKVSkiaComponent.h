@@ -54,6 +54,10 @@ public:
         // canvas already scaled to physical pixels, cleared and clipped.
         virtual void paint (SkCanvas* canvas) = 0;
 
+        // Render thread: whether paint would draw nothing now. A scaffold without a picture
+        // makes none while this holds.
+        virtual bool paintsNothing() const { return false; }
+
         // Any thread: the colour of the scaffold this painter was handed to
         // (setPainter), 0 when there is none.
         uint32_t findColour (int colourId) const;

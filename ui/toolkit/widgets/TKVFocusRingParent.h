@@ -31,6 +31,7 @@ public:
     public:
         // Render thread: advances the phase and draws the ring while shown.
         void paint (SkCanvas* canvas) override;
+        bool paintsNothing() const override { return ! ring.shown; }
 
         float phase = 0.0f; // render thread
         TKVFocusRing::Data ring = noRing(); // render thread

@@ -264,6 +264,68 @@ TEST_F (Compositing, ZeroSizeOwnsNoTextureAndHiddenIsSkipped)
     EXPECT_TRUE (target.expired());
 }
 
+namespace
+{
+// A solid painter that can have nothing to draw.
+class QuietPainter : public comptest::FillPainter
+{
+public:
+    using FillPainter::FillPainter;
+    void paint (SkCanvas* c) override
+    {
+        if (! quiet.load())
+            FillPainter::paint (c);
+    }
+    bool paintsNothing() const override { return quiet.load(); }
+    std::atomic<bool> quiet { true };
+};
+} // namespace
+
+TEST_F (Compositing, AScaffoldWithNothingToDrawHasNoPictureUntilItHasSomething)
+{
+    TKVSkiaComponent holder; // no painter
+    holder.setBounds (4, 4, 40, 30);
+    Fill child (2, 2, 8, 8, blue);
+    holder.addAndMakeVisible (child);
+    w->root().addAndMakeVisible (holder);
+    TKVSkiaComponent overlay;
+    overlay.setBounds (50, 4, 10, 10);
+    const auto quiet = std::make_shared<QuietPainter> (red);
+    overlay.setPainter (quiet);
+    w->root().addAndMakeVisible (overlay);
+
+    Pixels p = w->stepAndCapture();
+    EXPECT_FALSE (textureOf (holder));
+    EXPECT_FALSE (textureOf (overlay));
+    EXPECT_EQ (quiet->paints.load(), 0);
+    // Neither asks for more frames.
+    EXPECT_FALSE (holder.getScaffold()->dirty.load());
+    EXPECT_FALSE (overlay.getScaffold()->dirty.load());
+    EXPECT_EQ (p.at (8, 8), blue);
+    EXPECT_EQ (p.at (30, 20), 0u);
+    EXPECT_EQ (p.at (55, 8), 0u);
+
+    // Once there is something to draw, the picture is made and shown.
+    quiet->quiet = false;
+    overlay.markDirty();
+    const auto green = std::make_shared<comptest::FillPainter> (0xff00ff00);
+    holder.setPainter (green);
+    p = w->stepAndCapture();
+    ASSERT_TRUE (textureOf (holder));
+    ASSERT_TRUE (textureOf (overlay));
+    EXPECT_EQ (quiet->paints.load(), 1);
+    EXPECT_EQ (p.at (30, 20), 0xff00ff00);
+    EXPECT_EQ (p.at (8, 8), blue);
+    EXPECT_EQ (p.at (55, 8), red);
+
+    // Quiet again: the picture it has is painted empty, not dropped.
+    quiet->quiet = true;
+    overlay.markDirty();
+    p = w->stepAndCapture();
+    EXPECT_TRUE (textureOf (overlay));
+    EXPECT_EQ (p.at (55, 8), 0u);
+}
+
 TEST_F (Compositing, SubpixelPositionPaintsWithTheFraction)
 {
     // A translated plain parent puts the box at 5.5: texture at 5, picture painted half a
