@@ -224,6 +224,37 @@ void TKVAudioProcessorEditor::layoutContentChanged()
     mLayoutImageDirty.store (true);
 }
 
+namespace
+{
+// The part of a layer, in its own units from its top left corner, where every pixel of its image
+// is opaque: the columns opaque in every row, the full height. At a whole-number scale the layer's
+// pixels are the picture's; at another one pixels at its edges are shared, and a unit on each side
+// is left out.
+Rectangle<int> opaqueCover (const TKVTempJuceSkiaComponent& layer, float scale)
+{
+    const Image& image = layer.image;
+    if (! image.isValid() || image.getFormat() != Image::ARGB || ! (layer.scale > 0.0f))
+        return {};
+    const Image::BitmapData pixels (image, Image::BitmapData::readOnly);
+    int columns = image.getWidth();
+    for (int y = 0; y < image.getHeight() && columns > 0; ++y)
+    {
+        const auto* row = reinterpret_cast<const PixelARGB*> (pixels.getLinePointer (y));
+        int x = 0;
+        while (x < columns && row[x].getAlpha() == 0xff)
+            ++x;
+        columns = x;
+    }
+    const bool aligned = scale == std::floor (scale) && layer.scale == scale;
+    const int margin = aligned ? 0 : 1;
+    const int width = int (std::floor (float (columns) / layer.scale)) - margin;
+    const int height = layer.getHeight() - margin;
+    if (width <= 0 || height <= 0)
+        return {};
+    return { 0, 0, width, height };
+}
+} // namespace
+
 bool TKVAudioProcessorEditor::picturePredicts (const LayoutPicture& picture, int width, int height, float scale) const
 {
     return picture.predicted && picture.contentChanges == mLayoutContentChanges.load() && picture.image.isValid()
@@ -243,9 +274,21 @@ std::shared_ptr<TKVAudioProcessorEditor::LayoutPicture> TKVAudioProcessorEditor:
         if (image.isValid())
         {
             Graphics g (image);
-            g.addTransform (AffineTransform::scale (mUIScaleFactor.load() * scale));
-            mAdvancedLayer.paintEntireComponent (g, false);
-            mMainLayer.paintEntireComponent (g, false);
+            const float layerScale = mUIScaleFactor.load() * scale;
+            g.addTransform (AffineTransform::scale (layerScale));
+            // The main layer lies over the pane's, and nothing of the pane's layer shows where the
+            // main one is opaque: the pane's is painted only outside that part (with the pane
+            // closed, not at all), then the main one over it as before.
+            const bool mainPainted = mMainLayer.paintImage (g.getInternalContext().getPhysicalPixelScaleFactor());
+            {
+                const Graphics::ScopedSaveState saved (g);
+                if (mainPainted)
+                    g.excludeClipRegion (opaqueCover (mMainLayer, layerScale));
+                if (! g.isClipEmpty())
+                    mAdvancedLayer.paintEntireComponent (g, false);
+            }
+            if (mainPainted)
+                mMainLayer.drawImage (g);
             picture->image = image;
         }
     }

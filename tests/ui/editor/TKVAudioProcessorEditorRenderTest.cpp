@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <cmath>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -201,6 +203,53 @@ TEST_F (EditorRender, ANewHostScaleRepaintsTheLayoutPictureOnceAtTheNewSize)
     const auto p = host.capture();
     EXPECT_EQ (p.width, 984);
     EXPECT_EQ (p.height, 964);
+}
+
+// The layout picture is the main layer over the pane's layer, whatever the pane's layer is left
+// out of where the main one is opaque: the same pixels as both layers painted whole, at whole and
+// fractional scales, with the pane closed and open, in both themes and three scripts.
+TEST_F (EditorRender, TheLayoutPictureIsTheMainLayerOverThePanesLayer)
+{
+    editortest::EditorHost host;
+    auto& editor = host.open();
+    ASSERT_TRUE (layoutShown (host));
+    // With the pane closed the pane's layer was never painted: the main layer covers the picture.
+    EXPECT_EQ (host.layoutImageWidth.load(), TKVAudioProcessorEditor::baseWidthClosed);
+    EXPECT_FALSE (editor.mAdvancedLayer.image.isValid());
+    for (const int theme : { 0, 1 })
+        for (const auto language :
+             { juce::TKVLanguage::English, juce::TKVLanguage::Arabic, juce::TKVLanguage::Japanese })
+        {
+            for (auto* layer : { &editor.mMainLayer, &editor.mAdvancedLayer })
+            {
+                layer->setTheme (theme);
+                layer->setLanguage (language);
+            }
+            for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+                for (const int width :
+                     { TKVAudioProcessorEditor::baseWidthClosed, TKVAudioProcessorEditor::baseWidthOpen })
+                {
+                    SCOPED_TRACE (testing::Message() << "theme " << theme << ", language " << int (language)
+                                                     << ", scale " << scale << ", width " << width);
+                    const int w = int (std::ceil (float (width) * scale));
+                    const int h = int (std::ceil (float (TKVAudioProcessorEditor::baseHeight) * scale));
+                    const auto picture = editor.paintPicture (w, h, scale);
+                    ASSERT_TRUE (picture->image.isValid());
+                    juce::Image whole (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+                    {
+                        juce::Graphics g (whole);
+                        g.addTransform (juce::AffineTransform::scale (editor.mUIScaleFactor.load() * scale));
+                        editor.mAdvancedLayer.paintEntireComponent (g, false);
+                        editor.mMainLayer.paintEntireComponent (g, false);
+                    }
+                    const juce::Image::BitmapData a (picture->image, juce::Image::BitmapData::readOnly);
+                    const juce::Image::BitmapData b (whole, juce::Image::BitmapData::readOnly);
+                    int differing = 0;
+                    for (int y = 0; y < h; ++y)
+                        differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y), size_t (w) * 4) != 0;
+                    EXPECT_EQ (differing, 0) << "rows differ";
+                }
+        }
 }
 
 TEST_F (EditorRender, AThemeChangeIsPaintedOnTheMessageThreadAndShownSoon)

@@ -12,7 +12,12 @@ TKVTempJuceSkiaComponent::~TKVTempJuceSkiaComponent() = default;
 
 void TKVTempJuceSkiaComponent::paint (Graphics& g)
 {
-    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (paintImage (g.getInternalContext().getPhysicalPixelScaleFactor()))
+        drawImage (g);
+}
+
+bool TKVTempJuceSkiaComponent::paintImage (float s)
+{
     const int w = getWidth();
     const int h = getHeight();
 
@@ -26,7 +31,7 @@ void TKVTempJuceSkiaComponent::paint (Graphics& g)
             scale = 1.0f;
             surface.reset();
             image = Image();
-            return;
+            return false;
         }
 
         const int pixelWidth = static_cast<int> (std::ceil (static_cast<float> (w) * s));
@@ -48,7 +53,7 @@ void TKVTempJuceSkiaComponent::paint (Graphics& g)
     }
 
     if (surface == nullptr)
-        return;
+        return false;
 
     SkCanvas* const canvas = surface->getCanvas();
     canvas->save();
@@ -57,9 +62,17 @@ void TKVTempJuceSkiaComponent::paint (Graphics& g)
     paintSkia (canvas);
     surface->pixels(); // finish the drawing into the image's memory
     image.getPixelData()->sendDataChangeMessage();
+    canvas->restore();
+    return true;
+}
+
+void TKVTempJuceSkiaComponent::drawImage (Graphics& g) const
+{
+    if (surface == nullptr)
+        return;
+    const Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (Graphics::lowResamplingQuality);
     TKVHelpers::drawImageScaled ({ 0.0f, 0.0f }, g, *this);
-    canvas->restore();
 }
 
 void TKVTempJuceSkiaComponent::mouseDown (const MouseEvent& event)

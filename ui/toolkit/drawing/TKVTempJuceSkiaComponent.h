@@ -20,10 +20,14 @@ public:
     TKVTempJuceSkiaComponent();
     ~TKVTempJuceSkiaComponent() override;
 
-    // Rebuilds the image when the size or the context's physical pixel scale
-    // changed (a zero size releases it and draws nothing), then clears it
-    // (a new one is made clear), calls paintSkia and draws it back.
+    // paintImage at the context's physical pixel scale, then drawImage.
     void paint (Graphics& g) override;
+    // Rebuilds the image when the size or the physical pixel scale changed (a
+    // zero size releases it: false, nothing to draw), then clears it (a new
+    // one is made clear) and calls paintSkia.
+    bool paintImage (float physicalScale);
+    // Draws the image painted last at the component's origin in g.
+    void drawImage (Graphics& g) const;
 
     // As TKVComponent.
     void mouseDown (const MouseEvent& event) override;
