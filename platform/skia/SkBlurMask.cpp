@@ -62,41 +62,43 @@ void blurCols (uint8_t* data, int width, int height, int rowBytes, int channels,
     }
 }
 
-// Vertical box passes done row by row with one running sum per column (cache friendly).
+// Vertical box passes done row by row with one running sum per column (cache friendly), in
+// place: rows below the one written are still the input; the last left + 1 input rows, which the
+// sum takes out again after their output is written, are kept in a ring.
 void boxPassColumns (uint8_t* data, int width, int height, int rowBytes, int left, int right,
-                     std::vector<uint8_t>& copy, std::vector<uint32_t>& acc)
+                     std::vector<uint8_t>& kept, std::vector<uint32_t>& acc)
 {
     const int d = left + right + 1;
     // acc <= 255 * d, so acc * (65536 / d) stays below 2^24 and the product vectorises in 32 bits.
     const uint32_t recip = (1u << 16) / uint32_t (d);
-    copy.resize (size_t (width) * size_t (height));
-    for (int y = 0; y < height; ++y)
-        std::copy (data + size_t (y) * size_t (rowBytes), data + size_t (y) * size_t (rowBytes) + width,
-                   copy.begin() + size_t (y) * size_t (width));
+    const int ringRows = left + 1;
+    kept.resize (size_t (width) * size_t (ringRows));
     acc.assign (size_t (width), 0);
     uint32_t* __restrict sum = acc.data();
-    const uint8_t* src = copy.data();
+    const auto rowAt = [data, rowBytes] (int y) { return data + size_t (y) * size_t (rowBytes); };
     for (int y = 0; y <= right && y < height; ++y)
     {
-        const uint8_t* __restrict in = src + size_t (y) * size_t (width);
+        const uint8_t* __restrict in = rowAt (y);
         for (int x = 0; x < width; ++x)
             sum[x] += in[x];
     }
     for (int y = 0; y < height; ++y)
     {
-        uint8_t* __restrict row = data + size_t (y) * size_t (rowBytes);
+        uint8_t* __restrict row = rowAt (y);
+        uint8_t* __restrict keep = kept.data() + size_t (y % ringRows) * size_t (width);
+        std::copy (row, row + width, keep);
         for (int x = 0; x < width; ++x)
             row[x] = uint8_t ((sum[x] * recip + (1u << 15)) >> 16);
         const int add = y + right + 1, sub = y - left;
         if (add < height)
         {
-            const uint8_t* __restrict in = src + size_t (add) * size_t (width);
+            const uint8_t* __restrict in = rowAt (add);
             for (int x = 0; x < width; ++x)
                 sum[x] += in[x];
         }
         if (sub >= 0)
         {
-            const uint8_t* __restrict out = src + size_t (sub) * size_t (width);
+            const uint8_t* __restrict out = kept.data() + size_t (sub % ringRows) * size_t (width);
             for (int x = 0; x < width; ++x)
                 sum[x] -= out[x];
         }
@@ -108,18 +110,18 @@ void tripleBoxColumns (uint8_t* data, int width, int height, int rowBytes, float
     int d = int (std::floor (sigma * 3.0 * std::sqrt (2.0 * M_PI) / 4.0 + 0.5));
     if (d < 1)
         return;
-    std::vector<uint8_t> copy;
+    std::vector<uint8_t> kept;
     std::vector<uint32_t> acc;
     if (d & 1)
     {
         for (int k = 0; k < 3; ++k)
-            boxPassColumns (data, width, height, rowBytes, d / 2, d / 2, copy, acc);
+            boxPassColumns (data, width, height, rowBytes, d / 2, d / 2, kept, acc);
     }
     else
     {
-        boxPassColumns (data, width, height, rowBytes, d / 2, d / 2 - 1, copy, acc);
-        boxPassColumns (data, width, height, rowBytes, d / 2 - 1, d / 2, copy, acc);
-        boxPassColumns (data, width, height, rowBytes, d / 2, d / 2, copy, acc);
+        boxPassColumns (data, width, height, rowBytes, d / 2, d / 2 - 1, kept, acc);
+        boxPassColumns (data, width, height, rowBytes, d / 2 - 1, d / 2, kept, acc);
+        boxPassColumns (data, width, height, rowBytes, d / 2, d / 2, kept, acc);
     }
 }
 
