@@ -51,6 +51,33 @@ struct OtherConnection
 
     Display* display;
 };
+
+// A white editor of 120 x 80 on the host's window, and another program's window over part of
+// it, made but not shown.
+class CoveredEditor : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (plugin.display, nullptr);
+        ASSERT_NE (other.display, nullptr);
+        plugin.child (host.getHandle(), 0, 0, 120, 80, true,
+                      WhitePixel (plugin.display, DefaultScreen (plugin.display)));
+        over = other.cover();
+    }
+    void TearDown() override
+    {
+        if (over != 0)
+        {
+            XDestroyWindow (other.display, over);
+            XSync (other.display, False);
+        }
+    }
+
+    OtherConnection plugin, other;
+    X11HostWindow host { 200, 100 };
+    Window over = 0;
+};
 } // namespace
 
 // The editor is the lowest shown child: a window not mapped (yet) is passed over, and a smaller
@@ -102,14 +129,8 @@ TEST (X11HostWindow, AnErrorOnAPluginsConnectionFailsItsRequestAndTheHostGoesOn)
 
 // Another program's window over the editor would be in the screen's pixels: the picture is not
 // taken, the host's window is raised, and the next picture is the editor's.
-TEST (X11HostWindow, AnotherProgramsWindowOverTheEditorIsNotInItsPicture)
+TEST_F (CoveredEditor, AnotherProgramsWindowOverTheEditorIsNotInItsPicture)
 {
-    OtherConnection plugin, other;
-    ASSERT_NE (plugin.display, nullptr);
-    ASSERT_NE (other.display, nullptr);
-    X11HostWindow host (200, 100);
-    plugin.child (host.getHandle(), 0, 0, 120, 80, true, WhitePixel (plugin.display, DefaultScreen (plugin.display)));
-    const Window over = other.cover();
     other.raise (over);
 
     EXPECT_TRUE (X11HostWindow::captureEditor (host.getHandle()).isNull());
@@ -117,20 +138,12 @@ TEST (X11HostWindow, AnotherProgramsWindowOverTheEditorIsNotInItsPicture)
     ASSERT_FALSE (picture.isNull());
     EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 120, 80));
     EXPECT_EQ (picture.getPixelAt (60, 40), juce::Colours::white);
-    XDestroyWindow (other.display, over);
-    XSync (other.display, False);
 }
 
 // A window that stays above the host's however often it is raised (a desktop's panel) does not
 // keep the editor from being pictured: after three raises the picture is taken as the screen is.
-TEST (X11HostWindow, AWindowThatStaysAboveIsInThePictureAfterThreeRaises)
+TEST_F (CoveredEditor, AWindowThatStaysAboveIsInThePictureAfterThreeRaises)
 {
-    OtherConnection plugin, other;
-    ASSERT_NE (plugin.display, nullptr);
-    ASSERT_NE (other.display, nullptr);
-    X11HostWindow host (200, 100);
-    plugin.child (host.getHandle(), 0, 0, 120, 80, true, WhitePixel (plugin.display, DefaultScreen (plugin.display)));
-    const Window over = other.cover();
     for (int i = 0; i < 3; ++i)
     {
         other.raise (over);
@@ -141,6 +154,4 @@ TEST (X11HostWindow, AWindowThatStaysAboveIsInThePictureAfterThreeRaises)
     ASSERT_FALSE (picture.isNull());
     EXPECT_EQ (picture.getPixelAt (60, 40), juce::Colours::black);
     EXPECT_EQ (picture.getPixelAt (10, 10), juce::Colours::white);
-    XDestroyWindow (other.display, over);
-    XSync (other.display, False);
 }
