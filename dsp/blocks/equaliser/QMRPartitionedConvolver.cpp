@@ -83,14 +83,6 @@ uint32_t productRun (uint32_t bins, uint32_t partitions) noexcept
     return std::min (bins, (run + 15) / 16 * 16);
 }
 
-void add (const double* a, const double* b, double* out, uint32_t n)
-{
-    vQMR_simd->addDouble (a, b, out, n);
-}
-void add (const float* a, const float* b, float* out, uint32_t n)
-{
-    vQMR_simd->addFloat (a, b, out, n);
-}
 void addInPlace (const double* a, double* b, uint32_t n)
 {
     vQMR_simd->addInPlaceDouble (a, b, n);
@@ -159,8 +151,7 @@ struct QMRPartitionedConvolver<T>::Level
           spectrumIm (makeBuffer<T> (channels, slots * sizeIn)),
           accRe (makeBuffer<T> (channels, sizeIn)),
           accIm (makeBuffer<T> (channels, sizeIn)),
-          tail (makeBuffer<T> (channels, sizeIn)),
-          output { makeBuffer<T> (channels, sizeIn), makeBuffer<T> (channels, sizeIn) },
+          inverse { makeBuffer<T> (channels, 2 * sizeIn), makeBuffer<T> (channels, 2 * sizeIn) },
           padded (4 * sizeIn),
           offsets (2 * slots)
     {
@@ -205,9 +196,12 @@ struct QMRPartitionedConvolver<T>::Level
     QMRArray<T> kernelRe, kernelIm; // partition k at (kernelFirst + k) * size, packed split
     QMRAudioBuffer<T> spectrumRe, spectrumIm; // input block j at (j mod slots) * size
     QMRAudioBuffer<T> accRe, accIm;
-    QMRAudioBuffer<T> tail; // second half of the last inverse
-    // Read during the current block, and being built for the next one.
-    QMRAudioBuffer<T> output[2];
+    // The last inverse and the one before, 2 * size per channel: the output
+    // read during the current block is the first half of inverse[reading]
+    // (the tail of the one before added in), the one being built goes into
+    // the other, and the tail of inverse[reading] is the second half.
+    QMRAudioBuffer<T> inverse[2];
+    T* tailOf (uint32_t c) noexcept { return inverse[reading].channels[c] + size; }
     // Forward transform inputs of two channels, 2 * size each: a block,
     // then zeros that stay.
     QMRArray<T> padded;
@@ -263,7 +257,7 @@ QMRPartitionedConvolver<T>::QMRPartitionedConvolver (unsigned channelCount, unsi
     }
     ringCapacity = 2 * maxSize;
     inputRing = makeBuffer<T> (numChannels, ringCapacity);
-    scratch = QMRArray<T> (4 * maxSize);
+    scratch = QMRArray<T> (2 * maxSize);
     reset();
 }
 
@@ -425,26 +419,19 @@ void QMRPartitionedConvolver<T>::sumProducts (Level& level, const uint32_t* o, c
 template <typename T>
 void QMRPartitionedConvolver<T>::inverseStep (Level& level, uint32_t c)
 {
+    // Into the buffer not being read; its first half takes the tail of the
+    // one being read, and its second half stays as the next tail.
     const uint32_t B = level.size;
-    T* x = scratch.data();
-    T* y = x + 2 * B;
+    auto& next = level.inverse[level.reading ^ 1u];
     const bool pair = c + 1 < numChannels;
     if (pair)
         inverseRealPair (level.fft, level.accRe.channels[c], level.accIm.channels[c], level.accRe.channels[c + 1],
-                         level.accIm.channels[c + 1], x, y);
+                         level.accIm.channels[c + 1], next.channels[c], next.channels[c + 1]);
     else
-        inverseReal (level.fft, level.accRe.channels[c], level.accIm.channels[c], x);
-    for (uint32_t k = 0; k < (pair ? 2u : 1u); ++k)
-    {
-        const T* z = k == 0 ? x : y;
-        T* next = level.output[level.reading ^ 1u].channels[c + k];
-        T* tail = level.tail.channels[c + k];
-        if (level.tailValid)
-            add (z, tail, next, B);
-        else
-            std::memcpy (next, z, B * sizeof (T));
-        std::memcpy (tail, z + B, B * sizeof (T));
-    }
+        inverseReal (level.fft, level.accRe.channels[c], level.accIm.channels[c], next.channels[c]);
+    if (level.tailValid)
+        for (uint32_t k = 0; k < (pair ? 2u : 1u); ++k)
+            addInPlace (level.tailOf (c + k), next.channels[c + k], B);
 }
 
 template <typename T>
@@ -526,7 +513,7 @@ void QMRPartitionedConvolver<T>::moveHeadSpill (Level& level, T sign)
         mac (level.spectrumRe.channels[c] + slot, level.spectrumIm.channels[c] + slot, level.partitionRe (-1),
              level.partitionIm (-1), spillRe.channels[c], spillIm.channels[c], B);
         inverseReal (level.fft, spillRe.channels[c], spillIm.channels[c], x);
-        T* tail = level.tail.channels[c];
+        T* tail = level.tailOf (c);
         if (! level.tailValid)
             std::fill (tail, tail + B, T (0));
         for (uint32_t i = 0; i < B; ++i)
@@ -606,7 +593,7 @@ void QMRPartitionedConvolver<T>::processChunk (const QMRAudioBuffer<T>& in, QMRA
         {
             if (! level->readValid)
                 continue;
-            const T* r = level->output[level->reading].channels[c] + level->phaseOf (time - level->lag);
+            const T* r = level->inverse[level->reading].channels[c] + level->phaseOf (time - level->lag);
             if (! written)
                 std::memcpy (o, r, n * sizeof (T));
             else

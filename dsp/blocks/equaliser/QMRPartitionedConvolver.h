@@ -124,8 +124,7 @@ private:
     // every partition length), written at time mod ringCapacity.
     QMRAudioBuffer<T> inputRing;
     uint32_t ringCapacity = 0;
-    // Transform inputs and outputs of two channels, twice the largest
-    // partition each.
+    // A transform's input or output: twice the largest partition.
     QMRArray<T> scratch;
     // The products of the head's spill (its spectrum is level 0's first).
     QMRAudioBuffer<T> spillRe, spillIm;
