@@ -83,6 +83,14 @@ uint32_t productRun (uint32_t bins, uint32_t partitions) noexcept
     return std::min (bins, (run + 15) / 16 * 16);
 }
 
+void add (const double* a, const double* b, double* out, uint32_t n)
+{
+    vQMR_simd->addDouble (a, b, out, n);
+}
+void add (const float* a, const float* b, float* out, uint32_t n)
+{
+    vQMR_simd->addFloat (a, b, out, n);
+}
 void addInPlace (const double* a, double* b, uint32_t n)
 {
     vQMR_simd->addInPlaceDouble (a, b, n);
@@ -151,7 +159,9 @@ struct QMRPartitionedConvolver<T>::Level
           spectrumIm (makeBuffer<T> (channels, slots * sizeIn)),
           accRe (makeBuffer<T> (channels, sizeIn)),
           accIm (makeBuffer<T> (channels, sizeIn)),
-          inverse { makeBuffer<T> (channels, 2 * sizeIn), makeBuffer<T> (channels, 2 * sizeIn) },
+          output { makeBuffer<T> (channels, atOnce ? 2 * sizeIn : sizeIn),
+                   makeBuffer<T> (channels, atOnce ? 2 * sizeIn : sizeIn) },
+          tail (makeBuffer<T> (atOnce ? 0u : channels, sizeIn)),
           padded (4 * sizeIn),
           offsets (2 * slots)
     {
@@ -196,12 +206,15 @@ struct QMRPartitionedConvolver<T>::Level
     QMRArray<T> kernelRe, kernelIm; // partition k at (kernelFirst + k) * size, packed split
     QMRAudioBuffer<T> spectrumRe, spectrumIm; // input block j at (j mod slots) * size
     QMRAudioBuffer<T> accRe, accIm;
-    // The last inverse and the one before, 2 * size per channel: the output
-    // read during the current block is the first half of inverse[reading]
-    // (the tail of the one before added in), the one being built goes into
-    // the other, and the tail of inverse[reading] is the second half.
-    QMRAudioBuffer<T> inverse[2];
-    T* tailOf (uint32_t c) noexcept { return inverse[reading].channels[c] + size; }
+    // Read during the current block, and being built for the next one. Level
+    // 0 keeps its last two inverses whole there (its data stays in cache): the
+    // output is the first half of output[reading], the one before's tail
+    // added in, and the next tail its second half. The others, whose
+    // buffers are cold by their next block, take each inverse in the scratch
+    // and keep its second half in tail.
+    QMRAudioBuffer<T> output[2];
+    QMRAudioBuffer<T> tail;
+    T* tailOf (uint32_t c) noexcept { return immediate ? output[reading].channels[c] + size : tail.channels[c]; }
     // Forward transform inputs of two channels, 2 * size each: a block,
     // then zeros that stay.
     QMRArray<T> padded;
@@ -257,7 +270,7 @@ QMRPartitionedConvolver<T>::QMRPartitionedConvolver (unsigned channelCount, unsi
     }
     ringCapacity = 2 * maxSize;
     inputRing = makeBuffer<T> (numChannels, ringCapacity);
-    scratch = QMRArray<T> (2 * maxSize);
+    scratch = QMRArray<T> (4 * maxSize);
     reset();
 }
 
@@ -419,19 +432,36 @@ void QMRPartitionedConvolver<T>::sumProducts (Level& level, const uint32_t* o, c
 template <typename T>
 void QMRPartitionedConvolver<T>::inverseStep (Level& level, uint32_t c)
 {
-    // Into the buffer not being read; its first half takes the tail of the
-    // one being read, and its second half stays as the next tail.
     const uint32_t B = level.size;
-    auto& next = level.inverse[level.reading ^ 1u];
+    auto& next = level.output[level.reading ^ 1u];
     const bool pair = c + 1 < numChannels;
+    const uint32_t count = pair ? 2u : 1u;
+    // Level 0: into the buffer not being read, the tail of the one being
+    // read added to its first half.
+    T* x = level.immediate ? next.channels[c] : scratch.data();
+    T* y = level.immediate ? (pair ? next.channels[c + 1] : nullptr) : x + 2 * B;
     if (pair)
         inverseRealPair (level.fft, level.accRe.channels[c], level.accIm.channels[c], level.accRe.channels[c + 1],
-                         level.accIm.channels[c + 1], next.channels[c], next.channels[c + 1]);
+                         level.accIm.channels[c + 1], x, y);
     else
-        inverseReal (level.fft, level.accRe.channels[c], level.accIm.channels[c], next.channels[c]);
-    if (level.tailValid)
-        for (uint32_t k = 0; k < (pair ? 2u : 1u); ++k)
-            addInPlace (level.tailOf (c + k), next.channels[c + k], B);
+        inverseReal (level.fft, level.accRe.channels[c], level.accIm.channels[c], x);
+    if (level.immediate)
+    {
+        if (level.tailValid)
+            for (uint32_t k = 0; k < count; ++k)
+                addInPlace (level.tailOf (c + k), next.channels[c + k], B);
+        return;
+    }
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const T* z = k == 0 ? x : y;
+        T* tail = level.tail.channels[c + k];
+        if (level.tailValid)
+            add (z, tail, next.channels[c + k], B);
+        else
+            std::memcpy (next.channels[c + k], z, B * sizeof (T));
+        std::memcpy (tail, z + B, B * sizeof (T));
+    }
 }
 
 template <typename T>
@@ -593,7 +623,7 @@ void QMRPartitionedConvolver<T>::processChunk (const QMRAudioBuffer<T>& in, QMRA
         {
             if (! level->readValid)
                 continue;
-            const T* r = level->inverse[level->reading].channels[c] + level->phaseOf (time - level->lag);
+            const T* r = level->output[level->reading].channels[c] + level->phaseOf (time - level->lag);
             if (! written)
                 std::memcpy (o, r, n * sizeof (T));
             else

@@ -124,7 +124,8 @@ private:
     // every partition length), written at time mod ringCapacity.
     QMRAudioBuffer<T> inputRing;
     uint32_t ringCapacity = 0;
-    // A transform's input or output: twice the largest partition.
+    // Transform inputs and outputs of two channels, twice the largest
+    // partition each.
     QMRArray<T> scratch;
     // The products of the head's spill (its spectrum is level 0's first).
     QMRAudioBuffer<T> spillRe, spillIm;
