@@ -233,11 +233,18 @@ void splitMultiplySum (const typename V::T* xRe, const typename V::T* xIm, const
 {
     using T = typename V::T;
     constexpr unsigned U = 2;
-    uintptr_t bits = addressBits (xRe, xIm, hRe, hIm, acc1Re, acc1Im) | uintptr_t (hStride) * sizeof (T);
-    if constexpr (Two)
-        bits |= addressBits (yRe, yIm, acc2Re, acc2Im);
-    for (uint32_t k = 0; k < count; ++k)
-        bits |= uintptr_t (offsets[k]) * sizeof (T);
+    // From 32-byte vectors on (VEX encoding), a load costs the same at any
+    // address, so the check of every partition's offset, made at each call,
+    // is left out.
+    uintptr_t bits = 1;
+    if constexpr (V::bytes < 32)
+    {
+        bits = addressBits (xRe, xIm, hRe, hIm, acc1Re, acc1Im) | uintptr_t (hStride) * sizeof (T);
+        if constexpr (Two)
+            bits |= addressBits (yRe, yIm, acc2Re, acc2Im);
+        for (uint32_t k = 0; k < count; ++k)
+            bits |= uintptr_t (offsets[k]) * sizeof (T);
+    }
     forEachBlock<V, U> (
         n, bits,
         [&] (auto tag, int i) {
