@@ -26,11 +26,20 @@ count() { # rate, block: the count into $work/rate-block
 }
 
 # Every count at once: each is one process on one core.
+pids=()
 for b in "${blocks[@]}"; do
     count 48000 "$b" &
+    pids+=($!)
     count 192000 "$b" &
+    pids+=($!)
 done
-wait
+for p in "${pids[@]}"; do
+    wait "$p"
+done
+for f in "$work"/*-*; do
+    [[ "$f" == *.out ]] && continue
+    [ -s "$f" ] || { echo "callgrind gave no count for $(basename "$f") (rate-block)" >&2; exit 1; }
+done
 printf '%-6s %16s %16s %8s\n' block "48 kHz" "192 kHz" growth
 for b in "${blocks[@]}"; do
     awk -v b="$b" -v l="$(cat "$work/48000-$b")" -v h="$(cat "$work/192000-$b")" \
